@@ -17,7 +17,8 @@ namespace
 constexpr double kQtToGdiShift = 31.0 / 64.0;
 }
 
-GdiRaster::GdiRaster(DcState* st, int rop2, const QRect& bounds) : st_(st), rop_(rop2)
+GdiRaster::GdiRaster(DcState* st, int rop2, const QRect& bounds, gui::TextMark mark, const QRegion& cover)
+    : st_(st), rop_(rop2)
 {
     if (!st_ || rop_ == R2_NOP)
         return;
@@ -39,6 +40,8 @@ GdiRaster::GdiRaster(DcState* st, int rop2, const QRect& bounds) : st_(st), rop_
         scratch_.fill(0);
     }
     active_ = true;
+    if (gui::current_text_log())
+        watch_.emplace(target_, box_, mark, rop_ == R2_COPYPEN ? (cover & clip_) : QRegion());
 }
 
 GdiRaster::~GdiRaster()
@@ -105,8 +108,10 @@ void GdiRaster::finish()
         return;
     endPainter();
     active_ = false;
-    if (!scratchMode_)
+    if (!scratchMode_) {
+        watch_.reset();
         return;
+    }
     for (int y = 0; y < box_.height(); ++y) {
         const auto* s = reinterpret_cast<const QRgb*>(scratch_.constScanLine(y));
         auto* d = reinterpret_cast<QRgb*>(target_->scanLine(box_.y() + y)) + box_.x();
@@ -116,6 +121,7 @@ void GdiRaster::finish()
             d[x] = gdi_rop2(rop_, s[x], d[x]);
         }
     }
+    watch_.reset();
 }
 
 // ---------------------------------------------------------------- pens and brushes
@@ -139,6 +145,15 @@ bool pen_draws(const PenData* pen)
 bool brush_fills(const BrushData* brush)
 {
     return brush && !brush->isNull();
+}
+
+// What a fill of `area` with `brush` paints over entirely: all of it for a
+// solid brush, nothing for a pattern that lets the ground show through.
+QRegion opaque_cover(const BrushData* brush, const QPainterPath& area)
+{
+    if (!brush_fills(brush) || brush->style != BS_SOLID || area.isEmpty())
+        return QRegion();
+    return QRegion(area.toFillPolygon().toPolygon(), area.fillRule());
 }
 
 // Dash patterns of one-pixel pens, in pixels on and off.
@@ -400,7 +415,8 @@ void draw_figure(DcState* st, const QPainterPath& interior, const Outline& outli
     QRect bounds = polygon_bounds(outline.polygon, margin);
     if (drawsFill)
         bounds |= path_bounds(interior, 1);
-    GdiRaster raster(st, st->a.rop2, bounds);
+    GdiRaster raster(st, st->a.rop2, bounds, drawsFill ? gui::TextMark::Fill : gui::TextMark::Line,
+                     drawsFill ? opaque_cover(brush, interior) : QRegion());
     if (!raster.active())
         return;
     if (drawsFill)
@@ -824,7 +840,8 @@ BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int polygons)
     const PenData* pen = current_pen(st);
     const BrushData* brush = current_brush(st);
     QRect bounds = path_bounds(interior, pen ? pen->width + 1 : 1);
-    GdiRaster raster(st, st->a.rop2, bounds);
+    GdiRaster raster(st, st->a.rop2, bounds, brush_fills(brush) ? gui::TextMark::Fill : gui::TextMark::Line,
+                     opaque_cover(brush, interior));
     if (!raster.active())
         return TRUE;
     fill_area(raster, st, brush, interior);
@@ -862,10 +879,8 @@ void fill_rect(DcState* st, const QRect& r, const BrushData* brush)
     if (!st || r.isEmpty() || !brush_fills(brush))
         return;
     const QPainterPath area = device_rect_path(st, r);
-    GdiRaster raster(st, R2_COPYPEN, path_bounds(area, 1));
+    GdiRaster raster(st, R2_COPYPEN, path_bounds(area, 1), gui::TextMark::Fill, opaque_cover(brush, area));
     fill_area(raster, st, brush, area);
-    gui::text_log_covered(st->target(),
-                          (QRegion(area.boundingRect().toRect()) & st->drawable()).boundingRect());
 }
 
 void fill_rect_color(DcState* st, const QRect& r, COLORREF color)
@@ -985,7 +1000,7 @@ BOOL CDC::FillRgn(CRgn* region, CBrush* brush)
     QPainterPath area;
     area.addRegion(r->region);
     area = gdi_world(st_.get()).map(area);
-    GdiRaster raster(st_.get(), R2_COPYPEN, path_bounds(area, 1));
+    GdiRaster raster(st_.get(), R2_COPYPEN, path_bounds(area, 1), gui::TextMark::Fill, opaque_cover(b, area));
     fill_area(raster, st_.get(), b, area);
     return TRUE;
 }
@@ -1056,7 +1071,8 @@ BOOL CDC::GradientFill(const TRIVERTEX* vertices, DWORD vertexCount, const void*
         const int steps = mode == GRADIENT_FILL_RECT_H ? right - left : bottom - top;
         if (steps <= 0 || top == bottom || left == right)
             continue;
-        GdiRaster raster(st_.get(), R2_COPYPEN, QRect(left, top, right - left, bottom - top));
+        const QRect band(left, top, right - left, bottom - top);
+        GdiRaster raster(st_.get(), R2_COPYPEN, band, gui::TextMark::Fill, QRegion(band));
         if (!raster.active())
             continue;
         QPainter& p = raster.painter();
@@ -1132,7 +1148,11 @@ void blit_image(DcState* st, int dx, int dy, int w, int h, const QImage* src, in
     const QRegion area = QRegion(dest) & st->drawable();
     if (area.isEmpty())
         return;
-    if (rop == SRCCOPY || rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS)
+    const bool opaque = rop == SRCCOPY || rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS;
+    gui::TextInkWatch watch(target, area.boundingRect(),
+                            usesSource ? gui::TextMark::Picture : gui::TextMark::Fill,
+                            opaque ? area : QRegion());
+    if (opaque)
         gui::text_log_blitted(target, area.boundingRect(), usesSource ? src : nullptr, dx - sx, dy - sy);
     // A blit within one image reads from a copy.
     QImage copy;
@@ -1202,10 +1222,12 @@ void transformed_copy(DcState* st, const QRect& dest, const QImage& image)
     QImage* target = st->target();
     if (!target)
         return;
+    gui::TextInkWatch watch(target, gdi_world(st).mapRect(dest), gui::TextMark::Picture);
     QPainter p(target);
     p.setClipRegion(st->drawable());
     p.setWorldTransform(gdi_world(st));
     p.drawImage(QRectF(dest), image);
+    p.end();
 }
 
 } // namespace
@@ -1277,6 +1299,7 @@ BOOL CDC::TransparentBlt(int x, int y, int width, int height, CDC* source, int x
         return FALSE;
     const QRgb key = qrgb_of(keyColor);
     const QRegion area = QRegion(QRect(x, y, width, height)) & st_->drawable();
+    gui::TextInkWatch watch(target, area.boundingRect(), gui::TextMark::Picture);
     for (const QRect& r : area) {
         for (int py = r.top(); py <= r.bottom(); ++py) {
             const auto* k = reinterpret_cast<const QRgb*>(nearest.constScanLine(py - y));
@@ -1308,6 +1331,7 @@ BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc,
     const int constant = blend.SourceConstantAlpha;
     const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
     const QRegion area = QRegion(QRect(x, y, width, height)) & st_->drawable();
+    gui::TextInkWatch watch(target, area.boundingRect(), gui::TextMark::Picture);
     for (const QRect& r : area) {
         for (int py = r.top(); py <= r.bottom(); ++py) {
             const auto* s = reinterpret_cast<const QRgb*>(scaled.constScanLine(py - y));

@@ -6,10 +6,12 @@
 // a fill and its outline meet are mixed one time only.
 
 #include "platform/gui/gdi_internal.h"
+#include "platform/gui/textlog.h"
 
 #include <QPainter>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 inline QRgb gdi_rop2(int code, QRgb pen, QRgb dest)
@@ -43,8 +45,10 @@ inline QRgb gdi_rop3(uint8_t code, QRgb pattern, QRgb source, QRgb dest)
 class GdiRaster
 {
   public:
-    // `bounds`: device pixels the primitive may touch.
-    GdiRaster(DcState* st, int rop2, const QRect& bounds);
+    // `bounds`: device pixels the primitive may touch; `mark`: what it draws
+    // over text, `cover` what of it is painted opaquely (see TextInkWatch).
+    GdiRaster(DcState* st, int rop2, const QRect& bounds, gui::TextMark mark = gui::TextMark::Line,
+              const QRegion& cover = QRegion());
     ~GdiRaster();
     GdiRaster(const GdiRaster&) = delete;
     GdiRaster& operator=(const GdiRaster&) = delete;
@@ -70,4 +74,5 @@ class GdiRaster
     std::vector<QRect> clipRects_;
     QImage scratch_;
     std::unique_ptr<QPainter> painter_;
+    std::optional<gui::TextInkWatch> watch_;
 };

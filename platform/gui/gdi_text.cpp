@@ -3,6 +3,7 @@
 #include "platform/gui/gdi_internal.h"
 #include "platform/gui/textlog.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QRawFont>
 
@@ -126,8 +127,13 @@ void draw_line(DcState* st, const QRegion& clip, const QRect& own, int x, int to
     p.setFont(f->font);
     p.setPen(qcolor_of(st->a.textColor));
     p.drawText(QPoint(x, top + f->metrics.tmAscent), text);
-    gui::text_log_drawn(target, p.worldTransform().mapRect(QRect(x, top, width, f->metrics.tmHeight)),
-                        own.isNull() ? target->rect() : own, text.toStdWString(), st->a.bkMode == OPAQUE);
+    if (gui::current_text_log()) {
+        const QRect ink =
+            QFontMetrics(f->font, target).tightBoundingRect(text).translated(x, top + f->metrics.tmAscent);
+        gui::text_log_drawn(target, p.worldTransform().mapRect(QRect(x, top, width, f->metrics.tmHeight)),
+                            p.worldTransform().mapRect(ink), own.isNull() ? target->rect() : own,
+                            text.toStdWString(), st->a.bkMode == OPAQUE);
+    }
 }
 
 QRect qrect(const RECT* r)

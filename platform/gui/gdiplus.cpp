@@ -3,6 +3,7 @@
 #include "platform/gui/gdiplus.h"
 
 #include "platform/gui/gdi_internal.h"
+#include "platform/gui/textlog.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -491,6 +492,7 @@ Status Graphics::Clear(const Color& color)
     p->setWorldTransform(QTransform());
     p->fillRect(p->device()->width() > 0 ? QRect(0, 0, p->device()->width(), p->device()->height()) : QRect(),
                 qcolor(color));
+    gui::text_log_covered(static_cast<const QImage*>(p->device()), p->clipRegion());
     return Done(Ok);
 }
 
@@ -557,6 +559,22 @@ bool arrow_head(QPointF& from, const QPointF& tip, double height, double width, 
 
 } // namespace
 
+namespace
+{
+
+// The device pixels a stroke of `figures` with a pen `width` wide may touch.
+QRect drawn_bounds(const QPainter& p, const std::vector<GraphicsPath::Figure>& figures, double width)
+{
+    QRectF all;
+    for (const auto& figure : figures)
+        for (const PointF& pt : figure.points)
+            all |= QRectF(pt.X, pt.Y, 0, 0).normalized().adjusted(-0.01, -0.01, 0.01, 0.01);
+    const int margin = static_cast<int>(std::ceil(width * 12)) + 2; // caps, joins and arrow heads
+    return p.worldTransform().mapRect(all).toAlignedRect().adjusted(-margin, -margin, margin, margin);
+}
+
+} // namespace
+
 Status Graphics::StrokeFigures(const Pen* pen, const std::vector<GraphicsPath::Figure>& figures)
 {
     if (!pen)
@@ -569,6 +587,8 @@ Status Graphics::StrokeFigures(const Pen* pen, const std::vector<GraphicsPath::F
     const QPen qpen =
         qt_pen(pen, pen->dashes_, pen->startCap_, pen->endCap_, pen->join_, pen->color_, pen->width_);
     const double w = qpen.widthF();
+    gui::TextInkWatch watch(static_cast<const QImage*>(p->device()), drawn_bounds(*p, figures, w),
+                            gui::TextMark::Line);
     for (const auto& figure : figures) {
         QPolygonF poly = polygon_of(figure.points);
         if (poly.size() < 2)
@@ -611,6 +631,8 @@ Status Graphics::StrokeFigures(const Pen* pen, const std::vector<GraphicsPath::F
                 p->strokePath(head, qpen);
         }
     }
+    p->end();
+    watch.Done();
     return Done(Ok);
 }
 
@@ -629,7 +651,15 @@ Status Graphics::Fill(const Brush* brush, const std::vector<GraphicsPath::Figure
         path.addPolygon(polygon_of(figure.points));
         path.closeSubpath();
     }
-    p->fillPath(path, qcolor(brush->FillColor()));
+    const QColor colour = qcolor(brush->FillColor());
+    const QPainterPath shown = p->worldTransform().map(path);
+    gui::TextInkWatch watch(
+        static_cast<const QImage*>(p->device()), shown.boundingRect().toAlignedRect(), gui::TextMark::Fill,
+        colour.alpha() == 255 ? QRegion(shown.toFillPolygon().toPolygon(), shown.fillRule()) & p->clipRegion()
+                              : QRegion());
+    p->fillPath(path, colour);
+    p->end();
+    watch.Done();
     return Done(Ok);
 }
 
@@ -754,7 +784,12 @@ Status Graphics::DrawImage(Image* image, const RectF& dest)
     auto p = Begin(false);
     if (!p)
         return Done(Ok);
-    p->drawImage(QRectF(dest.X, dest.Y, dest.Width, dest.Height), *image->Pixels());
+    const QRectF box(dest.X, dest.Y, dest.Width, dest.Height);
+    gui::TextInkWatch watch(static_cast<const QImage*>(p->device()),
+                            p->worldTransform().mapRect(box).toAlignedRect(), gui::TextMark::Picture);
+    p->drawImage(box, *image->Pixels());
+    p->end();
+    watch.Done();
     return Done(Ok);
 }
 
@@ -801,7 +836,12 @@ Status Graphics::DrawImage(Image* image, const Rect& dest, INT srcX, INT srcY, I
     auto p = Begin(false);
     if (!p)
         return Done(Ok);
-    p->drawImage(QRectF(dest.X, dest.Y, dest.Width, dest.Height), part);
+    const QRectF box(dest.X, dest.Y, dest.Width, dest.Height);
+    gui::TextInkWatch watch(static_cast<const QImage*>(p->device()),
+                            p->worldTransform().mapRect(box).toAlignedRect(), gui::TextMark::Picture);
+    p->drawImage(box, part);
+    p->end();
+    watch.Done();
     return Done(Ok);
 }
 

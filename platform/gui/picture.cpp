@@ -4,6 +4,7 @@
 #include "platform/gui/picture.h"
 
 #include "platform/gui/gdi_internal.h"
+#include "platform/gui/textlog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -299,12 +300,15 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE picture, const RECT* rect)
     QImage* target = dc->GetImage();
     if (!target)
         return TRUE;
+    const QRectF dest(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    gui::TextInkWatch watch(target, gdi_world(dc->State()).mapRect(dest).toAlignedRect(),
+                            gui::TextMark::Picture);
     QPainter p(target);
     p.setClipRegion(dc->State()->drawable());
     p.setWorldTransform(gdi_world(dc->State()));
     p.setRenderHint(QPainter::Antialiasing, true);
-    picture->renderer.render(
-        &p, QRectF(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    picture->renderer.render(&p, dest);
+    p.end();
     return TRUE;
 }
 

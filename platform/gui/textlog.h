@@ -4,10 +4,14 @@
 // may draw in (the image, cut to the text's own clip rectangle), on the image it was drawn on. Blits carry
 // the lines of their source along to their destination, and a fill or blit that covers a line drops it, so
 // after a paint the log holds what is on each image. The tests read it to check that no two texts overlap and
-// that none runs out of its window or cell. Without a log nothing is kept.
+// that none runs out of its window or cell. A line, figure, fill or picture drawn later over a line's glyphs
+// marks the line (a fill or blit that covers all its glyphs hides it instead). Without a log nothing is kept.
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -22,7 +26,14 @@ struct DrawnText {
     QRect frame; // where the text may draw: the image, within the text's own clip
                  // rectangle when it has one
     std::wstring text;
+    QRect ink; // the box of the glyphs' own pixels, within `box`
+    // How a later drawing spoiled the glyphs ("struck by a line", "under a
+    // picture", "partly painted over"); empty when none.
+    std::string marred;
 };
+
+// What kind of drawing is about to change an image.
+enum class TextMark { Line, Fill, Picture };
 
 class DrawnTextLog
 {
@@ -43,20 +54,52 @@ class DrawnTextLog
     struct Entry {
         const QImage* image;
         DrawnText text;
+        QRegion hidden; // of the glyphs, what opaque drawing has covered since
+        uint64_t serial = 0;
     };
     std::vector<Entry> entries;
+    uint64_t serials = 0;
+};
+
+// Watches the glyphs of the lines on `image` under `bounds` while one drawing
+// call changes the image: when it ends, a line whose glyphs were all
+// covered by `cover` (the part the call paints opaquely, over this and
+// earlier calls) leaves the log, and one whose glyph pixels changed
+// otherwise is marked with `mark`. Nothing without a live log.
+class TextInkWatch
+{
+  public:
+    TextInkWatch(const QImage* image, const QRect& bounds, TextMark mark, const QRegion& cover = QRegion());
+    ~TextInkWatch() { Done(); }
+    TextInkWatch(const TextInkWatch&) = delete;
+    TextInkWatch& operator=(const TextInkWatch&) = delete;
+    void Done();
+
+  private:
+    struct Seen {
+        uint64_t serial;
+        QRect area;
+        QImage pixels;
+    };
+    const QImage* image_ = nullptr;
+    TextMark mark_;
+    QRegion cover_;
+    std::vector<Seen> seen_;
 };
 
 // The live log, null when none.
 DrawnTextLog* current_text_log();
 
 // Called by the drawing layer; nothing without a live log.
-// An opaque text covers what lies under its box.
-void text_log_drawn(const QImage* image, const QRect& box, const QRect& frame, const std::wstring& text,
-                    bool opaque);
+// An opaque text covers what lies under its box; `ink` is the box of its
+// glyphs' pixels.
+void text_log_drawn(const QImage* image, const QRect& box, const QRect& ink, const QRect& frame,
+                    const std::wstring& text, bool opaque);
 // An image that goes away takes its lines with it.
 void text_log_forget(const QImage* image);
-void text_log_covered(const QImage* image, const QRect& area);
+// `area` painted opaquely: the lines whose glyphs it and earlier covers
+// hide all leave the log.
+void text_log_covered(const QImage* image, const QRegion& area);
 void text_log_blitted(const QImage* image, const QRect& dest, const QImage* source, int dx, int dy);
 
 } // namespace gui

@@ -1102,6 +1102,9 @@ void CWnd::set_client_size(int cx, int cy)
     }
     d_->surface = std::move(next);
     d_->update &= QRect(0, 0, cx, cy);
+    // What lay beyond the new size is gone with its pixels.
+    const QRect far(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
+    gui::text_log_covered(&d_->surface, QRegion(far) - QRegion(0, 0, std::max(cx, 0), std::max(cy, 0)));
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags)

@@ -1,7 +1,8 @@
 #pragma once
-// The legibility check over a drawn state: no two drawn texts overlap, and
-// no text runs out of the frame it was drawn in nor out of the widget or
-// graph cell it stands in. Reads the drawing layer's text log.
+// The legibility check over a drawn state: no two drawn texts overlap, no
+// text runs out of the frame it was drawn in nor out of the widget or graph
+// cell it stands in, and no line, fill or picture drawn later crosses a
+// text's glyphs. Reads the drawing layer's text log.
 
 #include "platform/gui/textlog.h"
 #include "platform/gui/wintypes.h"
@@ -36,14 +37,18 @@ inline std::string text_name(const gui::DrawnText& t)
 
 // One line per fault among the texts; `cells` are the widgets or graph
 // cells of the state: a text whose middle lies in a cell must lie within it.
+// Without `marks` the lines, fills and pictures drawn over texts are left
+// out.
 inline std::vector<std::string> text_faults(const std::vector<gui::DrawnText>& texts,
-                                            const std::vector<CRect>& cells = {})
+                                            const std::vector<CRect>& cells = {}, bool marks = true)
 {
     std::vector<std::string> faults;
     for (size_t i = 0; i < texts.size(); ++i) {
         const gui::DrawnText& t = texts[i];
         if (!text_within(t.box, t.frame))
             faults.push_back(text_name(t) + " leaves its frame");
+        if (marks && !t.marred.empty())
+            faults.push_back(text_name(t) + " " + t.marred);
         for (const CRect& c : cells) {
             const QRect cell(c.left, c.top, c.Width(), c.Height());
             if (cell.contains(t.box.center()) && !text_within(t.box, cell)) {

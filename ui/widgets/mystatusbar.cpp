@@ -319,9 +319,16 @@ void CMyStatusBar::OnPaint()
             dc->SetBkMode(TRANSPARENT);
             CFont* old = dc->SelectObject(GetFont(row, kRight));
             dc->DrawText(r.right.str(), &r.rect, DT_RIGHT | kTextFormat);
+            // A right text set after the left one leaves the left less room:
+            // the left text is drawn shortened to the room left beside it, as
+            // SetTextAndPaint shortens it, and kept whole for later.
+            const int rightWidth = r.right.IsEmpty() ? 0 : dc->GetTextExtent(r.right.str()).cx;
             dc->SelectObject(GetFont(row, kLeft));
             dc->DrawText(r.centre.str(), &r.rect, DT_CENTER | kTextFormat);
-            dc->DrawText(r.left.str(), &r.rect, DT_LEFT | kTextFormat);
+            CString left = r.left;
+            if (rightWidth > 0)
+                FitText(left, CString(), dc, r.rect.right - r.rect.left - rightWidth);
+            dc->DrawText(left.str(), &r.rect, DT_LEFT | kTextFormat);
             dc->SelectObject(old);
         }
         if (!overlayText.IsEmpty()) {

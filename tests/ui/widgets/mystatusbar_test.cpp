@@ -3,12 +3,17 @@
 
 #include "ui/widgets/mystatusbar.h"
 
+#include "platform/gui/textlog.h"
 #include "platform/gui/wnddc.h"
 #include "ui/widgets/textfit.h"
 
+#include "tests/ui/text_check.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -129,6 +134,34 @@ TEST_P(StatusBarTest, TextsLandWhereTheirAlignmentSays)
     CRect client;
     bar.GetClientRect(&client);
     EXPECT_EQ(uitest::pixel_of(screen, 300, client.bottom - 1), theme().Colour(3));
+}
+
+TEST_P(StatusBarTest, ALeftTextIsDrawnShortenedBesideARightTextSetAfterIt)
+{
+    gui::DrawnTextLog log;
+    const CString path(L"Machines/Pump house/Pump 2/Motor drive end bearing/Horizontal velocity spectrum");
+    std::vector<CString> kept;
+    for (int row : {0, 1}) {
+        bar.SetTextAndPaint(path, row, CMyStatusBar::kLeft);
+        kept.push_back(*bar.GetTextRef(row, CMyStatusBar::kLeft));
+        bar.SetText(L"12.12.2026 10:45:12 and more of the time", row, CMyStatusBar::kRight);
+    }
+    bar.UpdateWindow();
+    const std::vector<gui::DrawnText> drawn = log.OfWindow(&bar);
+    EXPECT_EQ(uitest::joined_faults(uitest::text_faults(drawn)), "");
+    // Each row draws its left text shorter than the one it keeps.
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(*bar.GetTextRef(row, CMyStatusBar::kLeft), kept[static_cast<size_t>(row)]);
+        RECT r;
+        bar.GetItemRect(row, &r);
+        const auto left = std::find_if(drawn.begin(), drawn.end(), [&r](const gui::DrawnText& t) {
+            return t.box.left() < r.left + 3 && t.box.center().y() >= r.top && t.box.center().y() < r.bottom;
+        });
+        ASSERT_NE(left, drawn.end());
+        EXPECT_NE(left->text.find(L"..."), std::wstring::npos);
+        EXPECT_LT(static_cast<int>(left->text.size()), kept[static_cast<size_t>(row)].GetLength());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StatusBarTest, testing::Values(0, 2));

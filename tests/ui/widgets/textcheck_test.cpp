@@ -1,0 +1,242 @@
+// The legibility check itself, over small drawn fixtures: what a later fill,
+// line, figure or picture, or a window's edge, does to a text already drawn,
+// as a user would see it. A text painted over entirely is gone; one whose glyphs a
+// later drawing crosses is a finding; a drawing that stays off the glyphs,
+// or comes before the text, is none.
+
+#include "platform/gui/gdi.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/textlog.h"
+#include "platform/gui/wnd.h"
+#include "tests/platform/gui/gdi_canvas.h"
+#include "tests/ui/text_check.h"
+#include "tests/ui/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Draws "No Data" in black on the canvas at (20, 20), without a
+// background; its line box and glyph box come back.
+gui::DrawnText draw_caption(gditest::Canvas& canvas, const gui::DrawnTextLog& log)
+{
+    canvas.dc.SetBkMode(TRANSPARENT);
+    canvas.dc.SetTextColor(gditest::kBlack);
+    canvas.dc.TextOut(20, 20, L"No Data");
+    const std::vector<gui::DrawnText> drawn = log.On(canvas.dc.GetImage());
+    EXPECT_EQ(drawn.size(), 1u);
+    return drawn.empty() ? gui::DrawnText{} : drawn.front();
+}
+
+void fill(CDC& dc, const QRect& r, COLORREF colour = gditest::kWhite)
+{
+    dc.FillSolidRect(r.left(), r.top(), r.width(), r.height(), colour);
+}
+
+void line(CDC& dc, int x0, int y0, int x1, int y1)
+{
+    CPen pen(PS_SOLID, 1, gditest::kRed);
+    CPen* old = dc.SelectObject(&pen);
+    dc.MoveTo(x0, y0);
+    dc.LineTo(x1, y1);
+    dc.SelectObject(old);
+}
+
+// A picture `size` big in `colour`, its left half `key` when given.
+void picture(CDC& dc, const QPoint& at, const QSize& size, bool keyed)
+{
+    gditest::Canvas source(size.width(), size.height(), gditest::kBlue);
+    if (keyed)
+        source.dc.FillSolidRect(0, 0, size.width() / 2, size.height(), gditest::kGreen);
+    if (keyed)
+        dc.TransparentBlt(at.x(), at.y(), size.width(), size.height(), &source.dc, 0, 0, size.width(),
+                          size.height(), gditest::kGreen);
+    else
+        dc.BitBlt(at.x(), at.y(), size.width(), size.height(), &source.dc, 0, 0, SRCCOPY);
+}
+
+TEST(TextCheck, LaterDrawingsOverATextAreFoundOnlyWhereTheyReachItsGlyphs)
+{
+    uitest::UiEnvironment env(0);
+    struct Case {
+        const char* what;
+        // Draws over the caption, given its line box and glyph box.
+        std::function<void(CDC&, const QRect& box, const QRect& ink)> draw;
+        const char* finding; // after the caption's name; "" none, null when the caption is gone
+    };
+    const std::vector<Case> cases = {
+        {"a fill over the whole line box", [](CDC& dc, const QRect& box, const QRect&) { fill(dc, box); },
+         nullptr},
+        {"a fill over the glyphs only", [](CDC& dc, const QRect&, const QRect& ink) { fill(dc, ink); },
+         nullptr},
+        {"two fills that share the glyphs between them",
+         [](CDC& dc, const QRect&, const QRect& ink) {
+             fill(dc, QRect(ink.left(), ink.top(), ink.width() / 2, ink.height()));
+             fill(dc,
+                  QRect(ink.left() + ink.width() / 2, ink.top(), ink.width() - ink.width() / 2, ink.height()),
+                  gditest::kRed);
+         },
+         nullptr},
+        {"the value drawn after its background hid the caption",
+         [](CDC& dc, const QRect& box, const QRect&) {
+             fill(dc, box.adjusted(-2, -2, 2, 2));
+             dc.TextOut(box.left(), box.top(), L"45.8");
+         },
+         nullptr},
+        {"a fill over the left half of the glyphs",
+         [](CDC& dc, const QRect&, const QRect& ink) {
+             fill(dc, QRect(ink.left(), ink.top(), ink.width() / 2, ink.height()), gditest::kRed);
+         },
+         " partly painted over"},
+        {"a fill beside the glyphs, in the line box's margin",
+         [](CDC& dc, const QRect& box, const QRect& ink) {
+             fill(dc, QRect(box.left(), ink.bottom() + 1, box.width(), box.bottom() - ink.bottom()),
+                  gditest::kRed);
+         },
+         ""},
+        {"a line through the glyphs",
+         [](CDC& dc, const QRect&, const QRect& ink) {
+             line(dc, ink.left() - 5, ink.center().y(), ink.right() + 5, ink.center().y());
+         },
+         " struck by a line"},
+        {"a line along the foot of the line box, under the glyphs",
+         [](CDC& dc, const QRect& box, const QRect& ink) {
+             ASSERT_LT(ink.bottom(), box.bottom());
+             line(dc, box.left() - 5, box.bottom(), box.right() + 5, box.bottom());
+         },
+         ""},
+        {"a frame around the line box",
+         [](CDC& dc, const QRect& box, const QRect&) {
+             CPen pen(PS_SOLID, 1, gditest::kRed);
+             CPen* old = dc.SelectObject(&pen);
+             CGdiObject* brush = dc.SelectStockObject(NULL_BRUSH);
+             dc.Rectangle(box.left() - 2, box.top() - 2, box.right() + 3, box.bottom() + 3);
+             dc.SelectObject(old);
+             dc.SelectObject(brush);
+         },
+         ""},
+        {"a frame whose side crosses the glyphs",
+         [](CDC& dc, const QRect& box, const QRect& ink) {
+             CPen pen(PS_SOLID, 1, gditest::kRed);
+             CPen* old = dc.SelectObject(&pen);
+             CGdiObject* brush = dc.SelectStockObject(NULL_BRUSH);
+             dc.Rectangle(ink.center().x(), box.top() - 2, box.right() + 20, box.bottom() + 3);
+             dc.SelectObject(old);
+             dc.SelectObject(brush);
+         },
+         " struck by a line"},
+        {"a picture over the end of the glyphs",
+         [](CDC& dc, const QRect&, const QRect& ink) {
+             picture(dc, QPoint(ink.right() - 4, ink.top() - 4), QSize(16, 16), false);
+         },
+         " under a picture"},
+        {"a picture whose see-through half lies over the glyphs",
+         [](CDC& dc, const QRect&, const QRect& ink) {
+             picture(dc, QPoint(ink.right() - 15, ink.top() - 4), QSize(32, ink.height() + 8), true);
+         },
+         ""},
+        {"a picture whose drawn half lies over the glyphs",
+         [](CDC& dc, const QRect&, const QRect& ink) {
+             picture(dc, QPoint(ink.right() - 31, ink.top() - 4), QSize(32, ink.height() + 8), true);
+         },
+         " under a picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gditest::Canvas canvas(200, 80);
+        gui::DrawnTextLog log;
+        const gui::DrawnText caption = draw_caption(canvas, log);
+        ASSERT_FALSE(caption.ink.isEmpty());
+        ASSERT_TRUE(caption.box.contains(caption.ink));
+        c.draw(canvas.dc, caption.box, caption.ink);
+        std::vector<gui::DrawnText> left = log.On(canvas.dc.GetImage());
+        std::erase_if(left, [](const gui::DrawnText& t) { return t.text != L"No Data"; });
+        if (c.finding == nullptr) {
+            EXPECT_TRUE(left.empty());
+            EXPECT_EQ(uitest::joined_faults(uitest::text_faults(log.On(canvas.dc.GetImage()))), "");
+            continue;
+        }
+        ASSERT_EQ(left.size(), 1u);
+        const std::string expected = *c.finding ? uitest::text_name(caption) + c.finding + "\n" : "";
+        EXPECT_EQ(uitest::joined_faults(uitest::text_faults(left)), expected);
+    }
+}
+
+TEST(TextCheck, DrawingsBeforeATextAndDrawingsElsewhereAreNoFindings)
+{
+    uitest::UiEnvironment env(0);
+    gditest::Canvas canvas(200, 80);
+    gui::DrawnTextLog log;
+    // A grid line and a picture where the caption will stand, then the
+    // caption over them, then a line and a picture clear of it.
+    line(canvas.dc, 0, 27, 199, 27);
+    picture(canvas.dc, QPoint(30, 22), QSize(12, 12), false);
+    const gui::DrawnText caption = draw_caption(canvas, log);
+    line(canvas.dc, 0, caption.box.bottom() + 4, 199, caption.box.bottom() + 4);
+    picture(canvas.dc, QPoint(caption.box.right() + 3, caption.box.top()), QSize(12, 12), false);
+    EXPECT_EQ(uitest::joined_faults(uitest::text_faults(log.On(canvas.dc.GetImage()))), "");
+}
+
+TEST(TextCheck, ATextOutsideItsWindowLeavesItsFrame)
+{
+    uitest::UiEnvironment env(0);
+    gui::DrawnTextLog log;
+    CWnd parent;
+    parent.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 120}, nullptr, 0);
+    // A key that sticks out of the window's right edge, its caption with it.
+    CWnd key;
+    key.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{260, 20, 360, 60}, &parent, 1);
+    gui::PumpMessages(false);
+    CClientDC dc(&key);
+    dc.SetBkMode(TRANSPARENT);
+    dc.TextOut(10, 10, L"Enter key");
+    const std::vector<gui::DrawnText> shown = log.OfWindow(&parent);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(uitest::joined_faults(uitest::text_faults(shown)),
+              uitest::text_name(shown.front()) + " leaves its frame\n");
+    key.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+TEST(TextCheck, AWindowMadeNarrowerCutsItsTextsAndItsNextBackgroundHidesThem)
+{
+    uitest::UiEnvironment env(0);
+    for (bool repainted : {false, true}) {
+        SCOPED_TRACE(repainted);
+        gui::DrawnTextLog log;
+        CWnd parent;
+        parent.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 120}, nullptr, 0);
+        CWnd form;
+        form.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 120}, &parent, 1);
+        gui::PumpMessages(false);
+        {
+            CClientDC dc(&form);
+            dc.SetBkMode(TRANSPARENT);
+            dc.TextOut(200, 10, L"overall");
+        }
+        // The form loses its right part, which held half the value.
+        const QRect ink = log.OfWindow(&parent).at(0).ink;
+        form.MoveWindow(0, 0, ink.center().x(), 120, FALSE);
+        if (repainted) {
+            CClientDC dc(&form);
+            dc.FillSolidRect(0, 0, 300, 120, gditest::kWhite);
+        }
+        const std::vector<gui::DrawnText> shown = log.OfWindow(&parent);
+        if (repainted) {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(uitest::joined_faults(uitest::text_faults(shown)),
+                      uitest::text_name(shown.front()) + " leaves its frame\n");
+        }
+        form.DestroyWindow();
+        parent.DestroyWindow();
+    }
+}
+
+} // namespace
