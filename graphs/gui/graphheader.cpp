@@ -358,7 +358,14 @@ void CGraph::PlaceReadout(SignalWindow& area, const CString& text)
     const int oldMode = dc.SetBkMode(TRANSPARENT);
     const CRect frame(area.plotRect.left, area.windowRect.top, area.windowRect.right, area.windowRect.bottom);
     TextPlacer placer(dc, frame, &paintTexts);
-    placer.PlaceReadout(text.str(), frame.right, frame.top, 2);
+    CRect box;
+    const std::wstring shown = placer.FitReadout(text.str(), frame.right, frame.top, 2, box);
+    if (!shown.empty()) {
+        // The grid stops at the read-out's glyph box; the curves, cursors
+        // and pulse marks drawn over the grid stay under it.
+        area.ClearGridUnder(dc, box, theme().graph.background);
+        placer.PlaceAt(shown, box.left, box.top, 0);
+    }
     dc.SetBkMode(oldMode);
     dc.SelectObject(oldFont);
 }
