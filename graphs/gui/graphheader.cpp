@@ -337,6 +337,18 @@ void CGraph::DrawStatusText(SignalWindow& area, int line)
     dc.SelectObject(oldFont);
 }
 
+std::vector<CRect> CGraph::StatusTextBoxes(SignalWindow& area, int line)
+{
+    if (statusText.IsEmpty())
+        return {};
+    CDC& dc = memDC;
+    CFont* oldFont = dc.SelectObject(textFont);
+    const CSize size = dc.GetTextExtent(statusText.str());
+    dc.SelectObject(oldFont);
+    const int top = area.windowRect.top + (line > 0 ? line * area.lineHeight : 0);
+    return {CRect(area.windowRect.right - size.cx, top, area.windowRect.right, top + size.cy)};
+}
+
 void CGraph::DrawReadout(SignalWindow& area)
 {
     if (!showCursor)
