@@ -59,10 +59,12 @@ CPen* GridPenFor(const AxeLabel& label, bool drawMinor)
 }
 
 // One grid line per label, except at `edge` (the plot's own border), with
-// the pen of the label.
+// the pen of the label; `drawn` takes each line with its colour.
 template <typename Line>
-void DrawGridLines(CDC& dc, const std::vector<AxeLabel>& labels, int edge, bool drawMinor, Line line)
+void DrawGridLines(CDC& dc, const std::vector<AxeLabel>& labels, int edge, bool drawMinor,
+                   std::vector<SignalWindow::GridLine>& drawn, SignalWindow::GridLine shape, Line line)
 {
+    drawn.clear();
     CPen* old = dc.GetCurrentPen();
     for (const AxeLabel& label : labels) {
         CPen* pen = GridPenFor(label, drawMinor);
@@ -70,6 +72,11 @@ void DrawGridLines(CDC& dc, const std::vector<AxeLabel>& labels, int edge, bool 
             continue;
         dc.SelectObject(pen);
         line(label.position);
+        LOGPEN lp{};
+        pen->GetLogPen(&lp);
+        shape.at = label.position;
+        shape.colour = lp.lopnColor;
+        drawn.push_back(shape);
     }
     if (old != nullptr)
         dc.SelectObject(old);
@@ -181,13 +188,15 @@ void SignalWindowDynamic::DrawBandAxis(CDC& dc, const std::vector<AxeLabel>& lab
 
 void SignalWindowDynamic::DrawAbscissaGrid(CDC& dc, const RECT& rect, bool drawMinor)
 {
-    DrawGridLines(dc, abscissa.labels().list, rect.left, drawMinor,
+    DrawGridLines(dc, abscissa.labels().list, rect.left, drawMinor, abscissaGrid_,
+                  GridLine{true, 0, rect.top + 1, rect.bottom + 1, 0},
                   [&](int p) { VerticalLine(dc, p, rect.top, rect.bottom); });
 }
 
 void SignalWindowDynamic::DrawOrdinateGrid(CDC& dc, const RECT& rect, bool drawMinor)
 {
-    DrawGridLines(dc, ordinate.labels().list, rect.bottom, drawMinor,
+    DrawGridLines(dc, ordinate.labels().list, rect.bottom, drawMinor, ordinateGrid_,
+                  GridLine{false, 0, rect.left - 1, rect.right, 0},
                   [&](int p) { HorizontalLine(dc, p, rect.left - 1, rect.right); });
 }
 

@@ -178,6 +178,8 @@ class CGraph : public CWndDoubleBuffer
     void DrawNoData();
     bool DrawCheck();
     void DrawStatusText(SignalWindow& plot, int line);
+    // Where DrawStatusText puts the status text; none when it is empty.
+    std::vector<CRect> StatusTextBoxes(SignalWindow& plot, int line);
     // The values of the buffer's marked lines in a table at the left of the
     // plot: the x value and the signal's value (DrawMarkerTable2: the x
     // value through xPlot and both signals' values through yPlot). Nothing

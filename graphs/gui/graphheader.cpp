@@ -337,6 +337,18 @@ void CGraph::DrawStatusText(SignalWindow& area, int line)
     dc.SelectObject(oldFont);
 }
 
+std::vector<CRect> CGraph::StatusTextBoxes(SignalWindow& area, int line)
+{
+    if (statusText.IsEmpty())
+        return {};
+    CDC& dc = memDC;
+    CFont* oldFont = dc.SelectObject(textFont);
+    const CSize size = dc.GetTextExtent(statusText.str());
+    dc.SelectObject(oldFont);
+    const int top = area.windowRect.top + (line > 0 ? line * area.lineHeight : 0);
+    return {CRect(area.windowRect.right - size.cx, top, area.windowRect.right, top + size.cy)};
+}
+
 void CGraph::DrawReadout(SignalWindow& area)
 {
     if (!showCursor)
@@ -358,7 +370,14 @@ void CGraph::PlaceReadout(SignalWindow& area, const CString& text)
     const int oldMode = dc.SetBkMode(TRANSPARENT);
     const CRect frame(area.plotRect.left, area.windowRect.top, area.windowRect.right, area.windowRect.bottom);
     TextPlacer placer(dc, frame, &paintTexts);
-    placer.PlaceReadout(text.str(), frame.right, frame.top, 2);
+    CRect box;
+    const std::wstring shown = placer.FitReadout(text.str(), frame.right, frame.top, 2, box);
+    if (!shown.empty()) {
+        // The grid stops at the read-out's glyph box; the curves, cursors
+        // and pulse marks drawn over the grid stay under it.
+        area.ClearGridUnder(dc, box, theme().graph.background);
+        placer.PlaceAt(shown, box.left, box.top, 0);
+    }
     dc.SetBkMode(oldMode);
     dc.SelectObject(oldFont);
 }

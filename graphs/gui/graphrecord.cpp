@@ -90,6 +90,6 @@ void CGraphBinary::DrawCurves()
 {
     BuildValueText();
     plot.DrawValueDisplayPlain(memDC, valueText, &readoutTable, DBL_MAX, DBL_MAX, false,
-                               Type().HasAveraging(), {});
+                               Type().HasAveraging(), StatusTextBoxes(plot, 0));
     DrawStatusText(plot, 0);
 }

@@ -250,7 +250,7 @@ void CGraphStaticWideband::DrawCurrentValues()
     const double min = values ? AxisValue(trendPlot.ordinate, values->minimum) : DBL_MAX;
     const double max = values ? AxisValue(trendPlot.ordinate, values->maximum) : DBL_MAX;
     plot.DrawValueDisplay(memDC, valueText, percentText, &readoutTable, limitsDrawing.Badge(limitBand),
-                          yUnitText, min, max, timeMode, Type().IsAveraged(), {});
+                          yUnitText, min, max, timeMode, Type().IsAveraged(), StatusTextBoxes(plot, 0));
     DrawStatusText(plot, 0);
 }
 

@@ -155,10 +155,17 @@ void SignalWindow::DrawValueDisplay(CDC& dc, const CString& valueText, const CSt
         CRect placed;
         FitRunsFont(runs, windowRect, occupied, placed, fontFitIndex);
         if (fontFitIndex < 0) {
-            // Nothing fits: the smallest font anyway.
+            // Nothing fits: the smallest font anyway, moved down below
+            // the texts already drawn at the top (a status line) as far as
+            // the window allows.
             fontFitIndex = 0;
             runs.SetFonts(0);
             placed = CentredIn(windowRect, runs.GetExtent());
+            for (const CRect& o : occupied)
+                if (o.top <= placed.top && o.bottom > placed.top && o.left < placed.right &&
+                    placed.left < o.right)
+                    placed.OffsetRect(0, std::max(0L, std::min<long>(o.bottom - placed.top,
+                                                                     windowRect.bottom - placed.bottom)));
         }
         dc.SetTextColor(res.valueTextColour);
         runs.Draw(&dc, placed);

@@ -157,6 +157,16 @@ void TextPlacer::PlaceDateTimeSpan(const DateTime& start, const DateTime& end, i
 
 std::wstring TextPlacer::PlaceReadout(const std::wstring& text, int x, int y, int horizontalAnchor)
 {
+    CRect box;
+    const std::wstring shown = FitReadout(text, x, y, horizontalAnchor, box);
+    if (!shown.empty())
+        Draw(shown, box);
+    return shown;
+}
+
+std::wstring TextPlacer::FitReadout(const std::wstring& text, int x, int y, int horizontalAnchor,
+                                    CRect& box) const
+{
     const CRect whole = BoxAt(text, x, y, horizontalAnchor);
     if (whole.top < frame_.top || whole.bottom > frame_.bottom)
         return std::wstring();
@@ -177,10 +187,9 @@ std::wstring TextPlacer::PlaceReadout(const std::wstring& text, int x, int y, in
     const std::wstring shown = ElideToWidth(dc_, text, room.Width());
     if (shown.empty())
         return shown;
-    const CRect box = Nudged(BoxAt(shown, x, y, horizontalAnchor), room);
+    box = Nudged(BoxAt(shown, x, y, horizontalAnchor), room);
     if (!IsFree(box))
         return std::wstring();
-    Draw(shown, box);
     return shown;
 }
 

@@ -67,6 +67,9 @@ class TextPlacer
     // until it ends before the frame's edge and before any placed text on
     // its line. Returns the text drawn (empty when not even "…" fits).
     std::wstring PlaceReadout(const std::wstring& text, int x, int y, int horizontalAnchor);
+    // The text PlaceReadout would draw and its box, without drawing; empty
+    // when it would draw nothing.
+    std::wstring FitReadout(const std::wstring& text, int x, int y, int horizontalAnchor, CRect& box) const;
 
     // Draws the marker label at its first free place from (x, y) downwards
     // (then upwards), `rows` rows of the text's height at most; moved inside

@@ -105,13 +105,26 @@ void ValueBar::Draw(CDC* dc, MemBitmap* face)
     dc->SelectClipRgn(&clip);
     const UINT align = dc->SetTextAlign(TA_BOTTOM | TA_CENTER);
     const int mode = dc->SetBkMode(TRANSPARENT);
+    // The boxes of the two texts (bottom-centred on their reference
+    // points), so that the needle passes behind them.
+    CRgn needleClip;
+    needleClip.CreateRectRgn(x + 10, y + 10, x + w - 10, y + h - 10);
+    const auto drawText = [&](int bottom, const std::wstring& text) {
+        dc->TextOut(cx, bottom, text);
+        const CSize size = dc->GetTextExtent(text);
+        CRgn box;
+        box.CreateRectRgn(cx - size.cx / 2 - 1, bottom - size.cy, cx + (size.cx + 1) / 2 + 1, bottom);
+        needleClip.CombineRgn(&needleClip, &box, RGN_DIFF);
+    };
     CFont* font = dc->SelectObject(&t.fontGraph);
-    dc->TextOut(cx, y + h - 15, lang::Stethoscope::PeakLevel());
+    drawText(y + h - 15, lang::Stethoscope::PeakLevel());
     dc->SelectObject(&t.fontTextBold);
-    dc->TextOut(cx, y + h - 15 - t.graphTextHeight, title.str());
+    if (!title.IsEmpty())
+        drawText(y + h - 15 - t.graphTextHeight, title.str());
     dc->SelectObject(font);
     dc->SetBkMode(mode);
     dc->SetTextAlign(align);
+    dc->SelectClipRgn(&needleClip);
 
     MoveNeedle(TargetLevel(volts));
     // Upright at level 0; the ends of the scale 50 degrees either side.

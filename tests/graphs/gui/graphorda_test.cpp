@@ -84,13 +84,13 @@ struct OrdaScene {
         st.EnterHistory(buftest::at(0), buftest::at(10 * (n - 1)));
         st.cursor = k7700::add_seconds(cursor, buftest::at(0));
     }
-    void Show(int view, int cursorOrder)
+    void Show(int view, int cursorOrder, RECT where = RECT{0, 0, 400, 300})
     {
         buffer->item.measParams.orderView = view;
         buffer->viewState.cursor = cursorOrder;
         graph = std::make_unique<CGraphStaticOrda>();
         graph->Create(env.main(), buffer.get());
-        graph->ShowAt(RECT{0, 0, 400, 300}, 0);
+        graph->ShowAt(where, 0);
     }
     QImage Picture() { return env.Screen().copy(0, 0, 400, 300); }
 };
@@ -134,6 +134,22 @@ TEST(OrdaOrders, HalfOrderCursorSitsAtOneHalf)
     const CRect first = uitest::box_of(s.Picture(), CRect(x1, plotRect.top, x2, plotRect.bottom), ink);
     ASSERT_FALSE(first.IsRectEmpty());
     EXPECT_EQ(first.top, all.top);
+}
+
+// In a low window (one of five graphs on a page) the two panes of bars
+// still show at least two values on their ordinates: their ends.
+TEST(OrdaOrders, LowPanesKeepTheEndsOfTheirOrdinates)
+{
+    for (const RECT where : {RECT{0, 0, 620, 120}, RECT{0, 0, 1020, 165}, RECT{0, 0, 400, 300}}) {
+        SCOPED_TRACE(where.bottom);
+        OrdaScene s(k7700::DT_ORDERS);
+        commit_orders(*s.buffer);
+        s.Show(kOrderCurrent, 0, where);
+        CGraphStaticOrda& g = *s.graph;
+        ASSERT_TRUE(g.orderSpectrumShown);
+        EXPECT_GE(g.orderAmplitudePlot.ordinate.labels().list.size(), 2u);
+        EXPECT_GE(g.orderPhasePlot.ordinate.labels().list.size(), 2u);
+    }
 }
 
 TEST(OrdaOrders, WithoutTheHalfOrderTheBarsStartAtOrderOne)

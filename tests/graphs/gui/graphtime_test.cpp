@@ -87,6 +87,62 @@ TEST(GraphTime, RunUpIsDrawnWithItsPulsesAndTotals)
     EXPECT_EQ(seen, pulses);
 }
 
+// The read-out on the plot's top line: no grid line runs through its
+// glyphs, the grid goes on outside them, and the pulse marks under it stay.
+TEST(GraphTime, TheReadoutStandsClearOfTheGridAndKeepsThePulseMarks)
+{
+    Scene scene(buftest::time_type(kSamples));
+    std::vector<uint8_t> marks;
+    fill_runup(scene, marks);
+    gui::DrawnTextLog texts;
+    scene.Show();
+    scene.SavePng("time_readout_grid");
+    CGraphTime& g = scene.graph;
+    const QImage image = scene.Picture();
+    QRect box;
+    for (const gui::DrawnText& t : texts.OfWindow(&g))
+        if (t.text.rfind(L"t=", 0) == 0)
+            box = t.box;
+    ASSERT_FALSE(box.isNull());
+    ASSERT_EQ(box.top(), g.linearWindow.plotRect.top);
+    std::vector<COLORREF> gridColours;
+    for (CPen* pen : {&GetPlotResources().gridPen, &GetPlotResources().majorGridPen}) {
+        LOGPEN lp{};
+        pen->GetLogPen(&lp);
+        gridColours.push_back(lp.lopnColor);
+    }
+    const auto onGrid = [&](int x, int y) {
+        const COLORREF c = uitest::pixel_of(image, x, y);
+        return std::find(gridColours.begin(), gridColours.end(), c) != gridColours.end();
+    };
+    int crossing = 0;
+    for (const AxeLabel& label : g.linearWindow.abscissa.labels().list) {
+        const int x = label.position;
+        if (x <= box.left() || x >= box.right())
+            continue;
+        ++crossing;
+        SCOPED_TRACE(x);
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            EXPECT_FALSE(onGrid(x, y)) << y;
+        EXPECT_TRUE(onGrid(x, box.bottom() + 2));
+    }
+    EXPECT_GE(crossing, 2);
+    int seen = 0, pulses = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        int x = 0;
+        if (marks[size_t(i)] != 1 || !g.linearWindow.X(i, x) || x <= box.left() || x >= box.right())
+            continue;
+        ++pulses;
+        for (int dx = -1; dx <= 1; ++dx)
+            if (uitest::pixel_of(image, x + dx, g.linearWindow.plotRect.top + 1) == theme().graph.tacho) {
+                ++seen;
+                break;
+            }
+    }
+    EXPECT_GT(pulses, 2);
+    EXPECT_EQ(seen, pulses);
+}
+
 TEST(GraphTime, TheWaveformOfAGapProbeIsShownAboutItsGap)
 {
     // The record's DC value of its channel (a probe's gap of 500) becomes

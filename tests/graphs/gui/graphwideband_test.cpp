@@ -14,6 +14,7 @@
 #include "model/buffer/reference.h"
 #include "model/project/item.h"
 #include "model/project/projectbufferlink.h"
+#include "platform/gui/textlog.h"
 #include "tests/graphs/gui/limit_sets.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "text/counttexts.h"
@@ -102,6 +103,39 @@ TEST(WidebandValue, RecordWithWarningShowsNoValue)
     ValueScene s(std::move(buffer));
     s.graph.BuildValueReadout();
     EXPECT_EQ(s.graph.valueText, L"- " + s.graph.yUnitText);
+}
+
+// A record status ("End of Record") on the window's first line and the
+// large value beside or under it, never over it, in a tall window as in the
+// low wide windows of a page of several graphs.
+TEST(WidebandValue, TheStatusLineAndTheValueStandApart)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{400, 300}, {1020, 90}, {700, 70}, {300, 60}, {240, 90}, {200, 60}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+        commit_static(*buffer, 45.8, 0, 0x10000);
+        TrendStateScope state;
+        uitest::UiEnvironment env{0};
+        CGraphStaticWideband graph;
+        gui::DrawnTextLog texts;
+        graph.Create(env.main(), buffer.get());
+        graph.ShowAt(RECT{0, 0, size.width, size.height}, 0);
+        env.Screen();
+        ASSERT_FALSE(graph.statusText.IsEmpty());
+        QRect status, value;
+        for (const gui::DrawnText& t : texts.OfWindow(&graph)) {
+            if (t.text == graph.statusText.str())
+                status = t.box;
+            if (t.text.find(graph.yUnitText.str()) != std::wstring::npos && t.text != graph.yUnitText.str())
+                value = t.box;
+        }
+        ASSERT_FALSE(status.isNull());
+        ASSERT_FALSE(value.isNull());
+        EXPECT_FALSE(status.intersects(value));
+    }
 }
 
 TEST(WidebandValue, WithoutRecordNoValueIsBuilt)

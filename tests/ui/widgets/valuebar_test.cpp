@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/gui/textlog.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/widgets/membitmap.h"
 #include "ui/widgets/theme.h"
@@ -136,6 +137,36 @@ TEST_F(ValueBarDrawing, TheNeedlePointsAtTheLevelOverTheFace)
     EXPECT_FALSE(Near(low.x, low.y, ink)); // the face was drawn over the old needle
     // Clipped to the face less 10 pixels: nothing of it in the bottom margin.
     EXPECT_EQ(canvas.GetPixel(150, 20 + 130 - 5), kFace);
+}
+
+// The needle passes behind "Peak Level" and the title: wherever it stands,
+// the texts' boxes look the same.
+TEST_F(ValueBarDrawing, TheNeedlePassesBehindTheFacesTexts)
+{
+    gui::DrawnTextLog log;
+    std::vector<COLORREF> first;
+    for (const double level : {-50.0, -20.0, 0.0, 20.0, 50.0}) {
+        SCOPED_TRACE(level);
+        log.Clear();
+        // Falling from four above, the needle stops at the level.
+        bar.shownLevel = level + 4.0;
+        bar.Draw(canvas.GetDC(), &face);
+        ASSERT_EQ(bar.shownLevel, level);
+        const std::vector<gui::DrawnText> texts = log.On(canvas.GetDC()->GetImage());
+        ASSERT_EQ(texts.size(), 2u);
+        std::vector<COLORREF> pixels;
+        for (const gui::DrawnText& t : texts)
+            for (int y = t.box.top(); y <= t.box.bottom(); ++y)
+                for (int x = t.box.left(); x <= t.box.right(); ++x)
+                    pixels.push_back(canvas.GetPixel(x, y));
+        if (first.empty())
+            first = pixels;
+        else
+            EXPECT_TRUE(pixels == first);
+    }
+    // The needle is still drawn beside the texts.
+    const POINT tip = Along(50.0, 90.0);
+    EXPECT_TRUE(Near(tip.x, tip.y, theme().Colour(1)));
 }
 
 TEST_F(ValueBarDrawing, TheStatusLineStandsUnderTheFaceInTheErrorColour)
