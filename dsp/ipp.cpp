@@ -439,10 +439,33 @@ IppStatus ippsFIRFree_64f(IppsFIRState_64f* state)
 namespace
 {
 
+// One output of the FIR: the dot product of the reversed taps with the
+// window of the last L inputs, summed in two 4-wide vector accumulators.
+// Inlined into both loops below, so that the full-rate and the decimating
+// loop give the same value to the bit.
+[[gnu::always_inline]] inline double fir_dot(const double* h, const double* w, int L)
+{
+    v4d a0 = {0, 0, 0, 0}, a1 = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 8 <= L; k += 8) {
+        v4d h0, h1, w0, w1;
+        std::memcpy(&h0, h + k, sizeof h0);
+        std::memcpy(&h1, h + k + 4, sizeof h1);
+        std::memcpy(&w0, w + k, sizeof w0);
+        std::memcpy(&w1, w + k + 4, sizeof w1);
+        a0 += h0 * w0;
+        a1 += h1 * w1;
+    }
+    a0 += a1;
+    double sum = (a0[0] + a0[1]) + (a0[2] + a0[3]);
+    for (; k < L; ++k)
+        sum += h[k] * w[k];
+    return sum;
+}
+
 // The block loop of the FIR: each output is the dot product of the reversed
-// taps with the window of the last L inputs, summed in two 4-wide vector
-// accumulators (SIMD at every optimisation level; an AVX2 copy is picked at
-// load time where the processor has it).
+// taps with the window of the last L inputs (SIMD at every optimisation
+// level; an AVX2 copy is picked at load time where the processor has it).
 KR7_SIMD_CLONES int fir_block(const double* h, double* ring, int L, int pos, const double* src, double* dst,
                               int n)
 {
@@ -450,24 +473,29 @@ KR7_SIMD_CLONES int fir_block(const double* h, double* ring, int L, int pos, con
         const double x = src[i]; // read before dst[i] is written: in place works
         ring[pos] = ring[pos + L] = x;
         pos = pos + 1 == L ? 0 : pos + 1;
-        const double* w = ring + pos;
-        v4d a0 = {0, 0, 0, 0}, a1 = {0, 0, 0, 0};
-        int k = 0;
-        for (; k + 8 <= L; k += 8) {
-            v4d h0, h1, w0, w1;
-            std::memcpy(&h0, h + k, sizeof h0);
-            std::memcpy(&h1, h + k + 4, sizeof h1);
-            std::memcpy(&w0, w + k, sizeof w0);
-            std::memcpy(&w1, w + k + 4, sizeof w1);
-            a0 += h0 * w0;
-            a1 += h1 * w1;
-        }
-        a0 += a1;
-        double sum = (a0[0] + a0[1]) + (a0[2] + a0[3]);
-        for (; k < L; ++k)
-            sum += h[k] * w[k];
-        dst[i] = sum;
+        dst[i] = fir_dot(h, ring + pos, L);
     }
+    return pos;
+}
+
+// The FIR followed by keeping every factor-th output from `phase` on: every
+// input goes through the delay line, but only the outputs kept are summed.
+// `kept` is how many inputs from the start may give an output.
+KR7_SIMD_CLONES int fir_block_down(const double* h, double* ring, int L, int pos, const double* src, int n,
+                                   int kept, double* dst, int factor, int phase, int* produced)
+{
+    int out = 0;
+    int next = phase; // the next input whose output is kept
+    for (int i = 0; i < n; ++i) {
+        ring[pos] = ring[pos + L] = src[i];
+        pos = pos + 1 == L ? 0 : pos + 1;
+        if (i == next) {
+            if (i < kept)
+                dst[out++] = fir_dot(h, ring + pos, L);
+            next += factor;
+        }
+    }
+    *produced = out;
     return pos;
 }
 
@@ -487,6 +515,25 @@ IppStatus ippsFIR_64f(const Ipp64f* src, Ipp64f* dst, int numIters, IppsFIRState
 IppStatus ippsFIR_64f_I(Ipp64f* srcDst, int numIters, IppsFIRState_64f* state)
 {
     return ippsFIR_64f(srcDst, srcDst, numIters, state);
+}
+
+IppStatus ippsFIRSampleDown_64f(const Ipp64f* src, int srcLen, int keptLen, Ipp64f* dst, int* dstLen, int factor,
+                                int* phase, IppsFIRState_64f* state)
+{
+    if (bad(src) || bad(dst) || bad(dstLen) || bad(phase) || bad(state))
+        return ippStsNullPtrErr;
+    if (srcLen <= 0 || keptLen < 0)
+        return ippStsSizeErr;
+    if (factor < 1)
+        return ippStsSampleFactorErr;
+    if (*phase < 0 || *phase >= factor)
+        return ippStsSamplePhaseErr;
+    keptLen = std::min(keptLen, srcLen);
+    state->pos = fir_block_down(state->reversedTaps.data(), state->ring.data(), state->len, state->pos, src,
+                                srcLen, keptLen, dst, factor, *phase, dstLen);
+    const long long next = (static_cast<long long>(*phase) - keptLen) % factor;
+    *phase = static_cast<int>(next < 0 ? next + factor : next);
+    return ippStsNoErr;
 }
 
 // ------------------------------------------------------------ IIR biquads
