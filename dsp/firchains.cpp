@@ -154,7 +154,7 @@ void FilterDecimator::Process()
     fir.node.length = n;
     int produced = 0;
     if (n <= 0 || !fir.Filter().FilterDown(src->data, n, std::min(n, down.node.capacity * down.factor),
-                                            down.node.data, down.factor, &down.phase, &produced))
+                                           down.node.data, down.factor, &down.phase, &produced))
         produced = 0;
     down.node.length = produced;
 }

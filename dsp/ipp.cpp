@@ -517,8 +517,8 @@ IppStatus ippsFIR_64f_I(Ipp64f* srcDst, int numIters, IppsFIRState_64f* state)
     return ippsFIR_64f(srcDst, srcDst, numIters, state);
 }
 
-IppStatus ippsFIRSampleDown_64f(const Ipp64f* src, int srcLen, int keptLen, Ipp64f* dst, int* dstLen, int factor,
-                                int* phase, IppsFIRState_64f* state)
+IppStatus ippsFIRSampleDown_64f(const Ipp64f* src, int srcLen, int keptLen, Ipp64f* dst, int* dstLen,
+                                int factor, int* phase, IppsFIRState_64f* state)
 {
     if (bad(src) || bad(dst) || bad(dstLen) || bad(phase) || bad(state))
         return ippStsNullPtrErr;

@@ -115,8 +115,8 @@ IppStatus ippsFIR_64f_I(Ipp64f* srcDst, int numIters, IppsFIRState_64f* state);
 // keptLen inputs from *phase on, one in `factor`, are computed and stored
 // (ippsFIR_64f and then ippsSampleDown_64f over keptLen, to the bit);
 // *phase is advanced as ippsSampleDown_64f advances it.
-IppStatus ippsFIRSampleDown_64f(const Ipp64f* src, int srcLen, int keptLen, Ipp64f* dst, int* dstLen, int factor,
-                                int* phase, IppsFIRState_64f* state);
+IppStatus ippsFIRSampleDown_64f(const Ipp64f* src, int srcLen, int keptLen, Ipp64f* dst, int* dstLen,
+                                int factor, int* phase, IppsFIRState_64f* state);
 
 // ------------------------------------------------------------ IIR biquads
 
