@@ -406,6 +406,7 @@ struct IppsFIRState_64f {
     std::vector<double> reversedTaps; // taps[L − 1 − k], to pair with the window oldest first
     std::vector<double> ring;         // 2L values
     int pos = 0;                      // start of the window after the last sample
+    std::vector<double> line;         // the decimating filter's work: the last L − 1 inputs, then the block
 };
 
 IppStatus ippsFIRInitAlloc_64f(IppsFIRState_64f** state, const Ipp64f* taps, int tapsLen,
@@ -478,25 +479,54 @@ KR7_SIMD_CLONES int fir_block(const double* h, double* ring, int L, int pos, con
     return pos;
 }
 
-// The FIR followed by keeping every factor-th output from `phase` on: every
-// input goes through the delay line, but only the outputs kept are summed.
-// `kept` is how many inputs from the start may give an output.
-KR7_SIMD_CLONES int fir_block_down(const double* h, double* ring, int L, int pos, const double* src, int n,
-                                   int kept, double* dst, int factor, int phase, int* produced)
+// Four outputs of the FIR side by side, each summed exactly as fir_dot sums
+// it (the same operations in the same order, so the same values to the
+// bit); the four sums overlap in the processor instead of waiting on each
+// other's additions.
+[[gnu::always_inline]] inline void fir_dot4(const double* h, const double* const w[4], int L, double out[4])
 {
-    int out = 0;
-    int next = phase; // the next input whose output is kept
-    for (int i = 0; i < n; ++i) {
-        ring[pos] = ring[pos + L] = src[i];
-        pos = pos + 1 == L ? 0 : pos + 1;
-        if (i == next) {
-            if (i < kept)
-                dst[out++] = fir_dot(h, ring + pos, L);
-            next += factor;
+    v4d a0[4], a1[4];
+    for (int j = 0; j < 4; ++j)
+        a0[j] = a1[j] = v4d{0, 0, 0, 0};
+    int k = 0;
+    for (; k + 8 <= L; k += 8) {
+        v4d h0, h1;
+        std::memcpy(&h0, h + k, sizeof h0);
+        std::memcpy(&h1, h + k + 4, sizeof h1);
+        for (int j = 0; j < 4; ++j) {
+            v4d w0, w1;
+            std::memcpy(&w0, w[j] + k, sizeof w0);
+            std::memcpy(&w1, w[j] + k + 4, sizeof w1);
+            a0[j] += h0 * w0;
+            a1[j] += h1 * w1;
         }
     }
-    *produced = out;
-    return pos;
+    for (int j = 0; j < 4; ++j) {
+        a0[j] += a1[j];
+        out[j] = (a0[j][0] + a0[j][1]) + (a0[j][2] + a0[j][3]);
+    }
+    for (; k < L; ++k)
+        for (int j = 0; j < 4; ++j)
+            out[j] += h[k] * w[j][k];
+}
+
+// The FIR followed by keeping every factor-th output from `phase` on, over
+// `line`: the last L − 1 inputs before the block, then the block's n. The
+// window of input i is line[i .. i + L − 1], oldest first, as the ring
+// gives it; only the outputs kept (of the first `kept` inputs) are summed.
+KR7_SIMD_CLONES int fir_line_down(const double* h, const double* line, int L, int kept, double* dst,
+                                  int factor, int phase)
+{
+    int out = 0;
+    int i = phase;
+    for (; i + 3 * factor < kept; i += 4 * factor, out += 4) {
+        const double* const w[4] = {line + i, line + i + factor, line + i + 2 * factor,
+                                    line + i + 3 * factor};
+        fir_dot4(h, w, L, dst + out);
+    }
+    for (; i < kept; i += factor)
+        dst[out++] = fir_dot(h, line + i, L);
+    return out;
 }
 
 } // namespace
@@ -529,8 +559,19 @@ IppStatus ippsFIRSampleDown_64f(const Ipp64f* src, int srcLen, int keptLen, Ipp6
     if (*phase < 0 || *phase >= factor)
         return ippStsSamplePhaseErr;
     keptLen = std::min(keptLen, srcLen);
-    state->pos = fir_block_down(state->reversedTaps.data(), state->ring.data(), state->len, state->pos, src,
-                                srcLen, keptLen, dst, factor, *phase, dstLen);
+    const int L = state->len;
+    // The last L − 1 inputs (the ring's window without its oldest), then
+    // the block, in one line.
+    std::vector<double>& line = state->line;
+    line.resize(size_t(L - 1 + srcLen));
+    std::copy_n(state->ring.data() + state->pos + 1, L - 1, line.data());
+    std::copy_n(src, srcLen, line.data() + (L - 1));
+    *dstLen = fir_line_down(state->reversedTaps.data(), line.data(), L, keptLen, dst, factor, *phase);
+    // The ring holds the last L inputs again, its window at the start.
+    const double* last = line.data() + srcLen - 1;
+    std::copy_n(last, L, state->ring.data());
+    std::copy_n(last, L, state->ring.data() + L);
+    state->pos = 0;
     const long long next = (static_cast<long long>(*phase) - keptLen) % factor;
     *phase = static_cast<int>(next < 0 ? next + factor : next);
     return ippStsNoErr;
