@@ -38,7 +38,7 @@
 #include "core/io/stream.h"
 #include "model/celltype/recordersettings.h"
 #include "platform/sys/cstring.h"
-#include "platform/sys/largebuffer.h"
+#include "platform/sys/sharedmem.h"
 #include "platform/sys/sync.h"
 
 class InstrumentStatus;
