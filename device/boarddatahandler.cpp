@@ -296,18 +296,26 @@ bool BoardDataHandler::Distribute()
     fullBlock_ = true;
 
     const int n = static_cast<int>(samplesPerBlock_);
+    // The channels' DC cancellers side by side (one filter, each channel's
+    // values as it alone gives them), then each channel's further filter.
+    SignalAnalysis::DcBlocker* cancellers[kChannels];
+    double* cancelled[kChannels];
+    int count = 0;
     for (int32_t c = 0; c < kChannels; ++c) {
-        double* samples = decoder_.ValuesData(c);
         const k7700::RawChannelBlock::ChannelStatus flags = decoder_.Status(c);
         if (acOn_[c] && status_ != nullptr) {
             status_->SetAcOverload(c, flags.overload);
             status_->SetIcpError(c, icp_[c] && flags.fault);
         }
-        if (dcCancellers_[c])
-            dcCancellers_[c]->FilterInPlace(samples, n);
-        if (coefFilters_[c])
-            coefFilters_[c]->FilterInPlace(samples, n);
+        if (dcCancellers_[c]) {
+            cancellers[count] = dcCancellers_[c].get();
+            cancelled[count++] = decoder_.ValuesData(c);
+        }
     }
+    SignalAnalysis::DcBlocker::FilterInPlaceTogether(cancellers, cancelled, count, n);
+    for (int32_t c = 0; c < kChannels; ++c)
+        if (coefFilters_[c])
+            coefFilters_[c]->FilterInPlace(decoder_.ValuesData(c), n);
 
     if (dcLogger_)
         WriteDcLog();

@@ -26,6 +26,12 @@ bool FirState::FilterInPlace(double* p, int n)
     return state_ && ippsFIR_64f_I(p, n, state_) == ippStsNoErr;
 }
 
+bool FirState::FilterDown(const double* src, int n, int kept, double* dst, int factor, int* phase,
+                          int* produced)
+{
+    return state_ && ippsFIRSampleDown_64f(src, n, kept, dst, produced, factor, phase, state_) == ippStsNoErr;
+}
+
 void FirState::Free()
 {
     if (state_)

@@ -23,6 +23,10 @@ class FirState
     bool Init(const double* taps, int tapsLen);
     bool Filter(const double* src, double* dst, int n);
     bool FilterInPlace(double* p, int n);
+    // Filter(src, n) and then every factor-th output of the first `kept`
+    // from *phase on into dst (*produced of them), without computing the
+    // outputs that are dropped; *phase is carried to the next block.
+    bool FilterDown(const double* src, int n, int kept, double* dst, int factor, int* phase, int* produced);
     void Free();
 
   private:

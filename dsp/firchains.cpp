@@ -146,8 +146,17 @@ bool FilterDecimator::Init(const FilterNode* input, int factor)
 
 void FilterDecimator::Process()
 {
-    fir.Process();
-    down.Process();
+    // The filter and the step down in one pass: every input goes through
+    // the filter's delay line, but only the outputs kept are computed (the
+    // values are those of the filter's full output stepped down).
+    const FilterNode* src = fir.node.source;
+    const int n = std::min(src->length, fir.node.capacity);
+    fir.node.length = n;
+    int produced = 0;
+    if (n <= 0 || !fir.Filter().FilterDown(src->data, n, std::min(n, down.node.capacity * down.factor),
+                                           down.node.data, down.factor, &down.phase, &produced))
+        produced = 0;
+    down.node.length = produced;
 }
 
 bool FilterInterpolator::Init(const FilterNode* input, int factor)

@@ -36,6 +36,8 @@ class FirStage
     bool Init(const FilterNode* source, int factor);
     void Process();
     void Free();
+    // The filter itself, for a caller that steps its output down as it goes.
+    FirState& Filter() { return fir_; }
 
     FilterNode node;
     bool ready = false;

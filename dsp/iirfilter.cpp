@@ -148,6 +148,22 @@ bool DcBlocker::FilterInPlace(double* p, int n)
     return state_.FilterInPlace(p, n);
 }
 
+bool DcBlocker::FilterInPlaceTogether(DcBlocker* const* blockers, double* const* data, int count, int n)
+{
+    constexpr int kMost = 8;
+    IirState* states[kMost];
+    bool together = count <= kMost;
+    for (int k = 0; together && k < count; ++k)
+        states[k] = &blockers[k]->state_;
+    // Gains of 1 scale nothing: the lanes give the plain filter's values.
+    if (together && IirState::FilterLanes(states, data, data, count, n, 1.0, 1.0))
+        return true;
+    bool ok = true;
+    for (int k = 0; k < count; ++k)
+        ok = blockers[k]->FilterInPlace(data[k], n) && ok;
+    return ok;
+}
+
 bool DcBlocker::Filter()
 {
     return FilterInPlace(data_, count_);

@@ -62,6 +62,10 @@ class DcBlocker
     bool Init(double* data, int count, double fs);
     bool Init(double fs);
     bool FilterInPlace(double* p, int n);
+    // Several blockers, each over its own n samples in place, side by side:
+    // to the bit what FilterInPlace gives one after the other (which it
+    // falls back to when their filters differ).
+    static bool FilterInPlaceTogether(DcBlocker* const* blockers, double* const* data, int count, int n);
     bool Filter();
     double Pole() const { return pole_; }
 

@@ -406,6 +406,7 @@ struct IppsFIRState_64f {
     std::vector<double> reversedTaps; // taps[L − 1 − k], to pair with the window oldest first
     std::vector<double> ring;         // 2L values
     int pos = 0;                      // start of the window after the last sample
+    std::vector<double> line;         // the decimating filter's work: the last L − 1 inputs, then the block
 };
 
 IppStatus ippsFIRInitAlloc_64f(IppsFIRState_64f** state, const Ipp64f* taps, int tapsLen,
@@ -439,10 +440,33 @@ IppStatus ippsFIRFree_64f(IppsFIRState_64f* state)
 namespace
 {
 
+// One output of the FIR: the dot product of the reversed taps with the
+// window of the last L inputs, summed in two 4-wide vector accumulators.
+// Inlined into both loops below, so that the full-rate and the decimating
+// loop give the same value to the bit.
+[[gnu::always_inline]] inline double fir_dot(const double* h, const double* w, int L)
+{
+    v4d a0 = {0, 0, 0, 0}, a1 = {0, 0, 0, 0};
+    int k = 0;
+    for (; k + 8 <= L; k += 8) {
+        v4d h0, h1, w0, w1;
+        std::memcpy(&h0, h + k, sizeof h0);
+        std::memcpy(&h1, h + k + 4, sizeof h1);
+        std::memcpy(&w0, w + k, sizeof w0);
+        std::memcpy(&w1, w + k + 4, sizeof w1);
+        a0 += h0 * w0;
+        a1 += h1 * w1;
+    }
+    a0 += a1;
+    double sum = (a0[0] + a0[1]) + (a0[2] + a0[3]);
+    for (; k < L; ++k)
+        sum += h[k] * w[k];
+    return sum;
+}
+
 // The block loop of the FIR: each output is the dot product of the reversed
-// taps with the window of the last L inputs, summed in two 4-wide vector
-// accumulators (SIMD at every optimisation level; an AVX2 copy is picked at
-// load time where the processor has it).
+// taps with the window of the last L inputs (SIMD at every optimisation
+// level; an AVX2 copy is picked at load time where the processor has it).
 KR7_SIMD_CLONES int fir_block(const double* h, double* ring, int L, int pos, const double* src, double* dst,
                               int n)
 {
@@ -450,25 +474,59 @@ KR7_SIMD_CLONES int fir_block(const double* h, double* ring, int L, int pos, con
         const double x = src[i]; // read before dst[i] is written: in place works
         ring[pos] = ring[pos + L] = x;
         pos = pos + 1 == L ? 0 : pos + 1;
-        const double* w = ring + pos;
-        v4d a0 = {0, 0, 0, 0}, a1 = {0, 0, 0, 0};
-        int k = 0;
-        for (; k + 8 <= L; k += 8) {
-            v4d h0, h1, w0, w1;
-            std::memcpy(&h0, h + k, sizeof h0);
-            std::memcpy(&h1, h + k + 4, sizeof h1);
-            std::memcpy(&w0, w + k, sizeof w0);
-            std::memcpy(&w1, w + k + 4, sizeof w1);
-            a0 += h0 * w0;
-            a1 += h1 * w1;
-        }
-        a0 += a1;
-        double sum = (a0[0] + a0[1]) + (a0[2] + a0[3]);
-        for (; k < L; ++k)
-            sum += h[k] * w[k];
-        dst[i] = sum;
+        dst[i] = fir_dot(h, ring + pos, L);
     }
     return pos;
+}
+
+// Four outputs of the FIR side by side, each summed exactly as fir_dot sums
+// it (the same operations in the same order, so the same values to the
+// bit); the four sums overlap in the processor instead of waiting on each
+// other's additions.
+[[gnu::always_inline]] inline void fir_dot4(const double* h, const double* const w[4], int L, double out[4])
+{
+    v4d a0[4], a1[4];
+    for (int j = 0; j < 4; ++j)
+        a0[j] = a1[j] = v4d{0, 0, 0, 0};
+    int k = 0;
+    for (; k + 8 <= L; k += 8) {
+        v4d h0, h1;
+        std::memcpy(&h0, h + k, sizeof h0);
+        std::memcpy(&h1, h + k + 4, sizeof h1);
+        for (int j = 0; j < 4; ++j) {
+            v4d w0, w1;
+            std::memcpy(&w0, w[j] + k, sizeof w0);
+            std::memcpy(&w1, w[j] + k + 4, sizeof w1);
+            a0[j] += h0 * w0;
+            a1[j] += h1 * w1;
+        }
+    }
+    for (int j = 0; j < 4; ++j) {
+        a0[j] += a1[j];
+        out[j] = (a0[j][0] + a0[j][1]) + (a0[j][2] + a0[j][3]);
+    }
+    for (; k < L; ++k)
+        for (int j = 0; j < 4; ++j)
+            out[j] += h[k] * w[j][k];
+}
+
+// The FIR followed by keeping every factor-th output from `phase` on, over
+// `line`: the last L − 1 inputs before the block, then the block's n. The
+// window of input i is line[i .. i + L − 1], oldest first, as the ring
+// gives it; only the outputs kept (of the first `kept` inputs) are summed.
+KR7_SIMD_CLONES int fir_line_down(const double* h, const double* line, int L, int kept, double* dst,
+                                  int factor, int phase)
+{
+    int out = 0;
+    int i = phase;
+    for (; i + 3 * factor < kept; i += 4 * factor, out += 4) {
+        const double* const w[4] = {line + i, line + i + factor, line + i + 2 * factor,
+                                    line + i + 3 * factor};
+        fir_dot4(h, w, L, dst + out);
+    }
+    for (; i < kept; i += factor)
+        dst[out++] = fir_dot(h, line + i, L);
+    return out;
 }
 
 } // namespace
@@ -487,6 +545,36 @@ IppStatus ippsFIR_64f(const Ipp64f* src, Ipp64f* dst, int numIters, IppsFIRState
 IppStatus ippsFIR_64f_I(Ipp64f* srcDst, int numIters, IppsFIRState_64f* state)
 {
     return ippsFIR_64f(srcDst, srcDst, numIters, state);
+}
+
+IppStatus ippsFIRSampleDown_64f(const Ipp64f* src, int srcLen, int keptLen, Ipp64f* dst, int* dstLen,
+                                int factor, int* phase, IppsFIRState_64f* state)
+{
+    if (bad(src) || bad(dst) || bad(dstLen) || bad(phase) || bad(state))
+        return ippStsNullPtrErr;
+    if (srcLen <= 0 || keptLen < 0)
+        return ippStsSizeErr;
+    if (factor < 1)
+        return ippStsSampleFactorErr;
+    if (*phase < 0 || *phase >= factor)
+        return ippStsSamplePhaseErr;
+    keptLen = std::min(keptLen, srcLen);
+    const int L = state->len;
+    // The last L − 1 inputs (the ring's window without its oldest), then
+    // the block, in one line.
+    std::vector<double>& line = state->line;
+    line.resize(size_t(L - 1 + srcLen));
+    std::copy_n(state->ring.data() + state->pos + 1, L - 1, line.data());
+    std::copy_n(src, srcLen, line.data() + (L - 1));
+    *dstLen = fir_line_down(state->reversedTaps.data(), line.data(), L, keptLen, dst, factor, *phase);
+    // The ring holds the last L inputs again, its window at the start.
+    const double* last = line.data() + srcLen - 1;
+    std::copy_n(last, L, state->ring.data());
+    std::copy_n(last, L, state->ring.data() + L);
+    state->pos = 0;
+    const long long next = (static_cast<long long>(*phase) - keptLen) % factor;
+    *phase = static_cast<int>(next < 0 ? next + factor : next);
+    return ippStsNoErr;
 }
 
 // ------------------------------------------------------------ IIR biquads

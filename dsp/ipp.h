@@ -111,6 +111,12 @@ IppStatus ippsFIRInitAlloc_64f(IppsFIRState_64f** state, const Ipp64f* taps, int
 IppStatus ippsFIRFree_64f(IppsFIRState_64f* state);
 IppStatus ippsFIR_64f(const Ipp64f* src, Ipp64f* dst, int numIters, IppsFIRState_64f* state);
 IppStatus ippsFIR_64f_I(Ipp64f* srcDst, int numIters, IppsFIRState_64f* state);
+// The FIR over srcLen inputs, of whose outputs only those of the first
+// keptLen inputs from *phase on, one in `factor`, are computed and stored
+// (ippsFIR_64f and then ippsSampleDown_64f over keptLen, to the bit);
+// *phase is advanced as ippsSampleDown_64f advances it.
+IppStatus ippsFIRSampleDown_64f(const Ipp64f* src, int srcLen, int keptLen, Ipp64f* dst, int* dstLen,
+                                int factor, int* phase, IppsFIRState_64f* state);
 
 // ------------------------------------------------------------ IIR biquads
 

@@ -101,8 +101,10 @@ void SignalSource::AllocBlocks(uint32_t blockLength, uint32_t totalBytes, uint32
         ring_.reset();
         // Zeros as the blocks start, without writing them here: the system
         // hands out zeroed pages when they are first touched, so a start
-        // does not wait for the whole ring (about 100 MB on a live source).
-        ring_.reset(static_cast<uint8_t*>(std::calloc(count, blockLength)));
+        // does not wait for the whole ring (about 100 MB on a live source);
+        // large pages where the system has them.
+        const size_t bytes = size_t(count) * blockLength;
+        ring_ = std::unique_ptr<uint8_t, RingFree>(sys::AllocLargeBuffer(bytes), RingFree(bytes));
         if (!ring_) {
             blockLength_ = blockCount_ = 0;
             throw std::bad_alloc();

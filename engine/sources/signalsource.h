@@ -38,6 +38,7 @@
 #include "core/io/stream.h"
 #include "model/celltype/recordersettings.h"
 #include "platform/sys/cstring.h"
+#include "platform/sys/sharedmem.h"
 #include "platform/sys/sync.h"
 
 class InstrumentStatus;
@@ -225,7 +226,10 @@ class SignalSource
     // The ring's blocks, one after the other (`blockCount_` of
     // `blockLength_` bytes), zeros when made.
     struct RingFree {
-        void operator()(uint8_t* p) const noexcept { std::free(p); }
+        RingFree() noexcept {}
+        explicit RingFree(size_t n) noexcept : bytes(n) {}
+        size_t bytes = 0;
+        void operator()(uint8_t* p) const noexcept { sys::FreeLargeBuffer(p, bytes); }
     };
     std::unique_ptr<uint8_t, RingFree> ring_;
     uint8_t* Block(uint32_t index) const { return ring_.get() + static_cast<size_t>(index) * blockLength_; }

@@ -303,6 +303,11 @@ void AppendBlock(Board& b, int32_t board)
         if (!periods[c]->values.empty())
             phase[c] = b.nextSample % periods[c]->values.size();
     }
+    // The tacho's half period count n·50 / rate and its remainder, carried
+    // from sample to sample instead of divided out for each.
+    const auto rate = static_cast<uint64_t>(b.streamRate);
+    uint64_t half = b.nextSample * 50u / rate;
+    uint64_t part = b.nextSample * 50u % rate;
     for (uint32_t g = 0; g < kGroups; ++g) {
         uint8_t tacho = 0;
         for (uint32_t f = 0; f < 8; ++f) {
@@ -324,9 +329,15 @@ void AppendBlock(Board& b, int32_t board)
                 to[2] = static_cast<uint8_t>(v >> 16);
                 to += 3;
             }
-            // A 25 Hz square wave on the tacho input.
-            if ((n * 50u / static_cast<uint64_t>(b.streamRate)) % 2u == 1u)
+            // A 25 Hz square wave on the tacho input: sample n is high in
+            // the odd halves, (n · 50 / rate) odd.
+            if (half % 2u == 1u)
                 tacho |= static_cast<uint8_t>(1u << f);
+            part += 50u;
+            while (part >= rate) {
+                part -= rate;
+                ++half;
+            }
         }
         *to++ = tacho;
     }

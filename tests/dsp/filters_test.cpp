@@ -39,6 +39,47 @@ TEST(FirFilter, ConsecutiveBlocksMatchLfilter)
     EXPECT_LE(dsptest::max_abs_diff(inPlace.data(), ref.data(), 2000), 1e-14);
 }
 
+// The decimating filter gives, to the bit, the full filter's output stepped
+// down, with the delay line and the phase carried over uneven blocks; a
+// block may keep outputs of only its first inputs (the rest still pass
+// through the delay line).
+TEST(FirFilter, FilterDownIsTheFullOutputSteppedDownToTheBit)
+{
+    const std::vector<double> taps = dsptest::load("fir_taps.f64");
+    ASSERT_EQ(taps.size(), 63u);
+    const std::vector<double> x = dsptest::uniform(5, 2000);
+    struct Case {
+        int factor;
+        int keptShort; // inputs of each block beyond the kept ones
+    };
+    for (const Case c : {Case{2, 0}, Case{3, 0}, Case{2, 5}, Case{3, 2}}) {
+        FirState full, down;
+        ASSERT_TRUE(full.Init(taps.data(), int(taps.size())));
+        ASSERT_TRUE(down.Init(taps.data(), int(taps.size())));
+        std::vector<double> filtered(2000), expected, got;
+        int phaseFull = 0, phaseDown = 0;
+        size_t at = 0;
+        for (const int b : kBlocks) {
+            const int kept = std::max(b - c.keptShort, 0);
+            ASSERT_TRUE(full.Filter(x.data() + at, filtered.data() + at, b));
+            std::vector<double> step(size_t(b) + 1), mine(size_t(b) + 1);
+            int n = 0, m = -1;
+            if (kept > 0)
+                ASSERT_EQ(
+                    ippsSampleDown_64f(filtered.data() + at, kept, step.data(), &n, c.factor, &phaseFull),
+                    ippStsNoErr);
+            ASSERT_TRUE(down.FilterDown(x.data() + at, b, kept, mine.data(), c.factor, &phaseDown, &m));
+            ASSERT_EQ(m, n) << "factor " << c.factor << ", block at " << at;
+            ASSERT_EQ(phaseDown, phaseFull);
+            expected.insert(expected.end(), step.begin(), step.begin() + n);
+            got.insert(got.end(), mine.begin(), mine.begin() + m);
+            at += size_t(b);
+        }
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got, expected) << "factor " << c.factor << ", " << c.keptShort << " not kept";
+    }
+}
+
 TEST(FirFilter, InitRestartsTheDelayLineAtZero)
 {
     const double taps[] = {0.5, 0.25};

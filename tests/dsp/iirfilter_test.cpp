@@ -153,4 +153,43 @@ TEST(DcBlocker, PoleByRateAndNoDcLeft)
     EXPECT_NEAR(x[1], 5.0 * 0.9999904126660344, 1e-12) << "y[n] = x[n] − x[n−1] + p·y[n−1]";
 }
 
+// Blockers filtered side by side give each channel, block after block, the
+// values it gets alone, to the bit: with one filter for all (the lanes) and
+// with blockers of different rates (one after the other).
+TEST(DcBlocker, TogetherEachChannelAsAlone)
+{
+    struct Case {
+        std::vector<double> rates;
+    };
+    const Case cases[] = {{{65536, 65536, 65536, 65536}}, {{65536, 65536, 65536}}, {{65536, 32768, 65536}}};
+    for (const Case& c : cases) {
+        const size_t lanes = c.rates.size();
+        std::vector<DcBlocker> alone(lanes), together(lanes);
+        std::vector<std::vector<double>> expected(lanes), got(lanes);
+        for (size_t l = 0; l < lanes; ++l) {
+            ASSERT_TRUE(alone[l].Init(c.rates[l]));
+            ASSERT_TRUE(together[l].Init(c.rates[l]));
+            expected[l] = dsptest::uniform(40 + l, 3000);
+            for (double& v : expected[l])
+                v += 1000.0 * double(l + 1); // a DC part to take away
+            got[l] = expected[l];
+        }
+        std::vector<DcBlocker*> blockers;
+        for (DcBlocker& d : together)
+            blockers.push_back(&d);
+        size_t at = 0;
+        for (const int n : {1, 999, 2000}) {
+            std::vector<double*> data;
+            for (size_t l = 0; l < lanes; ++l) {
+                ASSERT_TRUE(alone[l].FilterInPlace(expected[l].data() + at, n));
+                data.push_back(got[l].data() + at);
+            }
+            ASSERT_TRUE(DcBlocker::FilterInPlaceTogether(blockers.data(), data.data(), int(lanes), n));
+            at += size_t(n);
+        }
+        for (size_t l = 0; l < lanes; ++l)
+            EXPECT_EQ(got[l], expected[l]) << "lane " << l << " of " << lanes;
+    }
+}
+
 } // namespace
