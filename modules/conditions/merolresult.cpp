@@ -181,10 +181,10 @@ std::wstring MerolResultView::ConditionText() const
         text = lang::Merol::ConditionWarning();
 
     if (machine > kWarningSeverity) {
-        using TextFn = const std::wstring& (*)();
+        using FaultText = const std::wstring& (*)();
         struct Component {
             size_t offset;
-            TextFn text;
+            FaultText text;
         };
         static constexpr Component kComponents[] = {
             {k7700::MerolField::kUnbalanceValue, lang::Merol::Unbalance},
@@ -193,7 +193,7 @@ std::wstring MerolResultView::ConditionText() const
             {k7700::MerolField::kOtherValue, lang::Merol::Other},
         };
         double best = k7700::packed::load<double>(record + k7700::MerolField::kMachineLimit);
-        TextFn fault = nullptr;
+        FaultText fault = nullptr;
         for (const Component& c : kComponents) {
             const double value = k7700::packed::load<double>(record + c.offset);
             if (value > best) {
