@@ -1,0 +1,146 @@
+#include "model/param/parammotor.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "core/base/textconv.h"
+#include "model/param/paramcommon.h"
+#include "text/counttexts.h"
+#include "text/formatsettings.h"
+#include "text/langtexts.h"
+#include "text/numberformat.h"
+#include "text/paramtexts.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+// A whole number typed at the start of the text, within 0 to 65535.
+uint16_t typed_count(const Param* param, const CString& text)
+{
+    const int32_t value = convert_text_or_invalid(param, [&] { return cstring_to_int(text); });
+    if (value < 0 || value > std::numeric_limits<uint16_t>::max())
+        throw Exceptions::InvalidText(param);
+    return static_cast<uint16_t>(value);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- phases
+
+CString& ParamDstThreePhases::GetName(CString& out) const
+{
+    return out = CString(lang::MCADlg::_3Phases());
+}
+
+// ---------------------------------------------------------------- poles
+
+CString& ParamDstPoles::GetName(CString& out) const
+{
+    return out = CString(lang::MCADlg::Poles());
+}
+
+VariableList ParamDstPoles::GetAllowedValues() const
+{
+    static constexpr std::array<uint16_t, 10> kPairs = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    return values_list<uint16_t>(kPairs, true);
+}
+
+CString& ParamDstPoles::ValueToText(CString& out, const uint16_t& value) const
+{
+    DoubledUShortText(out, &value);
+    return out;
+}
+
+uint16_t ParamDstPoles::TextToValue(const CString& text) const
+{
+    return static_cast<uint16_t>(typed_count(this, text) / 2);
+}
+
+void ParamDstPoles::CheckTyped(const uint16_t& value) const
+{
+    CString text;
+    if (value < 1)
+        throw Exceptions::MustBeGreaterOrEq(this, ValueToText(text, 1));
+}
+
+// ---------------------------------------------------------------- rotor bars
+
+CString& ParamDstRotorBars::GetName(CString& out) const
+{
+    return out = CString(lang::MCADlg::RotorBars());
+}
+
+VariableList ParamDstRotorBars::GetAllowedValues() const
+{
+    static constexpr std::array<uint16_t, 1> kUndefined = {0};
+    return values_list<uint16_t>(kUndefined, true);
+}
+
+CString& ParamDstRotorBars::ValueToText(CString& out, const uint16_t& value) const
+{
+    UShortUndefText(out, &value);
+    return out;
+}
+
+uint16_t ParamDstRotorBars::TextToValue(const CString& text) const
+{
+    return typed_count(this, text);
+}
+
+// ---------------------------------------------------------------- line and speed frequency
+
+VariableList ParamDstMotorFrequency::GetAllowedValues() const
+{
+    static constexpr std::array<float, 1> kDetect = {-1.0f};
+    return values_list<float>(kDetect, true);
+}
+
+float ParamDstMotorFrequency::TextToValue(const CString& text) const
+{
+    const double shown = convert_text_or_invalid(this, [&] { return cstring_to_double(text); });
+    return static_cast<float>(shown / Factor());
+}
+
+void ParamDstMotorFrequency::CheckTyped(const float& value) const
+{
+    if (!std::isfinite(value))
+        throw Exceptions::InvalidValue(this);
+}
+
+CString& ParamDstLineFrequency::GetName(CString& out) const
+{
+    return out = WithFrequencyUnit(lang::MCADlg::LineFreq());
+}
+
+CString& ParamDstLineFrequency::ValueToText(CString& out, const float& value) const
+{
+    McaSpeedDetectText(out, &value);
+    return out;
+}
+
+double ParamDstLineFrequency::Factor() const
+{
+    return FrequencyUnitFactor();
+}
+
+CString& ParamDstSpeedFrequency::GetName(CString& out) const
+{
+    return out = WithSpeedUnit(lang::MCADlg::SpeedFreq());
+}
+
+CString& ParamDstSpeedFrequency::ValueToText(CString& out, const float& value) const
+{
+    McaSpeedTachoText(out, &value);
+    return out;
+}
+
+double ParamDstSpeedFrequency::Factor() const
+{
+    return SpeedUnitFactor();
+}
+
+} // namespace k7700

@@ -1,0 +1,92 @@
+#pragma once
+// The motor of a motor-current measurement: whether three phases are
+// measured, the number of poles, the rotor bars, and the line and speed
+// frequencies, each of the last two either given or left to detection.
+
+#include <cstdint>
+
+#include "model/param/paramnumeric.h"
+
+namespace k7700
+{
+
+class ParamDstThreePhases : public ParamDstBoolYesNo
+{
+  public:
+    using ParamDstBoolYesNo::ParamDstBoolYesNo;
+    CString& GetName(CString& out) const override;
+    bool GetDefault() const override { return true; }
+};
+
+// Stored as pole pairs, shown and typed as the number of poles (twice the
+// pairs); a typed odd number is halved downwards.
+class ParamDstPoles : public ParamDstTemplate<uint16_t>
+{
+  public:
+    using ParamDstTemplate<uint16_t>::ParamDstTemplate;
+    int GetInputType() const override { return PARAM_INPUT_UNSIGNED_INT; }
+    CString& GetName(CString& out) const override;
+    uint16_t GetDefault() const override { return 1; }
+    VariableList GetAllowedValues() const override; // 1 to 10 pairs, then typed in
+    CString& ValueToText(CString& out, const uint16_t& value) const override;
+    uint16_t TextToValue(const CString& text) const override;
+    // At least one pair.
+    void CheckTyped(const uint16_t& value) const override;
+};
+
+// 0: the count is not known.
+class ParamDstRotorBars : public ParamDstTemplate<uint16_t>
+{
+  public:
+    using ParamDstTemplate<uint16_t>::ParamDstTemplate;
+    int GetInputType() const override { return PARAM_INPUT_UNSIGNED_INT; }
+    CString& GetName(CString& out) const override;
+    uint16_t GetDefault() const override { return 0; }
+    VariableList GetAllowedValues() const override; // 0, then typed in
+    CString& ValueToText(CString& out, const uint16_t& value) const override;
+    uint16_t TextToValue(const CString& text) const override;
+    void CheckTyped(const uint16_t&) const override {}
+};
+
+// A frequency in hertz, shown and typed in the user's frequency unit (the
+// line frequency) or speed unit (the speed frequency); 0 or less leaves it
+// to detection, -1 is the list's entry for that.
+class ParamDstMotorFrequency : public ParamDstTemplate<float>
+{
+  public:
+    using ParamDstTemplate<float>::ParamDstTemplate;
+    int GetInputType() const override { return PARAM_INPUT_UNSIGNED_REAL; }
+    float GetDefault() const override { return -1.0f; }
+    VariableList GetAllowedValues() const override; // -1, then typed in
+    float TextToValue(const CString& text) const override;
+    // Not a number is refused.
+    void CheckTyped(const float& value) const override;
+
+  protected:
+    // Hertz into the shown unit.
+    virtual double Factor() const = 0;
+};
+
+class ParamDstLineFrequency : public ParamDstMotorFrequency
+{
+  public:
+    using ParamDstMotorFrequency::ParamDstMotorFrequency;
+    CString& GetName(CString& out) const override;
+    CString& ValueToText(CString& out, const float& value) const override; // "detect" for 0 or less
+
+  protected:
+    double Factor() const override;
+};
+
+class ParamDstSpeedFrequency : public ParamDstMotorFrequency
+{
+  public:
+    using ParamDstMotorFrequency::ParamDstMotorFrequency;
+    CString& GetName(CString& out) const override;
+    CString& ValueToText(CString& out, const float& value) const override; // "tacho" for 0 or less
+
+  protected:
+    double Factor() const override;
+};
+
+} // namespace k7700
