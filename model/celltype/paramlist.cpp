@@ -21,6 +21,8 @@
 #include "model/param/paramsampling.h"
 #include "model/param/paramtrigger.h"
 #include "model/param/paramunit.h"
+#include "text/channelnames.h"
+#include "text/langtexts.h"
 
 namespace k7700
 {
@@ -323,6 +325,30 @@ class Builder
         return std::make_shared<ParamDstUnit>(Field<Unit>(spec), setup);
     }
 
+    // The sensor of an AC channel of the instrument; null without it.
+    ParamDstPhaseChannel::SensorSource AcSensor() const
+    {
+        std::shared_ptr<Conditions> c = cond;
+        return [c](uint8_t channel) {
+            return channel < c->acChannels.size() ? &c->acChannels[channel] : nullptr;
+        };
+    }
+
+    // Where the motor's line frequency is detected: the first phase's
+    // channel, or what is wrong with it.
+    std::function<CString()> LineDetectedFrom() const
+    {
+        DataCellTypeParam* r = &rec;
+        ParamDstPhaseChannel::SensorSource sensor = AcSensor();
+        return [r, sensor] {
+            const uint8_t channel = r->params.mcsa.channel;
+            const CString problem = phase_channel_text(sensor(channel));
+            if (!problem.IsEmpty())
+                return problem;
+            return CString(lang::MCADlg::from()) + L" " + ChannelName(channel);
+        };
+    }
+
     std::shared_ptr<Param> MakeChannel(const RowSpec& spec)
     {
         ChannelDescription description;
@@ -346,6 +372,9 @@ class Builder
             description.channelsPerBoard = cond->acPerBoard;
             break;
         }
+        if (effective == DT_MCSA)
+            return std::make_shared<ParamDstPhaseChannel>(Field<uint8_t>(spec), description,
+                                                          Link<ParamDstChannel>(spec, 0), AcSensor());
         return std::make_shared<ParamDstChannel>(Field<uint8_t>(spec), description, nullptr, all,
                                                  Link<ParamDstChannel>(spec, 0), nullptr, 0);
     }
@@ -521,7 +550,7 @@ class Builder
         case Row::RotorBars:
             return std::make_shared<ParamDstRotorBars>(Field<uint16_t>(spec));
         case Row::LineFrequency:
-            return std::make_shared<ParamDstLineFrequency>(Field<float>(spec));
+            return std::make_shared<ParamDstLineFrequency>(Field<float>(spec), LineDetectedFrom());
         case Row::SpeedFrequency:
             return std::make_shared<ParamDstSpeedFrequency>(Field<float>(spec));
         case Row::Recorder:

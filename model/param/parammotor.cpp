@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/base/textconv.h"
+#include "core/base/unitconv.h"
 #include "model/param/paramcommon.h"
 #include "text/counttexts.h"
 #include "text/formatsettings.h"
@@ -30,6 +31,30 @@ uint16_t typed_count(const Param* param, const CString& text)
 } // namespace
 
 // ---------------------------------------------------------------- phases
+
+CString phase_channel_text(const Sensor* sensor)
+{
+    if (sensor == nullptr)
+        return CString(lang::Common::Invalid());
+    const Unit unit = sensor->GetUnit();
+    if (!units_convertible(&unit, &units::A, false, false))
+        return CString(lang::SpeedDetection::ImproperSensor());
+    return CString();
+}
+
+ParamDstPhaseChannel::ParamDstPhaseChannel(uint8_t* destination, const ChannelDescription& description,
+                                           std::shared_ptr<ParamDstChannel> firstChannel,
+                                           SensorSource sensorSource)
+    : ParamDstChannel(destination, description, nullptr, nullptr, std::move(firstChannel), nullptr, 0),
+      sensors(std::move(sensorSource))
+{
+}
+
+CString& ParamDstPhaseChannel::GetInfoText(CString& out) const
+{
+    out = phase_channel_text(sensors ? sensors(Value()) : nullptr);
+    return out;
+}
 
 CString& ParamDstThreePhases::GetName(CString& out) const
 {
@@ -119,6 +144,12 @@ CString& ParamDstLineFrequency::GetName(CString& out) const
 CString& ParamDstLineFrequency::ValueToText(CString& out, const float& value) const
 {
     McaSpeedDetectText(out, &value);
+    return out;
+}
+
+CString& ParamDstLineFrequency::GetInfoText(CString& out) const
+{
+    out = Value() <= 0.0f && detectedFrom ? detectedFrom() : CString();
     return out;
 }
 

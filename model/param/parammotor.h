@@ -4,11 +4,37 @@
 // frequencies, each of the last two either given or left to detection.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
+#include "core/base/sensor.h"
+#include "model/param/paramchannel.h"
 #include "model/param/paramnumeric.h"
 
 namespace k7700
 {
+
+// The text beside a phase's channel: "INVALID" (Common.Invalid) without
+// such a channel, "Improper sensor" (SpeedDetection.ImproperSensor) when its
+// sensor does not measure in amperes, else empty.
+CString phase_channel_text(const Sensor* sensor);
+
+// The channel of one phase of the motor current.
+class ParamDstPhaseChannel : public ParamDstChannel
+{
+  public:
+    // The sensor of a channel of the instrument; null without the channel.
+    using SensorSource = std::function<const Sensor*(uint8_t channel)>;
+
+    ParamDstPhaseChannel(uint8_t* destination, const ChannelDescription& description,
+                         std::shared_ptr<ParamDstChannel> firstChannel, SensorSource sensorSource);
+
+    // phase_channel_text of the chosen channel.
+    CString& GetInfoText(CString& out) const override;
+
+  protected:
+    SensorSource sensors;
+};
 
 class ParamDstThreePhases : public ParamDstBoolYesNo
 {
@@ -70,12 +96,20 @@ class ParamDstMotorFrequency : public ParamDstTemplate<float>
 class ParamDstLineFrequency : public ParamDstMotorFrequency
 {
   public:
-    using ParamDstMotorFrequency::ParamDstMotorFrequency;
+    // `detectedFrom` (may be empty): where a frequency left to detection is
+    // taken from.
+    ParamDstLineFrequency(float* destination, std::function<CString()> detectedFrom)
+        : ParamDstMotorFrequency(destination), detectedFrom(std::move(detectedFrom))
+    {
+    }
     CString& GetName(CString& out) const override;
     CString& ValueToText(CString& out, const float& value) const override; // "detect" for 0 or less
+    // While left to detection, where it is detected.
+    CString& GetInfoText(CString& out) const override;
 
   protected:
     double Factor() const override;
+    std::function<CString()> detectedFrom;
 };
 
 class ParamDstSpeedFrequency : public ParamDstMotorFrequency

@@ -183,9 +183,11 @@ void CGraphDialog::RowTexts(const k7700::Param& param, CString& name, CString& v
     const int32_t row = k7700::param_row_id(working_.cell_type, param);
     if (row == 0)
         return;
-    // A row the row names do not know keeps the parameter's own name.
+    // A row the row names do not know keeps the parameter's own name; so
+    // does the duration, whose own name adds the seconds while the duration
+    // is not a whole number of minutes.
     const CString rowName = ParamNameText(row, working_.cell_type);
-    if (rowName != UnknownValueText())
+    if (row != 3 && rowName != UnknownValueText())
         name = rowName;
     if (shows_row_value_text(row))
         ParamValueText(value, row, working_.cell_type, false);

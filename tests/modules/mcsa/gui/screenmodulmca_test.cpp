@@ -385,21 +385,32 @@ TEST_P(Mca, TheSettingsAreTheGraphDialogOfAMotorCurrentMeasurement)
 // three AC channels), poles, rotor bars and the line and speed frequencies;
 // the keys change them and Save keeps them as the page's settings. Eight
 // poles typed are four pole pairs; one phase takes the second and third
-// phase rows away.
+// phase rows away. Beside a phase stands what is wrong with its channel's
+// sensor, beside a line frequency left to detection the channel it is
+// detected from.
 TEST_P(Mca, TheSettingsRowsEditTheMotorByKeys)
 {
     StartWindow();
     GlobalConfig().SetInt(L"MCA", L"pole pairs", 2);
     GlobalConfig().SetInt(L"MCA", L"rotor bars", 0);
+    // Current clamps on phases 1 and 3; phase 2 has a sensor of
+    // acceleration.
+    GlobalModuleSettings().mca.sensors[0].unit = k7700::units::A;
+    GlobalModuleSettings().mca.sensors[1].unit = k7700::units::gAcc;
+    GlobalModuleSettings().mca.sensors[2].unit = k7700::units::A;
     std::deque<std::wstring> typed{L"8"};
     TypeInto(typed);
     using Rows = std::vector<std::pair<std::wstring, std::wstring>>;
     const auto dialog = [] { return dynamic_cast<CGraphDialog*>(gui::current_modal_window()); };
-    const auto note = [dialog](Rows& out) {
+    const auto note = [dialog](Rows& out, Rows& beside) {
         out.clear();
+        beside.clear();
         CGraphDialog* d = dialog();
-        for (int i = 0; i < d->Count(); ++i)
+        for (int i = 0; i < d->Count(); ++i) {
             out.emplace_back(d->Row(i)->label.str(), d->Row(i)->valueText.str());
+            if (!d->Row(i)->subText.IsEmpty())
+                beside.emplace_back(d->Row(i)->label.str(), d->Row(i)->subText.str());
+        }
     };
     uitest::DialogScript script;
     // Down or up until the cursor stands on the row `label`, then its list
@@ -438,10 +449,10 @@ TEST_P(Mca, TheSettingsRowsEditTheMotorByKeys)
         });
         script.key(VK_RETURN);
     };
-    Rows opened, edited;
+    Rows opened, edited, openedBeside, editedBeside;
     script.when([dialog] { return dialog() != nullptr; }, "the settings dialog");
     script.then([] {}).then([&] {
-        note(opened);
+        note(opened, openedBeside);
         Screenshot("mca_settings");
     });
     choose(L"Poles", lang::MeasDlg::user());
@@ -449,7 +460,7 @@ TEST_P(Mca, TheSettingsRowsEditTheMotorByKeys)
     choose(L"3 Phases", L"no");
     // The rebuilt rows painted before the picture.
     script.then([] {}).then([] {}).then([] {}).then([&] {
-        note(edited);
+        note(edited, editedBeside);
         Screenshot("mca_settings_one_phase");
     });
     script.key(VK_LEFT); // Save
@@ -476,6 +487,9 @@ TEST_P(Mca, TheSettingsRowsEditTheMotorByKeys)
                             {L"Line Frequency [Hz]", L"detect"},
                             {speed, L"48"},
                             {save, L""}}));
+    const std::wstring improper = lang::SpeedDetection::ImproperSensor();
+    EXPECT_EQ(openedBeside, (Rows{{L"Phase 2", improper}}));
+    EXPECT_EQ(editedBeside, (Rows{{L"Line Frequency [Hz]", L"from AC 1"}}));
     const k7700::McsaParams kept = ScreenModulMca::Params();
     EXPECT_FALSE(kept.threeChannels);
     EXPECT_EQ(kept.mcsaCount1, 4);
