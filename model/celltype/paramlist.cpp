@@ -16,7 +16,6 @@
 #include "model/param/paramfreq.h"
 #include "model/param/paramfreqmisc.h"
 #include "model/param/paramlimits.h"
-#include "model/param/parammotor.h"
 #include "model/param/paramorders.h"
 #include "model/param/paramsampling.h"
 #include "model/param/paramtrigger.h"
