@@ -20,6 +20,8 @@
 #include "model/param/paramsampling.h"
 #include "model/param/paramtrigger.h"
 #include "model/param/paramunit.h"
+#include "text/channelnames.h"
+#include "text/langtexts.h"
 
 namespace k7700
 {
@@ -141,6 +143,10 @@ class Builder
             return point.diagnostic_type == 1;
         case When::VelocityLimits:
             return point.diagnostic_type != 1;
+        case When::ThreePhaseModule:
+            return cond->acPerBoard >= 3;
+        case When::ThreePhases:
+            return rec.params.mcsa.threeChannels;
         case When::Always:
         case When::FrequencyZero:
         case When::Hidden:
@@ -318,6 +324,30 @@ class Builder
         return std::make_shared<ParamDstUnit>(Field<Unit>(spec), setup);
     }
 
+    // The sensor of an AC channel of the instrument; null without it.
+    ParamDstPhaseChannel::SensorSource AcSensor() const
+    {
+        std::shared_ptr<Conditions> c = cond;
+        return [c](uint8_t channel) {
+            return channel < c->acChannels.size() ? &c->acChannels[channel] : nullptr;
+        };
+    }
+
+    // Where the motor's line frequency is detected: the first phase's
+    // channel, or what is wrong with it.
+    std::function<CString()> LineDetectedFrom() const
+    {
+        DataCellTypeParam* r = &rec;
+        ParamDstPhaseChannel::SensorSource sensor = AcSensor();
+        return [r, sensor] {
+            const uint8_t channel = r->params.mcsa.channel;
+            const CString problem = phase_channel_text(sensor(channel));
+            if (!problem.IsEmpty())
+                return problem;
+            return CString(lang::MCADlg::from()) + L" " + ChannelName(channel);
+        };
+    }
+
     std::shared_ptr<Param> MakeChannel(const RowSpec& spec)
     {
         ChannelDescription description;
@@ -341,6 +371,9 @@ class Builder
             description.channelsPerBoard = cond->acPerBoard;
             break;
         }
+        if (effective == DT_MCSA)
+            return std::make_shared<ParamDstPhaseChannel>(Field<uint8_t>(spec), description,
+                                                          Link<ParamDstChannel>(spec, 0), AcSensor());
         return std::make_shared<ParamDstChannel>(Field<uint8_t>(spec), description, nullptr, all,
                                                  Link<ParamDstChannel>(spec, 0), nullptr, 0);
     }
@@ -509,6 +542,16 @@ class Builder
             return std::make_shared<ParamDstBandsPerInterval>(
                 Field<uint32_t>(spec),
                 Field<const DensityInterval>((*specs)[static_cast<std::size_t>(spec.links[0])]));
+        case Row::ThreePhases:
+            return std::make_shared<ParamDstThreePhases>(Field<bool>(spec));
+        case Row::Poles:
+            return std::make_shared<ParamDstPoles>(Field<uint16_t>(spec));
+        case Row::RotorBars:
+            return std::make_shared<ParamDstRotorBars>(Field<uint16_t>(spec));
+        case Row::LineFrequency:
+            return std::make_shared<ParamDstLineFrequency>(Field<float>(spec), LineDetectedFrom());
+        case Row::SpeedFrequency:
+            return std::make_shared<ParamDstSpeedFrequency>(Field<float>(spec));
         case Row::Recorder:
         case Row::InnerList:
             break;
@@ -659,38 +702,75 @@ std::shared_ptr<Param> find_param_by_key(const ParamList& list, const CString& k
     return nullptr;
 }
 
-namespace
-{
-
-// The field a parameter edits, for the field types of the rows below.
-const void* destination_of(const Param& param)
-{
-    if (const auto* p = dynamic_cast<const ParamDstTemplate<float>*>(&param))
-        return p->GetDestination();
-    if (const auto* p = dynamic_cast<const ParamDstTemplate<int32_t>*>(&param))
-        return p->GetDestination();
-    if (const auto* p = dynamic_cast<const ParamDstTemplate<uint32_t>*>(&param))
-        return p->GetDestination();
-    return nullptr;
-}
-
-} // namespace
-
 int32_t param_row_id(const DataCellTypeParam& record, const Param& param)
 {
-    const void* field = destination_of(param);
+    const void* field = param.GetField();
     // The upper limit of the order types is a parameter of its own ("Fmax").
     if (field == nullptr || field == record.GetOrderFmax())
         return 0;
-    // The row of each field, as the record's accessors reach it.
+    const SpecWindowParams* window = record.GetWindow();
+    const SpecWindowParams* window2 = record.GetWindow2();
+    // The row of each field, as the record's accessors reach it; a field the
+    // record's type lacks is null and matches nothing.
     const std::pair<int32_t, const void*> rows[] = {
-        {11, record.GetFmin()},    {12, record.GetZoktFmin()}, {13, record.GetEnvFmin()},
-        {15, record.GetFmax()},    {16, record.GetEnvFmax()},  {17, record.GetEnvRange()},
-        {20, record.GetZoktFs()},  {21, record.GetSamples()},  {22, record.GetLines()},
-        {56, record.GetVelFmin()}, {57, record.GetAccFmin()},
+        {1, &record.dataType},
+        {2, record.dataType == DT_DENSITY || record.dataType == DT_MIN_MAX ? &record.innerType : nullptr},
+        {3, record.GetDuration()},
+        {5, record.GetDetectType()},
+        {7, record.GetChannel()},
+        {8, record.GetChannel2()},
+        {9, record.GetChannel3()},
+        {11, record.GetFmin()},
+        {12, record.GetZoktFmin()},
+        {13, record.GetEnvFmin()},
+        {15, record.GetFmax()},
+        {16, record.GetEnvFmax()},
+        {17, record.GetEnvRange()},
+        {18, record.GetZoomFlag()},
+        {19, record.GetCenterFreq()},
+        {20, record.GetZoktFs()},
+        {21, record.GetSamples()},
+        {22, record.GetLines()},
+        {23, record.GetSpecAvgType()},
+        {24, record.GetSpecAvgTypeEx()},
+        {25, record.GetStatAvgType()},
+        {26, record.GetAvgnum()},
+        {27, record.GetOverlap()},
+        {28, record.GetUnit()},
+        {29, record.GetOrders()},
+        {30, record.GetNumOrders()},
+        {31, record.GetOrder()},
+        {32, record.GetResolution()},
+        {33, record.GetFrespResult()},
+        {34, window != nullptr ? &window->type : nullptr},
+        {35, window != nullptr ? &window->shift_ms : nullptr},
+        {36, window != nullptr ? &window->length_ms : nullptr},
+        {37, window2 != nullptr ? &window2->type : nullptr},
+        {38, window2 != nullptr ? &window2->shift_ms : nullptr},
+        {39, window2 != nullptr ? &window2->length_ms : nullptr},
+        {40, record.GetTriggerControl()},
+        {41, &record.subtype},
+        {43, record.GetOctResolution()},
+        {44, record.GetOctRange()},
+        {45, record.GetOctWeighting()},
+        {46, record.GetTime()},
+        {47, record.GetFrequency()},
+        {48, record.GetFull()},
+        {51, record.GetMcsaCount1()},
+        {52, record.GetMcsaCount2()},
+        {53, record.GetMcsaValue1()},
+        {54, record.GetMcsaValue2()},
+        {55, record.GetMcsaThreeChannels()},
+        {56, record.GetVelFmin()},
+        {57, record.GetAccFmin()},
+        {58, record.GetVelLimitsMultiplier()},
+        {59, record.GetAccLimitsMultiplier()},
+        {60, record.GetDensityInterval()},
+        {61, record.GetDensityBands()},
+        {62, record.GetFs()},
     };
     for (const auto& [row, at] : rows)
-        if (at == field)
+        if (at != nullptr && at == field)
             return row;
     return 0;
 }

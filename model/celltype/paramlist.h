@@ -83,11 +83,11 @@ struct DataCellTypeParam::ParamsConditions {
 std::vector<std::shared_ptr<Param>> find_params_by_key(const ParamList& list, const CString& key);
 std::shared_ptr<Param> find_param_by_key(const ParamList& list, const CString& key);
 
-// The dialog row (1 to 62) of the record's field that `param` edits, for the
-// rows whose name and value text the row texts give (ParamNameText,
-// ParamValueText): the band limits, the Zokt sampling frequency, the count
-// of samples or triggers, the lines and the Merol lower limits. 0 for any
-// other parameter, and for one over another record.
+// The dialog row (1 to 62) of the record's field that `param` edits: the
+// row by which the measurement's row texts (ParamNameText, ParamValueText)
+// name the parameter and word its value. 0 for a parameter that edits no
+// field of the record (the all-channels switch, the upper limit of the
+// order types), and for one over another record.
 int32_t param_row_id(const DataCellTypeParam& record, const Param& param);
 
 } // namespace k7700

@@ -355,6 +355,17 @@ std::map<int32_t, std::vector<RowSpec>> make_tables()
         {R::Treshold, AT(params.sorvuPoint.acc_th), 1, C::Ac, none, W::AccelerationLimits},
         {R::Treshold, AT(params.sorvuPoint.vel_th), 0, C::Ac, none, W::VelocityLimits},
     };
+    // The motor-current rows: its phases, then the motor.
+    t[DT_MCSA] = {
+        {R::ThreePhases, AT(params.mcsa.threeChannels), 0, C::Ac, none, W::ThreePhaseModule},
+        {R::Channel, AT(params.mcsa.channel), kSingle},
+        {R::Channel, AT(params.mcsa.channel2), kSingle, C::Ac, to(1), W::ThreePhases},
+        {R::Channel, AT(params.mcsa.channel3), kSingle, C::Ac, to(1), W::ThreePhases},
+        {R::Poles, AT(params.mcsa.mcsaCount1)},
+        {R::RotorBars, AT(params.mcsa.mcsaCount2)},
+        {R::LineFrequency, AT(params.mcsa.mcsaValue1)},
+        {R::SpeedFrequency, AT(params.mcsa.mcsaValue2)},
+    };
     t[DT_RECORD] = {{R::Recorder, AT(params.recorder)}};
     t[DT_DENSITY] = {
         {R::DurationSeconds, AT(extension.density.duration)},

@@ -70,8 +70,13 @@ enum class Row : uint8_t {
     DurationSeconds,
     DensityInterval,
     BandsPerInterval, // link: the interval row
-    Recorder,         // the recorder rows, appended whole
-    InnerList,        // the list of the inner type, appended whole
+    ThreePhases,
+    Poles,
+    RotorBars,
+    LineFrequency,
+    SpeedFrequency,
+    Recorder,  // the recorder rows, appended whole
+    InnerList, // the list of the inner type, appended whole
 };
 
 // Which channel list bounds a channel row, or gives a unit row its sensors.
@@ -98,7 +103,9 @@ enum class When : uint8_t {
     SeverityBySpeed,    // ... limits from the speed
     AccelerationLimits, // the point is judged on acceleration
     VelocityLimits,
-    Hidden, // made (as a link of others), never appended
+    ThreePhaseModule, // a module has at least three AC channels
+    ThreePhases,      // the motor's three phases are measured
+    Hidden,           // made (as a link of others), never appended
 };
 
 constexpr int8_t kNoLink = -1;

@@ -92,6 +92,9 @@ class Param
     virtual bool Save(Stream& stream) const = 0;
     // Straight into the field; no check, no callback.
     virtual bool Load(Stream& stream) = 0;
+    // The field the parameter edits; null for one that edits no field of
+    // its own.
+    virtual const void* GetField() const { return nullptr; }
 };
 
 // The display name of a parameter (GetName); the exceptions word their
@@ -102,7 +105,8 @@ CString& param_display_name(const Param& param, CString& out);
 // Numbers and enumerations: their own bytes, little-endian.
 template <class T> struct ParamValueTraits {
     static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "no stored form for this value type");
-    static_assert(sizeof(T) == 1 || sizeof(T) == 4 || sizeof(T) == 8, "1, 4 or 8 stored bytes");
+    static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8,
+                  "1, 2, 4 or 8 stored bytes");
     static_assert(std::endian::native == std::endian::little, "stored forms are little-endian");
 
     // IEEE equality for floating point: a NaN equals nothing.
@@ -175,6 +179,7 @@ template <class T> class ParamDstTemplate : public Param
     CString& GetValueTextEx(CString& out) const override { return GetValueText(out); }
     void SetTextEx2(const CString& text) override { SetText(text); }
     bool Save(Stream& stream) const override { return ParamValueTraits<T>::Save(stream, Value()); }
+    const void* GetField() const override { return dst; }
     bool Load(Stream& stream) override
     {
         T value = Value();

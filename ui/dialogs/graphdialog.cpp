@@ -6,6 +6,7 @@
 #include "model/celltype/meastexts.h"
 #include "model/celltype/paramlist.h"
 #include "text/langtexts.h"
+#include "text/numberformat.h"
 #include "text/triggertexts.h"
 #include "ui/dialogs/msgdlg.h"
 
@@ -140,13 +141,55 @@ bool CGraphDialog::SetTextValue(const CString& text, int id)
     return true;
 }
 
+namespace
+{
+
+// The rows whose value the measurement's value texts word: the band limits,
+// the Zokt sampling frequency, the counts, the window times, the averaging
+// time and the Merol rows. A row with a choice list shows the text of its
+// list entry instead, as the list does.
+bool shows_row_value_text(int32_t row)
+{
+    switch (row) {
+    case 11:
+    case 12:
+    case 13:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 35:
+    case 36:
+    case 38:
+    case 39:
+    case 46:
+    case 56:
+    case 57:
+    case 58:
+    case 59:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void CGraphDialog::RowTexts(const k7700::Param& param, CString& name, CString& value)
 {
+    ParamsNewDlg::RowTexts(param, name, value);
     const int32_t row = k7700::param_row_id(working_.cell_type, param);
-    if (row == 0) {
-        ParamsNewDlg::RowTexts(param, name, value);
+    if (row == 0)
         return;
-    }
-    ParamNameText(name, row, working_.cell_type);
-    ParamValueText(value, row, working_.cell_type, false);
+    // A row the row names do not know keeps the parameter's own name; so
+    // does the duration, whose own name adds the seconds while the duration
+    // is not a whole number of minutes.
+    const CString rowName = ParamNameText(row, working_.cell_type);
+    if (row != 3 && rowName != UnknownValueText())
+        name = rowName;
+    if (shows_row_value_text(row))
+        ParamValueText(value, row, working_.cell_type, false);
 }

@@ -51,8 +51,9 @@ class CGraphDialog : public ParamsNewDlg
     void BuildRows() override;
     void ApplyChoice() override;
     bool SetTextValue(const CString& text, int id) override;
-    // The rows that the measurement's row texts name take their name and
-    // value from them.
+    // Every row over a field of the measurement takes its name from the
+    // measurement's row names; the rows without a choice list (band limits,
+    // counts, window times and the like) also their value text.
     void RowTexts(const k7700::Param& param, CString& name, CString& value) override;
 
   private:

@@ -58,7 +58,7 @@ std::string names(const ParamList& list)
 
 // Sets every row that takes a choice to a value other than its current one,
 // leaving the rows that change which rows exist (type, manual entry, zoom,
-// full spectrum, severity kind) alone.
+// full spectrum, severity kind, three phases) alone.
 void change_values(const ParamList& list)
 {
     for (const auto& param : list) {
@@ -66,7 +66,8 @@ void change_values(const ParamList& list)
             dynamic_cast<ParamDstZoomSpectrum*>(param.get()) ||
             dynamic_cast<ParamDstFullSpectrum*>(param.get()) ||
             dynamic_cast<ParamDstSeverityType*>(param.get()) ||
-            dynamic_cast<ParamDstStartOfRec*>(param.get()) || dynamic_cast<ParamDstOctRange*>(param.get()))
+            dynamic_cast<ParamDstStartOfRec*>(param.get()) || dynamic_cast<ParamDstOctRange*>(param.get()) ||
+            dynamic_cast<ParamDstThreePhases*>(param.get()))
             continue;
         VariableList allowed;
         try {
@@ -255,7 +256,10 @@ TEST(ParamList, RowsFollowTheRecordAndTheConditions)
          [](DataCellTypeParam&, Conditions& c) { c.allChannels = &allChannels; },
          "Type|All Channels|Channel|Unit|Averaging|Avg"},
         {"motor current", DT_MCSA, [](DataCellTypeParam&, Conditions& c) { c.allChannels = &allChannels; },
-         "Type"},
+         "Type|3 Phases|Channel|Channel|Channel|Poles|Rotor Bars|Line Frequency [Hz]|Speed Frequency [Hz]"},
+        {"motor current, one phase", DT_MCSA,
+         [](DataCellTypeParam& r, Conditions&) { r.params.mcsa.threeChannels = false; },
+         "Type|3 Phases|Channel|Poles|Rotor Bars|Line Frequency [Hz]|Speed Frequency [Hz]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

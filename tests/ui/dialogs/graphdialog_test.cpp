@@ -6,12 +6,14 @@
 #include "ui/dialogs/graphdialog.h"
 
 #include "core/base/instrumentlimits.h"
+#include "model/celltype/celltypetexts.h"
 #include "model/celltype/paramlist.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "text/numberformat.h"
 #include "ui/dialogs/msgdlg.h"
 
 #include "tests/device/instrument/instrument_testutil.h"
@@ -166,8 +168,14 @@ std::vector<std::wstring> list_labels(k7700::DataCellTypeParam cell,
 {
     std::vector<std::wstring> out;
     CString name, unit;
-    // A row names its unit in brackets after the parameter's name.
+    // A row over a field of the measurement has the measurement's row name;
+    // any other names its unit in brackets after the parameter's name.
     const auto label = [&](const k7700::Param& param) {
+        if (const int32_t row = k7700::param_row_id(cell, param)) {
+            const CString rowName = ParamNameText(row, cell);
+            if (rowName != UnknownValueText())
+                return rowName.str();
+        }
         std::wstring text = param.GetName(name).str();
         if (!param.GetUnitText(unit).IsEmpty() && text.find(L'[') == std::wstring::npos)
             text += L" [" + unit.str() + L"]";
@@ -314,6 +322,137 @@ TEST_F(GraphDialogTest, BandAndCountRowsShowTheMeasurementsRowTexts)
         s.start();
         d.DoModal(false);
         EXPECT_EQ(value, c.value) << sys::wide_to_utf8(c.label);
+    }
+}
+
+// Every row over a field of the measurement is named by the measurement's
+// row names; a row with a choice list shows its entry's text, the others
+// the measurement's value text. Each case lists rows (name, value) that the
+// dialog must show and names it must not.
+TEST_F(GraphDialogTest, RowsAreNamedAndWordedByTheMeasurementsRowTexts)
+{
+    using Set = std::function<void(k7700::DataCellTypeParam&)>;
+    using Rows = std::vector<std::pair<std::wstring, std::wstring>>;
+    const struct {
+        const char* name;
+        k7700::DataType type;
+        uint32_t acPerModule;
+        Set set;
+        Rows shown;
+        std::vector<std::wstring> absent;
+    } cases[] = {
+        {"full spectrum",
+         k7700::DT_SPEC,
+         4,
+         [](auto& t) { t.params.spec.full = true; },
+         {{L"Channel A", L"1"}, {L"Channel B", L"2"}, {L"Full Spectrum", L"yes"}},
+         {L"Channel"}},
+        {"one-channel spectrum",
+         k7700::DT_SPEC,
+         4,
+         [](auto&) {},
+         {{L"Channel", L"1"}, {L"Full Spectrum", L"no"}},
+         {L"Channel A", L"Channel B"}},
+        {"triggered time signal",
+         k7700::DT_TIME,
+         4,
+         [](auto& t) {
+             *t.GetTriggerControl() = true;
+             *t.GetSamples() = 4;
+         },
+         {{L"Trigger Control", L"on"}, {L"Number of Triggers", L"4"}},
+         {L"Samples"}},
+        {"transient window",
+         k7700::DT_SPEC,
+         4,
+         [](auto& t) {
+             t.params.spec.window.type = k7700::SPEC_WIN_TRANSIENT;
+             t.params.spec.window.shift_ms = 12.5f;
+             t.params.spec.window.length_ms = 250.0f;
+         },
+         {{L"Window", L"transient"}, {L"  Shift [ms]", L"12.5"}, {L"  Length [ms]", L"250"}},
+         {}},
+        {"density of seconds",
+         k7700::DT_DENSITY,
+         4,
+         [](auto& t) { *t.GetDuration() = 90; },
+         {{L"Duration [hh:mm:ss]", L"00:01:30"}},
+         {L"Duration [hh:mm]"}},
+        {"equivalent sound level",
+         k7700::DT_EQ_SOUND_LEVEL,
+         4,
+         [](auto& t) { *t.GetTime() = 60; },
+         {{L"Time [seconds]", L"60"}},
+         {}},
+        {"Merol multipliers",
+         k7700::DT_MEROL,
+         4,
+         [](auto& t) { *t.GetVelLimitsMultiplier() = 1.125f; },
+         {{L"Vel Limits Multiplier", L"1.125"}},
+         {}},
+        {"three-phase motor",
+         k7700::DT_MCSA,
+         4,
+         [](auto& t) {
+             t.params.mcsa.mcsaCount1 = 2;
+             t.params.mcsa.mcsaCount2 = 28;
+             t.params.mcsa.mcsaValue1 = 50.0f;
+             t.params.mcsa.mcsaValue2 = 24.5f;
+         },
+         {{L"3 Phases", L"yes"},
+          {L"Phase 1", L"1"},
+          {L"Phase 2", L"2"},
+          {L"Phase 3", L"3"},
+          {L"Poles", L"4"},
+          {L"Rotor Bars", L"28"},
+          {L"Line Frequency [Hz]", L"50"},
+          {L"Speed Frequency [RPM]", L"1470"}},
+         {L"Channel", L"All Channels"}},
+        {"motor left to detection",
+         k7700::DT_MCSA,
+         4,
+         [](auto& t) { t.params.mcsa.threeChannels = false; },
+         {{L"3 Phases", L"no"},
+          {L"Phase 1", L"1"},
+          {L"Poles", L"2"},
+          {L"Rotor Bars", L"undef"},
+          {L"Line Frequency [Hz]", L"detect"},
+          {L"Speed Frequency [RPM]", L"tacho"}},
+         {L"Phase 2", L"Phase 3"}},
+        {"motor on a two-channel module",
+         k7700::DT_MCSA,
+         2,
+         [](auto& t) { t.params.mcsa.threeChannels = false; },
+         {{L"Phase 1", L"1"}},
+         {L"3 Phases", L"Phase 2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormatSettings settings;
+        settings.speedUnitId = k7700::UNIT_RPM;
+        ScopedFormatSettings scoped(settings);
+        instrument.InitChannelsCnt(c.acPerModule, 4);
+        k7700::MeasDefinition def = definition_of(c.type);
+        c.set(def.cell_type);
+        CGraphDialog d;
+        d.SetInstrument(&instrument, nullptr);
+        d.Init(def, &k7700::instrument_limits(), false, true, false, true);
+        Rows rows;
+        DialogScript s;
+        s.then([&] {
+            for (int i = 0; i < d.Count(); ++i)
+                rows.emplace_back(d.Row(i)->label.str(), d.Row(i)->valueText.str());
+        });
+        s.key(VK_ESCAPE);
+        s.start();
+        d.DoModal(false);
+        for (const auto& row : c.shown)
+            EXPECT_TRUE(std::find(rows.begin(), rows.end(), row) != rows.end())
+                << sys::wide_to_utf8(row.first) << " = " << sys::wide_to_utf8(row.second);
+        for (const std::wstring& label : c.absent)
+            EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [&](const auto& r) {
+                return r.first == label;
+            })) << sys::wide_to_utf8(label);
     }
 }
 
@@ -572,7 +711,8 @@ TEST_F(GraphDialogTest, ATypedPhaseShiftFrequencyJoinsTheRecentOnes)
     instrument.AddPhaseShiftFrequency(50.0);
     instrument.AddPhaseShiftFrequency(30.0);
     Open(definition_of(k7700::DT_PHASE_SHIFT));
-    Type(L"Frequency [Hz]", L"50");
+    // At 0 (the running speed) the row names no unit.
+    Type(L"Frequency", L"50");
     ASSERT_TRUE(Save());
     double frequency = 0;
     ASSERT_TRUE(Result().cell_type.GetFrequency(frequency));

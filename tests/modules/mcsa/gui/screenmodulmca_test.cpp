@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <tuple>
 
 namespace
@@ -378,6 +379,122 @@ TEST_P(Mca, TheSettingsAreTheGraphDialogOfAMotorCurrentMeasurement)
     EXPECT_EQ(menu.definition.cell_type.dataType, k7700::DT_MCSA);
     EXPECT_EQ(ScreenModulMca::Params().mcsaCount1, 2);
     EXPECT_EQ(ScreenModulMca::Params().mcsaCount2, 28);
+}
+
+// The settings dialog shows the motor: its phases (three while a module has
+// three AC channels), poles, rotor bars and the line and speed frequencies;
+// the keys change them and Save keeps them as the page's settings. Eight
+// poles typed are four pole pairs; one phase takes the second and third
+// phase rows away. Beside a phase stands what is wrong with its channel's
+// sensor, beside a line frequency left to detection the channel it is
+// detected from.
+TEST_P(Mca, TheSettingsRowsEditTheMotorByKeys)
+{
+    StartWindow();
+    GlobalConfig().SetInt(L"MCA", L"pole pairs", 2);
+    GlobalConfig().SetInt(L"MCA", L"rotor bars", 0);
+    // Current clamps on phases 1 and 3; phase 2 has a sensor of
+    // acceleration.
+    GlobalModuleSettings().mca.sensors[0].unit = k7700::units::A;
+    GlobalModuleSettings().mca.sensors[1].unit = k7700::units::gAcc;
+    GlobalModuleSettings().mca.sensors[2].unit = k7700::units::A;
+    std::deque<std::wstring> typed{L"8"};
+    TypeInto(typed);
+    using Rows = std::vector<std::pair<std::wstring, std::wstring>>;
+    const auto dialog = [] { return dynamic_cast<CGraphDialog*>(gui::current_modal_window()); };
+    const auto note = [dialog](Rows& out, Rows& beside) {
+        out.clear();
+        beside.clear();
+        CGraphDialog* d = dialog();
+        for (int i = 0; i < d->Count(); ++i) {
+            out.emplace_back(d->Row(i)->label.str(), d->Row(i)->valueText.str());
+            if (!d->Row(i)->subText.IsEmpty())
+                beside.emplace_back(d->Row(i)->label.str(), d->Row(i)->subText.str());
+        }
+    };
+    uitest::DialogScript script;
+    // Down or up until the cursor stands on the row `label`, then its list
+    // and the entry `text`.
+    const auto choose = [&script, dialog](const std::wstring& label, const std::wstring& text) {
+        script.when([dialog, label] {
+            CGraphDialog* d = dialog();
+            int wanted = -1;
+            for (int i = 0; i < d->Count(); ++i)
+                if (d->Row(i)->label.str() == label)
+                    wanted = i;
+            const int i = d->CurIndex();
+            if (wanted < 0 || i == wanted) {
+                EXPECT_GE(wanted, 0) << "no row " << sys::wide_to_utf8(label);
+                return true;
+            }
+            uitest::DialogScript::press(wanted < i ? VK_UP : VK_DOWN);
+            return false;
+        });
+        script.key(VK_RIGHT);
+        script.when([dialog, text] {
+            MyListBox* list = dialog()->Submenu();
+            if (list == nullptr)
+                return false;
+            int wanted = -1;
+            for (int i = 0; i < list->Count(); ++i)
+                if (list->Row(i)->valueText.str() == text)
+                    wanted = i;
+            const int i = list->CurIndex();
+            if (wanted < 0 || i == wanted) {
+                EXPECT_GE(wanted, 0) << "no choice " << sys::wide_to_utf8(text);
+                return true;
+            }
+            uitest::DialogScript::press(wanted < i ? VK_UP : VK_DOWN);
+            return false;
+        });
+        script.key(VK_RETURN);
+    };
+    Rows opened, edited, openedBeside, editedBeside;
+    script.when([dialog] { return dialog() != nullptr; }, "the settings dialog");
+    script.then([] {}).then([&] {
+        note(opened, openedBeside);
+        Screenshot("mca_settings");
+    });
+    choose(L"Poles", lang::MeasDlg::user());
+    choose(L"Line Frequency [Hz]", lang::MCADlg::detect());
+    choose(L"3 Phases", L"no");
+    // The rebuilt rows painted before the picture.
+    script.then([] {}).then([] {}).then([] {}).then([&] {
+        note(edited, editedBeside);
+        Screenshot("mca_settings_one_phase");
+    });
+    script.key(VK_LEFT); // Save
+    script.start();
+    ScreenModulMca* page = SwitchTo<ScreenModulMca>(MODUL_MCSA);
+    EXPECT_TRUE(script.finished());
+    ASSERT_NE(page, nullptr);
+
+    const std::wstring speed = L"Speed Frequency [Hz]";
+    const std::wstring save = lang::Buttons::Save();
+    EXPECT_EQ(opened, (Rows{{L"3 Phases", L"yes"},
+                            {L"Phase 1", L"1"},
+                            {L"Phase 2", L"2"},
+                            {L"Phase 3", L"3"},
+                            {L"Poles", L"4"},
+                            {L"Rotor Bars", L"undef"},
+                            {L"Line Frequency [Hz]", L"50"},
+                            {speed, L"48"},
+                            {save, L""}}));
+    EXPECT_EQ(edited, (Rows{{L"3 Phases", L"no"},
+                            {L"Phase 1", L"1"},
+                            {L"Poles", L"8"},
+                            {L"Rotor Bars", L"undef"},
+                            {L"Line Frequency [Hz]", L"detect"},
+                            {speed, L"48"},
+                            {save, L""}}));
+    const std::wstring improper = lang::SpeedDetection::ImproperSensor();
+    EXPECT_EQ(openedBeside, (Rows{{L"Phase 2", improper}}));
+    EXPECT_EQ(editedBeside, (Rows{{L"Line Frequency [Hz]", L"from AC 1"}}));
+    const k7700::McsaParams kept = ScreenModulMca::Params();
+    EXPECT_FALSE(kept.threeChannels);
+    EXPECT_EQ(kept.mcsaCount1, 4);
+    EXPECT_LE(kept.mcsaValue1, 0.0f);
+    EXPECT_EQ(GlobalConfig().GetInt(L"MCA", L"pole pairs", 0), 4);
 }
 
 // The motor of the detection tests: 50 Hz supply, two pole pairs (25 Hz
