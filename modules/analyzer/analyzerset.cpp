@@ -6,7 +6,6 @@
 #include "core/base/filetimes.h"
 #include "core/fs/filesystem.h"
 #include "model/buffer/databuffer.h"
-#include "model/celltype/meastexts.h"
 #include "model/project/project.h"
 #include "model/project/projectbufferlink.h"
 #include "model/project/projectnames.h"
@@ -324,11 +323,8 @@ void AnalyzerSet::ClearData()
 DataBuffer* AnalyzerSet::CreateBuffer(k7700::MeasDefinition& definition, int32_t afterCellId,
                                       const CString& name, const k7700::MeasOptions* options)
 {
-    // A measurement added without a name is named by its one-line
-    // description, cut to what an item name holds.
-    const std::wstring text = name.IsEmpty()
-                                  ? std::wstring(MeasDescriptionText(definition.cell_type, true, true))
-                                  : std::wstring(name);
+    const std::wstring text =
+        name.IsEmpty() ? std::wstring(DataTypeText(definition.cell_type.dataType)) : std::wstring(name);
     return CreateBufferNamed(definition, afterCellId, sys::wide_to_utf8(text), options);
 }
 
