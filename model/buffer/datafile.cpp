@@ -830,11 +830,16 @@ bool RecordDirectory::ReadFile(Stream& file, const DataCellTypeParam& cellType, 
                 aheadFirst = recordStart;
                 aheadStride = stride;
                 aheadCount = 0;
-                if (expected >= kFirstHeaderBatch / 2)
+                if (expected >= kFirstHeaderBatch / 2) {
                     aheadCount = stream->ReadPiecesAhead(
                         recordStart, stride,
                         static_cast<uint32_t>(kHeaderSize + std::min(leading, lastPayload)),
                         static_cast<uint32_t>(std::min<int64_t>(expected, batch)));
+                    // Nothing read ahead (no batched reads on this system):
+                    // the rest of the walk reads record by record.
+                    if (aheadCount == 0)
+                        stream = nullptr;
+                }
             }
         }
         working.recordOffset = static_cast<uint64_t>(recordStart);
