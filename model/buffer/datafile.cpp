@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/io_uring.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -34,6 +37,13 @@ constexpr size_t kMaxReadParts = 64;
 // read is still in the processor's own cache when the records are copied
 // out of it (1 MiB left it there only in part: a tenth slower).
 constexpr uint32_t kReadAheadSize = 256 * 1024;
+// The walk over a file's records reads the headers it expects next in
+// batches of this many at first, doubling up to the last size while they are
+// used up.
+constexpr uint32_t kFirstHeaderBatch = 16;
+constexpr uint32_t kLastHeaderBatch = 256;
+// Directory entries reserved at most before a file is walked.
+constexpr int64_t kMostReserved = 1 << 16;
 // A read ahead starts at a page of the file and lands at a page of memory,
 // so the system copies whole aligned pages out of its page cache.
 constexpr int64_t kReadAheadAlign = 4096;
@@ -63,6 +73,162 @@ struct ReadAhead {
     }
 };
 thread_local ReadAhead read_ahead;
+
+// Reads many small pieces of one file, each at its own place, with one
+// system call (an io_uring of the thread) where the system offers it. The
+// walk over a file's records reads the headers it expects next this way: a
+// call each would cost more than the reading itself. One ring a thread,
+// made at its first use and closed with the thread; where the system
+// refuses it, nothing is batched and the walk reads as before.
+class BatchReader
+{
+  public:
+    static constexpr uint32_t kEntries = 256;
+
+    BatchReader() = default;
+    BatchReader(const BatchReader&) = delete;
+    BatchReader& operator=(const BatchReader&) = delete;
+    ~BatchReader() { Release(); }
+
+    // Reads `count` pieces (at most kEntries) of `length` bytes, piece i at
+    // first + i * stride into into + i * length; got[i] is the bytes piece i
+    // holds (-1 when its read failed). False when nothing was read.
+    bool Read(int fd, int64_t first, int64_t stride, uint32_t length, uint32_t count, uint8_t* into,
+              int32_t* got)
+    {
+        if (count == 0 || count > kEntries || !Ready())
+            return false;
+        const unsigned tail = *sqTail_;
+        for (uint32_t i = 0; i < count; ++i) {
+            const unsigned slot = (tail + i) & *sqMask_;
+            io_uring_sqe& e = sqes_[slot];
+            std::memset(&e, 0, sizeof(e));
+            e.opcode = IORING_OP_READ;
+            e.fd = fd;
+            e.addr = reinterpret_cast<uint64_t>(into + static_cast<size_t>(i) * length);
+            e.len = length;
+            e.off = static_cast<uint64_t>(first + static_cast<int64_t>(i) * stride);
+            e.user_data = i;
+            sqArray_[slot] = slot;
+            got[i] = -1;
+        }
+        __atomic_store_n(sqTail_, tail + count, __ATOMIC_RELEASE);
+        long submitted;
+        do
+            submitted =
+                ::syscall(SYS_io_uring_enter, ring_, count, count, IORING_ENTER_GETEVENTS, nullptr, 0);
+        while (submitted < 0 && errno == EINTR);
+        if (submitted != static_cast<long>(count)) {
+            // Entries left in the ring would be taken by the next call:
+            // the ring is given up instead.
+            Release();
+            failed_ = true;
+            return false;
+        }
+        for (uint32_t done = 0;;) {
+            unsigned head = *cqHead_;
+            const unsigned end = __atomic_load_n(cqTail_, __ATOMIC_ACQUIRE);
+            for (; head != end; ++head, ++done) {
+                const io_uring_cqe& c = cqes_[head & *cqMask_];
+                if (c.user_data < count)
+                    got[c.user_data] = c.res;
+            }
+            __atomic_store_n(cqHead_, head, __ATOMIC_RELEASE);
+            if (done >= count)
+                return true;
+            if (::syscall(SYS_io_uring_enter, ring_, 0, count - done, IORING_ENTER_GETEVENTS, nullptr, 0) <
+                    0 &&
+                errno != EINTR) {
+                Release();
+                failed_ = true;
+                return false;
+            }
+        }
+    }
+
+  private:
+    bool Ready()
+    {
+        if (ring_ >= 0)
+            return true;
+        if (failed_)
+            return false;
+        failed_ = true; // until the ring is whole
+        io_uring_params p{};
+        const long fd = ::syscall(SYS_io_uring_setup, kEntries, &p);
+        if (fd < 0)
+            return false;
+        ring_ = static_cast<int>(fd);
+        sqSize_ = p.sq_off.array + p.sq_entries * sizeof(unsigned);
+        cqSize_ = p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe);
+        const bool single = (p.features & IORING_FEAT_SINGLE_MMAP) != 0;
+        if (single)
+            sqSize_ = std::max(sqSize_, cqSize_);
+        sqRing_ = ::mmap(nullptr, sqSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ring_,
+                         IORING_OFF_SQ_RING);
+        cqRing_ = single ? sqRing_
+                         : ::mmap(nullptr, cqSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ring_,
+                                  IORING_OFF_CQ_RING);
+        sqesSize_ = p.sq_entries * sizeof(io_uring_sqe);
+        void* sqes = ::mmap(nullptr, sqesSize_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ring_,
+                            IORING_OFF_SQES);
+        if (sqRing_ == MAP_FAILED || cqRing_ == MAP_FAILED || sqes == MAP_FAILED) {
+            if (sqes != MAP_FAILED)
+                ::munmap(sqes, sqesSize_);
+            if (cqRing_ == MAP_FAILED || cqRing_ == sqRing_)
+                cqRing_ = nullptr;
+            if (sqRing_ == MAP_FAILED)
+                sqRing_ = nullptr;
+            Release();
+            return false;
+        }
+        sqes_ = static_cast<io_uring_sqe*>(sqes);
+        auto* sq = static_cast<uint8_t*>(sqRing_);
+        sqTail_ = reinterpret_cast<unsigned*>(sq + p.sq_off.tail);
+        sqMask_ = reinterpret_cast<unsigned*>(sq + p.sq_off.ring_mask);
+        sqArray_ = reinterpret_cast<unsigned*>(sq + p.sq_off.array);
+        auto* cq = static_cast<uint8_t*>(cqRing_);
+        cqHead_ = reinterpret_cast<unsigned*>(cq + p.cq_off.head);
+        cqTail_ = reinterpret_cast<unsigned*>(cq + p.cq_off.tail);
+        cqMask_ = reinterpret_cast<unsigned*>(cq + p.cq_off.ring_mask);
+        cqes_ = reinterpret_cast<io_uring_cqe*>(cq + p.cq_off.cqes);
+        failed_ = false;
+        return true;
+    }
+
+    void Release()
+    {
+        if (sqes_ != nullptr)
+            ::munmap(sqes_, sqesSize_);
+        if (cqRing_ != nullptr && cqRing_ != sqRing_)
+            ::munmap(cqRing_, cqSize_);
+        if (sqRing_ != nullptr)
+            ::munmap(sqRing_, sqSize_);
+        if (ring_ >= 0)
+            ::close(ring_);
+        ring_ = -1;
+        sqes_ = nullptr;
+        sqRing_ = nullptr;
+        cqRing_ = nullptr;
+    }
+
+    int ring_ = -1;
+    bool failed_ = false; // the system refused a ring: no second try
+    void* sqRing_ = nullptr;
+    void* cqRing_ = nullptr;
+    size_t sqSize_ = 0;
+    size_t cqSize_ = 0;
+    size_t sqesSize_ = 0;
+    io_uring_sqe* sqes_ = nullptr;
+    unsigned* sqTail_ = nullptr;
+    unsigned* sqMask_ = nullptr;
+    unsigned* sqArray_ = nullptr;
+    unsigned* cqHead_ = nullptr;
+    unsigned* cqTail_ = nullptr;
+    unsigned* cqMask_ = nullptr;
+    io_uring_cqe* cqes_ = nullptr;
+};
+thread_local BatchReader batch_reader;
 
 bool is_static_data_type(int32_t type)
 {
@@ -208,6 +374,7 @@ bool DataFileStream::Close()
     path_.clear();
     position_ = 0;
     readOnly_ = false;
+    unflushed_ = false;
     DropCache();
     serial_ = 0;
     aheadNext_ = -1;
@@ -220,7 +387,12 @@ int DataFileStream::Flush()
         return -1;
     if (!WriteGathered())
         return -1;
-    return ::fdatasync(descriptor_->fd) == 0 ? 0 : -1;
+    if (!unflushed_)
+        return 0;
+    if (::fdatasync(descriptor_->fd) != 0)
+        return -1;
+    unflushed_ = false;
+    return 0;
 }
 
 void DataFileStream::BeginGather()
@@ -242,6 +414,7 @@ bool DataFileStream::EndGather(bool write)
 uint32_t DataFileStream::WriteAt(const uint8_t* bytes, uint32_t count, int64_t at)
 {
     data_file_changes.fetch_add(1, std::memory_order_acq_rel);
+    unflushed_ = true;
     uint32_t done = 0;
     while (done < count) {
         const ssize_t n = ::pwrite(descriptor_->fd, bytes + done, count - done, at + done);
@@ -316,6 +489,8 @@ bool DataFileStream::Read(void* buffer, uint32_t count)
     if (!ReadyToRead())
         return false;
     auto* out = static_cast<uint8_t*>(buffer);
+    if (piecesCount_ > 0 && ReadFromPieces(out, count))
+        return true;
     // Served from the cache when it holds the whole range.
     if (position_ >= cacheStart_ && position_ + count <= cacheStart_ + cacheLength_) {
         std::memcpy(out, cache_.data() + (position_ - cacheStart_), count);
@@ -461,6 +636,46 @@ bool DataFileStream::ReadPartsAhead(const ReadPart* parts, size_t count, size_t 
     return true;
 }
 
+uint32_t DataFileStream::ReadPiecesAhead(int64_t first, int64_t stride, uint32_t length, uint32_t count)
+{
+    piecesCount_ = 0;
+    count = std::min(count, BatchReader::kEntries);
+    if (first < 0 || stride < static_cast<int64_t>(length) || length == 0 || count == 0 || !ReadyToRead())
+        return 0;
+    const uint64_t changes = data_file_changes.load(std::memory_order_acquire);
+    pieces_.resize(static_cast<size_t>(count) * length);
+    int32_t got[BatchReader::kEntries];
+    if (!batch_reader.Read(descriptor_->fd, first, stride, length, count, pieces_.data(), got))
+        return 0;
+    uint32_t whole = 0;
+    while (whole < count && got[whole] == static_cast<int32_t>(length))
+        ++whole;
+    piecesFirst_ = first;
+    piecesStride_ = stride;
+    piecesLength_ = length;
+    piecesCount_ = whole;
+    piecesChanges_ = changes;
+    return whole;
+}
+
+bool DataFileStream::ReadFromPieces(uint8_t* out, uint32_t count)
+{
+    if (data_file_changes.load(std::memory_order_acquire) != piecesChanges_) {
+        piecesCount_ = 0;
+        return false;
+    }
+    const int64_t from = position_ - piecesFirst_;
+    if (from < 0)
+        return false;
+    const int64_t piece = from / piecesStride_;
+    const int64_t within = from % piecesStride_;
+    if (piece >= piecesCount_ || within + count > piecesLength_)
+        return false;
+    std::memcpy(out, pieces_.data() + piece * piecesLength_ + within, count);
+    position_ += count;
+    return true;
+}
+
 int64_t DataFileStream::Size()
 {
     struct stat st {
@@ -515,6 +730,7 @@ bool DataFileStream::SetSize(int64_t length)
         error = STREAM_WRITE_FAILURE;
         return false;
     }
+    unflushed_ = true;
     if (::ftruncate(descriptor_->fd, length) != 0) {
         error = STREAM_WRITE_FAILURE;
         return false;
@@ -581,12 +797,51 @@ bool RecordDirectory::ReadFile(Stream& file, const DataCellTypeParam& cellType, 
         return !damaged;
     };
 
+    // The headers the walk expects next are read in batches where the file
+    // allows it: at the places they stand when the records that follow are
+    // like the last one (no blocks, the same payload size), and with the
+    // leading payload values a static or binary record keeps. A header read
+    // from there is the file's own bytes whatever record stands there; a
+    // record that is not where expected is read the ordinary way and starts
+    // a new batch from itself. Batches grow while they are used up.
+    auto* stream = dynamic_cast<DataFileStream*>(&file);
+    const uint32_t leading = isStatic ? 8 * k : isBinary ? 1 : 0;
+    int64_t aheadFirst = 0;
+    int64_t aheadStride = 0;
+    uint32_t aheadCount = 0;
+    uint32_t batch = kFirstHeaderBatch;
+    uint32_t lastPayload = 0;
+
     if (!file.SeekBegin(0))
         return stop(true);
     for (;;) {
         const int64_t recordStart = dataEnd_;
         if (fileSize - recordStart < kHeaderSize)
             break;
+        if (stream != nullptr && !entries.empty()) {
+            const int64_t stride = kHeaderSize + lastPayload;
+            const int64_t from = recordStart - aheadFirst;
+            const bool held = aheadCount > 0 && stride == aheadStride && from >= 0 && from % stride == 0 &&
+                              from / stride < aheadCount;
+            if (!held) {
+                const bool usedUp = aheadCount > 0 && from == static_cast<int64_t>(aheadCount) * aheadStride;
+                batch = usedUp ? std::min(2 * batch, kLastHeaderBatch) : kFirstHeaderBatch;
+                const int64_t expected = (fileSize - recordStart - kHeaderSize) / stride + 1;
+                aheadFirst = recordStart;
+                aheadStride = stride;
+                aheadCount = 0;
+                if (expected >= kFirstHeaderBatch / 2) {
+                    aheadCount = stream->ReadPiecesAhead(
+                        recordStart, stride,
+                        static_cast<uint32_t>(kHeaderSize + std::min(leading, lastPayload)),
+                        static_cast<uint32_t>(std::min<int64_t>(expected, batch)));
+                    // Nothing read ahead (no batched reads on this system):
+                    // the rest of the walk reads record by record.
+                    if (aheadCount == 0)
+                        stream = nullptr;
+                }
+            }
+        }
         working.recordOffset = static_cast<uint64_t>(recordStart);
         if (!working.header.Read(file))
             return stop(true);
@@ -669,7 +924,16 @@ bool RecordDirectory::ReadFile(Stream& file, const DataCellTypeParam& cellType, 
         const sys::FILETIME lastTime = entries.empty() ? sys::FILETIME{} : entries.back().header.time;
         if (!entries.empty() && !(time > lastTime))
             needsSort = true;
+        if (entries.empty()) {
+            // Room for as many records as the file holds when the others are
+            // like this one (a file of equal records is common); capped, so
+            // that a small first record in front of large ones cannot claim
+            // much memory.
+            const int64_t estimate = (fileSize - recordStart) / (kHeaderSize + h.payloadSize);
+            entries.reserve(static_cast<size_t>(std::clamp<int64_t>(estimate, 1, kMostReserved)));
+        }
         entries.push_back(working);
+        lastPayload = h.payloadSize;
         dataEnd_ = payloadStart + h.payloadSize;
     }
 

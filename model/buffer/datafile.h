@@ -74,12 +74,18 @@ class DataFileStream : public Stream
     // The path the file was opened with (shared views keep it); empty when
     // closed.
     const std::wstring& Path() const { return path_; }
-    // Commits written data to the disc; 0 on success.
+    // Commits what this stream wrote (or cut) to the disc; 0 on success. A
+    // stream that changed nothing since its last flush has nothing to
+    // commit and asks the disc for nothing.
     int Flush();
     // Forgets the read cache. The cache serves one walk over the file; the
     // file may change between two operations (another stream writes it, or
     // it is cut), so every operation starts without it.
-    void DropCache() { cacheLength_ = 0; }
+    void DropCache()
+    {
+        cacheLength_ = 0;
+        piecesCount_ = 0;
+    }
     // Gathering: between BeginGather and EndGather the writes are collected
     // in memory and reach the file in one positioned write at EndGather (a
     // record's header, blocks and payload arrive in several small writes).
@@ -107,6 +113,14 @@ class DataFileStream : public Stream
     // later reads until any data file of the process is written or cut
     // (DropCache leaves it).
     bool ReadParts(const ReadPart* parts, size_t count);
+    // Reads up to `count` pieces of `length` bytes ahead, piece i at
+    // first + i * stride, in one transfer where the system allows it (the
+    // headers of the records a walk expects next, where they stand when the
+    // records that follow are like the last one). Read serves a later read
+    // that lies wholly inside one of them, until DropCache or any change to
+    // a data file of the process; other reads go the ordinary way. The
+    // pieces read whole, from the first on (0: none held).
+    uint32_t ReadPiecesAhead(int64_t first, int64_t stride, uint32_t length, uint32_t count);
     int64_t Size() override;
     bool SeekBegin(int64_t position) override;
     bool SeekCurrent(int64_t offset) override;
@@ -129,10 +143,14 @@ class DataFileStream : public Stream
     // ReadParts from what was read ahead, reading ahead first on a walk
     // forward; false (nothing read) when the parts go the ordinary way.
     bool ReadPartsAhead(const ReadPart* parts, size_t count, size_t total);
+    // Read from the pieces read ahead; false (nothing read) when they do not
+    // hold the whole range.
+    bool ReadFromPieces(uint8_t* out, uint32_t count);
 
     std::shared_ptr<Descriptor> descriptor_;
     std::wstring path_;
     bool readOnly_ = false;
+    bool unflushed_ = false; // written or cut since the last flush
     int64_t position_ = 0;
     std::vector<uint8_t> cache_;
     int64_t cacheStart_ = 0;
@@ -142,6 +160,15 @@ class DataFileStream : public Stream
     int64_t gatheredAt_ = 0; // file position of gathered_[0]
     uint64_t serial_ = 0;    // this opening's number, for what was read ahead
     int64_t aheadNext_ = -1; // where the last scattered read ended
+    // ReadPiecesAhead's pieces: piece i holds piecesLength_ bytes from
+    // piecesFirst_ + i * piecesStride_; valid while data_file_changes
+    // stands at piecesChanges_.
+    std::vector<uint8_t> pieces_;
+    int64_t piecesFirst_ = 0;
+    int64_t piecesStride_ = 0;
+    uint32_t piecesLength_ = 0;
+    uint32_t piecesCount_ = 0;
+    uint64_t piecesChanges_ = 0;
 };
 
 // One stored record, in memory only.

@@ -1212,6 +1212,160 @@ TEST_F(DataFileTest, AWalkOverTheRecordsReadsWhatTheFileHoldsAtEachStep)
     }
 }
 
+// A file of many records, as the kinds below follow one another: the walk
+// over it reads the headers it expects next in batches, which must give the
+// directory a record-by-record reading gives.
+enum class Rec { Full, Bare, Longer, Sensor, Earlier, HalfHeader };
+
+struct ManyCase {
+    const char* what;
+    std::vector<std::pair<Rec, int>> runs; // kind, how many in a row
+};
+
+Bytes many_records(const std::vector<std::pair<Rec, int>>& runs)
+{
+    Bytes file;
+    HeaderFields h;
+    int64_t seconds = 1000;
+    Sensor other = Sensor::Default();
+    other.sensitivity = 7.0f;
+    for (const auto& [kind, count] : runs) {
+        for (int i = 0; i < count; ++i) {
+            h = HeaderFields{};
+            h.seconds = kind == Rec::Earlier ? seconds - 500 : seconds;
+            seconds += 10;
+            Bytes record;
+            switch (kind) {
+            case Rec::Full:
+                h.typeBlock = 1;
+                h.channel0 = 1;
+                record = join({header_bytes(h), type_block(time_type()), sensor_block(Sensor::Default()),
+                               time_payload(1.0)});
+                break;
+            case Rec::Sensor:
+                h.channel0 = 1;
+                record = join({header_bytes(h), sensor_block(other), time_payload(2.0)});
+                break;
+            case Rec::Longer:
+                h.payloadSize = 60;
+                record = join({header_bytes(h), time_payload(3.0), Bytes(24, 0x33)});
+                break;
+            case Rec::HalfHeader:
+                record = header_bytes(h);
+                record.resize(60);
+                break;
+            case Rec::Bare:
+            case Rec::Earlier:
+                record = join({header_bytes(h), time_payload(double(i))});
+                break;
+            }
+            file = join({file, record});
+        }
+    }
+    return file;
+}
+
+TEST_F(DataFileTest, AWalkOverManyRecordsBuildsTheDirectoryTheRecordsGive)
+{
+    const std::vector<ManyCase> cases = {
+        {"equal records", {{Rec::Full, 1}, {Rec::Bare, 700}}},
+        {"the payload grows in the middle", {{Rec::Full, 1}, {Rec::Bare, 30}, {Rec::Longer, 40}}},
+        {"a sensor block in the middle",
+         {{Rec::Full, 1}, {Rec::Bare, 30}, {Rec::Sensor, 1}, {Rec::Bare, 40}}},
+        {"longer and shorter records by turns",
+         {{Rec::Full, 1},
+          {Rec::Bare, 20},
+          {Rec::Longer, 1},
+          {Rec::Bare, 1},
+          {Rec::Longer, 1},
+          {Rec::Bare, 20}}},
+        {"out of time order", {{Rec::Full, 1}, {Rec::Bare, 30}, {Rec::Earlier, 30}}},
+        {"cut short at the end", {{Rec::Full, 1}, {Rec::Bare, 50}, {Rec::HalfHeader, 1}}},
+    };
+    for (const ManyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = many_records(c.runs);
+        write_file(DataPath(), bytes);
+        DataFileStream file;
+        ASSERT_TRUE(file.OpenRead(DataPath().wstring()));
+        StreamMem memory; // read record by record
+        ASSERT_TRUE(memory.Attach(bytes.data(), uint32_t(bytes.size())));
+        const Sensors none;
+        RecordDirectory walked;
+        RecordDirectory expected;
+        EXPECT_TRUE(walked.ReadFile(file, time_type(), none, 7));
+        EXPECT_TRUE(expected.ReadFile(memory, time_type(), none, 7));
+        memory.Detach();
+        ASSERT_EQ(walked.entries.size(), expected.entries.size());
+        EXPECT_GT(walked.entries.size(), 40u);
+        EXPECT_EQ(walked.DataEnd(), expected.DataEnd());
+        EXPECT_EQ(walked.Tail(), expected.Tail());
+        for (size_t i = 0; i < walked.entries.size(); ++i) {
+            const DirectoryEntry& a = walked.entries[i];
+            const DirectoryEntry& b = expected.entries[i];
+            EXPECT_EQ(a.recordOffset, b.recordOffset) << "entry " << i;
+            EXPECT_EQ(a.payloadOffset, b.payloadOffset) << "entry " << i;
+            EXPECT_EQ(std::memcmp(&a.header, &b.header, sizeof(DataRecordHeader)), 0) << "entry " << i;
+            EXPECT_TRUE(*a.sensors == *b.sensors) << "entry " << i;
+        }
+    }
+}
+
+struct PieceCase {
+    const char* what;
+    int64_t at;      // where the read starts
+    uint32_t length; // bytes read
+    bool change;     // another stream rewrites the bytes at `at` first
+    bool cut;        // another stream cuts the file at `at` first
+};
+
+TEST_F(DataFileTest, ReadsAfterHeadersReadAheadGiveWhatTheFileHoldsNow)
+{
+    // Pieces of 20 bytes every 100 bytes, read ahead; reads inside and
+    // outside them, before and after another stream changed the file.
+    std::string bytes(4000, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 11 % 251);
+    const std::vector<PieceCase> cases = {
+        {"inside a piece", 305, 10, false, false},
+        {"a whole piece", 700, 20, false, false},
+        {"across a piece's end", 310, 20, false, false},
+        {"between two pieces", 450, 20, false, false},
+        {"beyond the last piece", 3500, 20, false, false},
+        {"a piece another stream rewrote", 300, 20, true, false},
+        {"a piece behind another stream's cut", 300, 20, false, true},
+    };
+    for (const PieceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = dir / "pieces.bin";
+        kr7test::write_bytes(path, bytes);
+        std::string now = bytes;
+        DataFileStream reader;
+        DataFileStream other;
+        ASSERT_TRUE(reader.OpenRead(path.wstring()));
+        ASSERT_TRUE(other.OpenReadWrite(path.wstring()));
+        const uint32_t held = reader.ReadPiecesAhead(0, 100, 20, 30);
+        EXPECT_TRUE(held == 0 || held == 30) << held;
+        if (c.change) {
+            const std::string fresh(c.length, 'Z');
+            ASSERT_TRUE(other.SeekBegin(c.at));
+            ASSERT_TRUE(other.Write(fresh.data(), c.length));
+            now.replace(size_t(c.at), c.length, fresh);
+        }
+        if (c.cut) {
+            ASSERT_TRUE(other.SetSize(c.at));
+            now.resize(size_t(c.at));
+        }
+        std::string got(c.length, '?');
+        ASSERT_TRUE(reader.SeekBegin(c.at));
+        EXPECT_EQ(reader.Read(got.data(), c.length), !c.cut);
+        if (!c.cut) {
+            EXPECT_EQ(got, now.substr(size_t(c.at), c.length));
+            EXPECT_EQ(reader.Tell(), c.at + c.length);
+        }
+    }
+}
+
 TEST_F(DataFileTest, AScatteredReadSeesWhatIsGatheredButNotYetWritten)
 {
     const fs::path path = dir / "scatter.bin";
