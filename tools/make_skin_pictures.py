@@ -325,7 +325,10 @@ def main():
                 '<rect width="%d" height="%d" fill="url(#g)"/>' % (w, h) +
                 '<polyline points="%s" fill="none" stroke="#2d4a7a" stroke-width="3"/>' % " ".join(
                     "%g,%g" % (w * i / 60, h * 0.3 - h * 0.08 * __import__("math").sin(i * 0.5) * __import__("math").exp(-i / 40)) for i in range(61)) +
-                text(w / 2, h * 0.18, h / 12, "KR7", "#48a9c5"))
+                # The panel layout's icon grid starts high on the page:
+                # there the name stays in the top band, left of the clock.
+                (text(w / 2, h * 0.18, h / 12, "KR7", "#48a9c5") if name != "mainf2"
+                 else text(160, 44, 40, "KR7", "#48a9c5")))
         write(name + ".svg", svg(w, h, body))
     write("logo.svg", svg(240, 80, '<rect width="240" height="80" rx="12" fill="%s"/>' % DARK + text(120, 56, 44, "KR7", ACCENT)))
     for suffix, (w, h) in {"": (196, 65), "2": (200, 163)}.items():
@@ -342,10 +345,12 @@ def main():
     write("keys/empty-sel-l.svg", key_face(86, 86, "", fillc="#48a9c5"))
     for name in ("up", "down", "left", "right"):
         write("keys/%s.svg" % name, key_face(86, 86, triangle(43, 43, 20, name)))
-    write("keys/start.svg", key_face(86, 86, '<polygon points="32,24 64,43 32,62" fill="#3cc04a"/>'))
+    # Enter and power off carry a text as well (the side keys centre it, the
+    # bottom row sets it on the bottom margin): their marks stay above it.
+    write("keys/start.svg", key_face(86, 86, '<polygon points="36,9 56,20 36,31" fill="#3cc04a"/>'))
     write("keys/stop.svg", key_face(86, 86, '<rect x="28" y="28" width="30" height="30" fill="#e04030"/>'))
-    write("keys/poweroff.svg", key_face(86, 86, '<path d="M32 30 A 18 18 0 1 0 54 30" fill="none" stroke="#e04030" stroke-width="6" stroke-linecap="round"/>'
-                                                '<line x1="43" y1="20" x2="43" y2="42" stroke="#e04030" stroke-width="6" stroke-linecap="round"/>'))
+    write("keys/poweroff.svg", key_face(98, 64, '<path d="M44 9 A 8 8 0 1 0 54 9" fill="none" stroke="#e04030" stroke-width="3.5" stroke-linecap="round"/>'
+                                                '<line x1="49" y1="4" x2="49" y2="12" stroke="#e04030" stroke-width="3.5" stroke-linecap="round"/>'))
     # The OK and close marks of the dialog keys, in the upper corner so that
     # the key's text stays readable.
     write("keys/ok.svg", key_face(86, 86, '<polyline points="12,20 20,28 34,12" fill="none" stroke="#3cc04a" stroke-width="5" stroke-linecap="round" stroke-linejoin="round"/>'))

@@ -15,6 +15,9 @@
 #include "tests/modules/modulwindow.h"
 #include "tests/ui/key_table.h"
 
+#include <cstdlib>
+#include <functional>
+
 namespace
 {
 
@@ -133,6 +136,113 @@ TEST_P(LauncherJourney, AClickOnAnIconsCaptionFocusesThatIcon)
     // Enter opens the focused icon's module.
     EXPECT_EQ(Launcher()->FocusedIndex(), target);
 }
+
+// The launcher drawn with the pictures the program ships, as the
+// instrument shows it.
+class LauncherWithPictures : public LauncherJourney
+{
+  protected:
+    void SetUp() override
+    {
+        if (const char* old = std::getenv("KR7_ASSETS"))
+            oldAssets_ = old;
+        hadAssets_ = std::getenv("KR7_ASSETS") != nullptr;
+        const fs::path assets = fs::path(std::string(KR7_FIXTURES_DIR) + "/../../assets").lexically_normal();
+        ::setenv("KR7_ASSETS", assets.string().c_str(), 1);
+        LauncherJourney::SetUp();
+    }
+    void TearDown() override
+    {
+        LauncherJourney::TearDown();
+        if (hadAssets_)
+            ::setenv("KR7_ASSETS", oldAssets_.c_str(), 1);
+        else
+            ::unsetenv("KR7_ASSETS");
+    }
+    // The pixels of `r` (window client coordinates) that `is` picks out.
+    static int Count(const QImage& image, const RECT& r, const std::function<bool(QRgb)>& is)
+    {
+        int n = 0;
+        for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, image.height()); ++y)
+            for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, image.width()); ++x)
+                if (is(image.pixel(x, y)))
+                    ++n;
+        return n;
+    }
+    RECT InWindow(CWnd* wnd, RECT r) const
+    {
+        wnd->ClientToScreen(&r);
+        dialog_->ScreenToClient(&r);
+        return r;
+    }
+
+  private:
+    std::string oldAssets_;
+    bool hadAssets_ = false;
+};
+
+// A key that shows a picture and a text keeps the picture's mark out of the
+// text: the green arrow of Enter ("OK") and the red mark of power off.
+TEST_P(LauncherWithPictures, TheMarksOfTheKeysWithATextStayOutOfTheText)
+{
+    if (panel())
+        GTEST_SKIP() << "the soft-key panel shows these keys without pictures";
+    StartWindow();
+    ASSERT_NE(Launcher(), nullptr);
+    gui::PumpMessages(false);
+    const QImage image = gui::compose_window_image(dialog_.get());
+    const auto green = [](QRgb c) { return qGreen(c) > qRed(c) + 60 && qGreen(c) > qBlue(c) + 60; };
+    const auto red = [](QRgb c) { return qRed(c) > qGreen(c) + 80 && qRed(c) > qBlue(c) + 80; };
+    const struct {
+        int key;
+        std::function<bool(QRgb)> mark;
+    } keys[] = {{12, green}, {9, red}};
+    for (const auto& [key, mark] : keys) {
+        SCOPED_TRACE(key);
+        CMyButton& button = btn_windows().buttons[key];
+        ASSERT_FALSE(button.text.IsEmpty());
+        RECT whole;
+        button.GetClientRect(&whole);
+        // The mark is drawn, and none of it under the text.
+        EXPECT_GT(Count(image, InWindow(&button, whole), mark), 20);
+        EXPECT_EQ(Count(image, InWindow(&button, button.textRect), mark), 0);
+    }
+}
+
+// The name on the background stays clear of the icons in front of it.
+TEST_P(LauncherWithPictures, TheBackgroundsNameStandsClearOfTheIcons)
+{
+    StartWindow();
+    ScreenLauncher* launcher = Launcher();
+    ASSERT_NE(launcher, nullptr);
+    std::vector<RECT> shown;
+    for (const auto& icon : launcher->Icons())
+        if (icon->IsWindowVisible()) {
+            RECT r;
+            icon->GetClientRect(&r);
+            shown.push_back(InWindow(icon.get(), r));
+            icon->ShowWindow(SW_HIDE);
+        }
+    ASSERT_FALSE(shown.empty());
+    launcher->Invalidate(TRUE);
+    gui::PumpMessages(false);
+    const QImage image = gui::compose_window_image(dialog_.get());
+    // The name's colour (the accent), nothing else of the background has it.
+    const auto name = [](QRgb c) {
+        return std::abs(qRed(c) - 0x48) < 24 && std::abs(qGreen(c) - 0xa9) < 24 &&
+               std::abs(qBlue(c) - 0xc5) < 24;
+    };
+    RECT page;
+    launcher->GetClientRect(&page);
+    EXPECT_GT(Count(image, InWindow(launcher, page), name), 50) << "no name drawn";
+    for (const RECT& r : shown)
+        EXPECT_EQ(Count(image, r, name), 0) << r.left << "," << r.top;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LauncherWithPictures, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Layout" + std::to_string(info.param);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LauncherJourney, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
