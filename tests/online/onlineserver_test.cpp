@@ -534,7 +534,14 @@ TEST(OnlineServerLoad, HundredClientsWithMisbehavingOnesAmongThemLoseNoPacketAnd
     EXPECT_EQ(queue.TotalSize(), 0u);
     EXPECT_GE(r.badRounds, 20u);
     // Memory packets of 64 KiB, two held packets, 100 connections: a few MB.
-    EXPECT_LT(r.rssPeakKb - r.rssBeforeKb, 64 * 1024) << "kB";
+    // Under TSan every client thread also carries the sanitizer's own
+    // shadow and clocks.
+#if defined(__SANITIZE_THREAD__)
+    constexpr long kMostGrowthKb = 192 * 1024;
+#else
+    constexpr long kMostGrowthKb = 64 * 1024;
+#endif
+    EXPECT_LT(r.rssPeakKb - r.rssBeforeKb, kMostGrowthKb) << "kB";
     // Both ports still serve.
     OnlineClient a(portA.Port()), b(portB.Port());
     OnlineAnswer answer;

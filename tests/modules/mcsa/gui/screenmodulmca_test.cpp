@@ -643,6 +643,7 @@ TEST_P(McaDetecting, WithoutCurrentTheLineFrequencyIsAskedForAndABadOneRefused)
     ASSERT_NE(page, nullptr);
 
     std::vector<std::wstring> offered, prompts, boxes;
+    bool detectingWhenAsked = false;
     const auto modal_entry = [] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()); };
     const auto type_into_entry = [&](uitest::DialogScript& s, const std::wstring& text) {
         s.when([modal_entry] { return modal_entry() != nullptr; }, "the line-frequency entry")
@@ -661,6 +662,7 @@ TEST_P(McaDetecting, WithoutCurrentTheLineFrequencyIsAskedForAndABadOneRefused)
         .when([] { return dynamic_cast<DlgSelectSpeed*>(gui::current_modal_window()) != nullptr; },
               "the choice of a line frequency")
         .then([&] {
+            detectingWhenAsked = page->IsDetectionRunning();
             const MySelectDlg& list = dynamic_cast<DlgSelectSpeed*>(gui::current_modal_window())->List();
             for (int i = 0; i < list.Count(); ++i)
                 offered.push_back(list.Row(i)->label.str());
@@ -678,8 +680,10 @@ TEST_P(McaDetecting, WithoutCurrentTheLineFrequencyIsAskedForAndABadOneRefused)
     type_into_entry(script, L"50");
     script.start();
     Press(VK_RETURN);
-    ASSERT_TRUE(page->IsDetectionRunning());
+    // The dialogs may all come and go within the key press on a slow
+    // machine: the detection is checked when the choice is asked.
     ASSERT_TRUE(RunUntil([&] { return script.finished(); }));
+    EXPECT_TRUE(detectingWhenAsked);
 
     EXPECT_EQ(offered, std::vector<std::wstring>{ManualEntryRowText().str()});
     const k7700::Unit hz = FrequencyUnit();
