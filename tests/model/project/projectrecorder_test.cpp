@@ -164,8 +164,9 @@ TEST(ProjectRecorder, FoldersWithoutHeaderAreCompletedOrRemoved)
         EXPECT_EQ(rec.Open(dir, name) == 0, c.opens);
         EXPECT_EQ(ProjectRecorder::IsHalfMade(dir, name), c.kept && !c.opens);
         // A removed one's name can be used again.
-        if (!c.kept)
+        if (!c.kept) {
             EXPECT_EQ(ProjectRecorder::CreateRecordDir(dir, name), 0);
+        }
     }
     EXPECT_EQ(kr7test::read_bytes(tmp / "data" / "data"), "blocks");
     ProjectRecorder whole;
