@@ -1,5 +1,6 @@
 #include "core/base/unitconv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ostream>
@@ -320,6 +321,17 @@ UnitConverter::UnitConverter(const Unit& source, const Unit& target, bool throwO
 bool ValueWithUnit::operator==(const ValueWithUnit& other) const
 {
     return is_equal_or_nan(value_, other.value_) && unit_ == other.unit_;
+}
+
+double hertz_or_zero(const ValueWithUnit& value)
+{
+    if (!value.HasUnit())
+        return 0.0;
+    try {
+        return std::max(value.ConvertTo(units::Hz).GetValue(), 0.0);
+    } catch (const std::exception&) {
+        return 0.0;
+    }
 }
 
 ValueWithUnit ValueWithUnit::ConvertTo(const Unit& target) const

@@ -143,6 +143,10 @@ class ValueWithUnit
     Unit unit_;
 };
 
+// A detected frequency in hertz; 0 without a unit, below 0 or when it does
+// not convert to hertz.
+double hertz_or_zero(const ValueWithUnit& value);
+
 // --------------------------------------------------- prefixes for texts
 
 // Rounds to `digits` significant digits and picks, from prefix indices

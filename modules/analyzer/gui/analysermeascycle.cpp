@@ -31,7 +31,6 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
-#include <exception>
 #include <mutex>
 
 namespace
@@ -99,18 +98,6 @@ void store_manual_value(k7700::DataBufferStatic& buffer, double value)
     buffer.minimum = value;
     buffer.maximum = value;
     buffer.CommitRecord(record, true, true);
-}
-
-// A detected value in Hz; 0 without a unit or when it does not convert.
-double hz_or_zero(const k7700::ValueWithUnit& value)
-{
-    if (!value.HasUnit())
-        return 0.0;
-    try {
-        return std::max(value.ConvertTo(k7700::units::Hz).GetValue(), 0.0);
-    } catch (const std::exception&) {
-        return 0.0;
-    }
 }
 
 // Status bits of a record that the route's result check reports.
@@ -206,7 +193,7 @@ void ScreenModulAnalyser::StartMeas(bool restart)
     Analyzer::SpeedInfo::SpeedHz speed;
     analyzer_.GetSpeedInfo().GetSpeedHz(speed);
     GlobalInstrument().SetReferenceValue(speed.speed > 0.0 ? speed.speed : 0.0, speed.fromPoint ? 1 : 0, 0);
-    GlobalInstrument().SetSpeedValue(hz_or_zero(detectedLineFrequency));
+    GlobalInstrument().SetSpeedValue(k7700::hertz_or_zero(detectedLineFrequency));
     SetupInstrument();
     if (!(graphWnd_ ? AddGraphMeasToEngine() : AddMeasToEngine(buffers))) {
         FinishMeas(false);

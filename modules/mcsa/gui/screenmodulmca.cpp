@@ -17,7 +17,6 @@
 #include "ui/widgets/softkeys.h"
 
 #include <algorithm>
-#include <exception>
 #include <mutex>
 
 namespace
@@ -367,16 +366,7 @@ void ScreenModulMca::HandDetectedValues() const
 {
     // A value without a unit (not detected: the settings hold it) hands
     // nothing on.
-    const auto hz = [](const k7700::ValueWithUnit& value) {
-        if (!value.HasUnit())
-            return 0.0;
-        try {
-            return std::max(value.ConvertTo(k7700::units::Hz).GetValue(), 0.0);
-        } catch (const std::exception&) {
-            return 0.0;
-        }
-    };
-    SetModulSpeeds(hz(detectedSpeed), hz(detectedLineFrequency));
+    SetModulSpeeds(k7700::hertz_or_zero(detectedSpeed), k7700::hertz_or_zero(detectedLineFrequency));
 }
 
 void ScreenModulMca::SetModulSpeeds(double speed, double lineFrequency)
