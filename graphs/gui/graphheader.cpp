@@ -1,6 +1,7 @@
 // The graph base: the header texts (title line, averaging progress, speed,
 // status) and their drawing, the "No Data" and status messages.
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "graphs/gui/graphcontainer.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_typeinfo.h"
-#include "text/datatypetexts.h"
+#include "model/celltype/meastexts.h"
 #include "text/datetexts.h"
 #include "text/errortexts.h"
 #include "text/formatsettings.h"
@@ -70,7 +71,7 @@ void CGraph::BuildHeader()
     if (type.subtype == k7700::KR7_SUBTYPE_MANUAL_ENTRY && type.IsStaticType())
         typeText = CString(buffer->item.name);
     else
-        typeText = DataTypeText(type.dataType);
+        typeText = MeasDescriptionText(type, true, false);
 
     channels = type.GetAcChannels();
     if (channels.empty())
@@ -162,13 +163,22 @@ void CGraph::DrawTitle()
         left += typeText;
         if (showDurationInTitle)
             left += durationLabel.Text();
-        RECT r = titleRect;
-        dc.DrawText(left.str(), &r, kTitleLeft);
+        CString right;
         if (HasData()) {
-            CString right = averagesText;
+            right = averagesText;
             if (!averagesText.IsEmpty() && !speedValueText.IsEmpty())
                 right += L";";
             right += speedValueText;
+        }
+        // Both texts share the title line: the left one (the measurement's
+        // description can be long) is shortened with an ellipsis where it
+        // would run into the right one, a blank's width before it.
+        int room = titleRect.right - titleRect.left;
+        if (!right.IsEmpty())
+            room -= dc.GetTextExtent(right.str()).cx + dc.GetTextExtent(std::wstring(L" ")).cx;
+        RECT r = titleRect;
+        dc.DrawText(ElideToWidth(dc, left.str(), std::max(room, 0)), &r, kTitleLeft);
+        if (!right.IsEmpty()) {
             r = titleRect;
             dc.DrawText(right.str(), &r, kTitleRight);
         }

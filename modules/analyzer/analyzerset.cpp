@@ -6,11 +6,11 @@
 #include "core/base/filetimes.h"
 #include "core/fs/filesystem.h"
 #include "model/buffer/databuffer.h"
+#include "model/celltype/meastexts.h"
 #include "model/project/project.h"
 #include "model/project/projectbufferlink.h"
 #include "model/project/projectnames.h"
 #include "platform/sys/codepage.h"
-#include "text/datatypetexts.h"
 
 using k7700::DataBuffer;
 using k7700::ItemKind;
@@ -323,8 +323,11 @@ void AnalyzerSet::ClearData()
 DataBuffer* AnalyzerSet::CreateBuffer(k7700::MeasDefinition& definition, int32_t afterCellId,
                                       const CString& name, const k7700::MeasOptions* options)
 {
-    const std::wstring text =
-        name.IsEmpty() ? std::wstring(DataTypeText(definition.cell_type.dataType)) : std::wstring(name);
+    // A measurement added without a name is named by its one-line
+    // description, cut to what an item name holds.
+    const std::wstring text = name.IsEmpty()
+                                  ? std::wstring(MeasDescriptionText(definition.cell_type, true, true))
+                                  : std::wstring(name);
     return CreateBufferNamed(definition, afterCellId, sys::wide_to_utf8(text), options);
 }
 
@@ -388,7 +391,9 @@ DataBuffer* AnalyzerSet::ChangeDefinition(const k7700::DataCellTypeParam& record
         std::lock_guard guard(cell->lock);
         oldRecord = cell->GetItem().typeParam;
     }
-    const std::wstring typeName = DataTypeText(record.dataType);
+    // A renamed measurement is named as a new one would be: by its
+    // description, cut to what an item name holds.
+    const std::wstring typeName = MeasDescriptionText(record, true, true);
     if (k7700::DataCellTypeParam::IsCompatible(record, oldRecord)) {
         cell->SetTypeParam(record, false);
         if (rename)

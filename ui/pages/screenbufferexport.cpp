@@ -8,8 +8,8 @@
 #include "files/fsutils.h"
 #include "files/gui/processorsdlg.h"
 #include "model/buffer/databuffer.h"
+#include "model/celltype/meastexts.h"
 #include "model/project/measpoint.h"
-#include "text/datatypetexts.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
@@ -65,9 +65,10 @@ bool ScreenModul::ExportBuffers(const std::wstring& folder, const CString& title
         else
             break;
     }
+    // Each exported measurement is named by its one-line description.
     for (k7700::DataBuffer* buffer : buffers) {
         std::lock_guard guard(buffer->GetLock());
-        buffer->item.name = DataTypeText(buffer->item.typeParam.dataType).str();
+        buffer->item.name = MeasDescriptionText(buffer->item.typeParam, true, true).str();
     }
     std::unique_ptr<Processor> job = buffer_export_job()(folder, name.str(), point, buffers);
     if (!job)

@@ -166,10 +166,11 @@ class ScreenModul : public Screen
     static void InstallBufferExport(BufferExportJob job);
     // Creates the folder when missing, asks for a free, valid name in it
     // (proposed: `nameBase` with a number; an invalid or taken name is said
-    // and asked again), names each buffer's item after its measurement type
-    // and writes the buffers as a project there behind the progress dialog
-    // titled `title`. False when nothing was written: no buffers, no
-    // folder, cancelled, or no exporter installed.
+    // and asked again), names each buffer's item by its measurement's
+    // one-line description (cut to 49 characters) and writes the buffers
+    // as a project there behind the progress dialog titled `title`. False
+    // when nothing was written: no buffers, no folder, cancelled, or no
+    // exporter installed.
     bool ExportBuffers(const std::wstring& folder, const CString& title,
                        const k7700::MeasPointSettings& point, const std::vector<k7700::DataBuffer*>& buffers,
                        const CString& nameBase);

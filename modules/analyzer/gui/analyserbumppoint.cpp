@@ -8,10 +8,10 @@
 #include "app/iniconfig.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "model/celltype/meastexts.h"
 #include "model/project/measpoint.h"
 #include "modules/analyzer/bumptestsettings.h"
 #include "platform/sys/codepage.h"
-#include "text/datatypetexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/paramsnewdlg.h"
@@ -69,11 +69,11 @@ void ScreenModulAnalyser::AddPointBumpTestItems(const k7700::k7700_item& point,
     const int32_t pointId = point.id;
     int32_t after = 0;
     for (k7700::k7700_item item : settings.ToItems(GlobalSettings().unitsType)) {
-        const CString name = DataTypeText(item.data.definition.cell_type.dataType);
+        // Every measurement is named by its one-line description, which
+        // tells the channels apart.
+        const CString name = MeasDescriptionText(item.data.definition.cell_type, true, true);
         item.SetName(sys::wide_to_utf8(name.str()).c_str(), sys::CP_UTF8);
         std::vector<CString> errors;
-        // Every measurement is named after its type: the rows tell them
-        // apart by their channel.
         const k7700::k7700_item* added = analyzer_.InsertItemCopyUnder(item, pointId, after, &errors, false);
         if (added == nullptr) {
             MsgDlgOkJoined(lang::Messages::CannotAddItem(), errors);

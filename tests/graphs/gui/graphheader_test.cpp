@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graph_fixture.h"
+#include "platform/gui/textlog.h"
 #include "text/frequencyunit.h"
 #include "ui/widgets/theme.h"
 
@@ -62,6 +63,85 @@ TEST(GraphHeader, TitleRightPartJoinsAveragesAndSpeed)
     scene.buffer->fixedSpeedValue = 50.0;
     EXPECT_EQ(scene.graph.GetSpeed(), 50.0);
     scene.SavePng("graph_title");
+}
+
+// The measurement's name in the title line: its whole one-line
+// description, or the item's own name for a value typed in by hand.
+TEST(GraphHeader, TypeTextIsTheWholeDescriptionOrTheNameOfATypedValue)
+{
+    k7700::DataCellTypeParam smax = buftest::type_record(k7700::DT_COMPLEX_SMAX);
+    *smax.GetFmin() = 10.0f;
+    *smax.GetFmax() = 10000.0f;
+    *smax.GetFs() = 32768.0f;
+    *smax.GetChannel() = 0;
+    *smax.GetChannel2() = 1;
+    *smax.GetSamples() = 65536u;
+    k7700::DataCellTypeParam typed = buftest::type_record(k7700::DT_DC);
+    typed.subtype = k7700::KR7_SUBTYPE_MANUAL_ENTRY;
+    k7700::DataCellTypeParam measuredDc = buftest::type_record(k7700::DT_DC);
+    struct Case {
+        const char* what;
+        k7700::DataCellTypeParam record;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"time", buftest::time_type(), L"time ch:1 B:10-1000Hz FS:4096Hz NS:4"},
+        // Longer than an item name holds: the graph keeps it whole.
+        {"complex Smax", smax, L"complex Smax ch:1;2 B:10-10000Hz FS:32768Hz NS:65536"},
+        {"typed value", typed, L"Bearing temperature"},
+        {"measured dc", measuredDc, L"dc ch:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GraphScene scene(c.record, false);
+        scene.buffer->item.name = L"Bearing temperature";
+        scene.graph.BuildHeader();
+        EXPECT_EQ(scene.graph.typeText, CString(c.text));
+    }
+}
+
+// A description longer than the title line has room for beside the
+// averaging and speed texts is shortened with an ellipsis before them; one
+// that fits stays whole.
+TEST(GraphHeader, ALongTitleIsShortenedBeforeTheRightText)
+{
+    struct Case {
+        int width;
+        bool shortened;
+    };
+    for (const Case c : {Case{180, true}, Case{400, false}}) {
+        SCOPED_TRACE(c.width);
+        GraphScene scene(averaged(8));
+        graphtest::commit_record(*scene.buffer, graphtest::peak_shape, 25.0);
+        gui::DrawnTextLog texts;
+        scene.graph.ShowAt(RECT{0, 0, c.width, 200}, 0);
+        scene.graph.Refresh();
+        scene.Picture();
+        const std::wstring whole = L"1 " + scene.graph.typeText.str();
+        const std::wstring right = scene.graph.averagesText.str() + L";" + scene.graph.speedValueText.str();
+        QRect leftBox, rightBox;
+        std::wstring leftShown;
+        for (const gui::DrawnText& t : texts.OfWindow(&scene.graph)) {
+            if (t.text.rfind(L"1 ", 0) == 0) {
+                leftShown = t.text;
+                leftBox = t.box;
+            } else if (t.text == right) {
+                rightBox = t.box;
+            }
+        }
+        ASSERT_FALSE(leftBox.isNull());
+        ASSERT_FALSE(rightBox.isNull());
+        EXPECT_FALSE(leftBox.intersects(rightBox));
+        if (c.shortened) {
+            ASSERT_GT(leftShown.size(), 3u);
+            EXPECT_EQ(leftShown.back(), L'\u2026');
+            EXPECT_EQ(whole.rfind(leftShown.substr(0, leftShown.size() - 1), 0), 0u);
+        } else {
+            // Whole, with the duration after it.
+            EXPECT_EQ(leftShown.rfind(whole, 0), 0u) << leftShown.c_str();
+            EXPECT_NE(leftShown.back(), L'\u2026');
+        }
+    }
 }
 
 TEST(GraphHeader, StatusWordReplacesTheCurvesUntilAveragingProgressed)

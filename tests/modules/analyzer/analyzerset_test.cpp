@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -142,7 +143,7 @@ TEST_F(AnalyzerSetTest, CreateBufferInsertsAfterTheGivenCell)
     EXPECT_EQ(children, (std::vector<int32_t>{4, 8, 5, 9, 6, 10}));
     EXPECT_TRUE(project_.IsStructureModified());
 
-    // Given options win; an empty name takes the type's name.
+    // Given options win; an empty name takes a name of its own.
     k7700::MeasDefinition definition = k7700::MeasDefinition::Default();
     definition.cell_type = buftest::time_type();
     k7700::MeasOptions options;
@@ -151,6 +152,75 @@ TEST_F(AnalyzerSetTest, CreateBufferInsertsAfterTheGivenCell)
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(item(named->GetItem().id)->data.definition.options.int5, 9);
     EXPECT_FALSE(item(named->GetItem().id)->GetName().empty());
+}
+
+// A complex Smax record whose description runs to 52 characters.
+k7700::DataCellTypeParam long_described()
+{
+    k7700::DataCellTypeParam t = buftest::type_record(k7700::DT_COMPLEX_SMAX);
+    *t.GetFmin() = 10.0f;
+    *t.GetFmax() = 10000.0f;
+    *t.GetFs() = 32768.0f;
+    *t.GetChannel() = 0;
+    *t.GetChannel2() = 1;
+    *t.GetSamples() = 65536u;
+    return t;
+}
+
+constexpr wchar_t kLongDescription[] = L"complex Smax ch:1;2 B:10-10000Hz FS:32768Hz NS:65536";
+
+TEST_F(AnalyzerSetTest, AMeasurementAddedWithoutANameIsNamedByItsDescription)
+{
+    AnalyzerSet set;
+    ASSERT_TRUE(set.Open(&project_, item(3), true));
+    ASSERT_GT(std::wstring(kLongDescription).size(), 49u);
+    struct Case {
+        const char* what;
+        k7700::DataCellTypeParam record;
+        const wchar_t* given;
+        std::wstring name;
+    };
+    const Case cases[] = {
+        {"a given name stays", buftest::time_type(), L"Pump DE", L"Pump DE"},
+        {"no name", buftest::time_type(), L"", L"time ch:1 B:10-1000Hz FS:4096Hz NS:4"},
+        {"a long description is cut", long_described(), L"", std::wstring(kLongDescription).substr(0, 49)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        k7700::MeasDefinition definition = k7700::MeasDefinition::Default();
+        definition.cell_type = c.record;
+        k7700::DataBuffer* cell = set.CreateBuffer(definition, -1, c.given, nullptr);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(item(cell->GetItem().id)->GetName(), c.name);
+    }
+}
+
+TEST_F(AnalyzerSetTest, ARenamedChangeTakesTheDescriptionOfTheNewRecord)
+{
+    AnalyzerSet set;
+    ASSERT_TRUE(set.Open(&project_, item(3), true));
+    struct Case {
+        const char* what;
+        int32_t cellId;
+        k7700::DataCellTypeParam record;
+        bool inPlace;
+        std::wstring name;
+    };
+    const Case cases[] = {
+        // Another count of samples keeps the stored data readable.
+        {"in place", 4, buftest::time_type(8), true, L"time ch:1 B:10-1000Hz FS:4096Hz NS:8"},
+        {"by replacement", 5, long_described(), false, std::wstring(kLongDescription).substr(0, 49)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        k7700::DataBuffer* old = set.Cells()[set.IndexOf(c.cellId)];
+        k7700::DataBuffer* changed = set.ChangeDefinition(c.record, c.cellId, true);
+        ASSERT_NE(changed, nullptr);
+        EXPECT_EQ(changed == old, c.inPlace);
+        EXPECT_EQ(item(changed->GetItem().id)->GetName(), c.name);
+        std::lock_guard guard(changed->lock);
+        EXPECT_EQ(changed->GetItem().name, c.name);
+    }
 }
 
 TEST_F(AnalyzerSetTest, RemoveAndMoveKeepTheProjectInStep)

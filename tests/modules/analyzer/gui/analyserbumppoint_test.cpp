@@ -11,7 +11,6 @@
 #include "tests/modules/analyzer/gui/timed_steps.h"
 
 #include "model/project/project.h"
-#include "text/datatypetexts.h"
 #include "ui/dialogs/paramsnewdlg.h"
 
 namespace
@@ -108,13 +107,14 @@ TEST_P(AnalyserBumpPoint, ANewBumpTestPointCarriesItsSettingsAndASpectrumPerChan
     EXPECT_EQ(list->CurIndex(), 1);
     EXPECT_EQ(list->Row(1)->valueText.str(), lang::Moduls::BumpTest() + L", 2ch");
     SettledScreenshot("analyser_bump_point");
-    const std::wstring spectrum = L"      " + std::wstring(DataTypeText(k7700::DT_SPEC).str());
     const std::vector<std::wstring> tree = TreeOnDisc();
     ASSERT_EQ(tree.size(), 7u);
     EXPECT_EQ(tree[2], L"    " + points[0]);
     EXPECT_EQ(tree[3], L"    " + proposed + L" [bump]");
-    EXPECT_EQ(tree[4], spectrum + L" ch1");
-    EXPECT_EQ(tree[5], spectrum + L" ch2");
+    // Each spectrum is named by its description, which tells the channels
+    // apart.
+    EXPECT_EQ(tree[4], L"      spectrum ch:1 R:10-400Hz L:800 ch1");
+    EXPECT_EQ(tree[5], L"      spectrum ch:2 R:10-400Hz L:800 ch2");
     EXPECT_EQ(tree[6], L"    " + points[1]);
 
     TimedSteps cancel;

@@ -362,7 +362,7 @@ TEST_P(BumpTestPage, TheSpectraAreStoredAsAnAnalyserProjectFromMenuOne)
     EXPECT_EQ(point.data.point.bump_test->pretrigger, page->Settings().pretrigger);
     EXPECT_EQ(point.data.point.bump_test->trigger_level, page->Settings().trigger_level);
     const k7700_item& spectrum = *project.ItemAt(1);
-    EXPECT_EQ(spectrum.GetName(), L"spectrum");
+    EXPECT_EQ(spectrum.GetName(), L"spectrum ch:1 R:10-400Hz L:800");
     MeasItem item;
     item.id = spectrum.id;
     item.typeParam = spectrum.data.definition.cell_type;
