@@ -129,8 +129,24 @@ void AxeLabels::DrawLinear(TextMeasurer& measurer, int start, int end, double lo
             const int extentB = ascending ? dc->Measure(b.text).cx : textHeight;
             return a.start + extentA + gap <= b.start || b.start + extentB + gap <= a.start;
         };
-        const AxeLabel low = make(lo, startPixel, lo == 0);
-        const AxeLabel high = make(hi, endPixel, hi == 0);
+        AxeLabel low = make(lo, startPixel, lo == 0);
+        AxeLabel high = make(hi, endPixel, hi == 0);
+        // Centred on the axis' ends the two labels reach half a label past
+        // them, into the title line above a pane or the labels below it;
+        // they move inside the axis where they still stand apart there.
+        if (!ensureEndLabels) {
+            const int first = std::min(startPixel, endPixel);
+            const int last = std::max(startPixel, endPixel);
+            AxeLabel insideLow = low, insideHigh = high;
+            for (AxeLabel* label : {&insideLow, &insideHigh}) {
+                const int extent = ascending ? dc->Measure(label->text).cx : textHeight;
+                label->start = std::max(first, std::min(label->start, last - extent));
+            }
+            if (apart(insideLow, insideHigh)) {
+                low = insideLow;
+                high = insideHigh;
+            }
+        }
         if (ensureEndLabels || apart(low, high)) {
             list.push_back(low);
             if (lo < 0 && hi > 0) {
