@@ -132,19 +132,26 @@ void AxeLabels::DrawLinear(TextMeasurer& measurer, int start, int end, double lo
         AxeLabel low = make(lo, startPixel, lo == 0);
         AxeLabel high = make(hi, endPixel, hi == 0);
         // Centred on the axis' ends the two labels reach half a label past
-        // them, into the title line above a pane or the labels below it;
-        // they move inside the axis where they still stand apart there.
+        // them, into the title line above a pane or the labels below it.
+        // They move inside the axis where they still stand apart there;
+        // else the one at the axis' first pixel (the top of a pane) alone.
         if (!ensureEndLabels) {
             const int first = std::min(startPixel, endPixel);
             const int last = std::max(startPixel, endPixel);
-            AxeLabel insideLow = low, insideHigh = high;
-            for (AxeLabel* label : {&insideLow, &insideHigh}) {
-                const int extent = ascending ? dc->Measure(label->text).cx : textHeight;
-                label->start = std::max(first, std::min(label->start, last - extent));
-            }
-            if (apart(insideLow, insideHigh)) {
-                low = insideLow;
-                high = insideHigh;
+            const auto inside = [&](AxeLabel label) {
+                const int extent = ascending ? dc->Measure(label.text).cx : textHeight;
+                label.start = std::max(first, std::min(label.start, last - extent));
+                return label;
+            };
+            AxeLabel& atFirst = startPixel <= endPixel ? low : high;
+            AxeLabel& atLast = startPixel <= endPixel ? high : low;
+            const AxeLabel firstInside = inside(atFirst);
+            const AxeLabel lastInside = inside(atLast);
+            if (apart(firstInside, lastInside)) {
+                atFirst = firstInside;
+                atLast = lastInside;
+            } else if (apart(firstInside, atLast)) {
+                atFirst = firstInside;
             }
         }
         if (ensureEndLabels || apart(low, high)) {

@@ -149,13 +149,11 @@ TEST(OrdaOrders, LowPanesKeepTheEndsOfTheirOrdinates)
         ASSERT_TRUE(g.orderSpectrumShown);
         EXPECT_GE(g.orderAmplitudePlot.ordinate.labels().list.size(), 2u);
         EXPECT_GE(g.orderPhasePlot.ordinate.labels().list.size(), 2u);
-        // The top end label stays below the title line where the pane has
-        // room for both ends inside it (not in the lowest window).
-        if (where.bottom > 120)
-            for (const AxeLabel& label : g.orderAmplitudePlot.ordinate.labels().list) {
-                SCOPED_TRACE(label.text.str());
-                EXPECT_GE(label.start, g.titleRect.bottom);
-            }
+        // The top end label stays below the title line.
+        for (const AxeLabel& label : g.orderAmplitudePlot.ordinate.labels().list) {
+            SCOPED_TRACE(label.text.str());
+            EXPECT_GE(label.start, g.titleRect.bottom);
+        }
     }
 }
 
