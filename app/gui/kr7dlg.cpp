@@ -540,12 +540,13 @@ void CKR7Dlg::CreateIndicators()
         clock_->GetWindowRect(&clock);
         ScreenToClient(&clock);
     }
-    // Right above the clock, in the same corner; in the panel layouts beside
-    // the clock in the page's status row.
+    // At the right end of the page's status row (in the panel layouts left
+    // of the clock, which stands there too); right above the clock only
+    // while the row has not been measured.
     RECT gauge{clock.left + 2, clock.top - 2 - BatteryGauge::kHeight, clock.left + 2 + BatteryGauge::kWidth,
                clock.top - 2};
     const RECT indicators = layout_metrics().GetIndicatorsRect();
-    if (IsPanelLayout() && indicators.right > indicators.left) {
+    if (indicators.right > indicators.left) {
         const int top = (indicators.top + indicators.bottom - BatteryGauge::kHeight) / 2;
         gauge =
             RECT{indicators.right - BatteryGauge::kWidth, top, indicators.right, top + BatteryGauge::kHeight};

@@ -13,7 +13,15 @@ namespace gui
 namespace
 {
 
-DrawnTextLog* g_log = nullptr;
+// The live logs, oldest first. A log made while another lives (a test that
+// reads one window's texts inside a fixture that logs the whole run) sees the
+// drawings of its own life; the older one goes on seeing all of them, so no
+// window that closes meanwhile leaves its lines behind in it.
+std::vector<DrawnTextLog*>& live_logs()
+{
+    static std::vector<DrawnTextLog*> logs;
+    return logs;
+}
 
 bool blank(const std::wstring& text)
 {
@@ -52,18 +60,17 @@ bool hide(DrawnTextLog::Entry& e, const QRegion& area)
 
 DrawnTextLog::DrawnTextLog()
 {
-    g_log = this;
+    live_logs().push_back(this);
 }
 
 DrawnTextLog::~DrawnTextLog()
 {
-    if (g_log == this)
-        g_log = nullptr;
+    std::erase(live_logs(), this);
 }
 
 DrawnTextLog* current_text_log()
 {
-    return g_log;
+    return live_logs().empty() ? nullptr : live_logs().back();
 }
 
 void DrawnTextLog::Clear()
@@ -112,51 +119,54 @@ std::vector<DrawnText> DrawnTextLog::OfWindow(CWnd* wnd) const
 void text_log_drawn(const QImage* image, const QRect& box, const QRect& ink, const QRect& frame,
                     const std::wstring& text, bool opaque)
 {
-    if (!g_log || !image || box.isEmpty())
+    if (live_logs().empty() || !image || box.isEmpty())
         return;
     if (opaque)
         text_log_covered(image, box);
     if (blank(text))
         return;
-    // The same text drawn again in the same place (a partial repaint), or
-    // grown at its end (a typed edit), is one text: its glyphs fall on the
-    // old ones.
-    std::erase_if(g_log->entries, [&](const DrawnTextLog::Entry& e) {
-        return e.image == image && e.text.box.topLeft() == box.topLeft() &&
-               e.text.box.height() == box.height() && text.starts_with(e.text.text);
-    });
-    g_log->entries.push_back(
-        {image, DrawnText{box, frame & image->rect(), text, ink & box, {}}, QRegion(), ++g_log->serials});
+    for (DrawnTextLog* log : live_logs()) {
+        // The same text drawn again in the same place (a partial repaint),
+        // or grown at its end (a typed edit), is one text: its glyphs fall
+        // on the old ones.
+        std::erase_if(log->entries, [&](const DrawnTextLog::Entry& e) {
+            return e.image == image && e.text.box.topLeft() == box.topLeft() &&
+                   e.text.box.height() == box.height() && text.starts_with(e.text.text);
+        });
+        log->entries.push_back(
+            {image, DrawnText{box, frame & image->rect(), text, ink & box, {}}, QRegion(), ++log->serials});
+    }
 }
 
 void text_log_forget(const QImage* image)
 {
-    if (!g_log)
-        return;
-    std::erase_if(g_log->entries, [image](const DrawnTextLog::Entry& e) { return e.image == image; });
+    for (DrawnTextLog* log : live_logs())
+        std::erase_if(log->entries, [image](const DrawnTextLog::Entry& e) { return e.image == image; });
 }
 
 void text_log_covered(const QImage* image, const QRegion& area)
 {
-    if (!g_log || !image || area.isEmpty())
+    if (!image || area.isEmpty())
         return;
-    std::erase_if(g_log->entries, [&](DrawnTextLog::Entry& e) {
-        return e.image == image && area.intersects(glyphs(e.text)) && hide(e, area);
-    });
+    for (DrawnTextLog* log : live_logs())
+        std::erase_if(log->entries, [&](DrawnTextLog::Entry& e) {
+            return e.image == image && area.intersects(glyphs(e.text)) && hide(e, area);
+        });
 }
 
 TextInkWatch::TextInkWatch(const QImage* image, const QRect& bounds, TextMark mark, const QRegion& cover)
     : mark_(mark), cover_(cover)
 {
-    if (!g_log || !image || image->isNull())
+    if (!image || image->isNull())
         return;
-    for (const DrawnTextLog::Entry& e : g_log->entries) {
-        if (e.image != image)
-            continue;
-        const QRect area = glyphs(e.text) & bounds & image->rect();
-        if (!area.isEmpty())
-            seen_.push_back({e.serial, area, image->copy(area)});
-    }
+    for (DrawnTextLog* log : live_logs())
+        for (const DrawnTextLog::Entry& e : log->entries) {
+            if (e.image != image)
+                continue;
+            const QRect area = glyphs(e.text) & bounds & image->rect();
+            if (!area.isEmpty())
+                seen_.push_back({log, e.serial, area, image->copy(area)});
+        }
     if (!seen_.empty())
         image_ = image;
 }
@@ -166,14 +176,16 @@ void TextInkWatch::Done()
     if (!image_)
         return;
     for (const Seen& s : seen_) {
-        if (!g_log)
-            break;
-        auto it = std::find_if(g_log->entries.begin(), g_log->entries.end(),
+        // A log that ended during the drawing has nothing left to mark.
+        if (std::find(live_logs().begin(), live_logs().end(), s.log) == live_logs().end())
+            continue;
+        std::vector<DrawnTextLog::Entry>& entries = s.log->entries;
+        auto it = std::find_if(entries.begin(), entries.end(),
                                [&s](const DrawnTextLog::Entry& e) { return e.serial == s.serial; });
-        if (it == g_log->entries.end())
+        if (it == entries.end())
             continue;
         if (!cover_.isEmpty() && hide(*it, cover_)) {
-            g_log->entries.erase(it);
+            entries.erase(it);
             continue;
         }
         if (it->text.marred.empty() && image_->copy(s.area) != s.pixels)
@@ -185,24 +197,26 @@ void TextInkWatch::Done()
 
 void text_log_blitted(const QImage* image, const QRect& dest, const QImage* source, int dx, int dy)
 {
-    if (!g_log || !image)
+    if (!image)
         return;
     text_log_covered(image, dest);
     if (!source || source == image)
         return;
-    std::vector<DrawnTextLog::Entry> carried;
-    for (const DrawnTextLog::Entry& e : g_log->entries) {
-        if (e.image != source)
-            continue;
-        DrawnText t = e.text;
-        t.box.translate(dx, dy);
-        t.ink.translate(dx, dy);
-        if (!dest.intersects(t.box))
-            continue;
-        t.frame = t.frame.translated(dx, dy) & dest;
-        carried.push_back({image, std::move(t), e.hidden.translated(dx, dy), ++g_log->serials});
+    for (DrawnTextLog* log : live_logs()) {
+        std::vector<DrawnTextLog::Entry> carried;
+        for (const DrawnTextLog::Entry& e : log->entries) {
+            if (e.image != source)
+                continue;
+            DrawnText t = e.text;
+            t.box.translate(dx, dy);
+            t.ink.translate(dx, dy);
+            if (!dest.intersects(t.box))
+                continue;
+            t.frame = t.frame.translated(dx, dy) & dest;
+            carried.push_back({image, std::move(t), e.hidden.translated(dx, dy), ++log->serials});
+        }
+        log->entries.insert(log->entries.end(), carried.begin(), carried.end());
     }
-    g_log->entries.insert(g_log->entries.end(), carried.begin(), carried.end());
 }
 
 } // namespace gui

@@ -77,6 +77,7 @@ class TextInkWatch
 
   private:
     struct Seen {
+        DrawnTextLog* log;
         uint64_t serial;
         QRect area;
         QImage pixels;
@@ -87,7 +88,8 @@ class TextInkWatch
     std::vector<Seen> seen_;
 };
 
-// The live log, null when none.
+// The live log made last, null when none. Every live log keeps the lines
+// drawn in its life.
 DrawnTextLog* current_text_log();
 
 // Called by the drawing layer; nothing without a live log.

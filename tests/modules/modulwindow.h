@@ -294,20 +294,53 @@ class ModulWindow : public ::testing::TestWithParam<int>
     }
     // The legibility check of the drawn state: no text over another, none
     // out of its frame or the window. The findings go beside the picture
-    // ("<name>.txt" with KR7_SCREENSHOTS); with KR7_TEXT_CHECK set each
-    // one is a failure.
+    // ("<name>.txt" with KR7_SCREENSHOTS), and each one is a failure unless
+    // KR7_TEXT_CHECK=0 (then they are only written) or the test has named
+    // it as the drawing its layout asks for (PrescribedOverlap).
     void CheckTexts(const std::string& shot)
     {
-        const std::vector<std::string> faults = uitest::text_faults(drawn_.OfWindow(dialog_.get()));
+        const std::vector<gui::DrawnText> texts = drawn_.OfWindow(dialog_.get());
+        const std::vector<std::string> faults = uitest::text_faults(texts);
         if (faults.empty())
             return;
         const char* folder = std::getenv("KR7_SCREENSHOTS");
         if (folder != nullptr && *folder != '\0')
             fstest::put(fs::path(folder) / (shot + ".txt"), uitest::joined_faults(faults));
-        const char* strict = std::getenv("KR7_TEXT_CHECK");
-        if (strict != nullptr && *strict != '\0')
-            ADD_FAILURE() << shot << ":\n" << uitest::joined_faults(faults);
+        const char* check = std::getenv("KR7_TEXT_CHECK");
+        if (check != nullptr && std::string(check) == "0")
+            return;
+        std::vector<std::string> failures;
+        for (const std::string& f : faults)
+            if (!Prescribed(f, texts))
+                failures.push_back(f);
+        if (!failures.empty())
+            ADD_FAILURE() << shot << ":\n" << uitest::joined_faults(failures);
     }
+    // From now on a text `first` whose line box overlaps that of a text
+    // `second` is what the layout asks for, as long as their glyphs stay
+    // apart; it is still written beside the picture.
+    void PrescribedOverlap(const std::wstring& first, const std::wstring& second)
+    {
+        prescribed_.emplace_back(first, second);
+    }
+    bool Prescribed(const std::string& fault, const std::vector<gui::DrawnText>& texts) const
+    {
+        const auto quoted = [](const std::wstring& t) { return "\"" + sys::wide_to_utf8(t) + "\" at ("; };
+        for (const auto& [first, second] : prescribed_) {
+            if (!fault.starts_with(quoted(first)) ||
+                fault.find(") overlaps " + quoted(second)) == std::string::npos)
+                continue;
+            bool apart = true;
+            for (const gui::DrawnText& a : texts)
+                for (const gui::DrawnText& b : texts)
+                    if (a.text == first && b.text == second && uitest::texts_overlap(a.box, b.box) &&
+                        a.ink.intersects(b.ink))
+                        apart = false;
+            return apart;
+        }
+        return false;
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> prescribed_;
 
     kr7test::TempDir work_;
     // Every text the window draws, for the legibility check.

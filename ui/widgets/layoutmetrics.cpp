@@ -271,7 +271,15 @@ RECT LayoutMetrics::GetClockRect() const
 
 RECT LayoutMetrics::GetIndicatorsRect() const
 {
-    if (clockTextWidth <= 0 || statusRowHeight <= 0)
+    if (statusRowHeight <= 0 || pageRect.right <= pageRect.left)
+        return RECT{0, 0, 0, 0};
+    if (layoutType < 2) {
+        // The clock keeps its corner under the left key column; the
+        // indicators take the right end of the status row.
+        const int right = pageRect.right - 3;
+        return RECT{right - kIndicatorsWidth + 2, pageRect.top, right, pageRect.top + statusRowHeight};
+    }
+    if (clockTextWidth <= 0)
         return RECT{0, 0, 0, 0};
     const RECT clock = GetClockRect();
     if (clock.right <= clock.left)

@@ -79,9 +79,9 @@ struct LayoutMetrics {
     // (when one is named) and applies the layout type again.
     void SetWindowRect(int left, int top, int right, int bottom);
     RECT GetNominalRect() const;
-    // Panel layouts: the width the clock's text needs in the status line's
-    // font and the height of the page's status row; written by the theme's
-    // metrics step, 0 before it.
+    // The width the clock's text needs in the status line's font (panel
+    // layouts only) and the height of the page's status row; written by the
+    // theme's metrics step, 0 before it.
     int32_t clockTextWidth = 0;
     int32_t statusRowHeight = 0;
     // Width of the status row's indicators left of the clock (battery gauge
@@ -93,8 +93,10 @@ struct LayoutMetrics {
     // text (within the visible client area); before that the corner under the
     // page. Empty without a main window.
     RECT GetClockRect() const;
-    // The status row's place for the indicators, left of the clock; empty
-    // while the clock has no place in the status row.
+    // The status row's place for the indicators: in the key legend layouts
+    // at the row's right end, in the panel layout left of the clock; empty
+    // before the theme has measured the row (and in the panel layout while
+    // the clock has no place in it).
     RECT GetIndicatorsRect() const;
     // The width left to the page's status texts in a page `pageWidth` wide.
     int StatusTextWidth(int pageWidth) const;

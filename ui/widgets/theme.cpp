@@ -633,12 +633,13 @@ void InitTheme(CWnd* mainWnd)
     t.valueHeightB = value.cy;
     SetDisplayRowHeight(ComputeDisplayRowHeight(lm.pageHeight, t.graphTextHeight));
 
+    // The page's status row: its title line and the line under it.
+    lm.statusRowHeight = GetFontHeight(&t.fontTextBold) + GetFontHeight(&t.fontText);
     if (isPanel) {
         // The clock stands in the page's status row, in its normal font.
         const CSize clock = MeasureText(&t.fontText, CString(kClockSample));
         lm.clockTextWidth = clock.cx + 4;
-        lm.statusRowHeight =
-            std::max<int>(GetFontHeight(&t.fontTextBold) + GetFontHeight(&t.fontText), clock.cy);
+        lm.statusRowHeight = std::max<int>(lm.statusRowHeight, clock.cy);
         CreateKeyFonts();
     }
 }

@@ -30,6 +30,7 @@
 #include "platform/gui/timers.h"
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnd.h"
+#include "platform/gui/wnd_internal.h"
 #include "platform/sys/codepage.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/blockingwnd.h"
@@ -477,9 +478,10 @@ TEST_P(InstrumentWindow, AClosedWindowLeavesNoDeviceToThePages)
     EXPECT_EQ(page_devices().usb, nullptr);
 }
 
-// The clock and the battery gauge keep clear of the page's content and of
-// each other; in the panel layout the clock stands in the page's status row
-// in the status line's own font, within the visible window.
+// The clock and the battery gauge keep clear of the page's content, of the
+// keys and of each other; the gauge stands at the right end of the page's
+// status row, beyond the row's texts; in the panel layout the clock stands
+// there too, in the status line's own font, within the visible window.
 TEST_P(InstrumentWindow, TheClockAndTheBatteryGaugeStayClearOfThePage)
 {
     CKR7Dlg& dialog = start();
@@ -508,6 +510,23 @@ TEST_P(InstrumentWindow, TheClockAndTheBatteryGaugeStayClearOfThePage)
         EXPECT_GE(r.top, client.top);
         EXPECT_LE(r.bottom, client.bottom);
     }
+    for (CWnd* w : gui::subtree_of(&dialog)) {
+        if (dynamic_cast<CMyButton*>(w) == nullptr || !w->IsWindowVisible())
+            continue;
+        const CRect key = placed(w);
+        EXPECT_FALSE(meet.IntersectRect(&gauge, &key))
+            << "gauge over a key at " << key.left << "," << key.top;
+    }
+    // The right end of the status row, right of where its texts end.
+    const CRect page = placed(dialog.Shown());
+    auto* screen = dynamic_cast<Screen*>(dialog.Shown());
+    ASSERT_NE(screen, nullptr);
+    const CRect strip = placed(&screen->KeyStrip1());
+    EXPECT_GE(gauge.top, page.top);
+    EXPECT_LE(gauge.bottom, page.top + layout_metrics().statusRowHeight);
+    EXPECT_LE(gauge.right, page.right);
+    EXPECT_GT(gauge.left, page.CenterPoint().x);
+    EXPECT_LE(strip.right, gauge.left);
     if (GetParam() == 2) {
         const auto* bar = dynamic_cast<ClockBar*>(dialog.ClockWindow());
         ASSERT_NE(bar, nullptr);

@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,12 +41,23 @@ class SensorDialogTest : public testing::Test
   protected:
     void SetUp() override
     {
+        // The pictures come from the test's own program folder, also when
+        // the run names the program's assets folder.
+        if (const char* assets = std::getenv("KR7_ASSETS"))
+            savedAssets_ = assets;
+        unsetenv("KR7_ASSETS");
         auto& paths = const_cast<k7700::AppPaths&>(k7700::app_paths());
         saved_ = paths;
         k7700::BuildPaths(paths, sys::utf8_to_wide((dir / "bin" / "kr7").string()),
                           sys::utf8_to_wide(dir.path().string()));
     }
-    void TearDown() override { const_cast<k7700::AppPaths&>(k7700::app_paths()) = saved_; }
+    void TearDown() override
+    {
+        const_cast<k7700::AppPaths&>(k7700::app_paths()) = saved_;
+        if (savedAssets_)
+            setenv("KR7_ASSETS", savedAssets_->c_str(), 1);
+    }
+    std::optional<std::string> savedAssets_;
     // Takes the last choice ("user") of row `row` and types `text`; a box
     // that comes up is kept and closed.
     void Type(DialogScript& script, ModalParamDlg& dlg, int row, const wchar_t* text)

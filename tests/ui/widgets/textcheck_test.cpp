@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,46 @@ TEST(TextCheck, AWindowMadeNarrowerCutsItsTextsAndItsNextBackgroundHidesThem)
         form.DestroyWindow();
         parent.DestroyWindow();
     }
+}
+
+// A log made and ended while another lives (a test reading one window's
+// texts inside a fixture that logs the whole run) leaves the older one
+// whole: it keeps what was drawn meanwhile, goes on logging after, and
+// forgets the lines of a window that closes, so that a window made later in
+// the same memory shows none of them.
+TEST(TextCheck, ALogWithinAnotherLeavesTheOuterOneWhole)
+{
+    uitest::UiEnvironment env(0);
+    gui::DrawnTextLog outer;
+    CWnd parent;
+    parent.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 120}, nullptr, 0);
+    auto form = std::make_unique<CWnd>();
+    form->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 60}, &parent, 1);
+    gui::PumpMessages(false);
+    const auto texts = [](const gui::DrawnTextLog& log, CWnd* wnd) {
+        std::vector<std::wstring> out;
+        for (const gui::DrawnText& t : log.OfWindow(wnd))
+            out.push_back(t.text);
+        return out;
+    };
+    {
+        gui::DrawnTextLog inner;
+        CClientDC dc(form.get());
+        dc.SetBkMode(TRANSPARENT);
+        dc.TextOut(10, 10, L"P3:");
+        EXPECT_EQ(texts(inner, &parent), std::vector<std::wstring>{L"P3:"});
+        EXPECT_EQ(gui::current_text_log(), &inner);
+    }
+    EXPECT_EQ(gui::current_text_log(), &outer);
+    {
+        CClientDC dc(form.get());
+        dc.SetBkMode(TRANSPARENT);
+        dc.TextOut(10, 30, L"5.00 mm/s");
+    }
+    EXPECT_EQ(texts(outer, &parent), (std::vector<std::wstring>{L"P3:", L"5.00 mm/s"}));
+    form.reset();
+    EXPECT_TRUE(outer.entries.empty());
+    parent.DestroyWindow();
 }
 
 } // namespace

@@ -641,6 +641,12 @@ TEST_P(McaDetecting, WithoutCurrentTheLineFrequencyIsAskedForAndABadOneRefused)
     Generate(R"({"TACHO": {"type": "square", "ampl": 5000, "freq": 24}})");
     auto* page = OpenAccepting();
     ASSERT_NE(page, nullptr);
+    // The key legend's digit key 0 shows its digit in the large key font
+    // and under it the caption ".-e" in that same font (the legend's typing
+    // keys have no caption font of their own), with the caption's baseline
+    // halfway between the digit's box and the key's bottom: on the keys of
+    // the smallest window the two line boxes overlap, the glyphs do not.
+    PrescribedOverlap(L"0", L".-e");
 
     std::vector<std::wstring> offered, prompts, boxes;
     bool detectingWhenAsked = false;
