@@ -332,6 +332,15 @@ bool KR7Device::WaitSteps(uint32_t n)
     return run_;
 }
 
+bool KR7Device::ExtraWait(uint64_t& beginMs, uint64_t& endMs) const
+{
+    // The end first: a begin read after it belongs to the same wait or to a
+    // later one, whose end is still unset.
+    endMs = extraWaitEnd_;
+    beginMs = extraWaitBegin_;
+    return beginMs != kNoWait && endMs != kNoWait && endMs >= beginMs;
+}
+
 bool KR7Device::WaitSeconds(uint32_t n)
 {
     if (n == 0 || !run_)
@@ -497,8 +506,13 @@ bool KR7Device::SettlingTime(int64_t d)
                       static_cast<int32_t>(t / kTicksPerSecond));
     settlingTime_ = t;
     status_->SetSettling(t);
-    if (extra > 0)
+    extraWaitEnd_ = kNoWait;
+    extraWaitBegin_ = kNoWait;
+    if (extra > 0) {
+        extraWaitBegin_ = sys::GetTickCount64();
         WaitSeconds(extra);
+        extraWaitEnd_ = sys::GetTickCount64();
+    }
     return run_;
 }
 

@@ -179,6 +179,11 @@ class KR7Device
     int64_t SettlingTicks() const { return settlingTime_; }
     // Blocks refused by their header (never distributed).
     uint32_t DroppedBlocks() const { return droppedBlocks_; }
+    // The extra wait of the last pass (ICP settling, codec canceller) as it
+    // passed: its begin and end in the program clock's milliseconds
+    // (sys::GetTickCount64); false when the pass did not wait or still
+    // waits.
+    bool ExtraWait(uint64_t& beginMs, uint64_t& endMs) const;
 
     std::atomic<bool> restart{true};
     // Asks the loop, from a hook on the loop's thread, to end the pass after
@@ -245,6 +250,9 @@ class KR7Device
     uint32_t passInitBlocks_ = 0;
     int64_t settlingTime_ = 0;
     std::atomic<uint32_t> droppedBlocks_{0};
+    static constexpr uint64_t kNoWait = UINT64_MAX;
+    std::atomic<uint64_t> extraWaitBegin_{kNoWait};
+    std::atomic<uint64_t> extraWaitEnd_{kNoWait};
     std::shared_ptr<Resetator> resetator_;
     std::unique_ptr<Watchdog> watchdog_;
 };

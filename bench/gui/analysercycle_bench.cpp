@@ -29,7 +29,13 @@
 //   measured), with the goal 0.
 // - signal_s_per_s: seconds of signal per second from the Enter key to the
 //   engine's end; BM_EightChannelThroughput runs a 200 s point with the
-//   boards read as fast as the engine takes their blocks (not paced).
+//   boards read as fast as the engine takes their blocks (not paced);
+// - fixed_wait_s: the part of that time in which every module's loop sat in
+//   its fixed extra wait before the transfer (the codec canceller's and the
+//   ICP supply's settling, a wait of wall time that no speed of the program
+//   shortens), as the modules measured it;
+// - engine_signal_s_per_s: seconds of signal per second of the same span
+//   without fixed_wait_s: what the engine's work itself achieves.
 // Repetitions give the min and median rows; run with
 // --benchmark_enable_random_interleaving=true for interleaved rounds.
 
@@ -72,6 +78,7 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/wintime.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/pages/screen.h"
@@ -235,7 +242,7 @@ void run_cycles(benchmark::State& state, bool throughput)
     }
     const double signal = signal_seconds(throughput ? kThroughputAverages : kAverages);
     double cycle = 0.0, frames = 0.0, measuring = 0.0, saving = 0.0, first = 0.0, settle = 0.0;
-    double keyToPaint = 0.0, dropped = 0.0;
+    double keyToPaint = 0.0, dropped = 0.0, fixedWait = 0.0;
     for (auto _ : state) {
         sim.reset(2);
         sim.pace(throughput ? 0.0 : 1.0);
@@ -264,6 +271,7 @@ void run_cycles(benchmark::State& state, bool throughput)
         PaintCounter counter;
         qApp->installEventFilter(&counter);
         const auto start = Clock::now();
+        const uint64_t startMs = sys::GetTickCount64();
         key(VK_RETURN);
         if (!page->IsMeasuring()) {
             qApp->removeEventFilter(&counter);
@@ -276,6 +284,10 @@ void run_cycles(benchmark::State& state, bool throughput)
         keyToPaint = -1.0;
         settle = 0.0;
         dropped = 0.0;
+        // The span in which every module sat in its fixed extra wait (the
+        // program clock's ms): the latest begin to the earliest end of the
+        // modules' waits of this measurement.
+        std::vector<uint64_t> waitBegin, waitEnd;
         while (page->IsMeasuring()) {
             gui::PumpMessages(false);
             counter.EndPass();
@@ -297,12 +309,28 @@ void run_cycles(benchmark::State& state, bool throughput)
                     const HwModul* device = engine->Modul(m);
                     settle = std::max(settle, static_cast<double>(device->SettlingTicks()) / 1e7);
                     refused += device->DroppedBlocks();
+                    if (waitBegin.size() < engine->ModulCount()) {
+                        waitBegin.resize(engine->ModulCount(), 0);
+                        waitEnd.resize(engine->ModulCount(), 0);
+                    }
+                    uint64_t begin = 0, end = 0;
+                    if (device->ExtraWait(begin, end) && begin >= startMs) {
+                        waitBegin[m] = begin;
+                        waitEnd[m] = end;
+                    }
                 }
                 dropped = std::max(dropped, refused);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const auto measured = Clock::now();
+        fixedWait = 0.0;
+        if (!waitBegin.empty() &&
+            std::all_of(waitEnd.begin(), waitEnd.end(), [](uint64_t e) { return e > 0; })) {
+            const uint64_t latest = *std::max_element(waitBegin.begin(), waitBegin.end());
+            const uint64_t earliest = *std::min_element(waitEnd.begin(), waitEnd.end());
+            fixedWait = earliest > latest ? static_cast<double>(earliest - latest) / 1e3 : 0.0;
+        }
         qApp->removeEventFilter(&counter);
         page->SaveData();
         const auto stored = Clock::now();
@@ -345,8 +373,11 @@ void run_cycles(benchmark::State& state, bool throughput)
     state.counters["key_of_limit"] = keyToPaint / 50.0;
     state.counters["blocks_dropped"] = dropped;
     // Seconds of signal per second from the Enter key to the engine's end
-    // (its start and settling included).
+    // (its start and settling included), and the same without the span in
+    // which all modules sat in their fixed wait.
     state.counters["signal_s_per_s"] = signal / measuring;
+    state.counters["fixed_wait_s"] = fixedWait;
+    state.counters["engine_signal_s_per_s"] = signal / (measuring - fixedWait);
     services.unloadFtdiDriver();
 }
 

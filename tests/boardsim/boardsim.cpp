@@ -22,6 +22,18 @@
 
 #define KR7SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
+// Copies of a function for the wider vector units, picked at load time (not
+// in the builds that cannot run the load-time resolver).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
+#if defined(__clang__)
+#define KR7SIM_CLONES __attribute__((target_clones("avx512dq", "avx2", "default")))
+#else
+#define KR7SIM_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+#else
+#define KR7SIM_CLONES
+#endif
+
 namespace
 {
 
@@ -134,6 +146,7 @@ struct Board {
     std::chrono::steady_clock::time_point started;
     uint64_t released = 0; // bytes of the stream handed out since the start
     Outbox out;
+    std::vector<int32_t> runs[kChannels]; // a block's values of each channel
     std::vector<uint8_t> in;
     bool flashOpen = false;
     size_t flashExpected = 0;
@@ -263,6 +276,33 @@ int32_t WithNoise(const Board& b, const Modulus& span, int32_t board, int32_t ch
     return static_cast<int32_t>(std::clamp<int64_t>(int64_t{tone} + noise, -8388607, 8388607));
 }
 
+// The noise of `count` samples of one channel from sample n on (noise > 0):
+// SplitMix of key ^ n reduced to 0 .. span - 1, less the noise, as
+// WithNoise takes it, but a block at a time and in doubles, which the
+// processor runs side by side. Every step is exact for a span below 2^20:
+// with the hash h·2^32 + l, x = h·(2^32 % span) + l stays below 2^53 and
+// x % span is the hash's remainder; the rounded quotient x / span is the
+// true one or one more, so x - floor(x / span)·span is the remainder or the
+// remainder less span.
+constexpr uint64_t kRunSpanLimit = uint64_t{1} << 20;
+
+KR7SIM_CLONES void NoiseRun(uint64_t key, uint64_t n, int32_t count, uint64_t span, int32_t noise,
+                            int32_t* out)
+{
+    const auto d = static_cast<double>(static_cast<int64_t>(span));
+    const auto fold = static_cast<double>(static_cast<int64_t>((uint64_t{1} << 32) % span));
+    const auto total = static_cast<uint64_t>(count);
+    for (uint64_t i = 0; i < total; ++i) {
+        const uint64_t r = SplitMix(key ^ (n + i));
+        const double x = static_cast<double>(static_cast<int64_t>(r >> 32)) * fold +
+                         static_cast<double>(static_cast<int64_t>(r & 0xFFFFFFFFu));
+        // x is not negative: the whole part of the quotient is its floor.
+        double rest = x - static_cast<double>(static_cast<int64_t>(x / d)) * d;
+        rest = rest < 0 ? rest + d : rest;
+        out[i] = static_cast<int32_t>(rest) - noise;
+    }
+}
+
 int32_t Sample(Board& b, int32_t board, int32_t channel, uint64_t n)
 {
     const TonePeriod& p = PeriodOf(b, channel);
@@ -303,6 +343,43 @@ void AppendBlock(Board& b, int32_t board)
         if (!periods[c]->values.empty())
             phase[c] = b.nextSample % periods[c]->values.size();
     }
+    // Each channel's values of the block first: with a period table and a
+    // small span of noise, the noise of the whole block in one run and then
+    // the tone added and the sum clamped as WithNoise does; otherwise sample
+    // by sample.
+    constexpr uint32_t kSamples = kGroups * 8u;
+    const int32_t* active[kChannels] = {};
+    int32_t count = 0;
+    for (int32_t c = 0; c < kChannels; ++c) {
+        if ((b.channelsOn & (1u << c)) == 0)
+            continue;
+        std::vector<int32_t>& run = b.runs[c];
+        run.resize(kSamples);
+        const std::vector<int32_t>& values = periods[c]->values;
+        if (values.empty()) {
+            for (uint32_t j = 0; j < kSamples; ++j)
+                run[j] = Sample(b, board, c, b.nextSample + j);
+        } else if (b.noise > 0 && span.d < kRunSpanLimit) {
+            const uint64_t key =
+                b.seed ^ (static_cast<uint64_t>(board) << 56) ^ (static_cast<uint64_t>(c) << 48);
+            NoiseRun(key, b.nextSample, static_cast<int32_t>(kSamples), span.d, b.noise, run.data());
+            size_t at = phase[c];
+            for (uint32_t j = 0; j < kSamples; ++j) {
+                run[j] = static_cast<int32_t>(
+                    std::clamp<int64_t>(int64_t{values[at]} + run[j], -8388607, 8388607));
+                if (++at == values.size())
+                    at = 0;
+            }
+        } else {
+            size_t at = phase[c];
+            for (uint32_t j = 0; j < kSamples; ++j) {
+                run[j] = WithNoise(b, span, board, c, b.nextSample + j, values[at]);
+                if (++at == values.size())
+                    at = 0;
+            }
+        }
+        active[count++] = run.data();
+    }
     // The tacho's half period count n·50 / rate and its remainder, carried
     // from sample to sample instead of divided out for each.
     const auto rate = static_cast<uint64_t>(b.streamRate);
@@ -311,19 +388,9 @@ void AppendBlock(Board& b, int32_t board)
     for (uint32_t g = 0; g < kGroups; ++g) {
         uint8_t tacho = 0;
         for (uint32_t f = 0; f < 8; ++f) {
-            const uint64_t n = b.nextSample + g * 8u + f;
-            for (int32_t c = 0; c < kChannels; ++c) {
-                if ((b.channelsOn & (1u << c)) == 0)
-                    continue;
-                const std::vector<int32_t>& values = periods[c]->values;
-                uint32_t v = 0;
-                if (values.empty()) {
-                    v = static_cast<uint32_t>(Sample(b, board, c, n));
-                } else {
-                    v = static_cast<uint32_t>(WithNoise(b, span, board, c, n, values[phase[c]]));
-                    if (++phase[c] == values.size())
-                        phase[c] = 0;
-                }
+            const uint32_t j = g * 8u + f;
+            for (int32_t k = 0; k < count; ++k) {
+                const auto v = static_cast<uint32_t>(active[k][j]);
                 to[0] = static_cast<uint8_t>(v);
                 to[1] = static_cast<uint8_t>(v >> 8);
                 to[2] = static_cast<uint8_t>(v >> 16);

@@ -247,14 +247,15 @@ TEST_F(KR7DeviceTest, SettlingTimeTakesDelayProlongationAndExtraTime)
         bool codec;
         uint32_t blocks;
         int64_t ticks;
+        uint64_t waitMs; // the extra wait as it passed on the clock; 0: none
     };
     const Case cases[] = {
-        {"filters only", 0, 0, false, false, 3, 15 * kSecond / 10},
-        {"measurement delay", 7, 0, false, false, 14, 7 * kSecond},
-        {"and settling prolongation", 7, 2, false, false, 18, 9 * kSecond},
+        {"filters only", 0, 0, false, false, 3, 15 * kSecond / 10, 0},
+        {"measurement delay", 7, 0, false, false, 14, 7 * kSecond, 0},
+        {"and settling prolongation", 7, 2, false, false, 18, 9 * kSecond, 0},
         // 2 s for the canceller to settle, then 4 s of extra time.
-        {"codec canceller", 0, 0, false, true, 4, 6 * kSecond},
-        {"ICP settling", 0, 0, true, false, 3, 115 * kSecond / 10},
+        {"codec canceller", 0, 0, false, true, 4, 6 * kSecond, 4000},
+        {"ICP settling", 0, 0, true, false, 3, 115 * kSecond / 10, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,9 +268,16 @@ TEST_F(KR7DeviceTest, SettlingTimeTakesDelayProlongationAndExtraTime)
         ChunkSource& source = Bind(header);
         source.codecCanceller = c.codec;
         source.SetIcpSettling(c.icpSettling);
+        const uint64_t before = sys::GetTickCount64();
         device.RunToEnd();
         EXPECT_EQ(device.PassInitBlocks(), c.blocks);
         EXPECT_EQ(device.SettlingTicks(), c.ticks);
+        uint64_t begin = 0, end = 0;
+        EXPECT_EQ(device.ExtraWait(begin, end), c.waitMs > 0);
+        if (c.waitMs > 0) {
+            EXPECT_GE(begin, before);
+            EXPECT_EQ(end - begin, c.waitMs);
+        }
         device.StopMeasLoop();
     }
 }
