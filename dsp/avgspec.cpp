@@ -73,9 +73,12 @@ namespace
 // Powers, their running sums and roots of bins [from, to); with Lines, the
 // bins are also added into lineSums. Plain loops the compiler vectorises
 // (dsp/ is built at -O3).
+// The line sums go from lineFrom (the earlier sums) into lineSums: the same
+// array, or another one that is left as it is.
 template <bool First, bool Lines>
 [[gnu::always_inline]] inline void powers_to_sum(const double* ccs, int from, int to, double powerScale,
-                                                 double* sum, double* roots, double scale, double* lineSums)
+                                                 double* sum, double* roots, double scale, double* lineSums,
+                                                 const double* lineFrom)
 {
     for (int k = from; k < to; ++k) {
         const double re = ccs[2 * k];
@@ -85,8 +88,8 @@ template <bool First, bool Lines>
         sum[k] = total;
         roots[k] = std::sqrt(total) * scale;
         if constexpr (Lines) {
-            lineSums[2 * k] += re;
-            lineSums[2 * k + 1] += im;
+            lineSums[2 * k] = lineFrom[2 * k] + re;
+            lineSums[2 * k + 1] = lineFrom[2 * k + 1] + im;
         }
     }
 }
@@ -95,29 +98,31 @@ template <bool First, bool Lines>
 // copy (dsp/simdclones.h).
 template <bool First>
 [[gnu::always_inline]] inline void powers_to_sum(const double* ccs, int len, double powerScale, double* sum,
-                                                 double* roots, double scale, double* lineSums, int sumLines)
+                                                 double* roots, double scale, double* lineSums,
+                                                 const double* lineFrom, int sumLines)
 {
     const int both = lineSums != nullptr ? std::min(len, sumLines) : 0;
-    powers_to_sum<First, true>(ccs, 0, both, powerScale, sum, roots, scale, lineSums);
-    powers_to_sum<First, false>(ccs, both, len, powerScale, sum, roots, scale, nullptr);
+    powers_to_sum<First, true>(ccs, 0, both, powerScale, sum, roots, scale, lineSums, lineFrom);
+    powers_to_sum<First, false>(ccs, both, len, powerScale, sum, roots, scale, nullptr, nullptr);
     for (int i = 2 * both; lineSums != nullptr && i < 2 * sumLines; ++i)
-        lineSums[i] += ccs[i];
+        lineSums[i] = lineFrom[i] + ccs[i];
 }
 
 KR7_SIMD_CLONES void powers_to_sum_pass(bool first, const double* ccs, int len, double powerScale,
                                         double* sum, double* roots, double scale, double* lineSums,
-                                        int sumLines)
+                                        const double* lineFrom, int sumLines)
 {
     if (first)
-        powers_to_sum<true>(ccs, len, powerScale, sum, roots, scale, lineSums, sumLines);
+        powers_to_sum<true>(ccs, len, powerScale, sum, roots, scale, lineSums, lineFrom, sumLines);
     else
-        powers_to_sum<false>(ccs, len, powerScale, sum, roots, scale, lineSums, sumLines);
+        powers_to_sum<false>(ccs, len, powerScale, sum, roots, scale, lineSums, lineFrom, sumLines);
 }
 
 } // namespace
 
 bool AvgSpecLinear::AddPowersToSum(const double* ccs, int length, double powerScale, double* roots,
-                                   double rootScale, double* lineSums, int sumLines)
+                                   double rootScale, double* lineSums, int sumLines,
+                                   const double* lineSumsFrom)
 {
     if (!always_ && n_ <= 1)
         return false;
@@ -126,7 +131,8 @@ bool AvgSpecLinear::AddPowersToSum(const double* ccs, int length, double powerSc
     ++count_;
     const double scale = rootScale / std::sqrt(static_cast<double>(count_));
     double* sum = accumulator_.data();
-    powers_to_sum_pass(first, ccs, len, powerScale, sum, roots, scale, lineSums, sumLines);
+    powers_to_sum_pass(first, ccs, len, powerScale, sum, roots, scale, lineSums,
+                       lineSumsFrom != nullptr ? lineSumsFrom : lineSums, sumLines);
     return true;
 }
 

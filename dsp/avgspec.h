@@ -71,9 +71,11 @@ class AvgSpecLinear : public AvgSpec
     // the lines instead of three (power, sum, root); false, and nothing
     // done, when it keeps no sum. With lineSums, the first `sumLines` bins
     // (re, im pairs) are also added into lineSums in that pass (the sums of
-    // PhaseAverager::BeginLines).
+    // PhaseAverager::BeginLines). With lineSumsFrom, the earlier sums are
+    // read from there instead and left as they are: lineSums = lineSumsFrom
+    // + bins (an array of sums stays whole while the next ones are formed).
     bool AddPowersToSum(const double* ccs, int length, double powerScale, double* roots, double rootScale,
-                        double* lineSums = nullptr, int sumLines = 0);
+                        double* lineSums = nullptr, int sumLines = 0, const double* lineSumsFrom = nullptr);
 
   protected:
     void Accumulate(double* values, int length) override;

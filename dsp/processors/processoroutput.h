@@ -89,6 +89,16 @@ class ProcessorOutput
     // pairs of the same lines). The phase is formed from the transform when
     // it is read (phase_of_lines), not for every frame.
     virtual void SetSpectrum(const double* amplitude, const double* transform, int lines) = 0;
+    // SetSpectrum with the transform lines in memory that `owner` keeps
+    // alive: an output may keep a share of `owner` and read the lines only
+    // when the phases are read, instead of copying them. The caller leaves
+    // those lines as they are until it hands this output its next spectrum
+    // (it forms the next ones elsewhere in `owner`'s memory).
+    virtual void HandOverSpectrum(const std::shared_ptr<const void>& /*owner*/, const double* amplitude,
+                                  const double* transform, int lines)
+    {
+        SetSpectrum(amplitude, transform, lines);
+    }
     // The minimum and maximum envelopes of the averaged lines, scaled like
     // the amplitude; null for an envelope the averaging kind does not keep
     // (yet). Outputs that show no envelopes need not take them.

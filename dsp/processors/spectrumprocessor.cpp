@@ -85,6 +85,12 @@ bool DataProcessorSpec::Prepare()
     phaseAverager_.SetAlways(TimeLimited());
     phaseAverager_.Init(wanted_, lines_);
     phaseLines_ = transform_.data();
+    // A new store: an output may still hold the sums handed over from the
+    // old one.
+    lineSums_ = std::make_shared<std::array<std::vector<double>, 2>>();
+    for (std::vector<double>& sums : *lineSums_)
+        sums.assign(2 * size_t(lines_), 0.0);
+    lineSumsNext_ = 0;
     // The background: one second (at least one frame) after the start of
     // an amplitude-triggered measurement, the samples of the second before
     // the first trigger.
@@ -254,9 +260,29 @@ void DataProcessorSpec::ProcessFrame()
     }
     int phasePairs = 0;
     double* phaseSums = phaseAverager_.BeginLines(lines_, phasePairs);
+    // Handed over: the sums in the one array of lineSums_, which stays as
+    // it is until the next sums are handed over.
+    bool handOver = false;
     auto* linear = timeSynchronous_ ? nullptr : dynamic_cast<AvgSpecLinear*>(averager_.get());
-    if (linear &&
-        linear->AddPowersToSum(t, lines_, inv, amplitude_.data(), amplitudeScale_, phaseSums, phasePairs)) {
+    if (linear && phaseSums != nullptr) {
+        // The sums go from the one array into the other, the one handed
+        // over last being only read; after a reset they start from zero in
+        // the array they are formed in. The phase averager still counts.
+        double* into = (*lineSums_)[size_t(lineSumsNext_)].data();
+        const double* from = (*lineSums_)[size_t(1 - lineSumsNext_)].data();
+        if (phaseAverager_.Count() == 1) {
+            std::fill(into, into + 2 * size_t(phasePairs), 0.0);
+            from = into;
+        }
+        handOver = linear->AddPowersToSum(t, lines_, inv, amplitude_.data(), amplitudeScale_, into,
+                                          phasePairs, from);
+        if (handOver) {
+            phaseSums = into;
+            lineSumsNext_ = 1 - lineSumsNext_;
+        }
+    }
+    if (handOver || (linear && linear->AddPowersToSum(t, lines_, inv, amplitude_.data(), amplitudeScale_,
+                                                      phaseSums, phasePairs))) {
         amplitude_[0] =
             std::sqrt(linear->Accumulator()[0]) * (timeScale_ / std::sqrt(double(linear->Count())));
     } else {
@@ -295,7 +321,10 @@ void DataProcessorSpec::ProcessFrame()
     const double* frame = frame_ + start_;
     PublishReading(done, [&](ProcessorOutput& out) {
         out.SetHarmonics(harmonics);
-        out.SetSpectrum(amplitude_.data(), phaseLines_, lines_);
+        if (handOver)
+            out.HandOverSpectrum(lineSums_, amplitude_.data(), phaseLines_, lines_);
+        else
+            out.SetSpectrum(amplitude_.data(), phaseLines_, lines_);
         // The frame stays as it is until the next is handed over: the
         // output may scale it only when its time record is read.
         out.HandOverScaledTimeRecord(frameStore_, frame, timeScale_, static_cast<int>(timeRecord_.size()),

@@ -11,6 +11,7 @@
 #include "dsp/signal.h"
 #include "dsp/spectralwindow.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -161,6 +162,13 @@ class DataProcessorSpec : public DataProcessor
     // The lines whose phases are the averaged ones (the transform itself
     // without averaging).
     const double* phaseLines_ = nullptr;
+    // The sums of the lines of a linear average, formed by turns in the one
+    // and the other array from the sums before: the output may read the
+    // sums handed over to it until the next ones are (HandOverSpectrum),
+    // so they are never formed over the last ones handed over. The output
+    // keeps a share of the memory.
+    std::shared_ptr<std::array<std::vector<double>, 2>> lineSums_;
+    int lineSumsNext_ = 0; // the array the next sums are formed in
     PhaseAverager phaseAverager_;
     bool phaseRestart_ = false;
     std::vector<double> history_; // samples before the first trigger

@@ -66,6 +66,23 @@ void BufferOutput::SetSpectrum(const double* amplitude, const double* transform,
     valueCount_ = n;
 }
 
+void BufferOutput::HandOverSpectrum(const std::shared_ptr<const void>& owner, const double* amplitude,
+                                    const double* transform, int lines)
+{
+    auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_);
+    if (spec == nullptr || lines < 0 || owner == nullptr || transform == nullptr) {
+        SetSpectrum(amplitude, transform, lines);
+        return;
+    }
+    const auto n = static_cast<uint32_t>(lines);
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    spec->Allocate(n);
+    std::copy(amplitude, amplitude + n, spec->values.begin());
+    // The lines stay the caller's until its next spectrum: kept, not copied.
+    spec->SetDeferredPhaseLines(owner, transform, n);
+    valueCount_ = n;
+}
+
 void BufferOutput::SetHarmonics(const double* values)
 {
     auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_);

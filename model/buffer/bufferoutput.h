@@ -34,6 +34,8 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     void Unlock() override { buffer_.Unlock(); }
     void SetAbscissa(int lines, double lineSpacing, double x0) override;
     void SetSpectrum(const double* amplitude, const double* transform, int lines) override;
+    void HandOverSpectrum(const std::shared_ptr<const void>& owner, const double* amplitude,
+                          const double* transform, int lines) override;
     void SetHarmonics(const double* values) override;
     // Each marker of the buffer's marker sets moves to the strongest peak
     // within its half-width (its value) of its position; a marker without a

@@ -419,6 +419,10 @@ class DataBufferSpec : public DataBuffer
     // and formed when first read (FormDeferredValues), so a reading that is
     // replaced before anyone reads it costs no phases. After Allocate.
     void SetPhaseLines(const double* transform, uint32_t n);
+    // SetPhaseLines of lines in memory `owner` keeps alive and whose writer
+    // leaves them as they are until it hands over its next spectrum: kept
+    // with a share of `owner` instead of copied. After Allocate.
+    void SetDeferredPhaseLines(const std::shared_ptr<const void>& owner, const double* transform, uint32_t n);
     // The time block of the current reading as n samples × scale, of
     // memory `owner` keeps alive and whose writer leaves those samples as
     // they are until it hands over its next block: scaled into timeBlock
@@ -447,6 +451,10 @@ class DataBufferSpec : public DataBuffer
   private:
     std::vector<double> phaseLines_; // of the phases still to be formed
     uint32_t pendingPhases_ = 0;     // how many; 0: values2 is up to date
+    // The lines the phases still to be formed are read from: phaseLines_,
+    // or lines handed over with their owner (SetDeferredPhaseLines).
+    const double* phaseSource_ = nullptr;
+    std::shared_ptr<const void> phaseOwner_;
     // The time block still to be formed: its samples, their owner and scale.
     std::shared_ptr<const void> timeOwner_;
     const double* timeSamples_ = nullptr;

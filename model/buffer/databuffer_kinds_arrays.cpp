@@ -373,6 +373,7 @@ void DataBufferSpec::Allocate(uint32_t n)
     count = n;
     // Whatever comes next replaces the current record's phases.
     pendingPhases_ = 0;
+    phaseOwner_.reset();
     if (capacity < n) {
         values.assign(n, 0.0);
         values2.assign(n, 0.0);
@@ -406,12 +407,24 @@ void DataBufferSpec::SetPhaseLines(const double* transform, uint32_t n)
 {
     std::lock_guard<sys::CriticalSection> guard(lock);
     n = std::min(n, capacity);
+    phaseOwner_.reset();
     if (transform == nullptr) {
         std::fill(values2.begin(), values2.begin() + n, 0.0);
         pendingPhases_ = 0;
         return;
     }
     phaseLines_.assign(transform, transform + 2 * size_t(n));
+    phaseSource_ = phaseLines_.data();
+    pendingPhases_ = n;
+}
+
+void DataBufferSpec::SetDeferredPhaseLines(const std::shared_ptr<const void>& owner, const double* transform,
+                                           uint32_t n)
+{
+    std::lock_guard<sys::CriticalSection> guard(lock);
+    n = std::min(n, capacity);
+    phaseOwner_ = owner;
+    phaseSource_ = transform;
     pendingPhases_ = n;
 }
 
@@ -444,8 +457,9 @@ void DataBufferSpec::FormDeferredValues()
     }
     if (pendingPhases_ == 0)
         return;
-    SignalAnalysis::phase_of_lines(phaseLines_.data(), values2.data(), static_cast<int>(pendingPhases_));
+    SignalAnalysis::phase_of_lines(phaseSource_, values2.data(), static_cast<int>(pendingPhases_));
     pendingPhases_ = 0;
+    phaseOwner_.reset();
 }
 
 int32_t DataBufferSpec::PayloadSize(uint32_t n)

@@ -7,12 +7,15 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/base/undef.h"
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/processors/ordersprocessor.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "tests/dsp/processors/recordingoutput.h"
 #include "tests/model/buffer/databuffer_support.h"
 
 namespace
@@ -244,6 +247,91 @@ TEST(BufferOutput, AFrameHandedOverIsTheTimeBlockReadUntilTheNextIsHandedOver)
         fed = last;
         expect_last_frame(handed);
     }
+}
+
+// The averaged lines of a spectrum are handed over, not copied: the buffer
+// forms its phases from them when they are read. Read while the processor
+// already forms the next spectrum (its listeners are told after the next
+// sums are formed, before they are handed over), and read once the
+// processor is gone, they are still the phases of the last reading handed
+// over - also across the start of a new reading.
+TEST(BufferOutput, LinesHandedOverAreThePhasesReadUntilTheNextAreHandedOver)
+{
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    constexpr int kFrame = 1024;
+    auto buffer = make_buffer(type);
+    auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+    BufferOutput output(*buffer, [] { return at(5); });
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = kRate;
+    cell.lines = 400;
+    cell.valueCount = static_cast<int>(buffer->header.valueCount);
+    cell.lineSpacing = kRate / kFrame;
+    cell.averages = 3; // every third frame finishes a reading; the next starts afresh
+    cell.overlap = 50;
+    const auto lines = static_cast<size_t>(cell.valueCount);
+
+    // The same processor into an output that forms every reading's phases
+    // at once: the phases each reading must show.
+    RecordingOutput copied;
+    SignalAnalysis::DataProcessorSpec reference(cell);
+    ASSERT_TRUE(reference.Init(&copied));
+    reference.StartReading();
+
+    struct Reader : SignalAnalysis::DataProcessorSpecListener {
+        void SetSpectrum(const double*, int) override {}
+        void OnSpectrum() override
+        {
+            if (read)
+                read();
+        }
+        std::function<void()> read;
+    } reader;
+    auto processor = std::make_unique<SignalAnalysis::DataProcessorSpec>(cell);
+    processor->AddSpectrumListener(&reader);
+    ASSERT_TRUE(processor->Init(&output));
+    processor->StartReading();
+
+    auto expect_phases_of = [&](size_t reading) {
+        std::lock_guard guard(spec.GetLock());
+        spec.FormDeferredValues();
+        ASSERT_LT(reading, copied.readings.size());
+        const std::vector<double>& want = copied.readings[reading].phase;
+        ASSERT_EQ(want.size(), lines);
+        for (size_t k = 0; k < lines; ++k)
+            ASSERT_EQ(spec.values2[k], want[k]) << "reading " << reading << ", line " << k;
+    };
+    size_t checks = 0;
+    reader.read = [&] {
+        if (output.Readings() == 0)
+            return;
+        expect_phases_of(output.Readings() - 1);
+        ++checks;
+    };
+    std::vector<double> x(kFrame / 2);
+    uint32_t started = 0;
+    for (int block = 0; block < 20; ++block) {
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double t = double(block * kFrame / 2 + int(i)) / kRate;
+            x[i] = std::sin(2 * M_PI * 700.0 * t + 0.1 * block) + 0.3 * std::cos(2 * M_PI * 3100.0 * t * t);
+        }
+        reference.ProcessBlock(x.data(), nullptr, int(x.size()));
+        processor->ProcessBlock(x.data(), nullptr, int(x.size()));
+        // A finished reading: the next one, as the engine starts it.
+        if (output.Readings() / 3 > started) {
+            started = output.Readings() / 3;
+            reference.StartReading();
+            processor->StartReading();
+        }
+    }
+    ASSERT_EQ(output.Readings(), copied.readings.size());
+    ASSERT_GE(output.Readings(), 12u);
+    EXPECT_EQ(checks, output.Readings() - 1);
+    // The last lines, read once the processor is gone.
+    processor.reset();
+    expect_phases_of(copied.readings.size() - 1);
 }
 
 // A time record given scaled: a spectrum buffer takes the samples × scale
