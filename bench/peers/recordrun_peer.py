@@ -7,9 +7,10 @@ samples a second). Per round: its "data" file is read and its 24-bit blocks
 decoded (blocks of 1024 groups of eight frames, one 3-byte sample, least
 significant byte first, per channel and frame, a pulse byte after each
 group, a 16-byte block header after the data part); every channel is scaled
-to its unit and high-passed at 10 Hz with the channel's filter (the "hp.txt"
-block for 10 Hz, five sections between two gains, scipy.signal.sosfilt);
-then, after the first second (the program lets its filters settle for that
+to its unit, high-passed at 10 Hz with the channel's filter (the "hp.txt"
+block for 10 Hz, five sections between two gains, scipy.signal.sosfilt) and
+low-passed at the cells' band limit of 25600 Hz (the "lp.txt" block the
+program takes for it, the same way); then, after the first second (the program lets its filters settle for that
 long before the first reading), per channel the cells' results: a spectrum
 of 1024-sample frames with the program's hanning window (1 - cos over N - 1,
 the transform scaled by 1/N) and no overlap (as the demo cells measure)
@@ -45,6 +46,7 @@ GROUP_BYTES = FRAMES_PER_GROUP * CHANNELS * 3 + 1
 BLOCK_BYTES = GROUPS * GROUP_BYTES + HEADER
 MILLIVOLTS_PER_COUNT = 0.0016450881958007813
 MILLIVOLTS_PER_UNIT = 100.0  # the default sensor
+FMAX = 25600.0  # the demo cells' band limit
 SETTLE = RATE  # samples the program's filters settle on before its readings
 
 
@@ -62,6 +64,10 @@ def main():
     folder = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 1
     _, sos, gain1, gain2 = choose(read_blocks("hp.txt"), 10.0)
+    # The cells' band limit, 25600 Hz, is below the rate over 2.5: the
+    # program low-passes every channel after the high-pass with the "lp.txt"
+    # block for it (its key is the limit at 65536 samples a second).
+    _, lp_sos, lp_gain1, lp_gain2 = choose(read_blocks("lp.txt"), FMAX)
     # The program's window is 1 - cos(2 pi i / (N - 1)) and its lines are
     # scaled by 1/N; welch's "spectrum" scaling divides by the window's sum,
     # (N - 1) / 2 for this one.
@@ -75,6 +81,7 @@ def main():
         for c in range(CHANNELS):
             x = counts[c] * (MILLIVOLTS_PER_COUNT / MILLIVOLTS_PER_UNIT)
             x = signal.sosfilt(sos, x * gain1) * gain2
+            x = signal.sosfilt(lp_sos, x * lp_gain1) * lp_gain2
             x = x[SETTLE:]
             _, spectrum = signal.welch(x, fs=RATE, window=window, nperseg=FRAME, noverlap=0,
                                        detrend=False, scaling="spectrum")

@@ -4,6 +4,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/base/helpers.h"
 #include "core/base/undef.h"
@@ -70,6 +73,72 @@ void decode_groups(const uint8_t* data, uint32_t groups, uint32_t bytesPerGroup,
     for (int s = 0; s < N; ++s)
         overload[s] = over[s] != 0;
 }
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
+#define KR7_DECODE_AVX2 1
+
+// decode_groups<4> on AVX2 vectors, the layout of every board with four
+// channels on: per frame the four slots' samples at once (their three bytes
+// into a 32-bit lane each, the sign of bit 23 carried up, converted to double
+// and times the slot's scale, which is the exact conversion and the one
+// rounding of the scalar code), then eight frames turned round into each
+// slot's eight values. The last frame is read from three bytes earlier, so
+// that no read leaves its group. Needs a group of at least 97 bytes.
+__attribute__((target("avx2"))) void decode_groups4_avx2(const uint8_t* data, uint32_t groups,
+                                                         uint32_t bytesPerGroup, double* const out[],
+                                                         const double scale[], bool overload[])
+{
+    const __m128i samples = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i lastSamples = _mm_setr_epi8(3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 12, 13, 14, -1);
+    const __m256d k = _mm256_setr_pd(scale[0], scale[1], scale[2], scale[3]);
+    const __m128i nearFull = _mm_set1_epi32(0x7E);
+    const __m128i four = _mm_set1_epi32(4);
+    __m128i over = _mm_setzero_si128();
+    double* o0 = out[0];
+    double* o1 = out[1];
+    double* o2 = out[2];
+    double* o3 = out[3];
+    for (uint32_t g = 0; g < groups; ++g, data += bytesPerGroup) {
+        __m256d frame[8];
+        for (int f = 0; f < 8; ++f) {
+            const __m128i raw =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (f < 7 ? 12 * f : 81)));
+            const __m128i word = _mm_shuffle_epi8(raw, f < 7 ? samples : lastSamples);
+            // The most significant byte 0x7E-0x82: its distance from 0x7E,
+            // unsigned, at most 4.
+            const __m128i above = _mm_sub_epi32(_mm_srli_epi32(word, 16), nearFull);
+            over = _mm_or_si128(over, _mm_cmpeq_epi32(_mm_min_epu32(above, four), above));
+            const __m128i count = _mm_srai_epi32(_mm_slli_epi32(word, 8), 8);
+            frame[f] = _mm256_mul_pd(_mm256_cvtepi32_pd(count), k);
+        }
+        for (int half = 0; half < 2; ++half) {
+            const __m256d* r = frame + 4 * half;
+            const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]);
+            const __m256d t1 = _mm256_unpackhi_pd(r[0], r[1]);
+            const __m256d t2 = _mm256_unpacklo_pd(r[2], r[3]);
+            const __m256d t3 = _mm256_unpackhi_pd(r[2], r[3]);
+            _mm256_storeu_pd(o0 + 4 * half, _mm256_permute2f128_pd(t0, t2, 0x20));
+            _mm256_storeu_pd(o1 + 4 * half, _mm256_permute2f128_pd(t1, t3, 0x20));
+            _mm256_storeu_pd(o2 + 4 * half, _mm256_permute2f128_pd(t0, t2, 0x31));
+            _mm256_storeu_pd(o3 + 4 * half, _mm256_permute2f128_pd(t1, t3, 0x31));
+        }
+        o0 += 8;
+        o1 += 8;
+        o2 += 8;
+        o3 += 8;
+    }
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), over);
+    for (int s = 0; s < 4; ++s)
+        overload[s] = lanes[s] != 0;
+}
+
+bool has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 } // namespace
 
@@ -251,6 +320,12 @@ bool RawChannelBlock::Decode(const uint8_t* block, size_t size)
         decode_groups<3>(data, groups, bytesPerGroup, out, scale, overload);
         break;
     case 4:
+#ifdef KR7_DECODE_AVX2
+        if (bytesPerGroup >= 97 && has_avx2()) {
+            decode_groups4_avx2(data, groups, bytesPerGroup, out, scale, overload);
+            break;
+        }
+#endif
         decode_groups<4>(data, groups, bytesPerGroup, out, scale, overload);
         break;
     default:
