@@ -239,7 +239,9 @@ void BM_RecordThroughEngine(benchmark::State& state)
         for (int c = 0; c < 4; ++c)
             source.acOn[c] = source.dcOn[c] = true;
         k7700::RecordSettings settings;
-        settings.length = static_cast<float>(seconds);
+        // The stored length is in minutes whatever unit shows it (here
+        // seconds).
+        settings.length = static_cast<float>(seconds / 60.0);
         settings.lengthTimeUnit = 1;
         k7700::ProjectRecorder record;
         if (k7700::ProjectRecorder::CreateRecordDir(records, name) != 0 || record.Open(records, name) != 0 ||
@@ -332,9 +334,14 @@ void BM_RecordThroughEngine(benchmark::State& state)
                              static_cast<double>(header.GetBlockSize() + header.GetPreviewPointSize());
         back.Close();
         k7700::ProjectRecorder::DeleteRecord(records, name);
-        if (!recording || !ended || writeError || counts.misaligned > 0) {
+        // The writer ends with the block that reaches the length: one block
+        // more than the length holds when the block duration is rounded
+        // down (196608 S/s), never more.
+        const bool tooLong = recorded > expected + 1;
+        if (!recording || !ended || tooLong || writeError || counts.misaligned > 0) {
             state.SkipWithError(!recording   ? "nothing was recorded"
                                 : !ended     ? "the recording did not end by its length"
+                                : tooLong    ? "the record is longer than its length"
                                 : writeError ? "the recording failed to write"
                                              : "the board's blocks were not where they belong");
             break;

@@ -8,8 +8,12 @@
 // (BM_RawWriteFlushed), and one that saves the same small files the same
 // crash-safe way as the writer does at the record's start and end
 // (BM_RawWriteSaves). The record writer's own forced flushes are those of
-// its crash-safe header and tail saves (each file and its folder), at the
-// start and at the end of a record; it never flushes the data itself.
+// its crash-safe header and tail saves, at the start and at the end of a
+// record; it never flushes the data itself. Six a record: the header made
+// with the record folder (the file and the folder), the header rewritten
+// when writing begins (the file) and the clear tail of a fresh record
+// beside it (one folder flush for both renames), the tail at the end (the
+// file and the folder).
 //
 // Writing is mostly the kernel's work, so the rates are taken from the wall
 // time (UseRealTime). "signal_s_per_s" is the seconds of recording written
@@ -179,10 +183,11 @@ const SavedSizes& saved_sizes()
 }
 
 // Replaces `name` in `folder` with `bytes` bytes the crash-safe way, as the
-// writer's saves do: a new temporary file written and forced to the disc,
-// the previous file kept as "<name>.backup", the rename, and the folder
-// forced to the disc.
-bool raw_save(const std::filesystem::path& folder, const std::string& name, size_t bytes)
+// writer's saves do: a new temporary file written and forced to the disc
+// (`flushFile`), the previous file kept as "<name>.backup", the rename, and
+// the folder forced to the disc (`flushFolder`).
+bool raw_save(const std::filesystem::path& folder, const std::string& name, size_t bytes,
+              bool flushFile = true, bool flushFolder = true)
 {
     static const std::vector<uint8_t> content(4096, 0x5A);
     const std::filesystem::path file = folder / name;
@@ -190,7 +195,8 @@ bool raw_save(const std::filesystem::path& folder, const std::string& name, size
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    bool ok = ::write(fd, content.data(), std::min(bytes, content.size())) >= 0 && ::fsync(fd) == 0;
+    bool ok =
+        ::write(fd, content.data(), std::min(bytes, content.size())) >= 0 && (!flushFile || ::fsync(fd) == 0);
     ::close(fd);
     std::error_code ignored;
     const std::filesystem::path backup = folder / (name + ".backup");
@@ -198,6 +204,8 @@ bool raw_save(const std::filesystem::path& folder, const std::string& name, size
     if (std::filesystem::exists(file))
         ok = ::link(file.c_str(), backup.c_str()) == 0 && ok;
     ok = ::rename(temporary.c_str(), file.c_str()) == 0 && ok;
+    if (!flushFolder)
+        return ok;
     const int dir = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
     ok = dir >= 0 && ::fsync(dir) == 0 && ok;
     if (dir >= 0)
@@ -206,9 +214,10 @@ bool raw_save(const std::filesystem::path& folder, const std::string& name, size
 }
 
 // The same bytes written raw; `flush` forces both files to the disc before
-// they are closed; `saves` saves the header and the tail around them as the
-// writer does (the header twice when the record is made, the tail when the
-// writing starts and when it ends).
+// they are closed; `saves` saves the header and the tail around them with
+// the writer's flushes: the header when the record is made and again when
+// the writing starts, the clear tail then (the folder flushed once for the
+// two), the tail when the writing ends.
 void raw_write(benchmark::State& state, bool flush, bool saves = false)
 {
     const Blocks& b = blocks(static_cast<int>(state.range(0)));
@@ -221,8 +230,8 @@ void raw_write(benchmark::State& state, bool flush, bool saves = false)
     for (auto _ : state) {
         const std::filesystem::path folder = scratch().dir / ("raw" + std::to_string(run++));
         std::filesystem::create_directories(folder);
-        if (saves &&
-            !(raw_save(folder, "header", sizes.header) && raw_save(folder, "header", sizes.header))) {
+        if (saves && !(raw_save(folder, "header", sizes.header) &&
+                       raw_save(folder, "header", sizes.header, true, false))) {
             state.SkipWithError("raw header save failed");
             return;
         }
@@ -232,7 +241,7 @@ void raw_write(benchmark::State& state, bool flush, bool saves = false)
             state.SkipWithError("raw files not made");
             return;
         }
-        if (saves && !raw_save(folder, "tail", sizes.tail)) {
+        if (saves && !raw_save(folder, "tail", sizes.tail, false, true)) {
             state.SkipWithError("raw tail save failed");
             return;
         }

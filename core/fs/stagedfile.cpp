@@ -118,10 +118,12 @@ void StagedFolder::Abandon()
 }
 
 int save_file_safely(const std::wstring& path, const void* data, size_t size, const SaveCheck& verify,
-                     bool keepPrevious)
+                     bool keepPrevious, SaveFlushes flushes)
 {
     sys::SaveOptions options;
     options.keepPrevious = keepPrevious;
+    options.flushFresh = flushes.fresh;
+    options.flushFolder = flushes.folder;
     options.beforeRename = [&path] { return fs_detail::step_allowed(FsStep::Rename, path) ? 0 : EACCES; };
     int refused = 0;
     if (verify) {
@@ -145,7 +147,7 @@ int save_file_safely(const std::wstring& path, const void* data, size_t size, co
 }
 
 int save_staged(const std::wstring& path, const std::function<int(Stream&)>& write, const SaveCheck& verify,
-                bool keepPrevious)
+                bool keepPrevious, SaveFlushes flushes)
 {
     std::vector<uint8_t> bytes;
     bytes.reserve(4096); // a memory stream writes only into a vector with storage
@@ -155,7 +157,7 @@ int save_staged(const std::wstring& path, const std::function<int(Stream&)>& wri
     memory.Detach();
     if (code != 0)
         return code;
-    return save_file_safely(path, bytes.data(), bytes.size(), verify, keepPrevious);
+    return save_file_safely(path, bytes.data(), bytes.size(), verify, keepPrevious, flushes);
 }
 
 int load_file_safely(const std::wstring& path, const std::function<int(const std::wstring& file)>& read,

@@ -65,16 +65,22 @@ class StagedFile
 // file cannot be made, 24 when writing (a full disc), keeping or renaming
 // failed; `path` is then as it was and no fresh file remains.
 using SaveCheck = std::function<int(const std::wstring& freshPath)>;
+// Which of a save's two forced flushes it makes: the fresh file before the
+// rename, the folder after it (sys::SaveOptions says who may leave one out).
+struct SaveFlushes {
+    bool fresh = true;
+    bool folder = true;
+};
 // `keepPrevious` false keeps no "<name>.backup" (for files in folders whose
 // every entry is shown to the user).
 int save_file_safely(const std::wstring& path, const void* data, size_t size, const SaveCheck& verify = {},
-                     bool keepPrevious = true);
+                     bool keepPrevious = true, SaveFlushes flushes = {});
 
 // Replaces `path` with what `write` puts into a stream (0 or the error code
 // of the first failure): the content is made in memory, then saved by
 // save_file_safely.
 int save_staged(const std::wstring& path, const std::function<int(Stream&)>& write,
-                const SaveCheck& verify = {}, bool keepPrevious = true);
+                const SaveCheck& verify = {}, bool keepPrevious = true, SaveFlushes flushes = {});
 
 // Reads a file the user keeps through `read` (given a path; 0 when the file
 // was whole, else the reader's code). A damaged file gives way to its

@@ -66,7 +66,7 @@ int32_t read_header(const std::wstring& path, RecordInfo& info)
 
 // Replaces `path` with the version word and the info; the fresh file must
 // read back before it takes the name.
-int32_t write_header(const std::wstring& path, RecordInfo& info)
+int32_t write_header(const std::wstring& path, RecordInfo& info, SaveFlushes flushes = {})
 {
     return save_staged(
         path,
@@ -77,7 +77,8 @@ int32_t write_header(const std::wstring& path, RecordInfo& info)
         [](const std::wstring& fresh) {
             RecordInfo check;
             return read_header(fresh, check);
-        });
+        },
+        true, flushes);
 }
 
 } // namespace
@@ -114,13 +115,18 @@ int32_t ProjectRecorder::Open(const std::wstring& dir, const std::wstring& name)
 
 int32_t ProjectRecorder::Create()
 {
+    return CreateHeader({});
+}
+
+int32_t ProjectRecorder::CreateHeader(SaveFlushes flushes)
+{
     if (root_.empty() || name_.empty())
         return kRecordEmptyName;
     const std::wstring folder = record_folder(root_, name_);
     if (!is_dir(folder))
         if (const int32_t code = create_dirs(folder); code != 0)
             return code;
-    return write_header(RecordFile(kRecordHeaderName), info_);
+    return write_header(RecordFile(kRecordHeaderName), info_, flushes);
 }
 
 void ProjectRecorder::Close()
@@ -271,14 +277,28 @@ int32_t ProjectRecorder::BeginWrite(const RecordHeader& header, const FILETIME& 
     info_.header.startTime = start;
     info_.header.bias = bias;
     info_.settings2 = info_.settings;
-    if (const int32_t code = Create(); code != 0)
+    // The new header and the clear tail must be on the disc before any
+    // block is, so that a power cut never leaves blocks under a header or
+    // a tail of another recording. The folder is flushed once, after the
+    // tail's rename, which makes the header's rename durable too; no block
+    // is written before BeginWrite returns.
+    const std::wstring tailPath = RecordFile(kRecordTailName);
+    // A record without a tail (a fresh one) reads a missing, empty or
+    // damaged tail as the clear tail: its clear tail needs no flush of its
+    // own. An earlier tail (a record written again) must give way for sure.
+    const bool hadTail = exists(tailPath) || exists(tailPath + sys::kPreviousSuffix);
+    if (const int32_t code = CreateHeader({true, false}); code != 0)
         return code;
     if (!data_.OpenTruncate(RecordFile(kRecordDataName)))
         return stream_code(data_);
     if (!preview_.OpenTruncate(RecordFile(kRecordPreviewName)))
         return stream_code(preview_);
     tail_ = RecordTail::Default();
-    return WriteTail(); // a record whose writer stops early keeps a clear tail
+    // A record whose writer stops early keeps a clear tail.
+    const int32_t code = WriteTail({hadTail, true});
+    if (code != 0) // the header's rename is made durable all the same
+        sys::flush_folder(record_folder(root_, name_));
+    return code;
 }
 
 int32_t ProjectRecorder::BeginWrite(const RecordHeader& header)
@@ -304,13 +324,14 @@ int32_t ProjectRecorder::EndWrite(const RecordTail& tail)
     data_.Close();
     preview_.Close();
     tail_ = tail;
-    return WriteTail();
+    return WriteTail({});
 }
 
-int32_t ProjectRecorder::WriteTail()
+int32_t ProjectRecorder::WriteTail(SaveFlushes flushes)
 {
-    return save_staged(RecordFile(kRecordTailName),
-                       [&](Stream& stream) { return tail_.Write(stream) ? 0 : stream_code(stream); });
+    return save_staged(
+        RecordFile(kRecordTailName),
+        [&](Stream& stream) { return tail_.Write(stream) ? 0 : stream_code(stream); }, {}, true, flushes);
 }
 
 // ----------------------------------------------------------------- reading

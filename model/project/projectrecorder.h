@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/base/recordinfo.h"
+#include "core/fs/stagedfile.h"
 #include "core/io/stream.h"
 #include "model/project/project.h"
 
@@ -130,7 +131,9 @@ class ProjectRecorder : public Project
 
   private:
     std::wstring RecordFile(const wchar_t* name) const;
-    int32_t WriteTail();
+    // Create with the header save's flushes chosen.
+    int32_t CreateHeader(SaveFlushes flushes);
+    int32_t WriteTail(SaveFlushes flushes);
 
     RecordInfo info_;
     RecordTail tail_;

@@ -19,6 +19,7 @@ namespace
 
 std::atomic<const FallbackNotice*> g_notice{nullptr};
 std::atomic<const SaveWriteHook*> g_writeHook{nullptr};
+std::atomic<const SaveFlushHook*> g_flushHook{nullptr};
 
 std::filesystem::path to_path(const std::wstring& path)
 {
@@ -41,8 +42,15 @@ std::filesystem::path folder_of(const std::filesystem::path& target)
     return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
 
+void tell_flush(const std::filesystem::path& path)
+{
+    if (const SaveFlushHook* hook = g_flushHook.load())
+        (*hook)(utf8_to_wide(path.string()));
+}
+
 void sync_dir(const std::filesystem::path& dir)
 {
+    tell_flush(dir);
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         (void)::fsync(dfd);
@@ -167,8 +175,11 @@ SaveResult safe_save(const std::wstring& path, const std::string& bytes, const S
     SaveResult result;
     if (const int err = write_all(fd, bytes); err != 0)
         result = {SaveStep::Write, err};
-    else if (::fsync(fd) != 0)
-        result = {SaveStep::Write, errno};
+    else if (options.flushFresh) {
+        tell_flush(fresh);
+        if (::fsync(fd) != 0)
+            result = {SaveStep::Write, errno};
+    }
     if (::close(fd) != 0 && result.Ok())
         result = {SaveStep::Write, errno};
 
@@ -204,7 +215,8 @@ SaveResult safe_save(const std::wstring& path, const std::string& bytes, const S
             ::unlink(previous.c_str());
         return result;
     }
-    sync_dir(dir);
+    if (options.flushFolder)
+        sync_dir(dir);
     return result;
 }
 
@@ -293,6 +305,16 @@ void announce_fallback(const std::wstring& path)
 void set_save_write_hook(const SaveWriteHook* hook)
 {
     g_writeHook.store(hook);
+}
+
+void set_save_flush_hook(const SaveFlushHook* hook)
+{
+    g_flushHook.store(hook);
+}
+
+void flush_folder(const std::wstring& dir)
+{
+    sync_dir(to_path(dir));
 }
 
 int remove_stale_saves(const std::wstring& dir)

@@ -49,6 +49,14 @@ struct SaveOptions {
     // Called just before the rename that replaces an existing target (the
     // file layer's test hooks); a non-zero errno fails the rename with it.
     std::function<int()> beforeRename;
+    // Force the fresh file to the disc before the rename. Only a caller for
+    // whom an empty or missing target reads the same as the new content
+    // may leave it out (a power cut may then leave the target empty).
+    bool flushFresh = true;
+    // Force the folder to the disc after the rename. A caller that saves
+    // several files into one folder in a row may leave it to the last of
+    // them: one folder flush makes every rename before it durable.
+    bool flushFolder = true;
 };
 
 // Replaces (or creates) `path` with `bytes` by the protocol above. A target
@@ -107,6 +115,9 @@ void remove_saved_file(const std::wstring& path);
 // stays where it is); errno of the failed rename of `from`, or 0.
 int rename_saved_file(const std::wstring& from, const std::wstring& to);
 
+// Forces `dir` to the disc: the renames and new names in it become durable.
+void flush_folder(const std::wstring& dir);
+
 // Whether `name` (a file name without folder) is one the protocol makes
 // beside a target: a previous version, a damaged copy or a fresh file.
 // Listings that show the user's files leave these out.
@@ -116,5 +127,11 @@ bool is_save_protocol_name(const std::wstring& name);
 // instead of write(2); it returns the bytes written or -1 with errno set.
 using SaveWriteHook = std::function<long(int fd, const char* data, unsigned long count)>;
 void set_save_write_hook(const SaveWriteHook* hook);
+
+// Test hook: when set, it is told the path of every file or folder the
+// protocol forces to the disc (a save's fresh file, a folder after a
+// rename), in the order they are forced.
+using SaveFlushHook = std::function<void(const std::wstring& path)>;
+void set_save_flush_hook(const SaveFlushHook* hook);
 
 } // namespace sys

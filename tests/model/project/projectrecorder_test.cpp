@@ -13,6 +13,7 @@
 #include "core/io/packed.h"
 #include "model/project/projectrecorder.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/save_faults.h"
 
@@ -125,6 +126,101 @@ TEST(ProjectRecorder, ATailThatCannotBeWrittenIsReportedAndTheClearTailStays)
     back.Close();
     ASSERT_EQ(back.Open(dir, L"rec"), 0);
     EXPECT_EQ(back.GetTail(), tail);
+}
+
+// What the saves force to the disc while a record is written, as the names
+// it sees: "header" and "tail" for the fresh files of those saves, "folder"
+// for the record folder, whose header and tail are read at each of its
+// flushes (what that flush makes durable).
+struct FlushLog {
+    explicit FlushLog(const fs::path& folder) : folder(folder)
+    {
+        hook = [this](const std::wstring& path) { Seen(fs::path(sys::wide_to_utf8(path))); };
+        sys::set_save_flush_hook(&hook);
+    }
+    ~FlushLog() { sys::set_save_flush_hook(nullptr); }
+    FlushLog(const FlushLog&) = delete;
+    FlushLog& operator=(const FlushLog&) = delete;
+
+    void Seen(const fs::path& path)
+    {
+        const std::string name = path.filename().string();
+        if (path == folder) {
+            names.push_back(fs::exists(folder / "tail") ? "folder" : "folder without a tail");
+            ProjectRecorder on;
+            const bool opened = on.Open(folder.parent_path().wstring(), folder.filename().wstring()) == 0;
+            biases.push_back(opened ? on.GetInfo().header.bias : -1);
+            tails.push_back(on.GetTail());
+        } else if (name.rfind(".header.tmp", 0) == 0) {
+            names.push_back("header");
+        } else if (name.rfind(".tail.tmp", 0) == 0) {
+            names.push_back("tail");
+        } else {
+            names.push_back(name);
+        }
+    }
+
+    fs::path folder;
+    sys::SaveFlushHook hook;
+    std::vector<std::string> names;
+    std::vector<int32_t> biases;
+    std::vector<RecordTail> tails;
+};
+
+// A fresh record's clear tail needs no flush of its own (missing, empty and
+// clear read the same); a record written again must not keep its old tail
+// over new blocks. Either way the folder is flushed once when writing
+// begins, after both renames, and the final tail is forced whole.
+TEST(ProjectRecorder, WritingForcesTheHeaderAndTheTailBeforeAnyBlock)
+{
+    struct Case {
+        const char* what;
+        bool writtenBefore;
+        std::vector<std::string> begin;
+    };
+    const Case cases[] = {
+        {"a fresh record", false, {"header", "folder"}},
+        {"a record written again", true, {"header", "tail", "folder"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kr7test::TempDir tmp;
+        const std::wstring dir = tmp.path().wstring();
+        ASSERT_EQ(ProjectRecorder::CreateRecordDir(dir, L"rec"), 0);
+        ProjectRecorder rec;
+        ASSERT_EQ(rec.Open(dir, L"rec"), 0);
+        const RecordHeader header = two_channels_with_tacho();
+        const FILETIME start = sys::u64_to_filetime(10'000'000'000ull);
+        RecordTail done;
+        done.record = true;
+        done.flags[4][1] = true;
+        if (c.writtenBefore) {
+            ASSERT_EQ(rec.BeginWrite(header, start, 30), 0);
+            ASSERT_EQ(rec.EndWrite(done), 0);
+        }
+
+        FlushLog log(tmp.path() / "rec");
+        ASSERT_EQ(rec.BeginWrite(header, start, 60), 0);
+        EXPECT_EQ(log.names, c.begin);
+        // The one folder flush comes after the new header and the clear
+        // tail took their names.
+        EXPECT_EQ(log.biases, std::vector<int32_t>{60});
+        EXPECT_EQ(log.tails, std::vector<RecordTail>{RecordTail::Default()});
+        const std::vector<uint8_t> block(header.GetBlockSize(), 0x5a);
+        ASSERT_TRUE(rec.WriteData(block.data(), static_cast<uint32_t>(block.size())));
+        log.names.clear();
+        log.tails.clear();
+        ASSERT_EQ(rec.EndWrite(done), 0);
+        EXPECT_EQ(log.names, (std::vector<std::string>{"tail", "folder"}));
+        EXPECT_EQ(log.tails, std::vector<RecordTail>{done});
+        rec.Close();
+
+        ProjectRecorder back;
+        ASSERT_EQ(back.Open(dir, L"rec"), 0);
+        EXPECT_EQ(back.GetInfo().header.bias, 60);
+        EXPECT_EQ(back.GetTail(), done);
+        EXPECT_EQ(back.GetBlockCount(), 1u);
+    }
 }
 
 // A kill between making a record's folder and writing its header leaves a
