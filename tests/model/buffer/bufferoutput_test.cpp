@@ -26,6 +26,19 @@ using namespace buftest;
 constexpr double kRate = 65536.0;
 
 // A sine of `amplitude` at `frequency` through a real processor of `cell`.
+// The cell of a 400-line spectrum over frames of 1024 samples, sized for
+// the buffer it writes into.
+SignalAnalysis::CellSettings spectrum_cell(const k7700::DataBuffer& buffer)
+{
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = kRate;
+    cell.lines = 400;
+    cell.valueCount = static_cast<int>(buffer.header.valueCount);
+    cell.lineSpacing = kRate / 1024;
+    return cell;
+}
+
 void feed_sine(SignalAnalysis::DataProcessor& processor, double amplitude, double frequency, int samples)
 {
     std::vector<double> x(static_cast<size_t>(samples));
@@ -44,12 +57,7 @@ TEST(BufferOutput, SpectrumOfAProcessorIsStoredAndReadBack)
     const uint32_t values = buffer->header.valueCount;
     ASSERT_GT(values, 0u);
 
-    SignalAnalysis::CellSettings cell;
-    cell.dataType = 4;
-    cell.sampleRate = kRate;
-    cell.lines = 400;
-    cell.valueCount = static_cast<int>(values);
-    cell.lineSpacing = kRate / 1024;
+    SignalAnalysis::CellSettings cell = spectrum_cell(*buffer);
     cell.averages = 2;
     cell.window = 1; // rectangular: a bin-centred tone keeps its amplitude in one line
     auto processor = SignalAnalysis::CreateProcessor(cell);
@@ -160,12 +168,7 @@ TEST(BufferOutput, MarkersFollowThePeakOfTheirBand)
         outside.value = 10.0;
         set.markers = {near, outside};
     }
-    SignalAnalysis::CellSettings cell;
-    cell.dataType = 4;
-    cell.sampleRate = kRate;
-    cell.lines = 400;
-    cell.valueCount = static_cast<int>(buffer->header.valueCount);
-    cell.lineSpacing = kRate / 1024;
+    SignalAnalysis::CellSettings cell = spectrum_cell(*buffer);
     cell.window = 0;
     auto processor = SignalAnalysis::CreateProcessor(cell);
     ASSERT_TRUE(processor->Init(&output));
@@ -193,12 +196,7 @@ TEST(BufferOutput, AFrameHandedOverIsTheTimeBlockReadUntilTheNextIsHandedOver)
         auto buffer = make_buffer(type);
         auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
         BufferOutput output(*buffer, [] { return at(5); });
-        SignalAnalysis::CellSettings cell;
-        cell.dataType = 4;
-        cell.sampleRate = kRate;
-        cell.lines = 400;
-        cell.valueCount = static_cast<int>(buffer->header.valueCount);
-        cell.lineSpacing = kRate / kFrame;
+        SignalAnalysis::CellSettings cell = spectrum_cell(*buffer);
         cell.averages = 3; // every third frame finishes a reading; the next starts afresh
         cell.overlap = overlap;
         cell.scale = -2.5;
@@ -263,12 +261,7 @@ TEST(BufferOutput, LinesHandedOverAreThePhasesReadUntilTheNextAreHandedOver)
     auto buffer = make_buffer(type);
     auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
     BufferOutput output(*buffer, [] { return at(5); });
-    SignalAnalysis::CellSettings cell;
-    cell.dataType = 4;
-    cell.sampleRate = kRate;
-    cell.lines = 400;
-    cell.valueCount = static_cast<int>(buffer->header.valueCount);
-    cell.lineSpacing = kRate / kFrame;
+    SignalAnalysis::CellSettings cell = spectrum_cell(*buffer);
     cell.averages = 3; // every third frame finishes a reading; the next starts afresh
     cell.overlap = 50;
     const auto lines = static_cast<size_t>(cell.valueCount);
