@@ -13,6 +13,7 @@
 #include "ui/widgets/theme.h"
 
 #include <QImage>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
@@ -27,6 +28,17 @@
 
 namespace uitest
 {
+
+// The three screen layouts every window test of a page or dialog runs in:
+// 0 (800 x 600) and 1 (1140 x 800) with the key legend, 2 (1125 x 800) with
+// the soft-key panel.
+inline constexpr int kLayouts[] = {0, 1, 2};
+
+// The test name's suffix for a layout: "Layout0", "Layout1", "Layout2".
+inline std::string LayoutName(const ::testing::TestParamInfo<int>& info)
+{
+    return "Layout" + std::to_string(info.param);
+}
 
 class MainWindow : public CWnd
 {

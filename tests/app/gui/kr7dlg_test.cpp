@@ -996,7 +996,7 @@ TEST_P(InstrumentWindow, OpensAgainWithTheKeyPicturesOfItsOwnSkin)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, InstrumentWindow, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, InstrumentWindow, ::testing::ValuesIn(uitest::kLayouts));
 
 // The whole program's start and end around the window: the board driver
 // from the simulated board's library, the window on the launcher, closed

@@ -239,14 +239,9 @@ TEST_P(LauncherWithPictures, TheBackgroundsNameStandsClearOfTheIcons)
         EXPECT_EQ(Count(image, r, name), 0) << r.left << "," << r.top;
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, LauncherWithPictures, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Layout" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, LauncherWithPictures, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
-INSTANTIATE_TEST_SUITE_P(Layouts, LauncherJourney, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Layout" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, LauncherJourney, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

@@ -413,9 +413,6 @@ TEST_P(PageKeys, TheCalculatorIsReachedAndUsedByKeys)
     EXPECT_NE(to, L"25");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PageKeys, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Layout" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, PageKeys, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

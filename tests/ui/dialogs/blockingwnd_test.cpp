@@ -96,9 +96,7 @@ TEST(BlockingWndWithCountDownTest, AnEmptyCallbackIsRefused)
     EXPECT_THROW(BlockingWndWithCountDown(L"x", nullptr), std::invalid_argument);
 }
 
-INSTANTIATE_TEST_SUITE_P(BlockingWnd, BlockingWndTest, testing::Values(0, 2),
-                         [](const testing::TestParamInfo<int>& i) {
-                             return i.param < 2 ? "KeyLegend" : "Panel";
-                         });
+INSTANTIATE_TEST_SUITE_P(BlockingWnd, BlockingWndTest, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

@@ -85,7 +85,7 @@ TEST_P(BrightnessTest, UnreadableBrightnessShowsFullAndStaysInRange)
     EXPECT_EQ(power.written, (std::vector<int>{100}));
 }
 
-INSTANTIATE_TEST_SUITE_P(MyDialogBrightness, BrightnessTest, testing::Values(0, 2),
-                         [](const auto& info) { return info.param < 2 ? "legend" : "panel"; });
+INSTANTIATE_TEST_SUITE_P(MyDialogBrightness, BrightnessTest, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

@@ -183,8 +183,7 @@ TEST_P(MsgDlgTest, LongTextsWrapWithinThePage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MsgDlg, MsgDlgTest, testing::Values(0, 2),
-                         [](const auto& info) { return info.param < 2 ? "legend" : "panel"; });
+INSTANTIATE_TEST_SUITE_P(MsgDlg, MsgDlgTest, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 // The detail texts the helpers build.
 TEST(MsgDlgHelpers, DetailTexts)

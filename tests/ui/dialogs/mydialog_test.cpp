@@ -287,8 +287,7 @@ TEST_P(DialogTest, BlinksOnlyWithBothTimes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MyDialog, DialogTest, testing::Values(0, 2),
-                         [](const auto& info) { return info.param < 2 ? "legend" : "panel"; });
+INSTANTIATE_TEST_SUITE_P(MyDialog, DialogTest, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 // On the panel a disabled Enter or Escape is swallowed.
 TEST(MyDialogPanel, DisabledKeysDoNothing)

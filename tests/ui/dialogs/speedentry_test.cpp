@@ -148,9 +148,6 @@ TEST_P(SpeedAsking, CancelLeavesAZeroSpeed)
     EXPECT_EQ(speed, ValueWithUnit(0.0, units::Hz));
 }
 
-INSTANTIATE_TEST_SUITE_P(SpeedEntry, SpeedAsking, testing::Values(0, 2),
-                         [](const testing::TestParamInfo<int>& i) {
-                             return i.param < 2 ? "KeyLegend" : "Panel";
-                         });
+INSTANTIATE_TEST_SUITE_P(SpeedEntry, SpeedAsking, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

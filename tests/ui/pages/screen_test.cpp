@@ -159,9 +159,7 @@ TEST_P(PageTest, AModalPageEndsItsLoopWithTwoAndHandsTheKeysBack)
         EXPECT_NE(m, WM_SWITCH_SCREEN);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screen, PageTest, testing::Values(0, 2), [](const testing::TestParamInfo<int>& i) {
-    return "Layout" + std::to_string(i.param);
-});
+INSTANTIATE_TEST_SUITE_P(Screen, PageTest, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 TEST(KeyContexts, TheWalkSkipsContextsWithoutKeys)
 {

@@ -120,9 +120,7 @@ TEST_P(BufferExportTest, EachBufferIsNamedByItsDescription)
     EXPECT_EQ(seen, want);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, BufferExportTest, testing::Values(0, 2),
-                         [](const testing::TestParamInfo<int>& i) {
-                             return i.param < 2 ? "KeyLegend" : "Panel";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, BufferExportTest, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

@@ -322,14 +322,17 @@ TEST_P(Launcher, DrawsTheSkinWithItsIcons)
     Skin& s = skin();
     const std::string assets = std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp";
     s.Load(sys::utf8_to_wide(assets + "/none"), sys::utf8_to_wide(assets));
+    // Every module twice: more icons than one page of any layout's grid
+    // holds (the large key-legend layout shows all twenty on one page).
     std::vector<uint32_t> moduls;
-    for (uint32_t t = 1; t <= 20; ++t)
-        moduls.push_back(t);
+    for (int round = 0; round < 2; ++round)
+        for (uint32_t t = 1; t <= 20; ++t)
+            moduls.push_back(t);
     Open(moduls);
     Focus(0);
     gui::PumpMessages(false);
     const QImage image = gui::compose_window_image(dialog.get());
-    uitest::save_screenshot(image, panel() ? "launcher_panel" : "launcher_keylegend");
+    uitest::save_screenshot(image, "launcher_" + std::to_string(GetParam()));
     // The focused icon's frame differs from an unfocused one's.
     RECT r0, r1;
     launcher->Icons()[0]->GetWindowRect(&r0);
@@ -340,9 +343,7 @@ TEST_P(Launcher, DrawsTheSkinWithItsIcons)
     EXPECT_GE(launcher->Pages(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Launcher, testing::Values(0, 2), [](const testing::TestParamInfo<int>& i) {
-    return i.param < 2 ? "KeyLegend" : "Panel";
-});
+INSTANTIATE_TEST_SUITE_P(Layouts, Launcher, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 struct HiddenCase {
     const char* json;

@@ -485,10 +485,7 @@ TEST_P(MeasuringPage, AFailedStartLeavesNoEngine)
     EXPECT_EQ(MeasEngineGuiUtils::Instance(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, MeasuringPage, testing::Values(0, 2),
-                         [](const testing::TestParamInfo<int>& i) {
-                             return i.param < 2 ? "KeyLegend" : "Panel";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, MeasuringPage, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 // The same page measuring from the simulated board through the driver
 // loader, as on the instrument.
@@ -573,10 +570,8 @@ TEST_P(BoardMeasuringPage, AnIcpFaultOnTheBoardShowsTheIcpWindow)
     EXPECT_EQ(page->stoppedCalls, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, BoardMeasuringPage, testing::Values(0, 2),
-                         [](const testing::TestParamInfo<int>& i) {
-                             return i.param < 2 ? "KeyLegend" : "Panel";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, BoardMeasuringPage, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 // The status display alone, over status records the test writes.
 class StatusDisplay : public uitest::KeyModelTest
@@ -688,9 +683,6 @@ TEST_P(StatusDisplay, AFullDataVolumeStopsTheMeasurement)
     EXPECT_TRUE(gui->discFull);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, StatusDisplay, testing::Values(0, 2),
-                         [](const testing::TestParamInfo<int>& i) {
-                             return i.param < 2 ? "KeyLegend" : "Panel";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, StatusDisplay, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

@@ -350,9 +350,6 @@ TEST_P(StartPageTest, TemporarySensorsAreShownUsedAndGivenBack)
     EXPECT_FALSE(page->HasSavedSensors());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, StartPageTest, testing::Values(0, 2),
-                         [](const testing::TestParamInfo<int>& i) {
-                             return i.param < 2 ? "KeyLegend" : "Panel";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, StartPageTest, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace startchecks

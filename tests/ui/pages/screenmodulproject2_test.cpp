@@ -224,9 +224,7 @@ TEST_P(WindowProjectPageTest, NewProposesTheFirstFreeNumberAndRefusesATakenName)
     EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Rotor"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, WindowProjectPageTest, testing::Values(0, 2),
-                         [](const testing::TestParamInfo<int>& i) {
-                             return i.param < 2 ? "KeyLegend" : "Panel";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, WindowProjectPageTest, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

@@ -290,9 +290,6 @@ TEST_P(ProjectPageTest, AStartNameThatDoesNotExistShowsTheList)
     EXPECT_EQ(Rows().size(), 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ProjectPageTest, testing::Values(0, 2),
-                         [](const testing::TestParamInfo<int>& i) {
-                             return i.param < 2 ? "KeyLegend" : "Panel";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, ProjectPageTest, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

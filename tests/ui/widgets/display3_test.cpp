@@ -225,6 +225,6 @@ TEST_P(Display3Test, FullTextAndRowsWithoutAColumn)
     EXPECT_EQ(row.GetFullText(false), L"  ");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Display3Test, testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, Display3Test, ::testing::ValuesIn(uitest::kLayouts));
 
 } // namespace

@@ -88,7 +88,7 @@ TEST_P(MyStaticDisplayTest, ALabelWithABrushPaintsItsOwnBackground)
     EXPECT_NEAR((ink.left + ink.right) / 2.0, 90, 3); // centred
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, MyStaticDisplayTest, testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, MyStaticDisplayTest, ::testing::ValuesIn(uitest::kLayouts));
 
 TEST(Placement, StacksWindowsFromARunningEdge)
 {

@@ -164,7 +164,7 @@ TEST_P(StatusBarTest, ALeftTextIsDrawnShortenedBesideARightTextSetAfterIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, StatusBarTest, testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, StatusBarTest, ::testing::ValuesIn(uitest::kLayouts));
 
 TEST(StatusBarFitText, ShortensPathSegmentsFirstThenTheEnd)
 {

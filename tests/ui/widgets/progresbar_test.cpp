@@ -88,6 +88,6 @@ TEST_P(ProgresBarTest, EachPositionReachesTheScreenWithoutAPaintMessage)
     EXPECT_EQ(uitest::pixel_of(now, 90, 10), kWhite);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ProgresBarTest, testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, ProgresBarTest, ::testing::ValuesIn(uitest::kLayouts));
 
 } // namespace

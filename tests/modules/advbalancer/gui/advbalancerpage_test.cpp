@@ -562,7 +562,7 @@ TEST_P(AdvBalancerPage, ChangedSettingsAskBeforeDroppingRunsAndBecomeTheDefaults
     EXPECT_EQ(GlobalSettings().balancer.speed_unit, k7700::units::Hz);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerPage, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerPage, ::testing::ValuesIn(uitest::kLayouts));
 
 // The same page measuring: the first module plays a 1x tone per point and
 // the tacho once per turn, following a three-point, two-plane rotor whose
@@ -750,7 +750,7 @@ TEST_P(AdvBalancerMeasured, MeasuredRunsGiveTheWeightsThatCancelTheModelsUnbalan
     EXPECT_EQ(page->Window(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerMeasured, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerMeasured, ::testing::ValuesIn(uitest::kLayouts));
 
 TEST(AdvBalancerSettingsDialog, PointsNeverFallBelowPlanes)
 {

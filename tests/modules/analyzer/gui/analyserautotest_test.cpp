@@ -299,9 +299,7 @@ TEST_P(AnalyserAutoTest, TheRouteModuleWalksTheWholeRouteWhenTheRouteMovesOnByIt
                                         "Test total meas duration: 4s 3%", "Test battery level: 73%"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserAutoTest, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserAutoTest, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

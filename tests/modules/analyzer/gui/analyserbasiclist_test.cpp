@@ -248,9 +248,7 @@ TEST_P(AnalyserBasicList, ImperialUnitsChooseOnlyAndGiveInchesPerSecond)
     EXPECT_EQ(*unit, k7700::units::ips);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserBasicList, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserBasicList, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

@@ -126,9 +126,7 @@ TEST_P(AnalyserBumpPoint, ANewBumpTestPointCarriesItsSettingsAndASpectrumPerChan
     EXPECT_EQ(TreeOnDisc(), tree);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserBumpPoint, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserBumpPoint, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

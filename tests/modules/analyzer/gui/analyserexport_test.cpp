@@ -481,9 +481,6 @@ TEST_P(AnalyserExport, AReadOnlyOrFullDiscIsSaidAndKeepsNothing)
     EXPECT_TRUE(EntriesOf(Disc("small") / "csv").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserExport, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserExport, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

@@ -199,9 +199,7 @@ TEST_P(AnalyserItemMenu, InfoShowsAMeasurementOfThePointsListAndEditChangesItOnD
     EXPECT_EQ(stored_type(), k7700::DT_TIME);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserItemMenu, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserItemMenu, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

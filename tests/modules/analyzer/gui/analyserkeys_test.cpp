@@ -85,9 +85,6 @@ TEST_P(AnalyserKeys, TheGraphKeysDoWhatTheirLegendsSay)
     EXPECT_EQ(uitest::silent_keys(panel()), kNone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserKeys, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Layout" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserKeys, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

@@ -242,9 +242,6 @@ TEST_P(AnalyserLimits, LimitsOfAMeasurementFromThePcDatabaseAreShownButNeverStor
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserLimits, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserLimits, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

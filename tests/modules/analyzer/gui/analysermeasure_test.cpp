@@ -874,9 +874,7 @@ TEST_P(AnalyserMeasuring, ContinuousSavingSplitsTheRunUpIntoPiecesAsItMeasures)
     runup = saved;
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserMeasuring, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserMeasuring, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

@@ -1344,9 +1344,6 @@ TEST_P(AnalyserPage, ADamagedScriptIsRescuedOrRefusedAndNothingMoreIsLost)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserPage, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& i) {
-                             return i.param < 2 ? "KeyLegend" : "Panel";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserPage, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

@@ -189,9 +189,7 @@ TEST_P(AnalyserRecordExport, ACancelledCopyLeavesNothing)
     EXPECT_EQ(EntriesOf(DiscRecords()), std::vector<std::string>{"kept"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserRecordExport, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserRecordExport, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

@@ -140,9 +140,7 @@ TEST_P(AnalyserRecordSequence, EachRecordIsMeasuredAndSavedThenTheSequenceGoesBa
         EXPECT_FALSE(list->IsChecked(i)) << sys::wide_to_utf8(list->Cell(i)->GetText().str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserRecordSequence, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserRecordSequence, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

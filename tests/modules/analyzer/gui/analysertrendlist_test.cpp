@@ -357,9 +357,7 @@ TEST_P(AnalyserTrendList, ViewTrendOfAPointListShowsThePointsStoredRecords)
     EXPECT_EQ(HistoryTicks::Load().mode, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserTrendList, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserTrendList, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

@@ -414,9 +414,6 @@ TEST_P(BumpTestPage, TheSpectraAreStoredAsAnAnalyserProjectFromMenuOne)
     EXPECT_EQ(onDisc.Count(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, BumpTestPage, testing::Values(0, 2),
-                         [](const testing::TestParamInfo<int>& i) {
-                             return i.param < 2 ? "KeyLegend" : "Panel";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, BumpTestPage, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

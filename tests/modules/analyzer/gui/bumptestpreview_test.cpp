@@ -173,6 +173,6 @@ TEST_P(BumpTestPreview, WithoutARecordThereIsNoPreviewAndF3ChangesNothing)
     EXPECT_TRUE(page->Sub()->IsActive());
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, BumpTestPreview, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, BumpTestPreview, ::testing::ValuesIn(uitest::kLayouts));
 
 } // namespace

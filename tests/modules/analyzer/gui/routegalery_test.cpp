@@ -158,9 +158,6 @@ TEST_P(RouteGaleryTest, FollowsTheListAndPagesThroughThePictures)
     EXPECT_EQ(Page()->Galery(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, RouteGaleryTest, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, RouteGaleryTest, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

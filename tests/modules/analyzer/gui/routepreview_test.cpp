@@ -289,9 +289,7 @@ TEST_P(RoutePreviewTest, APointMeasuredInItsSetShowsItsNewValueInTheList)
     SettledScreenshot("analyser_preview_measured");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, RoutePreviewTest, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, RoutePreviewTest, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

@@ -296,6 +296,6 @@ TEST_P(BalancingMeasured, OneSensorForBothPlanesMeasuresThePointsOneAfterTheOthe
     EXPECT_EQ(page->Data().SelectedPoint(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, BalancingMeasured, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, BalancingMeasured, ::testing::ValuesIn(uitest::kLayouts));
 
 } // namespace baltest

@@ -260,7 +260,7 @@ TEST_P(BalancingPage, WithoutAProjectItListsTheProjectsAndMakesNewOnes)
     EXPECT_EQ(pump.GetRunCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, BalancingPage, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, BalancingPage, ::testing::ValuesIn(uitest::kLayouts));
 
 TEST(BalancerEntryText, OnlyAWholeFiniteNumberIsAValue)
 {

@@ -644,8 +644,9 @@ TEST_P(McaDetecting, WithoutCurrentTheLineFrequencyIsAskedForAndABadOneRefused)
     // The key legend's digit key 0 shows its digit in the large key font
     // and under it the caption ".-e" in that same font (the legend's typing
     // keys have no caption font of their own), with the caption's baseline
-    // halfway between the digit's box and the key's bottom: on the keys of
-    // the smallest window the two line boxes overlap, the glyphs do not.
+    // halfway between the digit's box and the key's bottom: on the legend's
+    // keys, 86 pixels high in both key-legend layouts, the two line boxes
+    // overlap, the glyphs do not.
     PrescribedOverlap(L"0", L".-e");
 
     std::vector<std::wstring> offered, prompts, boxes;
@@ -716,7 +717,7 @@ TEST_P(McaDetecting, WithoutCurrentTheLineFrequencyIsAskedForAndABadOneRefused)
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, McaDetecting, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, McaDetecting, ::testing::ValuesIn(uitest::kLayouts));
 
 // A weak third phase unbalances the motor's currents: the stator group
 // reaches its danger zone and the window says so beneath the phases.
@@ -782,6 +783,6 @@ TEST_P(Mca, OpensWithOnePhaseOnAnInstrumentOfTwoChannels)
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Mca, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, Mca, ::testing::ValuesIn(uitest::kLayouts));
 
 } // namespace

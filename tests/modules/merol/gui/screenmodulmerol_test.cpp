@@ -308,6 +308,6 @@ TEST_P(Merol, ShowsTheVibrationZoneOfTheReading)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Merol, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, Merol, ::testing::ValuesIn(uitest::kLayouts));
 
 } // namespace

@@ -179,6 +179,6 @@ TEST_P(SensorsMenu, AllBearingsSetsTheChosenBearingOnEveryChannelAndEscapeKeepsT
         EXPECT_EQ(kind, k7700::BEARING_ENTERED);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, SensorsMenu, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, SensorsMenu, ::testing::ValuesIn(uitest::kLayouts));
 
 } // namespace

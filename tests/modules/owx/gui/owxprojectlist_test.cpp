@@ -154,9 +154,6 @@ TEST_P(OwxProjectList, AGeometryOnTheDataDiscBecomesAProjectThatOpensAndIsKept)
     EXPECT_EQ(page->View()->GetModel().directions.size(), 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, OwxProjectList, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Layout" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, OwxProjectList, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

@@ -337,6 +337,6 @@ TEST(PlaybackSpeed, TextsAndTypedValues)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Stethoscope, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, Stethoscope, ::testing::ValuesIn(uitest::kLayouts));
 
 } // namespace

@@ -159,6 +159,6 @@ TEST_P(Ultrasound, LeavingGivesTheInstrumentItsOwnSensorBack)
     EXPECT_EQ(GlobalModuleSettings().ultrasound.sensor, changed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Ultrasound, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, Ultrasound, ::testing::ValuesIn(uitest::kLayouts));
 
 } // namespace

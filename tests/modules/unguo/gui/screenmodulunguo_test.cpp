@@ -128,6 +128,6 @@ TEST_P(Unguo, AnotherChannelReplacesTheWindowAndTheSameKeepsIt)
     EXPECT_EQ(title_item(*page), L"AC 2");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Unguo, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Layouts, Unguo, ::testing::ValuesIn(uitest::kLayouts));
 
 } // namespace
