@@ -324,10 +324,18 @@ void KR7Device::SetMeasStart(uint64_t time, int32_t bias)
 
 bool KR7Device::WaitSteps(uint32_t n)
 {
+    return WaitStepsFrom(sys::GetTickCount64(), n);
+}
+
+bool KR7Device::WaitStepsFrom(uint64_t begin, uint32_t n)
+{
     for (uint32_t i = 0; i < n; ++i) {
         if (!run_)
             return false;
-        sys::Sleep(100);
+        const uint64_t due = begin + 100u * (i + 1u);
+        const uint64_t now = sys::GetTickCount64();
+        if (due > now)
+            sys::Sleep(static_cast<uint32_t>(due - now));
     }
     return run_;
 }
@@ -345,8 +353,11 @@ bool KR7Device::WaitSeconds(uint32_t n)
 {
     if (n == 0 || !run_)
         return run_;
+    // Every second counted from the start of the wait, not from the end of
+    // the one before.
+    const uint64_t begin = sys::GetTickCount64();
     for (uint32_t i = 0; i < n; ++i) {
-        const bool running = WaitSteps(10);
+        const bool running = WaitStepsFrom(begin + 1000u * i, 10);
         status_->CountDown(kTicksPerSecond);
         if (!running)
             break;

@@ -198,6 +198,10 @@ class KR7Device
     bool WaitSteps(uint32_t n);
 
   private:
+    // WaitSteps with the steps due at 100 ms, 200 ms, ... after `begin`
+    // (the tick count in ms): the loop's own time between the steps does
+    // not lengthen the wait.
+    bool WaitStepsFrom(uint64_t begin, uint32_t n);
     void RunPass();
     bool SettlingTime(int64_t blockDuration);
     bool BindSource(ModulSettings* modul, std::unique_ptr<SignalSource> source, int32_t& errorCode,

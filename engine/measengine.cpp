@@ -1144,6 +1144,8 @@ bool MeasEngine::Start(std::vector<CString>& /*errors*/)
         worker_ = std::thread([this] {
             MeasLoop();
             SetStopped();
+            if (endNotice_)
+                endNotice_();
         });
     } catch (const std::system_error&) {
         SetStopped();

@@ -178,6 +178,10 @@ class MeasEngine
     bool EndInitialisation(std::vector<CString>& errors);
     std::vector<std::shared_ptr<InstrumentStatus>> GetModuls();
     bool Start(std::vector<CString>& errors);
+    // Called on the worker thread when a run has ended (IsRunning is false
+    // by then), so that a page need not wait for its next tick to see it.
+    // Set before Start.
+    void SetEndNotice(std::function<void()> notice) { endNotice_ = std::move(notice); }
     // Asks everything to stop and returns at once.
     void StopAll(bool keepBuffered = false, bool askProcessors = false);
     // Waits for the worker and dismantles the modules; BeginInit may follow.
@@ -425,6 +429,7 @@ class MeasEngine
     std::atomic<bool> loop_{false};
     std::atomic<bool> paused_{false};
     std::thread worker_;
+    std::function<void()> endNotice_;
     // running_ turns false and every waiter is told.
     void SetStopped();
     // Told when running_ turns false, for WaitUntilStopped.

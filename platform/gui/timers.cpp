@@ -2,6 +2,8 @@
 
 #include "platform/gui/wnd_internal.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QObject>
 #include <QTimerEvent>
 
@@ -82,6 +84,15 @@ void fire_timer(HWND hwnd, UINT_PTR id)
     m.message = WM_TIMER;
     m.wParam = id;
     dispatch_from_loop(m);
+}
+
+void fire_timer_soon(HWND hwnd, UINT_PTR id)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        app, [hwnd, id] { fire_timer(hwnd, id); }, Qt::QueuedConnection);
 }
 
 void ManualTimerSource::start(HWND hwnd, UINT_PTR id, unsigned ms)

@@ -34,6 +34,12 @@ void set_timer_source(TimerSource* source);
 // Nothing happens when the window is gone or no longer has that timer.
 void fire_timer(HWND hwnd, UINT_PTR id);
 
+// Asks for one tick of timer (hwnd, id) now, from any thread: fire_timer runs
+// on the user-interface thread with the next events, so nothing happens when
+// the window is gone or the timer was killed meanwhile. The timer's own
+// periods go on as before.
+void fire_timer_soon(HWND hwnd, UINT_PTR id);
+
 // A timer source with a clock of its own, for tests: advance() moves the
 // clock and fires every timer that falls due, in order of due time (ties: the
 // one started or fired longest ago first), each as often as its period fits.

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <numbers>
 
 #include "core/base/datatype.h"
@@ -618,6 +621,41 @@ TEST_F(MeasEngineTest, WaitingForTheStopEndsWithTheWorker)
     EXPECT_TRUE(engine.WaitUntilStopped(120000));
     EXPECT_FALSE(engine.IsRunning());
     engine.Close();
+}
+
+// The end notice comes once per run, on the worker, when the run is over.
+TEST_F(MeasEngineTest, TheEndNoticeComesOnceTheRunIsOver)
+{
+    std::mutex lock;
+    std::condition_variable told;
+    int notices = 0;
+    bool runningWhenTold = true;
+    engine.SetEndNotice([&] {
+        std::lock_guard guard(lock);
+        runningWhenTold = engine.IsRunning();
+        ++notices;
+        told.notify_all();
+    });
+    RecordingOutput output;
+    ASSERT_TRUE(engine.BeginInit(errors));
+    ASSERT_TRUE(Add(Meas(spectrum_cell(1000000), output)));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    // A million averages: no end before the stop.
+    EXPECT_FALSE(engine.WaitUntilStopped(50));
+    {
+        std::lock_guard guard(lock);
+        EXPECT_EQ(notices, 0);
+    }
+    engine.StopAll();
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(told.wait_for(guard, std::chrono::minutes(2), [&] { return notices > 0; }));
+        EXPECT_FALSE(runningWhenTold);
+    }
+    engine.Close();
+    std::lock_guard guard(lock);
+    EXPECT_EQ(notices, 1);
 }
 
 TEST_F(MeasEngineTest, EngineWithoutModulesEndsAtOnce)

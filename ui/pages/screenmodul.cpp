@@ -14,6 +14,7 @@
 #include "model/buffer/databuffer.h"
 #include "model/project/measpoint.h"
 #include "platform/gui/msgloop.h"
+#include "platform/gui/timers.h"
 #include "platform/gui/vkeys.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
@@ -162,6 +163,7 @@ bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, st
         return refused();
     MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine->GetModuls(), false, false);
     gui->externalMultiplexer = engine->HasMultiplexer();
+    TickAtEngineEnd(*engine);
     if (!engine->Start(errors)) {
         engine->Close();
         MeasEngineGuiUtils::Destroy();
@@ -214,6 +216,14 @@ void ScreenModul::MeasTick()
         OnMeasStopped();
 }
 
+void ScreenModul::TickAtEngineEnd(MeasEngine& engine)
+{
+    // From the engine's worker thread: the tick runs on this thread, and
+    // not at all once the timer is killed or the page is gone.
+    const HWND hwnd = m_hWnd;
+    engine.SetEndNotice([hwnd] { gui::fire_timer_soon(hwnd, kMeasTimer); });
+}
+
 void ScreenModul::OnTimer(UINT_PTR id)
 {
     if (id == kMeasTimer) {
@@ -262,6 +272,7 @@ bool ScreenModul::StartWithDetection(const std::vector<k7700::DataBuffer*>& buff
     if (started) {
         CheckStartMode(false);
         MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine->GetModuls(), false, false);
+        TickAtEngineEnd(*engine);
         started = engine->Start(errors);
         if (started)
             gui->StartTimer(this, false);

@@ -91,6 +91,10 @@ class ScreenModul : public Screen
     // stop it asks for reaches StopMeas, and a stopped engine
     // OnMeasStopped.
     void MeasTick();
+    // Lets the engine's end bring timer 2's tick at once, so that the end of
+    // a run is taken up without waiting for the rest of the period. Called
+    // before the engine starts.
+    void TickAtEngineEnd(MeasEngine& engine);
 
     // ---- speed and line frequency before a start
     // Finds what the buffers need (a Merol cell, or the page itself, needs

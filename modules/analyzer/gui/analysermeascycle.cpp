@@ -222,6 +222,7 @@ void ScreenModulAnalyser::StartMeas(bool restart)
         MeasEngineGuiUtils::Create(&KeyStrip1(), engine_->GetModuls(), continuous, continuous);
     gui->externalMultiplexer = engine_->HasMultiplexer();
     CreateCountDown();
+    TickAtEngineEnd(*engine_);
     // With continuous saving each module makes the first piece due with
     // its first data and waits until the measuring tick has opened it.
     if (!engine_->Start(errors)) {

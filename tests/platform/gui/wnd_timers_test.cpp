@@ -2,6 +2,8 @@
 
 #include "wnd_fixture.h"
 
+#include <thread>
+
 using namespace wndtest;
 
 namespace
@@ -46,6 +48,28 @@ TEST_F(Timers, SettingAgainRestartsAndKillStops)
     EXPECT_FALSE(w.KillTimer(3));
     timers.source.advance(1000);
     EXPECT_EQ(log.size(), 1u);
+}
+
+// A tick asked for on another thread comes on the windows' thread with the
+// next messages, and only while the timer still runs; the periods go on.
+TEST_F(Timers, ATickAskedForFromAnotherThreadComesOnlyWhileTheTimerRuns)
+{
+    w.SetTimer(4, 1000);
+    const HWND hwnd = w.m_hWnd;
+    std::thread([hwnd] { gui::fire_timer_soon(hwnd, 4); }).join();
+    EXPECT_EQ(log, (Log{}));
+    gui::PumpMessages(false);
+    EXPECT_EQ(log, (Log{"w:timer 4"}));
+    timers.source.advance(1000);
+    EXPECT_EQ(log, (Log{"w:timer 4", "w:timer 4"}));
+    // Killed before the tick is taken, or another timer's id: nothing.
+    std::thread([hwnd] {
+        gui::fire_timer_soon(hwnd, 4);
+        gui::fire_timer_soon(hwnd, 5);
+    }).join();
+    w.KillTimer(4);
+    gui::PumpMessages(false);
+    EXPECT_EQ(log.size(), 2u);
 }
 
 TEST_F(Timers, TimerZeroWorksAndShortIntervalsAreRaised)

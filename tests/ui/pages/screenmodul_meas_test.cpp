@@ -21,6 +21,7 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "model/celltype/datacelltype.h"
 #include "platform/gui/msgloop.h"
+#include "platform/gui/timers.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/boardsim_control.h"
@@ -257,6 +258,24 @@ TEST_P(MeasuringPage, StartPauseResumeAndStopThroughTheEngine)
     EXPECT_TRUE(spectrum->hasRecord);
     EXPECT_EQ(page->KeyStrip1().GetTextRef(page->KeyStrip1().GetLastItem(), CMyStatusBar::kRight)->str(),
               std::wstring());
+}
+
+// The engine's end brings the measuring tick at once: the page ends its
+// measurement with no period of timer 2 passing.
+TEST_P(MeasuringPage, TheEnginesEndIsTakenUpWithoutWaitingForTheTimer)
+{
+    gui::ManualTimerSource timers; // its clock never moves here
+    gui::set_timer_source(&timers);
+    page->StartMeas(false);
+    ASSERT_TRUE(page->started);
+    ASSERT_TRUE(timers.running(page->m_hWnd, ScreenModul::kMeasTimer));
+    page->Engine()->StopAll();
+    const bool ended = RunUntil([&] { return !page->IsMeasuring(); });
+    gui::set_timer_source(nullptr);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(page->stoppedCalls, 1);
+    EXPECT_FALSE(timers.running(page->m_hWnd, ScreenModul::kMeasTimer));
+    EXPECT_EQ(MeasEngineGuiUtils::Instance(), nullptr);
 }
 
 // The engine's threads use the buffers a page owns: closing a page during a
