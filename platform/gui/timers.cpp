@@ -2,8 +2,6 @@
 
 #include "platform/gui/wnd_internal.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
 #include <QTimerEvent>
 
@@ -88,11 +86,10 @@ void fire_timer(HWND hwnd, UINT_PTR id)
 
 void fire_timer_soon(HWND hwnd, UINT_PTR id)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr)
-        return;
-    QMetaObject::invokeMethod(
-        app, [hwnd, id] { fire_timer(hwnd, id); }, Qt::QueuedConnection);
+    // Through the window's own message queue, whose lock orders the posting
+    // thread before the user-interface thread; the mark makes the window drop
+    // the tick when the timer is gone by then.
+    ::PostMessage(hwnd, WM_TIMER, id, kTickWhileTimerRuns);
 }
 
 void ManualTimerSource::start(HWND hwnd, UINT_PTR id, unsigned ms)

@@ -39,6 +39,8 @@ void fire_timer(HWND hwnd, UINT_PTR id);
 // the window is gone or the timer was killed meanwhile. The timer's own
 // periods go on as before.
 void fire_timer_soon(HWND hwnd, UINT_PTR id);
+// The lParam of the WM_TIMER that fire_timer_soon posts.
+constexpr LPARAM kTickWhileTimerRuns = 0x4b5237;
 
 // A timer source with a clock of its own, for tests: advance() moves the
 // clock and fires every timer that falls due, in order of due time (ties: the

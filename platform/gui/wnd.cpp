@@ -678,9 +678,15 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ERASEBKGND:
         return OnEraseBkgnd(reinterpret_cast<CDC*>(wParam));
-    case WM_TIMER:
+    case WM_TIMER: {
+        // A tick asked for from another thread counts only while the timer
+        // still runs.
+        const gui::WndData* d = gui::data_of(this);
+        if (lParam == gui::kTickWhileTimerRuns && (d == nullptr || d->timers.count(wParam) == 0))
+            return 0;
         OnTimer(static_cast<UINT_PTR>(wParam));
         return 0;
+    }
     case WM_KEYDOWN:
         OnKeyDown(static_cast<UINT>(wParam), repeat, keyFlags);
         return 0;
