@@ -268,7 +268,9 @@ TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnR
         return buffer->hasRecord != 0;
     };
     ASSERT_TRUE(RunUntil([&] { return holds(a) && holds(b); }));
-    if (page->IsMeasuring())
+    // The measurement ends by itself once its readings are done; Escape
+    // stops one that goes on, but pressed after the end it leaves the page.
+    if (!RunUntil([&] { return !page->IsMeasuring(); }, 5))
         Press(VK_ESCAPE);
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
     ASSERT_NE(window, nullptr);
