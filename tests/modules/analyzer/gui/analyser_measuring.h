@@ -30,6 +30,7 @@
 
 #include "tests/modules/analyzer/gui/immutable_folder.h"
 #include "tests/modules/modulwindow.h"
+#include "tests/ui/graph_dialog_script.h"
 
 #include <cmath>
 #include <deque>
@@ -172,67 +173,16 @@ class AnalyserMeasuring : public ModulWindow
     }
 
     // ---- the measurement dialog, row by row
-    static CGraphDialog* Dialog() { return dynamic_cast<CGraphDialog*>(gui::current_modal_window()); }
-    static int RowOf(CGraphDialog& d, const std::wstring& label)
-    {
-        for (int i = 0; i < d.Count(); ++i)
-            if (d.Row(i)->label.str() == label)
-                return i;
-        return -1;
-    }
+    static CGraphDialog* Dialog() { return uitest::graph_dialog(); }
+    static int RowOf(CGraphDialog& d, const std::wstring& label) { return uitest::graph_row(d, label); }
     static void GoTo(uitest::DialogScript& s, const std::wstring& label)
     {
-        // A row that a choice just made brings may come a few steps later.
-        auto polls = std::make_shared<int>(0);
-        s.when([label, polls] {
-            CGraphDialog* d = Dialog();
-            if (d == nullptr)
-                return false;
-            const int target = RowOf(*d, label);
-            if (target < 0 && ++*polls < 200)
-                return false;
-            if (target < 0) {
-                std::string rows;
-                for (int i = 0; i < d->Count(); ++i)
-                    rows += sys::wide_to_utf8(d->Row(i)->label.str()) + "; ";
-                ADD_FAILURE() << "no row " << sys::wide_to_utf8(label) << " in " << rows;
-                return true;
-            }
-            const int i = d->CurIndex();
-            if (i == target)
-                return true;
-            uitest::DialogScript::press(target < i ? VK_UP : VK_DOWN);
-            return false;
-        });
+        uitest::go_to_graph_row(s, label);
     }
     // Opens the row's choices and takes `text`.
     static void Pick(uitest::DialogScript& s, const std::wstring& label, const std::wstring& text)
     {
-        GoTo(s, label);
-        s.key(VK_RIGHT);
-        s.when([text] {
-            CGraphDialog* d = Dialog();
-            MyListBox* list = d != nullptr ? d->Submenu() : nullptr;
-            if (list == nullptr)
-                return false;
-            int wanted = -1;
-            for (int i = 0; i < list->Count(); ++i)
-                if (list->Row(i)->valueText.str() == text)
-                    wanted = i;
-            if (wanted < 0) {
-                std::string all;
-                for (int i = 0; i < list->Count(); ++i)
-                    all += sys::wide_to_utf8(list->Row(i)->valueText.str()) + "; ";
-                ADD_FAILURE() << "no choice " << sys::wide_to_utf8(text) << " in " << all;
-                return true;
-            }
-            const int i = list->CurIndex();
-            if (i == wanted)
-                return true;
-            uitest::DialogScript::press(wanted < i ? VK_UP : VK_DOWN);
-            return false;
-        });
-        s.key(VK_RETURN);
+        uitest::pick_graph_choice(s, label, text);
     }
     // Types `text` into the text editor as it opens (its prompt and hint
     // kept in prompts_); Escape cancels it when `text` is empty.

@@ -7,6 +7,7 @@
 #include "modules/mcsa/gui/screenmodulmca.h"
 
 #include "tests/modules/modulwindow.h"
+#include "tests/ui/graph_dialog_script.h"
 
 #include "app/iniconfig.h"
 #include "core/base/unitconv.h"
@@ -413,41 +414,8 @@ TEST_P(Mca, TheSettingsRowsEditTheMotorByKeys)
         }
     };
     uitest::DialogScript script;
-    // Down or up until the cursor stands on the row `label`, then its list
-    // and the entry `text`.
-    const auto choose = [&script, dialog](const std::wstring& label, const std::wstring& text) {
-        script.when([dialog, label] {
-            CGraphDialog* d = dialog();
-            int wanted = -1;
-            for (int i = 0; i < d->Count(); ++i)
-                if (d->Row(i)->label.str() == label)
-                    wanted = i;
-            const int i = d->CurIndex();
-            if (wanted < 0 || i == wanted) {
-                EXPECT_GE(wanted, 0) << "no row " << sys::wide_to_utf8(label);
-                return true;
-            }
-            uitest::DialogScript::press(wanted < i ? VK_UP : VK_DOWN);
-            return false;
-        });
-        script.key(VK_RIGHT);
-        script.when([dialog, text] {
-            MyListBox* list = dialog()->Submenu();
-            if (list == nullptr)
-                return false;
-            int wanted = -1;
-            for (int i = 0; i < list->Count(); ++i)
-                if (list->Row(i)->valueText.str() == text)
-                    wanted = i;
-            const int i = list->CurIndex();
-            if (wanted < 0 || i == wanted) {
-                EXPECT_GE(wanted, 0) << "no choice " << sys::wide_to_utf8(text);
-                return true;
-            }
-            uitest::DialogScript::press(wanted < i ? VK_UP : VK_DOWN);
-            return false;
-        });
-        script.key(VK_RETURN);
+    const auto choose = [&script](const std::wstring& label, const std::wstring& text) {
+        uitest::pick_graph_choice(script, label, text);
     };
     Rows opened, edited, openedBeside, editedBeside;
     script.when([dialog] { return dialog() != nullptr; }, "the settings dialog");
