@@ -12,6 +12,7 @@
 
 #include "dialog_script.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,33 +61,45 @@ inline void go_to_graph_row(DialogScript& s, const std::wstring& label)
     });
 }
 
-// Opens the choices of the row `label` and takes `text`.
-inline void pick_graph_choice(DialogScript& s, const std::wstring& label, const std::wstring& text)
+// Down or up the choices that `list` gives (null while they are not open)
+// until the cursor stands on `text`.
+inline void step_to_choice(DialogScript& s, std::function<MyListBox*()> list, const std::wstring& text)
 {
-    go_to_graph_row(s, label);
-    s.key(VK_RIGHT);
-    s.when([text] {
-        CGraphDialog* d = graph_dialog();
-        MyListBox* list = d != nullptr ? d->Submenu() : nullptr;
-        if (list == nullptr)
+    s.when([list = std::move(list), text] {
+        MyListBox* choices = list();
+        if (choices == nullptr)
             return false;
         int wanted = -1;
-        for (int i = 0; i < list->Count(); ++i)
-            if (list->Row(i)->valueText.str() == text)
+        for (int i = 0; i < choices->Count(); ++i)
+            if (choices->Row(i)->valueText.str() == text)
                 wanted = i;
         if (wanted < 0) {
             std::string all;
-            for (int i = 0; i < list->Count(); ++i)
-                all += sys::wide_to_utf8(list->Row(i)->valueText.str()) + "; ";
+            for (int i = 0; i < choices->Count(); ++i)
+                all += sys::wide_to_utf8(choices->Row(i)->valueText.str()) + "; ";
             ADD_FAILURE() << "no choice " << sys::wide_to_utf8(text) << " in " << all;
             return true;
         }
-        const int i = list->CurIndex();
+        const int i = choices->CurIndex();
         if (i == wanted)
             return true;
         DialogScript::press(wanted < i ? VK_UP : VK_DOWN);
         return false;
     });
+}
+
+// Opens the choices of the row `label` and takes `text`.
+inline void pick_graph_choice(DialogScript& s, const std::wstring& label, const std::wstring& text)
+{
+    go_to_graph_row(s, label);
+    s.key(VK_RIGHT);
+    step_to_choice(
+        s,
+        [] {
+            CGraphDialog* d = graph_dialog();
+            return d != nullptr ? d->Submenu() : nullptr;
+        },
+        text);
     s.key(VK_RETURN);
 }
 

@@ -19,6 +19,7 @@
 #include "tests/device/instrument/instrument_testutil.h"
 #include "tests/support/discovered_instrument.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/graph_dialog_script.h"
 #include "tests/ui/screenshot.h"
 #include "tests/ui/typed_entries.h"
 
@@ -95,24 +96,8 @@ class GraphDialogTest : public testing::Test
     {
         GoTo(label);
         script.key(VK_RIGHT);
-        script.when([this, text] {
-            MyListBox* list = dlg.Submenu();
-            if (list == nullptr)
-                return false;
-            int wanted = -1;
-            for (int i = 0; i < list->Count(); ++i)
-                if (list->Row(i)->valueText.str() == text)
-                    wanted = i;
-            if (wanted < 0) {
-                ADD_FAILURE() << "no choice " << sys::wide_to_utf8(text);
-                return true;
-            }
-            const int i = list->CurIndex();
-            if (i == wanted)
-                return true;
-            DialogScript::press(wanted < i ? VK_UP : VK_DOWN);
-            return false;
-        });
+        uitest::step_to_choice(
+            script, [this] { return dlg.Submenu(); }, text);
         script.key(VK_RETURN);
     }
     // Types `text` through the row's "user" entry (or its editor).
