@@ -94,12 +94,20 @@ std::wstring folder_of(const char* name)
     return path.wstring();
 }
 
-// The file the reopening and the raw read work on, written once.
+// The file the reopening and the raw read work on, written once and
+// committed to the disc before either is timed: both then find all of it in
+// the page cache with nothing left to write back, whichever runs first.
 const std::wstring& prepared_folder()
 {
     static const std::wstring folder = [] {
         const std::wstring f = folder_of("prepared");
         append_records(f);
+        const auto path = std::filesystem::path(f) / "Data_00007.bin";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
         return f;
     }();
     return folder;

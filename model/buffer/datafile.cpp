@@ -1,6 +1,7 @@
 #include "model/buffer/datafile.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -44,8 +45,8 @@ constexpr uint32_t kFirstHeaderBatch = 16;
 constexpr uint32_t kLastHeaderBatch = 256;
 // Directory entries reserved at most before a file is walked.
 constexpr int64_t kMostReserved = 1 << 16;
-// A read ahead starts at a page of the file and lands at a page of memory,
-// so the system copies whole aligned pages out of its page cache.
+// A read ahead lands as far into a page of memory as it starts into a page
+// of the file, so the system copies whole pages onto whole pages.
 constexpr int64_t kReadAheadAlign = 4096;
 
 // Counts the changes made to any data file of the process (writes and
@@ -63,16 +64,55 @@ struct ReadAhead {
     uint64_t changes = 0; // data_file_changes when it was read
     int64_t start = 0;
     uint32_t length = 0;
-    std::vector<uint8_t> bytes; // kReadAheadSize from its first aligned byte
+    // kReadAheadSize from the byte of start, which lies as far into a page
+    // of memory as start lies into a page of the file: the system copies
+    // whole pages out of its page cache onto whole pages.
+    std::vector<uint8_t> bytes;
 
-    uint8_t* Data()
+    // Where the byte of the file at `at` lands when a read ahead starts
+    // there.
+    uint8_t* Landing(int64_t at)
     {
-        const auto at = reinterpret_cast<uintptr_t>(bytes.data());
+        const auto base = reinterpret_cast<uintptr_t>(bytes.data());
         const auto mask = static_cast<uintptr_t>(kReadAheadAlign - 1);
-        return bytes.data() + (((at + mask) & ~mask) - at);
+        return bytes.data() + (((base + mask) & ~mask) - base) +
+               static_cast<size_t>(at & (kReadAheadAlign - 1));
     }
+    uint8_t* Data() { return Landing(start); }
 };
 thread_local ReadAhead read_ahead;
+
+// Reads into the vectors one after the other from `at` on, going on where a
+// short transfer stopped; the bytes read (fewer at the end of the file), -1
+// when the system refused. The vectors are used up on the way.
+ssize_t read_vectors(int fd, iovec* vectors, size_t count, int64_t at)
+{
+    size_t first = 0;
+    size_t got = 0;
+    while (first < count) {
+        const ssize_t n =
+            ::preadv(fd, vectors + first, static_cast<int>(count - first), at + static_cast<int64_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+        for (size_t left = static_cast<size_t>(n); left > 0 && first < count;) {
+            iovec& v = vectors[first];
+            const size_t taken = std::min(left, v.iov_len);
+            v.iov_base = static_cast<uint8_t*>(v.iov_base) + taken;
+            v.iov_len -= taken;
+            left -= taken;
+            if (v.iov_len == 0)
+                ++first;
+        }
+        while (first < count && vectors[first].iov_len == 0)
+            ++first;
+    }
+    return static_cast<ssize_t>(got);
+}
 
 // Reads many small pieces of one file, each at its own place, with one
 // system call (an io_uring of the thread) where the system offers it. The
@@ -554,34 +594,15 @@ bool DataFileStream::ReadParts(const ReadPart* parts, size_t count)
         return false;
     if (ReadPartsAhead(parts, count, total))
         return true;
-    std::vector<iovec> vectors(count);
+    std::array<iovec, kMaxReadParts> vectors;
     for (size_t i = 0; i < count; ++i)
         vectors[i] = iovec{parts[i].data, parts[i].count};
-    // A short transfer goes on where it stopped.
-    size_t first = 0;
-    size_t got = 0;
-    while (got < total) {
-        const ssize_t n = ::preadv(descriptor_->fd, vectors.data() + first, static_cast<int>(count - first),
-                                   position_ + static_cast<int64_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = STREAM_READ_FAILURE;
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-        for (size_t left = static_cast<size_t>(n); left > 0;) {
-            iovec& v = vectors[first];
-            const size_t taken = std::min(left, v.iov_len);
-            v.iov_base = static_cast<uint8_t*>(v.iov_base) + taken;
-            v.iov_len -= taken;
-            left -= taken;
-            if (v.iov_len == 0)
-                ++first;
-        }
+    const ssize_t read = read_vectors(descriptor_->fd, vectors.data(), count, position_);
+    if (read < 0) {
+        error = STREAM_READ_FAILURE;
+        return false;
     }
+    const auto got = static_cast<size_t>(read);
     position_ += static_cast<int64_t>(got);
     aheadNext_ = position_;
     if (got < total) {
@@ -595,43 +616,62 @@ bool DataFileStream::ReadPartsAhead(const ReadPart* parts, size_t count, size_t 
 {
     ReadAhead& ahead = read_ahead;
     const uint64_t changes = data_file_changes.load(std::memory_order_acquire);
-    const bool held = ahead.stream == serial_ && ahead.changes == changes && position_ >= ahead.start &&
-                      position_ + static_cast<int64_t>(total) <= ahead.start + ahead.length;
-    if (!held) {
-        // Only a walk forward (this read starts a little after the last
-        // one ended) reads ahead; a read elsewhere takes just its bytes.
-        const bool walking = aheadNext_ >= 0 && position_ >= aheadNext_ && position_ - aheadNext_ < 4096;
-        if (!walking || total > kReadAheadSize / 4)
-            return false;
-        ahead.bytes.resize(kReadAheadSize + kReadAheadAlign);
-        ahead.stream = 0;
-        const int64_t start = position_ & ~(kReadAheadAlign - 1);
-        uint8_t* into = ahead.Data();
-        uint32_t filled = 0;
-        while (filled < kReadAheadSize) {
-            const ssize_t n = ::pread(descriptor_->fd, into + filled, kReadAheadSize - filled,
-                                      start + static_cast<int64_t>(filled));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            filled += static_cast<uint32_t>(n);
+    const bool ours = ahead.stream == serial_ && ahead.changes == changes;
+    const int64_t aheadEnd = ahead.start + ahead.length;
+    const int64_t end = position_ + static_cast<int64_t>(total);
+    if (ours && position_ >= ahead.start && end <= aheadEnd) {
+        const uint8_t* from = ahead.Data() + (position_ - ahead.start);
+        for (size_t i = 0; i < count; ++i) {
+            std::memcpy(parts[i].data, from, parts[i].count);
+            from += parts[i].count;
         }
-        ahead.stream = serial_;
-        ahead.start = start;
-        ahead.length = filled;
-        ahead.changes = changes;
-        // A record cut short at the end of the file (or a failed read)
-        // goes the ordinary way, which reports it.
-        if (start + filled < position_ + static_cast<int64_t>(total))
-            return false;
+        position_ = end;
+        aheadNext_ = position_;
+        return true;
     }
-    const uint8_t* from = ahead.Data() + (position_ - ahead.start);
+    // Only a walk forward (this read starts a little after the last one
+    // ended) reads ahead; a read elsewhere takes just its bytes.
+    const bool walking = aheadNext_ >= 0 && position_ >= aheadNext_ && position_ - aheadNext_ < 4096;
+    if (!walking || total > kReadAheadSize / 4)
+        return false;
+    // The parts' first bytes may be held already (a record that reaches
+    // past the end of what was read ahead): they are taken from there, the
+    // rest comes straight into the parts, and the next read ahead follows
+    // in the same transfer from the end of the parts on. No byte is read
+    // twice and no part is copied once more than it must be.
+    const size_t held = ours && position_ >= ahead.start && position_ < aheadEnd
+                            ? static_cast<size_t>(aheadEnd - position_)
+                            : 0;
+    std::array<iovec, kMaxReadParts + 1> vectors;
+    size_t used = 0;
+    const uint8_t* from = held > 0 ? ahead.Data() + (position_ - ahead.start) : nullptr;
+    size_t left = held;
     for (size_t i = 0; i < count; ++i) {
-        std::memcpy(parts[i].data, from, parts[i].count);
-        from += parts[i].count;
+        auto* to = static_cast<uint8_t*>(parts[i].data);
+        const size_t taken = std::min<size_t>(left, parts[i].count);
+        if (taken > 0) {
+            std::memcpy(to, from, taken);
+            from += taken;
+            left -= taken;
+        }
+        if (parts[i].count > taken)
+            vectors[used++] = iovec{to + taken, parts[i].count - taken};
     }
-    position_ += static_cast<int64_t>(total);
+    ahead.stream = 0;
+    ahead.bytes.resize(kReadAheadSize + 2 * kReadAheadAlign);
+    vectors[used++] = iovec{ahead.Landing(end), kReadAheadSize};
+    const size_t wanted = total - held;
+    const ssize_t got =
+        read_vectors(descriptor_->fd, vectors.data(), used, position_ + static_cast<int64_t>(held));
+    // A record cut short at the end of the file (or a failed read) goes the
+    // ordinary way, which reports it.
+    if (got < 0 || static_cast<size_t>(got) < wanted)
+        return false;
+    ahead.stream = serial_;
+    ahead.start = end;
+    ahead.length = static_cast<uint32_t>(static_cast<size_t>(got) - wanted);
+    ahead.changes = changes;
+    position_ = end;
     aheadNext_ = position_;
     return true;
 }

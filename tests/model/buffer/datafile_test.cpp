@@ -1146,22 +1146,20 @@ TEST_F(DataFileTest, ScatteredReadsGiveWhatReadsOneAfterAnotherGive)
 
 struct WalkCase {
     const char* what;
-    int step;     // bytes from one record's start to the next (negative: walking back)
-    int changeAt; // before reading this record another stream changes the file (-1: never)
-    bool cut;     // the change cuts the file behind the changed record instead of writing into it
+    int step;         // bytes from one record's start to the next (negative: walking back)
+    int changeAt;     // before reading this record another stream changes the file (-1: never)
+    bool cut;         // the change cuts the file behind the changed record instead of writing into it
+    int array = 2000; // bytes of each of a record's two arrays
 };
 
 TEST_F(DataFileTest, AWalkOverTheRecordsReadsWhatTheFileHoldsAtEachStep)
 {
-    // 300 records of 2 arrays of 2000 bytes with a 131-byte header between
-    // them: more than one read ahead takes.
+    // 300 records of 2 arrays with a 131-byte header between them: more than
+    // one read ahead takes. With reads ahead of 256 KiB the record sizes put
+    // the end of a read ahead into the first array, into the second and
+    // between two records.
     constexpr int kWalkRecords = 300;
     constexpr int kGap = 131;
-    constexpr int kArray = 2000;
-    constexpr int kRecordBytes = kGap + 2 * kArray;
-    std::string bytes(size_t(kWalkRecords) * kRecordBytes, 0);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(i * 13 % 251);
     const std::vector<WalkCase> cases = {
         {"forward, nothing changes", 1, -1, false},
         {"forward, a record ahead rewritten", 1, 5, false},
@@ -1169,9 +1167,17 @@ TEST_F(DataFileTest, AWalkOverTheRecordsReadsWhatTheFileHoldsAtEachStep)
         {"forward, the file cut behind a record", 1, 9, true},
         {"every other record", 2, -1, false},
         {"backward", -1, -1, false},
+        {"forward, larger records", 1, -1, false, 3000},
+        {"forward, records of another size", 1, -1, false, 6487},
+        {"forward, larger records, one ahead rewritten", 1, 60, false, 3000},
     };
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.what);
+        const int arrayBytes = c.array;
+        const int recordBytes = kGap + 2 * arrayBytes;
+        std::string bytes(size_t(kWalkRecords) * recordBytes, 0);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 13 % 251);
         const fs::path path = dir / "walk.bin";
         kr7test::write_bytes(path, bytes);
         std::string now = bytes;
@@ -1181,33 +1187,34 @@ TEST_F(DataFileTest, AWalkOverTheRecordsReadsWhatTheFileHoldsAtEachStep)
         ASSERT_TRUE(other.OpenReadWrite(path.wstring()));
         const int first = c.step > 0 ? 0 : kWalkRecords - 1;
         for (int r = first; r >= 0 && r < kWalkRecords; r += c.step) {
-            const int64_t at = int64_t(r) * kRecordBytes + kGap;
+            const int64_t at = int64_t(r) * recordBytes + kGap;
             if (r == c.changeAt) {
                 if (c.cut) {
-                    ASSERT_TRUE(other.SetSize(at + kArray));
-                    now.resize(size_t(at) + kArray);
+                    ASSERT_TRUE(other.SetSize(at + arrayBytes));
+                    now.resize(size_t(at) + arrayBytes);
                 } else {
-                    const std::string fresh(kArray, char('A' + r % 26));
-                    ASSERT_TRUE(other.SeekBegin(at + kArray));
-                    ASSERT_TRUE(other.Write(fresh.data(), kArray));
-                    now.replace(size_t(at) + kArray, kArray, fresh);
+                    const std::string fresh(arrayBytes, char('A' + r % 26));
+                    ASSERT_TRUE(other.SeekBegin(at + arrayBytes));
+                    ASSERT_TRUE(other.Write(fresh.data(), arrayBytes));
+                    now.replace(size_t(at) + arrayBytes, arrayBytes, fresh);
                 }
             }
-            std::string a(kArray, '?');
-            std::string b(kArray, '?');
-            const DataFileStream::ReadPart parts[] = {{a.data(), kArray}, {b.data(), kArray}};
+            std::string a(arrayBytes, '?');
+            std::string b(arrayBytes, '?');
+            const DataFileStream::ReadPart parts[] = {{a.data(), uint32_t(arrayBytes)},
+                                                      {b.data(), uint32_t(arrayBytes)}};
             ASSERT_TRUE(walker.SeekBegin(at));
             const bool whole = walker.ReadParts(parts, 2);
-            if (size_t(at) + 2 * kArray > now.size()) {
+            if (size_t(at) + 2 * arrayBytes > now.size()) {
                 // The cut: the first array is there, the second is not.
                 EXPECT_FALSE(whole) << "record " << r;
-                EXPECT_EQ(a, now.substr(size_t(at), kArray)) << "record " << r;
+                EXPECT_EQ(a, now.substr(size_t(at), arrayBytes)) << "record " << r;
                 break;
             }
             ASSERT_TRUE(whole) << "record " << r;
-            EXPECT_EQ(a, now.substr(size_t(at), kArray)) << "record " << r;
-            EXPECT_EQ(b, now.substr(size_t(at) + kArray, kArray)) << "record " << r;
-            EXPECT_EQ(walker.Tell(), at + 2 * kArray);
+            EXPECT_EQ(a, now.substr(size_t(at), arrayBytes)) << "record " << r;
+            EXPECT_EQ(b, now.substr(size_t(at) + arrayBytes, arrayBytes)) << "record " << r;
+            EXPECT_EQ(walker.Tell(), at + 2 * arrayBytes);
         }
     }
 }
