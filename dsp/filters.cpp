@@ -86,8 +86,9 @@ bool IirState::FilterLanes(IirState* const* states, const double* const* src, do
     for (int l = 0; l < lanes; ++l)
         if (!states[l]->SameCascade(*states[0]))
             return false;
-    // The vector layer takes lanes in fours; its states in one small array.
-    constexpr int kChunk = 4;
+    // The vector layer takes lanes in eights (and fours); its states in one
+    // small array.
+    constexpr int kChunk = 8;
     for (int l = 0; l < lanes; l += kChunk) {
         const int count = std::min(kChunk, lanes - l);
         IppsIIRState_64f* chunk[kChunk];

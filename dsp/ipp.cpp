@@ -28,6 +28,35 @@ bool bad(const void* p)
 // is picked at load time when the processor has it (dsp/simdclones.h).
 
 using v4d = double __attribute__((vector_size(32)));
+using v8d = double __attribute__((vector_size(64)));
+
+// The vector of W doubles (named outside the templates that use it: GCC
+// drops a vector size that depends on a template parameter).
+template <int W> struct VecOf;
+template <> struct VecOf<4> {
+    using type = v4d;
+};
+template <> struct VecOf<8> {
+    using type = v8d;
+};
+
+// KR7_AVX512 before a function's definition builds it for processors with
+// AVX-512, which the caller has checked with has_avx512() (its 8-wide loops
+// do on each lane what the 4-wide ones do, so the results are the same).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
+#define KR7_AVX512 __attribute__((target("avx512f")))
+bool has_avx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+#else
+#define KR7_AVX512
+bool has_avx512()
+{
+    return false;
+}
+#endif
 
 KR7_SIMD_CLONES void scale_copy(const double* src, double* dst, size_t n, double s)
 {
@@ -407,6 +436,7 @@ struct IppsFIRState_64f {
     std::vector<double> ring;         // 2L values
     int pos = 0;                      // start of the window after the last sample
     std::vector<double> line;         // the decimating filter's work: the last L − 1 inputs, then the block
+    std::vector<double> phases;       // the line split by phase, one run per phase
 };
 
 IppStatus ippsFIRInitAlloc_64f(IppsFIRState_64f** state, const Ipp64f* taps, int tapsLen,
@@ -479,54 +509,149 @@ KR7_SIMD_CLONES int fir_block(const double* h, double* ring, int L, int pos, con
     return pos;
 }
 
-// Four outputs of the FIR side by side, each summed exactly as fir_dot sums
-// it (the same operations in the same order, so the same values to the
-// bit); the four sums overlap in the processor instead of waiting on each
-// other's additions.
-[[gnu::always_inline]] inline void fir_dot4(const double* h, const double* const w[4], int L, double out[4])
+// Kept outputs one at a time, over `line`: the last L − 1 inputs before the
+// block, then the block's n. The window of input i is line[i .. i + L − 1],
+// oldest first, as the ring gives it. Outputs `first` to first + count − 1
+// of those kept from `phase` on, one in `factor`.
+KR7_SIMD_CLONES void fir_line_down(const double* h, const double* line, int L, double* dst, int factor,
+                                   int phase, int first, int count)
 {
-    v4d a0[4], a1[4];
-    for (int j = 0; j < 4; ++j)
-        a0[j] = a1[j] = v4d{0, 0, 0, 0};
-    int k = 0;
-    for (; k + 8 <= L; k += 8) {
-        v4d h0, h1;
-        std::memcpy(&h0, h + k, sizeof h0);
-        std::memcpy(&h1, h + k + 4, sizeof h1);
-        for (int j = 0; j < 4; ++j) {
-            v4d w0, w1;
-            std::memcpy(&w0, w[j] + k, sizeof w0);
-            std::memcpy(&w1, w[j] + k + 4, sizeof w1);
-            a0[j] += h0 * w0;
-            a1[j] += h1 * w1;
-        }
-    }
-    for (int j = 0; j < 4; ++j) {
-        a0[j] += a1[j];
-        out[j] = (a0[j][0] + a0[j][1]) + (a0[j][2] + a0[j][3]);
-    }
-    for (; k < L; ++k)
-        for (int j = 0; j < 4; ++j)
-            out[j] += h[k] * w[j][k];
+    for (int out = first; out < first + count; ++out)
+        dst[out] = fir_dot(h, line + phase + out * factor, L);
 }
 
-// The FIR followed by keeping every factor-th output from `phase` on, over
-// `line`: the last L − 1 inputs before the block, then the block's n. The
-// window of input i is line[i .. i + L − 1], oldest first, as the ring
-// gives it; only the outputs kept (of the first `kept` inputs) are summed.
-KR7_SIMD_CLONES int fir_line_down(const double* h, const double* line, int L, int kept, double* dst,
-                                  int factor, int phase)
+// One tap's product added to a vector of partial sums, the vector of inputs
+// read from `at`.
+template <typename Vec> [[gnu::always_inline]] inline void fir_tap_add(Vec& sum, const double* at, double tap)
 {
-    int out = 0;
-    int i = phase;
-    for (; i + 3 * factor < kept; i += 4 * factor, out += 4) {
-        const double* const w[4] = {line + i, line + i + factor, line + i + 2 * factor,
-                                    line + i + 3 * factor};
-        fir_dot4(h, w, L, dst + out);
+    Vec x;
+    std::memcpy(&x, at, sizeof x);
+    sum += tap * x;
+}
+
+// G groups of W consecutive kept outputs side by side, one output per
+// vector lane, from output m on, for a step down by F. The input that tap k
+// meets in output m + j is line[phase + F·(m + j) + k]: with the line split
+// by phase from the decimation phase on (split[c·stride + a] =
+// line[phase + F·a + c]), that is element m + j + k / F of run k % F, so
+// the W outputs' inputs of a tap lie one after another. Each lane sums
+// exactly as fir_dot sums its output: eight partial sums, one per tap
+// position modulo 8, each over its taps in their order; the two halves
+// added pairwise, then (0 + 1) + (2 + 3); then the taps left over one by
+// one. The same operations in the same order, so the same values to the
+// bit, without the horizontal sums and with the taps left over done for
+// W outputs at once. Taps go in runs of 8·F, whose runs and places are
+// known to the compiler.
+template <int F, int W, int G>
+[[gnu::always_inline]] inline void fir_split_group(const double* h, const double* split, int stride, int L,
+                                                   int m, double* dst)
+{
+    using vec = typename VecOf<W>::type;
+    vec acc[G][8];
+    for (int g = 0; g < G; ++g)
+        for (vec& a : acc[g])
+            a = vec{} + 0.0;
+    const double* run[F];
+    for (int c = 0; c < F; ++c)
+        run[c] = split + size_t(c) * size_t(stride) + size_t(m);
+    int k = 0;
+    for (; k + 8 * F <= L; k += 8 * F) {
+#pragma GCC unroll 24
+        for (int t = 0; t < 8 * F; ++t) {
+            const double* at = run[t % F] + (k / F + t / F);
+            for (int g = 0; g < G; ++g)
+                fir_tap_add(acc[g][t % 8], at + W * g, h[k + t]);
+        }
     }
-    for (; i < kept; i += factor)
-        dst[out++] = fir_dot(h, line + i, L);
-    return out;
+    for (; k + 8 <= L; k += 8) {
+        for (int t = 0; t < 8; ++t) {
+            const double* at = run[(k + t) % F] + (k + t) / F;
+            for (int g = 0; g < G; ++g)
+                fir_tap_add(acc[g][t], at + W * g, h[k + t]);
+        }
+    }
+    vec sum[G];
+    for (int g = 0; g < G; ++g)
+        sum[g] = ((acc[g][0] + acc[g][4]) + (acc[g][1] + acc[g][5])) +
+                 ((acc[g][2] + acc[g][6]) + (acc[g][3] + acc[g][7]));
+    for (; k < L; ++k) {
+        const double* at = run[k % F] + k / F;
+        for (int g = 0; g < G; ++g)
+            fir_tap_add(sum[g], at + W * g, h[k]);
+    }
+    for (int g = 0; g < G; ++g)
+        std::memcpy(dst + m + W * g, &sum[g], sizeof sum[g]);
+}
+
+// Kept outputs in groups of G·W from output `first` on while `count` lasts;
+// gives the number of outputs done.
+template <int F, int W, int G>
+[[gnu::always_inline]] inline int fir_split_groups(const double* h, const double* split, int stride, int L,
+                                                   double* dst, int first, int count)
+{
+    int m = first;
+    for (; m + G * W <= first + count; m += G * W)
+        fir_split_group<F, W, G>(h, split, stride, L, m, dst);
+    return m - first;
+}
+
+// Splits line[from ..] by phase: run c (at c·stride) gets the inputs
+// from + F·a + c, a = 0, 1, … A fixed F lets the compiler do it with
+// vector shuffles.
+template <int F>
+[[gnu::always_inline]] inline void fir_split_line(const double* line, int lineLen, int from, double* split,
+                                                  int stride)
+{
+    const int whole = (lineLen - from) / F;
+    const double* in = line + from;
+    for (int a = 0; a < whole; ++a)
+        for (int c = 0; c < F; ++c)
+            split[c * stride + a] = in[F * a + c];
+    for (int c = 0; from + F * whole + c < lineLen; ++c)
+        split[c * stride + whole] = in[F * whole + c];
+}
+
+// The kernel of one step down: splits the line from the decimation phase
+// on into `split` (for F > 1) and sums the kept outputs in groups; gives
+// the number of outputs done.
+using FirSplitKernel = int (*)(const double* h, const double* line, int lineLen, int phase, double* split,
+                               int L, double* dst, int count);
+
+#define KR7_FIR_SPLIT(F)                                                                                     \
+    KR7_SIMD_CLONES int fir_split_down4_##F(const double* h, const double* line, int lineLen, int phase,     \
+                                            double* split, int L, double* dst, int count)                    \
+    {                                                                                                        \
+        const int stride = (lineLen - phase + F - 1) / F;                                                    \
+        if (F > 1)                                                                                           \
+            fir_split_line<F>(line, lineLen, phase, split, stride);                                          \
+        const double* runs = F > 1 ? split : line + phase;                                                   \
+        return fir_split_groups<F, 4, 1>(h, runs, stride, L, dst, 0, count);                                 \
+    }                                                                                                        \
+    KR7_AVX512 int fir_split_down8_##F(const double* h, const double* line, int lineLen, int phase,          \
+                                       double* split, int L, double* dst, int count)                         \
+    {                                                                                                        \
+        const int stride = (lineLen - phase + F - 1) / F;                                                    \
+        if (F > 1)                                                                                           \
+            fir_split_line<F>(line, lineLen, phase, split, stride);                                          \
+        const double* runs = F > 1 ? split : line + phase;                                                   \
+        int done = fir_split_groups<F, 8, 2>(h, runs, stride, L, dst, 0, count);                             \
+        done += fir_split_groups<F, 8, 1>(h, runs, stride, L, dst, done, count - done);                      \
+        return done + fir_split_groups<F, 4, 1>(h, runs, stride, L, dst, done, count - done);                \
+    }
+KR7_FIR_SPLIT(1)
+KR7_FIR_SPLIT(2)
+KR7_FIR_SPLIT(3)
+#undef KR7_FIR_SPLIT
+
+// The kernel for a step down by `factor` (1, 2 or 3, the steps of the
+// decimation chains), or null.
+FirSplitKernel fir_split_kernel(int factor)
+{
+    static const FirSplitKernel wide[3] = {fir_split_down8_1, fir_split_down8_2, fir_split_down8_3};
+    static const FirSplitKernel narrow[3] = {fir_split_down4_1, fir_split_down4_2, fir_split_down4_3};
+    if (factor < 1 || factor > 3)
+        return nullptr;
+    return (has_avx512() ? wide : narrow)[factor - 1];
 }
 
 } // namespace
@@ -566,7 +691,19 @@ IppStatus ippsFIRSampleDown_64f(const Ipp64f* src, int srcLen, int keptLen, Ipp6
     line.resize(size_t(L - 1 + srcLen));
     std::copy_n(state->ring.data() + state->pos + 1, L - 1, line.data());
     std::copy_n(src, srcLen, line.data() + (L - 1));
-    *dstLen = fir_line_down(state->reversedTaps.data(), line.data(), L, keptLen, dst, factor, *phase);
+    const int count = keptLen > *phase ? (keptLen - *phase + factor - 1) / factor : 0;
+    const double* h = state->reversedTaps.data();
+    int grouped = 0;
+    if (const FirSplitKernel kernel = fir_split_kernel(factor)) {
+        // The kernel splits the line by phase from the decimation phase on
+        // (input phase + factor·a + c at a of run c), so that the inputs a
+        // tap meets in consecutive kept outputs lie one after another.
+        const int lineLen = int(line.size());
+        state->phases.resize(size_t(lineLen - *phase + factor - 1) / size_t(factor) * size_t(factor));
+        grouped = kernel(h, line.data(), lineLen, *phase, state->phases.data(), L, dst, count);
+    }
+    fir_line_down(h, line.data(), L, dst, factor, *phase, grouped, count - grouped);
+    *dstLen = count;
     // The ring holds the last L inputs again, its window at the start.
     const double* last = line.data() + srcLen - 1;
     std::copy_n(last, L, state->ring.data());
@@ -710,52 +847,54 @@ IppStatus ippsIIR_64f_I(Ipp64f* srcDst, int len, IppsIIRState_64f* state)
 namespace
 {
 
-// Four blocks through one cascade side by side, one block per vector lane:
+// W blocks through one cascade side by side, one block per vector lane:
 // lane l computes exactly what iir_cascade computes for its block (the same
 // operations in the same order, each lane its own delay line), with the
-// input scaled by gainIn and the output by gainOut on the way. The AVX2
-// copies keep the separate multiply and add (no fused multiply-add), so
-// they give the same bits.
-template <int S>
-inline __attribute__((always_inline)) void iir_lanes4(const double* coef, double* const* delay,
-                                                      const double* const* src, double* const* dst, int len,
-                                                      double gainIn, double gainOut)
+// input scaled by gainIn and the output by gainOut on the way. Every copy
+// keeps the separate multiply and add (no fused multiply-add), so they all
+// give the same bits.
+template <int W, int S>
+inline __attribute__((always_inline)) void iir_lanes(const double* coef, double* const* delay,
+                                                     const double* const* src, double* const* dst, int len,
+                                                     double gainIn, double gainOut)
 {
-    v4d b0[S], b1[S], b2[S], a1[S], a2[S], z1[S], z2[S];
+    using vec = typename VecOf<W>::type;
+    vec b0[S], b1[S], b2[S], a1[S], a2[S], z1[S], z2[S];
     for (int s = 0; s < S; ++s) {
-        b0[s] = v4d{} + coef[5 * s];
-        b1[s] = v4d{} + coef[5 * s + 1];
-        b2[s] = v4d{} + coef[5 * s + 2];
-        a1[s] = v4d{} + coef[5 * s + 3];
-        a2[s] = v4d{} + coef[5 * s + 4];
-        z1[s] = v4d{delay[0][2 * s], delay[1][2 * s], delay[2][2 * s], delay[3][2 * s]};
-        z2[s] = v4d{delay[0][2 * s + 1], delay[1][2 * s + 1], delay[2][2 * s + 1], delay[3][2 * s + 1]};
+        b0[s] = vec{} + coef[5 * s];
+        b1[s] = vec{} + coef[5 * s + 1];
+        b2[s] = vec{} + coef[5 * s + 2];
+        a1[s] = vec{} + coef[5 * s + 3];
+        a2[s] = vec{} + coef[5 * s + 4];
+        for (int l = 0; l < W; ++l) {
+            z1[s][l] = delay[l][2 * s];
+            z2[s][l] = delay[l][2 * s + 1];
+        }
     }
-    const v4d gi = v4d{} + gainIn;
-    const v4d go = v4d{} + gainOut;
-    const double* s0 = src[0];
-    const double* s1 = src[1];
-    const double* s2 = src[2];
-    const double* s3 = src[3];
-    double* d0 = dst[0];
-    double* d1 = dst[1];
-    double* d2 = dst[2];
-    double* d3 = dst[3];
+    const vec gi = vec{} + gainIn;
+    const vec go = vec{} + gainOut;
+    const double* from[W];
+    double* to[W];
+    for (int l = 0; l < W; ++l) {
+        from[l] = src[l];
+        to[l] = dst[l];
+    }
     for (int i = 0; i < len; ++i) {
-        v4d x = v4d{s0[i], s1[i], s2[i], s3[i]} * gi;
+        vec x;
+        for (int l = 0; l < W; ++l)
+            x[l] = from[l][i];
+        x *= gi;
         for (int s = 0; s < S; ++s) {
-            const v4d y = b0[s] * x + z1[s];
+            const vec y = b0[s] * x + z1[s];
             z1[s] = b1[s] * x - a1[s] * y + z2[s];
             z2[s] = b2[s] * x - a2[s] * y;
             x = y;
         }
         x *= go;
-        d0[i] = x[0];
-        d1[i] = x[1];
-        d2[i] = x[2];
-        d3[i] = x[3];
+        for (int l = 0; l < W; ++l)
+            to[l][i] = x[l];
     }
-    for (int l = 0; l < 4; ++l)
+    for (int l = 0; l < W; ++l)
         for (int s = 0; s < S; ++s) {
             delay[l][2 * s] = z1[s][l];
             delay[l][2 * s + 1] = z2[s][l];
@@ -776,7 +915,12 @@ using IirLanesKernel = void (*)(const double*, double* const*, const double* con
     KR7_SIMD_CLONES void iir_lanes4_##S(const double* coef, double* const* delay, const double* const* src,  \
                                         double* const* dst, int len, double gainIn, double gainOut)          \
     {                                                                                                        \
-        iir_lanes4<S>(coef, delay, src, dst, len, gainIn, gainOut);                                          \
+        iir_lanes<4, S>(coef, delay, src, dst, len, gainIn, gainOut);                                        \
+    }                                                                                                        \
+    KR7_AVX512 void iir_lanes8_##S(const double* coef, double* const* delay, const double* const* src,       \
+                                   double* const* dst, int len, double gainIn, double gainOut)               \
+    {                                                                                                        \
+        iir_lanes<8, S>(coef, delay, src, dst, len, gainIn, gainOut);                                        \
     }
 KR7_IIR_LANES(1)
 KR7_IIR_LANES(2)
@@ -784,6 +928,30 @@ KR7_IIR_LANES(3)
 KR7_IIR_LANES(4)
 KR7_IIR_LANES(5)
 #undef KR7_IIR_LANES
+
+// W lanes (4, or 8 where the processor has AVX-512) through the cascade, a
+// group of up to kLaneGroup sections per pass.
+void iir_lanes_pass(IppsIIRState_64f* const* states, const Ipp64f* const* src, Ipp64f* const* dst, int len,
+                    int lanes, double gainIn, double gainOut)
+{
+    static const IirLanesKernel kernels4[kLaneGroup] = {iir_lanes4_1, iir_lanes4_2, iir_lanes4_3,
+                                                        iir_lanes4_4, iir_lanes4_5};
+    static const IirLanesKernel kernels8[kLaneGroup] = {iir_lanes8_1, iir_lanes8_2, iir_lanes8_3,
+                                                        iir_lanes8_4, iir_lanes8_5};
+    const int kept = int(states[0]->coef.size() / 5);
+    double* delay[8];
+    for (int s = 0; s < kept;) {
+        const int group = std::min(kept - s, kLaneGroup);
+        for (int k = 0; k < lanes; ++k)
+            delay[k] = states[k]->delay.data() + 2 * s;
+        const double* const* from = s == 0 ? src : dst;
+        const double in = s == 0 ? gainIn : 1.0;
+        const double out = s + group == kept ? gainOut : 1.0;
+        const double* c = states[0]->coef.data() + 5 * s;
+        (lanes == 8 ? kernels8 : kernels4)[group - 1](c, delay, from, dst, len, in, out);
+        s += group;
+    }
+}
 
 } // namespace
 
@@ -806,23 +974,11 @@ IppStatus ippsIIRLanes_64f(const Ipp64f* const* src, Ipp64f* const* dst, int len
             return ippStsBadArgErr;
     }
     int l = 0;
-    const int kept = lanes > 0 ? int(states[0]->coef.size() / 5) : 0;
-    for (; kept > 0 && l + 4 <= lanes; l += 4) {
-        double* delay[4];
-        for (int s = 0; s < kept;) {
-            const int group = std::min(kept - s, kLaneGroup);
-            for (int k = 0; k < 4; ++k)
-                delay[k] = states[l + k]->delay.data() + 2 * s;
-            const double* const* from = s == 0 ? src + l : dst + l;
-            const double in = s == 0 ? gainIn : 1.0;
-            const double out = s + group == kept ? gainOut : 1.0;
-            const double* c = states[l]->coef.data() + 5 * s;
-            static const IirLanesKernel kernels[kLaneGroup] = {iir_lanes4_1, iir_lanes4_2, iir_lanes4_3,
-                                                               iir_lanes4_4, iir_lanes4_5};
-            kernels[group - 1](c, delay, from, dst + l, len, in, out);
-            s += group;
-        }
-    }
+    const bool sections = lanes > 0 && !states[0]->coef.empty();
+    for (; sections && has_avx512() && l + 8 <= lanes; l += 8)
+        iir_lanes_pass(states + l, src + l, dst + l, len, 8, gainIn, gainOut);
+    for (; sections && l + 4 <= lanes; l += 4)
+        iir_lanes_pass(states + l, src + l, dst + l, len, 4, gainIn, gainOut);
     // The lanes left over (or a cascade of pass-through sections only), one
     // after the other.
     for (; l < lanes; ++l) {

@@ -1,4 +1,5 @@
 #include "dsp/filters.h"
+#include "dsp/firchains.h"
 #include "dsp/ipp.h"
 #include "tests/dsp/reference.h"
 
@@ -42,42 +43,52 @@ TEST(FirFilter, ConsecutiveBlocksMatchLfilter)
 // The decimating filter gives, to the bit, the full filter's output stepped
 // down, with the delay line and the phase carried over uneven blocks; a
 // block may keep outputs of only its first inputs (the rest still pass
-// through the delay line).
+// through the delay line). Over the reference taps, the decimators' own two
+// tables and a filter shorter than one vector of taps, for factors that
+// leave groups of eight, four and single outputs in the blocks.
 TEST(FirFilter, FilterDownIsTheFullOutputSteppedDownToTheBit)
 {
-    const std::vector<double> taps = dsptest::load("fir_taps.f64");
-    ASSERT_EQ(taps.size(), 63u);
+    const std::vector<double> reference = dsptest::load("fir_taps.f64");
+    ASSERT_EQ(reference.size(), 63u);
     const std::vector<double> x = dsptest::uniform(5, 2000);
+    const std::vector<std::vector<double>> filters = {
+        reference,
+        std::vector<double>(DecimFirTaps2, DecimFirTaps2 + kDecimFirTaps2),
+        std::vector<double>(DecimFirTaps3, DecimFirTaps3 + kDecimFirTaps3),
+        {0.25, -0.5, 1.0, 0.125, 0.375},
+    };
     struct Case {
         int factor;
         int keptShort; // inputs of each block beyond the kept ones
     };
-    for (const Case c : {Case{2, 0}, Case{3, 0}, Case{2, 5}, Case{3, 2}}) {
-        FirState full, down;
-        ASSERT_TRUE(full.Init(taps.data(), int(taps.size())));
-        ASSERT_TRUE(down.Init(taps.data(), int(taps.size())));
-        std::vector<double> filtered(2000), expected, got;
-        int phaseFull = 0, phaseDown = 0;
-        size_t at = 0;
-        for (const int b : kBlocks) {
-            const int kept = std::max(b - c.keptShort, 0);
-            ASSERT_TRUE(full.Filter(x.data() + at, filtered.data() + at, b));
-            std::vector<double> step(size_t(b) + 1), mine(size_t(b) + 1);
-            int n = 0, m = -1;
-            if (kept > 0)
-                ASSERT_EQ(
-                    ippsSampleDown_64f(filtered.data() + at, kept, step.data(), &n, c.factor, &phaseFull),
-                    ippStsNoErr);
-            ASSERT_TRUE(down.FilterDown(x.data() + at, b, kept, mine.data(), c.factor, &phaseDown, &m));
-            ASSERT_EQ(m, n) << "factor " << c.factor << ", block at " << at;
-            ASSERT_EQ(phaseDown, phaseFull);
-            expected.insert(expected.end(), step.begin(), step.begin() + n);
-            got.insert(got.end(), mine.begin(), mine.begin() + m);
-            at += size_t(b);
+    for (const std::vector<double>& taps : filters)
+        for (const Case c : {Case{2, 0}, Case{3, 0}, Case{2, 5}, Case{3, 2}, Case{1, 0}, Case{4, 3}}) {
+            SCOPED_TRACE(std::to_string(taps.size()) + " taps");
+            FirState full, down;
+            ASSERT_TRUE(full.Init(taps.data(), int(taps.size())));
+            ASSERT_TRUE(down.Init(taps.data(), int(taps.size())));
+            std::vector<double> filtered(2000), expected, got;
+            int phaseFull = 0, phaseDown = 0;
+            size_t at = 0;
+            for (const int b : kBlocks) {
+                const int kept = std::max(b - c.keptShort, 0);
+                ASSERT_TRUE(full.Filter(x.data() + at, filtered.data() + at, b));
+                std::vector<double> step(size_t(b) + 1), mine(size_t(b) + 1);
+                int n = 0, m = -1;
+                if (kept > 0)
+                    ASSERT_EQ(
+                        ippsSampleDown_64f(filtered.data() + at, kept, step.data(), &n, c.factor, &phaseFull),
+                        ippStsNoErr);
+                ASSERT_TRUE(down.FilterDown(x.data() + at, b, kept, mine.data(), c.factor, &phaseDown, &m));
+                ASSERT_EQ(m, n) << "factor " << c.factor << ", block at " << at;
+                ASSERT_EQ(phaseDown, phaseFull);
+                expected.insert(expected.end(), step.begin(), step.begin() + n);
+                got.insert(got.end(), mine.begin(), mine.begin() + m);
+                at += size_t(b);
+            }
+            ASSERT_FALSE(got.empty());
+            EXPECT_EQ(got, expected) << "factor " << c.factor << ", " << c.keptShort << " not kept";
         }
-        ASSERT_FALSE(got.empty());
-        EXPECT_EQ(got, expected) << "factor " << c.factor << ", " << c.keptShort << " not kept";
-    }
 }
 
 TEST(FirFilter, InitRestartsTheDelayLineAtZero)
@@ -188,7 +199,7 @@ TEST(IirFilter, LanesOfOneCascadeGiveEachLaneItsOwnOutputToTheBit)
         for (int s : cascade)
             taps.insert(taps.end(), s < 0 ? passThrough : &sos[6 * size_t(s)],
                         (s < 0 ? passThrough : &sos[6 * size_t(s)]) + 6);
-        for (int lanes : {1, 3, 4, 5, 8, 9}) {
+        for (int lanes : {1, 3, 4, 5, 8, 9, 12, 16}) {
             SCOPED_TRACE(::testing::PrintToString(cascade) + " lanes " + std::to_string(lanes));
             std::vector<IirState> together(static_cast<size_t>(lanes)), alone(static_cast<size_t>(lanes));
             std::vector<IirState*> states;
