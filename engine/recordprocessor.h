@@ -64,7 +64,8 @@ class RecordInput
     // `count` samples of a channel as the board's 24-bit counts (in the
     // low three bytes, least significant first); false, and all 0, when the
     // channel's samples cannot be encoded.
-    virtual bool EncodeSamples(int32_t channel, const double* values, uint32_t count, int32_t* counts) const = 0;
+    virtual bool EncodeSamples(int32_t channel, const double* values, uint32_t count,
+                               int32_t* counts) const = 0;
 };
 
 class RecordProcessor

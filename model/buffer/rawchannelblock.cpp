@@ -503,7 +503,8 @@ bool RawChannelBlock::EncodeSample(int32_t channel, double value, uint8_t bytes[
     return true;
 }
 
-bool RawChannelBlock::EncodeSamples(int32_t channel, const double* values, uint32_t count, int32_t* counts) const
+bool RawChannelBlock::EncodeSamples(int32_t channel, const double* values, uint32_t count,
+                                    int32_t* counts) const
 {
     if (!valid_channel(channel) || !channels_[channel].usable || channels_[channel].scale == 0.0) {
         std::fill(counts, counts + count, 0);

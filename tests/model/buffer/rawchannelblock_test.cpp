@@ -180,9 +180,9 @@ TEST(RawChannelBlock, HeaderChecksAndSampleCoding)
     struct Case {
         double value;
         uint8_t bytes[3];
-    } cases[] = {{8388607.0 * s, {0xFF, 0xFF, 0x7F}}, {9e9 * s, {0xFF, 0xFF, 0x7F}},
-                 {-9e9 * s, {0x01, 0x00, 0x80}},      {-1.9 * s, {0xFF, 0xFF, 0xFF}},
-                 {1.9 * s, {0x01, 0x00, 0x00}},       {std::nan(""), {0, 0, 0}},
+    } cases[] = {{8388607.0 * s, {0xFF, 0xFF, 0x7F}},  {9e9 * s, {0xFF, 0xFF, 0x7F}},
+                 {-9e9 * s, {0x01, 0x00, 0x80}},       {-1.9 * s, {0xFF, 0xFF, 0xFF}},
+                 {1.9 * s, {0x01, 0x00, 0x00}},        {std::nan(""), {0, 0, 0}},
                  {-8388607.0 * s, {0x01, 0x00, 0x80}}, {HUGE_VAL, {0xFF, 0xFF, 0x7F}}};
     for (const Case& c : cases) {
         uint8_t b[3];
