@@ -447,9 +447,10 @@ void BoardDataHandler::SetTachoEvaluator(std::shared_ptr<k7700::TachoEvaluator> 
     decoder_.SetTachoEvaluator(std::move(evaluator));
 }
 
-bool BoardDataHandler::EncodeSample(int32_t channel, double value, uint8_t bytes[3]) const
+bool BoardDataHandler::EncodeSamples(int32_t channel, const double* values, uint32_t count,
+                                     int32_t* counts) const
 {
-    return decoder_.EncodeSample(channel, value, bytes);
+    return decoder_.EncodeSamples(channel, values, count, counts);
 }
 
 bool BoardDataHandler::HasDcCanceller(int32_t channel) const

@@ -110,7 +110,8 @@ class BoardDataHandler
     void AddDcListener(std::shared_ptr<SignalAnalysis::DcSignalListener> listener);
     bool SetDcSource(int32_t channel, std::shared_ptr<k7700::RawDcSource> source);
     void SetTachoEvaluator(std::shared_ptr<k7700::TachoEvaluator> evaluator);
-    bool EncodeSample(int32_t channel, double value, uint8_t bytes[3]) const;
+    // The 24-bit counts of a block of values of a channel (RawChannelBlock).
+    bool EncodeSamples(int32_t channel, const double* values, uint32_t count, int32_t* counts) const;
 
     // The block just appended (the header at its end, or at its start for a
     // source with a leading header).

@@ -97,7 +97,7 @@ void KR7Device::Watchdog::Start()
     if (thread_.joinable())
         return;
     stop_.Reset();
-    kick_.Reset();
+    lastKick_ = sys::GetTickCount64();
     running_ = true;
     thread_ = std::thread([this] { Run(); });
 }
@@ -106,7 +106,6 @@ void KR7Device::Watchdog::Stop()
 {
     running_ = false;
     stop_.Set();
-    kick_.Set();
     if (thread_.joinable())
         thread_.join();
 }
@@ -117,14 +116,29 @@ void KR7Device::Watchdog::Restart()
     Start();
 }
 
+void KR7Device::Watchdog::Kick()
+{
+    lastKick_.store(sys::GetTickCount64(), std::memory_order_relaxed);
+}
+
 void KR7Device::Watchdog::Run()
 {
+    // Waits until a minute has passed since the last kick (a stop ends the
+    // wait); a kick within it moves the end on.
     while (running_) {
-        if (kick_.Wait(kWatchdogTimeoutMs) == sys::WAIT_OBJECT_0 || !running_)
+        const uint64_t now = sys::GetTickCount64();
+        const uint64_t last = lastKick_.load(std::memory_order_relaxed);
+        const uint64_t since = now > last ? now - last : 0;
+        if (since < kWatchdogTimeoutMs) {
+            stop_.Wait(static_cast<uint32_t>(kWatchdogTimeoutMs - since));
             continue;
+        }
         MainLog.SetDefaultLevel(0);
         MainLog.LogFormat(0, L"Board Watchdog %d: watchdog timeout", board_);
         ResetNow();
+        // The next minute counts from the end of the reset sequence.
+        lastKick_.store(std::max(lastKick_.load(std::memory_order_relaxed), sys::GetTickCount64()),
+                        std::memory_order_relaxed);
     }
 }
 

@@ -90,7 +90,10 @@ class KR7Device
         Watchdog(const Watchdog&) = delete;
         Watchdog& operator=(const Watchdog&) = delete;
 
-        void Kick() { kick_.Set(); }
+        // Notes the time of the kick; the watchdog's thread looks at it
+        // when its wait ends, so a kick (one per chunk of data) never wakes
+        // that thread.
+        void Kick();
         void Start();
         void Stop();
         void Restart();
@@ -105,7 +108,8 @@ class KR7Device
         // One reset sequence at a time: the watchdog's thread and the loop
         // both run it, and the resetator's port is one user's at a time.
         std::mutex resetLock_;
-        sys::Event kick_{false};
+        // The program clock's milliseconds at the last kick (or the start).
+        std::atomic<uint64_t> lastKick_{0};
         sys::Event stop_{true};
         std::atomic<bool> running_{false};
         std::thread thread_;

@@ -56,15 +56,51 @@ void TriggerMarkDecimator::Run()
     if (input_ == nullptr)
         return;
     const int half = factor_ / 2;
-    int i = 0;
-    for (int j = 0; j < outputLength_; ++j) {
-        for (int k = 0; k < half; ++k)
-            Look(i);
-        output_[static_cast<size_t>(j)] = pending_ ? 1 : 0;
-        pending_ = false;
-        for (int k = half; k < factor_; ++k)
-            Look(i);
+    if (factor_ == 0) {
+        // No input per output: the carried mark goes to the first output.
+        int i = 0;
+        for (int j = 0; j < outputLength_; ++j) {
+            for (int k = 0; k < half; ++k)
+                Look(i);
+            output_[static_cast<size_t>(j)] = pending_ ? 1 : 0;
+            pending_ = false;
+            for (int k = half; k < factor_; ++k)
+                Look(i);
+        }
+        return;
     }
+    // Output j is whether a mark lies in inputs (j - 1)·factor + half up to
+    // j·factor + half (output 0 also takes the mark carried from the last
+    // block); a mark from the last output's middle on is carried into the
+    // next block, and inputs beyond outputs × factor are not read. Marks
+    // are few: the input is passed over eight bytes at a time and only the
+    // marks found are placed.
+    std::fill(output_.begin(), output_.end(), uint8_t{0});
+    uint8_t carried = pending_ ? 1 : 0;
+    if (outputLength_ > 0)
+        std::swap(output_[0], carried);
+    const int end = std::min(outputLength_ * factor_, inputLength_);
+    const auto place = [&](int p) {
+        const int j = p < half ? 0 : (p - half) / factor_ + 1;
+        uint8_t& slot = j < outputLength_ ? output_[static_cast<size_t>(j)] : carried;
+        if (slot != 0)
+            doubleMarkSticky_ = doubleMarkInBlock_ = true;
+        slot = 1;
+    };
+    int p = 0;
+    for (; p + 8 <= end; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, input_ + p, sizeof word);
+        if (word == 0)
+            continue;
+        for (int k = 0; k < 8; ++k)
+            if (input_[p + k] != 0)
+                place(p + k);
+    }
+    for (; p < end; ++p)
+        if (input_[p] != 0)
+            place(p);
+    pending_ = carried != 0;
 }
 
 namespace

@@ -1122,9 +1122,9 @@ const uint8_t* HwModul::GetBlockHeader() const
     return Handler().BlockHeader();
 }
 
-bool HwModul::EncodeSample(int32_t channel, double value, uint8_t bytes[3]) const
+bool HwModul::EncodeSamples(int32_t channel, const double* values, uint32_t count, int32_t* counts) const
 {
-    return Handler().EncodeSample(channel, value, bytes);
+    return Handler().EncodeSamples(channel, values, count, counts);
 }
 
 void HwModul::Feed(Item& item, bool lastStep)

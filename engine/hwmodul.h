@@ -190,7 +190,7 @@ class HwModul : public KR7Device, public RecordInput
     uint64_t GetBlockTime() const override { return BlockTime(); }
     const uint8_t* GetInputMarks() const override { return block_.triggerFlags; }
     const uint8_t* GetBlockHeader() const override;
-    bool EncodeSample(int32_t channel, double value, uint8_t bytes[3]) const override;
+    bool EncodeSamples(int32_t channel, const double* values, uint32_t count, int32_t* counts) const override;
 
     void OnSetupDone() override;
     void OnDeviceError(bool sourceFinished) override;

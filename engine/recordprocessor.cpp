@@ -172,6 +172,8 @@ bool RecordProcessor::Init(k7700::DataBufferRecord* buffer, RecordInput* input,
     marksConnector_ = &input_->GetMarksConnector(header_.sampleRate);
     blockHeaderSize_ = header_.blockHeaderSize;
     block_.assign(size_t(frames_) * header_.BytesPerGroup() + blockHeaderSize_, 0);
+    for (std::vector<int32_t>& counts : counts_)
+        counts.assign(size_t(frames_) * 8, 0);
     for (int32_t c = 0; c < k7700::RecordHeader::kChannels; ++c)
         header_.slots[c] = c;
 
@@ -338,13 +340,21 @@ void RecordProcessor::ProcessBlock(uint64_t time, int32_t bias)
 
 void RecordProcessor::BuildBlock()
 {
-    std::array<const double*, k7700::RecordHeader::kChannels> samples{};
-    int32_t present[k7700::RecordHeader::kChannels];
+    // Each recorded channel's counts first, a channel's block at a time;
+    // then the frames: per sample instant each channel's three bytes, and
+    // per eight instants the status byte of their marks.
+    std::array<const int32_t*, k7700::RecordHeader::kChannels> counts{};
     int32_t count = 0;
+    const uint32_t instants = frames_ * 8;
     for (int32_t c = 0; c < k7700::RecordHeader::kChannels; ++c)
         if (buffer_->live.ac[size_t(c)].present) {
-            present[count] = c;
-            samples[size_t(count)] = input_->GetAcSamples(c);
+            std::vector<int32_t>& to = counts_[size_t(count)];
+            const double* s = input_->GetAcSamples(c);
+            if (s == nullptr)
+                std::fill(to.begin(), to.end(), 0);
+            else
+                input_->EncodeSamples(c, s, instants, to.data());
+            counts[size_t(count)] = to.data();
             ++count;
         }
     const uint8_t* marks = marksConnector_ != nullptr ? marksConnector_->marks : nullptr;
@@ -355,9 +365,12 @@ void RecordProcessor::BuildBlock()
         for (int32_t i = 0; i < 8; ++i) {
             const int32_t instant = static_cast<int32_t>(frame) * 8 + i;
             for (int32_t k = 0; k < count; ++k) {
-                const double* s = samples[size_t(k)];
-                if (s == nullptr || !input_->EncodeSample(present[k], s[instant], out))
-                    out[0] = out[1] = out[2] = 0;
+                // Four bytes, little-endian, the fourth of which the next
+                // channel's, the status byte or the block header written
+                // after it replaces.
+                const auto u = static_cast<uint32_t>(counts[size_t(k)][instant]);
+                const uint8_t bytes[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), 0};
+                std::memcpy(out, bytes, 4);
                 out += 3;
             }
             if (marks != nullptr && instant < markCount && marks[instant] != 0)

@@ -8,6 +8,7 @@
 // recorder's buffer, so that the recorder page can show them while the
 // record grows.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -60,8 +61,11 @@ class RecordInput
     virtual const uint8_t* GetInputMarks() const = 0;
     // The 16-byte header of the module's current block.
     virtual const uint8_t* GetBlockHeader() const = 0;
-    // A sample as the board's 3-byte count; false when it cannot be encoded.
-    virtual bool EncodeSample(int32_t channel, double value, uint8_t bytes[3]) const = 0;
+    // `count` samples of a channel as the board's 24-bit counts (in the
+    // low three bytes, least significant first); false, and all 0, when the
+    // channel's samples cannot be encoded.
+    virtual bool EncodeSamples(int32_t channel, const double* values, uint32_t count,
+                               int32_t* counts) const = 0;
 };
 
 class RecordProcessor
@@ -154,6 +158,8 @@ class RecordProcessor
     // building and writing the blocks, their preview points and the tail.
     uint64_t cpuTime_ = 0;
     std::vector<std::unique_ptr<Copier>> copiers_;
+    // The counts of each recorded channel's samples of the block being built.
+    std::array<std::vector<int32_t>, k7700::RecordHeader::kChannels> counts_;
     std::vector<uint8_t> block_;
     uint8_t sequence_ = 0;
 };

@@ -99,10 +99,11 @@ void SignalSource::AllocBlocks(uint32_t blockLength, uint32_t totalBytes, uint32
                               (static_cast<uint64_t>(count) + 1) * blockLength, UINT32_MAX));
     if (blockLength != blockLength_ || count != blockCount_) {
         ring_.reset();
-        // Zeros as the blocks start, without writing them here: the system
-        // hands out zeroed pages when they are first touched, so a start
-        // does not wait for the whole ring (about 100 MB on a live source);
-        // large pages where the system has them.
+        // Not written here: every block is filled before it is handed out
+        // (a block a read left part-filled ends the reading instead), so a
+        // start neither waits for the whole ring (about 100 MB on a live
+        // source) nor has the system zero it again when the memory of an
+        // earlier ring is reused; large pages where the system has them.
         const size_t bytes = size_t(count) * blockLength;
         ring_ = std::unique_ptr<uint8_t, RingFree>(sys::AllocLargeBuffer(bytes), RingFree(bytes));
         if (!ring_) {

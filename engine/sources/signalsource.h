@@ -224,7 +224,8 @@ class SignalSource
     uint32_t fullMark_ = 0;
     uint32_t blockLength_ = 0;
     // The ring's blocks, one after the other (`blockCount_` of
-    // `blockLength_` bytes), zeros when made.
+    // `blockLength_` bytes); a block's bytes are undefined until it is
+    // filled.
     struct RingFree {
         RingFree() noexcept {}
         explicit RingFree(size_t n) noexcept : bytes(n) {}

@@ -1,5 +1,6 @@
 #include "model/buffer/rawchannelblock.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -474,23 +475,44 @@ void RawChannelBlock::SetTachoEvaluator(std::shared_ptr<TachoEvaluator> evaluato
     external_ = std::move(evaluator);
 }
 
+namespace
+{
+
+// The count of x counts: clamped to ±8388607 (0x7FFFFF and 0x800001),
+// truncated toward zero, 0 for NaN. Written as selects so that a loop over
+// a block runs side by side.
+inline int32_t count_of(double x)
+{
+    const double known = x == x ? x : 0.0;
+    const double low = known < -8388607.0 ? -8388607.0 : known;
+    return static_cast<int32_t>(low > 8388607.0 ? 8388607.0 : low);
+}
+
+} // namespace
+
 bool RawChannelBlock::EncodeSample(int32_t channel, double value, uint8_t bytes[3]) const
 {
     bytes[0] = bytes[1] = bytes[2] = 0;
     if (!valid_channel(channel) || !channels_[channel].usable || channels_[channel].scale == 0.0)
         return false;
-    const double x = value / channels_[channel].scale;
-    int32_t count = 0;
-    if (x >= 8388607.0)
-        count = 0x7FFFFF;
-    else if (x <= -8388607.0)
-        count = -0x7FFFFF; // 0x800001
-    else if (x == x)
-        count = static_cast<int32_t>(x); // truncated toward zero
+    const int32_t count = count_of(value / channels_[channel].scale);
     const uint32_t u = static_cast<uint32_t>(count);
     bytes[0] = static_cast<uint8_t>(u);
     bytes[1] = static_cast<uint8_t>(u >> 8);
     bytes[2] = static_cast<uint8_t>(u >> 16);
+    return true;
+}
+
+bool RawChannelBlock::EncodeSamples(int32_t channel, const double* values, uint32_t count,
+                                    int32_t* counts) const
+{
+    if (!valid_channel(channel) || !channels_[channel].usable || channels_[channel].scale == 0.0) {
+        std::fill(counts, counts + count, 0);
+        return false;
+    }
+    const double scale = channels_[channel].scale;
+    for (uint32_t i = 0; i < count; ++i)
+        counts[i] = count_of(values[i] / scale);
     return true;
 }
 

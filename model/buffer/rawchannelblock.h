@@ -117,6 +117,10 @@ class RawChannelBlock
     // first, clamped to ±8388607 counts; false (and 0) for a channel outside
     // 0-3 or one without a usable sensitivity.
     bool EncodeSample(int32_t channel, double value, uint8_t bytes[3]) const;
+    // The counts of `count` values of a channel as EncodeSample gives them
+    // (sign-extended to 32 bits), a block at a time; false (and all 0) for a
+    // channel that EncodeSample refuses.
+    bool EncodeSamples(int32_t channel, const double* values, uint32_t count, int32_t* counts) const;
 
     bool IsReady() const { return ready_; }
     uint32_t SamplesPerRecord() const { return samplesPerRecord_; }

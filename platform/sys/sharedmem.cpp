@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "platform/sys/objectname.h"
 #include "platform/sys/winerror.h"
@@ -205,10 +207,39 @@ void SharedMemoryView::Unmap()
 
 // ------------------------------------------------ private large buffers
 
+namespace
+{
+
+// Buffers given back, for the next request of their size. Never destroyed:
+// a ring may be given back while the process ends.
+struct KeptBuffers {
+    std::mutex lock;
+    std::vector<std::pair<uint8_t*, size_t>> buffers;
+};
+
+KeptBuffers& kept_buffers()
+{
+    static auto* kept = new KeptBuffers;
+    return *kept;
+}
+
+} // namespace
+
 uint8_t* AllocLargeBuffer(size_t bytes)
 {
     if (bytes == 0)
         return nullptr;
+    {
+        KeptBuffers& kept = kept_buffers();
+        std::lock_guard guard(kept.lock);
+        for (auto it = kept.buffers.begin(); it != kept.buffers.end(); ++it) {
+            if (it->second == bytes) {
+                uint8_t* buffer = it->first;
+                kept.buffers.erase(it);
+                return buffer;
+            }
+        }
+    }
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
@@ -221,8 +252,22 @@ uint8_t* AllocLargeBuffer(size_t bytes)
 
 void FreeLargeBuffer(uint8_t* buffer, size_t bytes)
 {
-    if (buffer != nullptr && bytes != 0)
-        ::munmap(buffer, bytes);
+    if (buffer == nullptr || bytes == 0)
+        return;
+#ifdef MADV_FREE
+    // The pages stay mapped; the system takes them back (and gives zeros in
+    // their place) only when memory runs short. Without the advice the
+    // buffer is not kept: it would hold its memory for good.
+    if (::madvise(buffer, bytes, MADV_FREE) == 0) {
+        KeptBuffers& kept = kept_buffers();
+        std::lock_guard guard(kept.lock);
+        if (kept.buffers.size() < kKeptLargeBuffers) {
+            kept.buffers.emplace_back(buffer, bytes);
+            return;
+        }
+    }
+#endif
+    ::munmap(buffer, bytes);
 }
 
 } // namespace sys

@@ -86,13 +86,20 @@ class SharedMemoryView
 
 // ------------------------------------------------ private large buffers
 
-// A zeroed buffer of `bytes` for data that streams through it for a long
-// time (a source's block ring of about 100 MB): mapped from the system
-// directly, in large pages where the system gives them, so that filling it
-// for the first time takes one fault per 2 MB instead of one per 4 kB.
-// Null when the system refuses.
+// A buffer of `bytes` for data that streams through it for a long time (a
+// source's block ring of about 100 MB), whose bytes are all written before
+// they are read: its content is undefined (zeros when new, or what an
+// earlier user left in it). Mapped from the system directly, in large pages
+// where the system gives them, so that filling it for the first time takes
+// one fault per 2 MB instead of one per 4 kB. A buffer given back is kept
+// for the next request of the same size, its pages left to the system to
+// take back only when it runs short of memory: each measurement's rings
+// then reuse the memory of the last one instead of having the system zero
+// 100 MB again. Null when the system refuses.
 uint8_t* AllocLargeBuffer(size_t bytes);
 // Gives back a buffer of AllocLargeBuffer with the same `bytes`.
 void FreeLargeBuffer(uint8_t* buffer, size_t bytes);
+// How many given-back buffers are kept for reuse at most (one per board).
+constexpr size_t kKeptLargeBuffers = 8;
 
 } // namespace sys

@@ -7,15 +7,18 @@
 #include "tests/boardsim/boardsim.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/ftd2xx.h"
@@ -50,13 +53,30 @@ struct Tone {
     double amplitude = 0;
 };
 
+// An allocator whose elements made without a value are left as they are:
+// the outbox grows by a block that is written right after, not zeroed first.
+template <class T> struct UninitAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <class U> UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The bytes a board has still to send: appended at the end (insert takes
 // only the end as its position), taken from the front, in one array that is
 // emptied whenever everything was taken, so that streaming reuses it.
 class Outbox
 {
+    using Bytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
+
   public:
-    using const_iterator = std::vector<uint8_t>::const_iterator;
+    using const_iterator = Bytes::const_iterator;
     const_iterator end() const { return bytes_.end(); }
     template <class It> void insert(const_iterator, It first, It last)
     {
@@ -70,7 +90,7 @@ class Outbox
     }
     bool empty() const { return head_ == bytes_.size(); }
     size_t size() const { return bytes_.size() - head_; }
-    // n more bytes at the end, for the caller to fill.
+    // n more bytes at the end, for the caller to fill (not cleared).
     uint8_t* Grow(size_t n)
     {
         bytes_.resize(bytes_.size() + n);
@@ -88,7 +108,7 @@ class Outbox
     }
 
   private:
-    std::vector<uint8_t> bytes_;
+    Bytes bytes_;
     size_t head_ = 0;
 };
 
@@ -303,6 +323,63 @@ KR7SIM_CLONES void NoiseRun(uint64_t key, uint64_t n, int32_t count, uint64_t sp
     }
 }
 
+// The tone of a period table from phase `at` on added to each noise value
+// of the run and the sum clamped to 24 bits, as WithNoise does, a stretch of
+// the table at a time so that the processor adds side by side. The sum
+// stays inside int32_t: the tone within ±2^30, the noise below 2^19
+// (kRunSpanLimit).
+KR7SIM_CLONES void AddTone(const int32_t* values, size_t period, size_t at, int32_t* run, uint32_t count)
+{
+    uint32_t j = 0;
+    while (j < count) {
+        const auto n = static_cast<uint32_t>(std::min<size_t>(count - j, period - at));
+        const int32_t* tone = values + at;
+        int32_t* out = run + j;
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = std::clamp(tone[i] + out[i], -8388607, 8388607);
+        j += n;
+        at += n;
+        if (at == period)
+            at = 0;
+    }
+}
+
+// Bits `from` .. `to` - 1 of `bits` (bit i of byte i / 8, least significant
+// first) set.
+void SetBits(uint8_t* bits, uint32_t from, uint32_t to)
+{
+    while (from < to && from % 8u != 0) {
+        bits[from / 8u] |= static_cast<uint8_t>(1u << (from % 8u));
+        ++from;
+    }
+    const uint32_t whole = (to - from) / 8u;
+    std::memset(bits + from / 8u, 0xFF, whole);
+    from += whole * 8u;
+    for (; from < to; ++from)
+        bits[from / 8u] |= static_cast<uint8_t>(1u << (from % 8u));
+}
+
+// A block's sample part: per group, eight frames of the `N` channels'
+// values (three bytes each, least significant first), then the group's
+// tacho byte; returns the end. Each value goes as one four-byte store whose
+// last byte the next store, the tacho byte or the header written after it
+// replaces.
+static_assert(std::endian::native == std::endian::little);
+template <int32_t N> uint8_t* PackGroups(const int32_t* const* active, const uint8_t* tacho, uint8_t* to)
+{
+    for (uint32_t g = 0; g < kGroups; ++g) {
+        for (uint32_t f = 0; f < 8; ++f) {
+            const uint32_t j = g * 8u + f;
+            for (int32_t k = 0; k < N; ++k) {
+                std::memcpy(to, &active[k][j], 4);
+                to += 3;
+            }
+        }
+        *to++ = tacho[g];
+    }
+    return to;
+}
+
 int32_t Sample(Board& b, int32_t board, int32_t channel, uint64_t n)
 {
     const TonePeriod& p = PeriodOf(b, channel);
@@ -363,13 +440,7 @@ void AppendBlock(Board& b, int32_t board)
             const uint64_t key =
                 b.seed ^ (static_cast<uint64_t>(board) << 56) ^ (static_cast<uint64_t>(c) << 48);
             NoiseRun(key, b.nextSample, static_cast<int32_t>(kSamples), span.d, b.noise, run.data());
-            size_t at = phase[c];
-            for (uint32_t j = 0; j < kSamples; ++j) {
-                run[j] = static_cast<int32_t>(
-                    std::clamp<int64_t>(int64_t{values[at]} + run[j], -8388607, 8388607));
-                if (++at == values.size())
-                    at = 0;
-            }
+            AddTone(values.data(), values.size(), phase[c], run.data(), kSamples);
         } else {
             size_t at = phase[c];
             for (uint32_t j = 0; j < kSamples; ++j) {
@@ -385,28 +456,38 @@ void AppendBlock(Board& b, int32_t board)
     const auto rate = static_cast<uint64_t>(b.streamRate);
     uint64_t half = b.nextSample * 50u / rate;
     uint64_t part = b.nextSample * 50u % rate;
-    for (uint32_t g = 0; g < kGroups; ++g) {
-        uint8_t tacho = 0;
-        for (uint32_t f = 0; f < 8; ++f) {
-            const uint32_t j = g * 8u + f;
-            for (int32_t k = 0; k < count; ++k) {
-                const auto v = static_cast<uint32_t>(active[k][j]);
-                to[0] = static_cast<uint8_t>(v);
-                to[1] = static_cast<uint8_t>(v >> 8);
-                to[2] = static_cast<uint8_t>(v >> 16);
-                to += 3;
-            }
-            // A 25 Hz square wave on the tacho input: sample n is high in
-            // the odd halves, (n · 50 / rate) odd.
-            if (half % 2u == 1u)
-                tacho |= static_cast<uint8_t>(1u << f);
-            part += 50u;
-            while (part >= rate) {
-                part -= rate;
-                ++half;
-            }
+    // A 25 Hz square wave on the tacho input: sample n is high in the odd
+    // halves, (n · 50 / rate) odd; set a run of samples of one half at a
+    // time (the half changes at the first k with part + 50·k ≥ rate).
+    uint8_t tacho[kGroups] = {};
+    for (uint32_t j = 0; j < kSamples;) {
+        const uint64_t k = (rate - part + 49u) / 50u;
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(k, kSamples - j));
+        if (half % 2u == 1u)
+            SetBits(tacho, j, j + n);
+        j += n;
+        part += 50u * n;
+        while (part >= rate) {
+            part -= rate;
+            ++half;
         }
-        *to++ = tacho;
+    }
+    switch (count) {
+    case 0:
+        to = PackGroups<0>(active, tacho, to);
+        break;
+    case 1:
+        to = PackGroups<1>(active, tacho, to);
+        break;
+    case 2:
+        to = PackGroups<2>(active, tacho, to);
+        break;
+    case 3:
+        to = PackGroups<3>(active, tacho, to);
+        break;
+    default:
+        to = PackGroups<4>(active, tacho, to);
+        break;
     }
     uint8_t* header = to;
     std::fill(header, header + kHeader, uint8_t{0});

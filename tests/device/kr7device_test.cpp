@@ -403,6 +403,36 @@ TEST_F(KR7DeviceTest, WatchdogResetsTheBoardWhenKicksStop)
     watchdog.Stop();
 }
 
+// A kick moves the minute on: a kick 30 s after the start puts the reset at
+// 90 s, not at 60 s.
+TEST_F(KR7DeviceTest, WatchdogKickMovesTheTimeoutOn)
+{
+    ResetterSim resetter;
+    KR7Device::Watchdog watchdog(2, make_resetator(L"Resetator (board 2)"));
+    const size_t before = sys::clock_waiter_count();
+    watchdog.Start();
+    ASSERT_TRUE(sys::FakeClock::await_waiters(before + 1));
+
+    clock.advance(30000);
+    watchdog.Kick();
+    clock.advance(30000);
+    // Time for a wrong reset at the first minute to show.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(log.Count("Board Watchdog 2: watchdog timeout"), 0);
+    ASSERT_TRUE(sys::FakeClock::await_waiters(before + 1));
+    clock.advance(29999);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(log.Count("Board Watchdog 2: watchdog timeout"), 0);
+
+    clock.advance(1);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (log.Count("Resetator (board 2) (COM2): returned") < 1 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(log.Count("Board Watchdog 2: watchdog timeout"), 1);
+    EXPECT_EQ(resetter.Commands(), (std::vector<std::string>{"RST:2,1388;"}));
+    watchdog.Stop();
+}
+
 // A board that stops answering: its reads wait (on the program's clock)
 // until the watchdog has reset it, then fail. The wait moves the program's
 // clock only until the reset begins, so that the resetter's reply is not

@@ -82,6 +82,62 @@ TEST(TriggerMarkDecimator, CarriesALateMarkAndTheStickyFlagIntoTheNextBlock)
     EXPECT_TRUE(d.DoubleMarkSticky());
 }
 
+// Sparse marks over several blocks, at factors from 1 up and with inputs
+// left over after the last output, against the rule read input by input:
+// output j is set when a mark came after the middle of window j - 1 and
+// before the middle of window j; a second mark there is a double mark.
+TEST(TriggerMarkDecimator, MatchesTheRuleInputByInputOverBlocks)
+{
+    struct Shape {
+        int inputs;
+        int outputs;
+    };
+    const Shape shapes[] = {{64, 64}, {64, 32}, {96, 32}, {100, 20}, {70, 7}, {131, 8}, {8192, 512}, {12, 1}};
+    uint64_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(seed >> 33);
+    };
+    for (const Shape& s : shapes) {
+        for (const uint32_t oneIn : {3u, 40u, 1000u}) {
+            SCOPED_TRACE(testing::Message() << s.inputs << " to " << s.outputs << ", a mark in " << oneIn);
+            Bytes in(static_cast<size_t>(s.inputs), 0);
+            TriggerMarkDecimator d;
+            d.Init(in.data(), s.inputs, s.outputs);
+            const int factor = s.inputs / s.outputs;
+            const int half = factor / 2;
+            bool pending = false;
+            bool sticky = false;
+            for (int block = 0; block < 6; ++block) {
+                for (uint8_t& m : in)
+                    m = next() % oneIn == 0 ? static_cast<uint8_t>(1 + next() % 3) : 0;
+                Bytes want(static_cast<size_t>(s.outputs), 0);
+                bool inBlock = false;
+                int i = 0;
+                const auto look = [&] {
+                    if (in[static_cast<size_t>(i++)] != 0) {
+                        inBlock = inBlock || pending;
+                        pending = true;
+                    }
+                };
+                for (int j = 0; j < s.outputs; ++j) {
+                    for (int k = 0; k < half; ++k)
+                        look();
+                    want[static_cast<size_t>(j)] = pending ? 1 : 0;
+                    pending = false;
+                    for (int k = half; k < factor; ++k)
+                        look();
+                }
+                sticky = sticky || inBlock;
+                d.Run();
+                ASSERT_EQ(first(d.Output(), s.outputs), want) << "block " << block;
+                EXPECT_EQ(d.DoubleMarkInBlock(), inBlock) << "block " << block;
+                EXPECT_EQ(d.DoubleMarkSticky(), sticky) << "block " << block;
+            }
+        }
+    }
+}
+
 TEST(TriggerConnectorPool1, SharesDelaysDecimatorsAndConnectors)
 {
     Bytes marks(8);

@@ -80,12 +80,10 @@ class FakeRecordInput : public RecordInput
     uint64_t GetBlockTime() const override { return TimeOf(block); }
     const uint8_t* GetInputMarks() const override { return inputMarks.data(); }
     const uint8_t* GetBlockHeader() const override { return blockHeader.data(); }
-    bool EncodeSample(int32_t, double value, uint8_t bytes[3]) const override
+    bool EncodeSamples(int32_t, const double* values, uint32_t count, int32_t* counts) const override
     {
-        const int32_t v = static_cast<int32_t>(std::lround(value));
-        bytes[0] = uint8_t(v);
-        bytes[1] = uint8_t(v >> 8);
-        bytes[2] = uint8_t(v >> 16);
+        for (uint32_t i = 0; i < count; ++i)
+            counts[i] = static_cast<int32_t>(std::lround(values[i]));
         return true;
     }
 

@@ -180,9 +180,10 @@ TEST(RawChannelBlock, HeaderChecksAndSampleCoding)
     struct Case {
         double value;
         uint8_t bytes[3];
-    } cases[] = {{8388607.0 * s, {0xFF, 0xFF, 0x7F}}, {9e9 * s, {0xFF, 0xFF, 0x7F}},
-                 {-9e9 * s, {0x01, 0x00, 0x80}},      {-1.9 * s, {0xFF, 0xFF, 0xFF}},
-                 {1.9 * s, {0x01, 0x00, 0x00}},       {std::nan(""), {0, 0, 0}}};
+    } cases[] = {{8388607.0 * s, {0xFF, 0xFF, 0x7F}},  {9e9 * s, {0xFF, 0xFF, 0x7F}},
+                 {-9e9 * s, {0x01, 0x00, 0x80}},       {-1.9 * s, {0xFF, 0xFF, 0xFF}},
+                 {1.9 * s, {0x01, 0x00, 0x00}},        {std::nan(""), {0, 0, 0}},
+                 {-8388607.0 * s, {0x01, 0x00, 0x80}}, {HUGE_VAL, {0xFF, 0xFF, 0x7F}}};
     for (const Case& c : cases) {
         uint8_t b[3];
         EXPECT_TRUE(dec.EncodeSample(0, c.value, b));
@@ -190,6 +191,20 @@ TEST(RawChannelBlock, HeaderChecksAndSampleCoding)
     }
     uint8_t b[3];
     EXPECT_FALSE(dec.EncodeSample(4, 1.0, b));
+    // A block at a time: the same counts, and all 0 for a channel refused.
+    std::vector<double> values;
+    for (const Case& c : cases)
+        values.push_back(c.value);
+    std::vector<int32_t> counts(values.size(), 99);
+    ASSERT_TRUE(dec.EncodeSamples(0, values.data(), static_cast<uint32_t>(values.size()), counts.data()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        const auto u = static_cast<uint32_t>(counts[i]);
+        EXPECT_EQ(std::vector<uint8_t>({uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16)}),
+                  std::vector<uint8_t>(cases[i].bytes, cases[i].bytes + 3))
+            << values[i];
+    }
+    EXPECT_FALSE(dec.EncodeSamples(4, values.data(), static_cast<uint32_t>(values.size()), counts.data()));
+    EXPECT_EQ(counts, std::vector<int32_t>(values.size(), 0));
 
     BoardReading r;
     r.Set(0x7530, 0x7530 * 0.02 - 273.15);

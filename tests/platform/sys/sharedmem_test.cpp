@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -150,6 +151,36 @@ TEST_F(SharedMemTest, UnlinkRemovesTheNameButNotTheMapping)
     EXPECT_EQ(static_cast<char*>(view.data())[0], 'k');
     EXPECT_FALSE(SharedMemoryHandle::Unlink(name_));
     EXPECT_EQ(sys::GetLastError(), sys::ERROR_FILE_NOT_FOUND);
+}
+
+// A buffer given back is handed out again for the same size, whole and
+// writable; buffers alive at once and requests of another size get their
+// own memory.
+TEST(LargeBuffer, GivenBackIsReusedForTheSameSize)
+{
+    // Sizes of this test alone: other tests' rings are not kept in these.
+    const size_t bytes = (3u << 20) + 7 * 4096;
+    const size_t other = bytes + 4096;
+    uint8_t* first = sys::AllocLargeBuffer(bytes);
+    uint8_t* second = sys::AllocLargeBuffer(bytes);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    std::memset(first, 0x5A, bytes);
+    sys::FreeLargeBuffer(first, bytes);
+
+    uint8_t* third = sys::AllocLargeBuffer(other);
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, first);
+    uint8_t* again = sys::AllocLargeBuffer(bytes);
+    EXPECT_EQ(again, first);
+    // Every byte is there to be written and read again.
+    std::memset(again, 0xA5, bytes);
+    EXPECT_TRUE(std::all_of(again, again + bytes, [](uint8_t b) { return b == 0xA5; }));
+
+    sys::FreeLargeBuffer(again, bytes);
+    sys::FreeLargeBuffer(second, bytes);
+    sys::FreeLargeBuffer(third, other);
 }
 
 } // namespace
