@@ -5,7 +5,7 @@
 // run by the engine from the simulated board (loaded through the driver
 // loader) until the record's length ends it. The board streams at its own
 // pace (second argument 1: the run lasts the record's length) or as fast
-// as it is read (0).
+// as the engine takes its blocks (0: the board waits on a full ring).
 //
 // Every figure is of the recording's span: from its first block written
 // (seen in the cell's live values) to the engine's end, which the record's
@@ -104,7 +104,13 @@ class CountingBoard : public SignalSourceHw
         std::atomic<uint64_t> gaps{0};
         std::atomic<uint64_t> misaligned{0};
     };
-    explicit CountingBoard(Counts& counts) : counts_(counts) {}
+    // `waitWhenFull`: the unpaced run. Without a clock the simulated board
+    // outruns any reader, which no real board does; a board source ends its
+    // reading on a full ring (the blocks a real board sent meanwhile are
+    // lost), so unpaced the board waits for space as the file sources do,
+    // and the run measures what the engine takes, not how far the simulation
+    // can run ahead of it.
+    CountingBoard(Counts& counts, bool waitWhenFull) : counts_(counts), waitWhenFull_(waitWhenFull) {}
 
     bool GetBlock(const uint8_t*& block, uint32_t& length) override
     {
@@ -113,6 +119,9 @@ class CountingBoard : public SignalSourceHw
         Count(block, length);
         return true;
     }
+
+  protected:
+    bool OnInputBufferFull() override { return waitWhenFull_ || SignalSourceHw::OnInputBufferFull(); }
 
   private:
     static constexpr uint64_t kHead = kBlockHeaderSize;
@@ -153,6 +162,7 @@ class CountingBoard : public SignalSourceHw
     }
 
     Counts& counts_;
+    const bool waitWhenFull_;
     uint64_t position_ = 0;
     uint8_t head_[kHead] = {};
     uint8_t last_ = 0;
@@ -192,7 +202,7 @@ std::string joined(const char* what, const std::vector<CString>& errors)
 }
 
 // Arguments: the sample rate and the board's pace (1: its own, 0: as fast
-// as it is read).
+// as the engine takes its blocks).
 void BM_RecordThroughEngine(benchmark::State& state)
 {
     const int32_t rate = static_cast<int32_t>(state.range(0));
@@ -226,10 +236,10 @@ void BM_RecordThroughEngine(benchmark::State& state)
         sim.pace(pace);
         BoardTable::Clear();
         CountingBoard::Counts counts;
-        KR7Device::SetSourceFactory([&counts](ModulSettings& m) -> std::unique_ptr<SignalSource> {
+        KR7Device::SetSourceFactory([&counts, pace](ModulSettings& m) -> std::unique_ptr<SignalSource> {
             if (m.sourceKind != SOURCE_BOARD)
                 return nullptr;
-            return std::make_unique<CountingBoard>(counts);
+            return std::make_unique<CountingBoard>(counts, pace == 0.0);
         });
 
         // The record as the page makes it: its folder, then its settings.
