@@ -449,6 +449,12 @@ class DataBufferSpec : public DataBuffer
     std::array<double, 7> harmonics{};
 
   private:
+    // Reads a record of the values and the second values alone on a walk
+    // forward over the file: from what an earlier load read ahead, or in one
+    // transfer with the records that follow it. False (nothing taken) when
+    // the record goes the ordinary way.
+    bool ReadSpectrumAhead(uint32_t index);
+
     std::vector<double> phaseLines_; // of the phases still to be formed
     uint32_t pendingPhases_ = 0;     // how many; 0: values2 is up to date
     // The lines the phases still to be formed are read from: phaseLines_,

@@ -20,6 +20,58 @@ namespace k7700
 namespace
 {
 
+// Spectra read back one after the other (a trend over the file, an export)
+// come in one transfer for several records: the record asked for straight
+// into the buffer's arrays, the records after it into arrays held here, which
+// the loads that follow exchange with the buffer's own. No byte is copied
+// after the system's copy, and one system call serves several records.
+// One per thread (whichever buffer of the thread walks last has it); what it
+// holds belongs to one opening of a file and is taken only while no data
+// file of the process changed since it was read.
+struct SpectraAhead {
+    // Bytes of the records read in one transfer, and the most memory one
+    // held record may take: larger spectra are read one by one, straight
+    // into the buffer's arrays.
+    static constexpr size_t kBytes = 1024 * 1024;
+    static constexpr size_t kMostHeld = 64 * 1024;
+    // What may lie between two payloads read in one transfer (the next
+    // header and its blocks); it is read and dropped.
+    static constexpr int64_t kMostGap = 4096;
+    // Held records: two parts each and one for the gap before them, beside
+    // the two parts of the record asked for.
+    static constexpr size_t kHeldCount = (DataFileStream::kMostParts - 2) / 3;
+
+    struct Held {
+        bool valid = false;
+        uint64_t payloadOffset = 0;
+        uint32_t n = 0;
+        std::vector<double> values;
+        std::vector<double> values2;
+    };
+
+    // A spectrum of `opening` was read up to `end`: the walk goes on from
+    // there. Another opening's records are let go.
+    void Follow(uint64_t by, int64_t end)
+    {
+        if (by != opening)
+            Drop();
+        opening = by;
+        lastEnd = end;
+    }
+    void Drop()
+    {
+        for (Held& h : held)
+            h.valid = false;
+    }
+
+    uint64_t opening = 0; // the file opening the held records come from
+    uint64_t changes = 0; // DataFileStream::Changes() before they were read
+    int64_t lastEnd = -1; // where the last spectrum read from `opening` ended
+    std::array<Held, kHeldCount> held;
+    std::vector<uint8_t> gap;
+};
+thread_local SpectraAhead spectra_ahead;
+
 // Minimum and maximum of the defined values; both no value when none is.
 void defined_range(const double* v, uint32_t n, double& minimum, double& maximum)
 {
@@ -506,6 +558,12 @@ bool DataBufferSpec::ReadRecord(uint32_t index)
         RebuildChannels();
         return false;
     }
+    if (n > 0 && size == 16ull * n && ReadSpectrumAhead(index)) {
+        extraA.clear();
+        extraB.clear();
+        RebuildChannels();
+        return true;
+    }
     // The arrays the payload holds, read in one transfer: the values, then
     // with 16 bytes a value the second values, with 24 and 32 the extras.
     const uint32_t bytes = n * 8u;
@@ -532,8 +590,91 @@ bool DataBufferSpec::ReadRecord(uint32_t index)
         }
     }
     const bool ok = n == 0 || file.ReadParts(parts.data(), count);
+    if (ok)
+        spectra_ahead.Follow(file.Opening(), static_cast<int64_t>(e->payloadOffset + size));
     RebuildChannels();
     return ok;
+}
+
+bool DataBufferSpec::ReadSpectrumAhead(uint32_t index)
+{
+    SpectraAhead& ahead = spectra_ahead;
+    const DirectoryEntry& e = directory.entries[index];
+    const uint32_t n = e.header.valueCount;
+    const auto at = static_cast<int64_t>(e.payloadOffset);
+    const int64_t end = at + 16 * static_cast<int64_t>(n);
+    const uint64_t opening = file.Opening();
+    // Read before the transfer: a change during it leaves what it read
+    // untaken.
+    const uint64_t changes = DataFileStream::Changes();
+    const size_t room = std::min(values.size(), values2.size());
+    if (opening == 0 || n > room)
+        return false;
+    if (ahead.opening == opening && ahead.changes == changes) {
+        for (SpectraAhead::Held& h : ahead.held) {
+            // Only arrays of the buffer's own sizes are exchanged, so the
+            // buffer's arrays keep their sizes whichever record they hold.
+            if (!h.valid || h.payloadOffset != e.payloadOffset || h.n != n ||
+                h.values.size() != values.size() || h.values2.size() != values2.size())
+                continue;
+            values.swap(h.values);
+            values2.swap(h.values2);
+            h.valid = false;
+            ahead.Follow(opening, end);
+            return file.SeekBegin(end);
+        }
+    }
+    // Only a walk forward (this record starts a little after the last one
+    // ended) reads the records after it; a load elsewhere takes just its own.
+    const bool walking = ahead.opening == opening && ahead.lastEnd >= 0 && at >= ahead.lastEnd &&
+                         at - ahead.lastEnd <= SpectraAhead::kMostGap;
+    if (!walking || 16 * room > SpectraAhead::kMostHeld)
+        return false;
+    ahead.Drop();
+    ahead.gap.resize(SpectraAhead::kMostGap);
+    std::array<DataFileStream::ReadPart, DataFileStream::kMostParts> parts{};
+    size_t count = 0;
+    parts[count++] = {values.data(), n * 8u};
+    parts[count++] = {values2.data(), n * 8u};
+    // The records that follow in the file as plain spectra that fit the
+    // buffer's arrays, up to the transfer's size.
+    const auto& entries = directory.entries;
+    int64_t next = end;
+    size_t used = 0;
+    for (size_t j = size_t(index) + 1; j < entries.size() && used < ahead.held.size(); ++j) {
+        const DirectoryEntry& f = entries[j];
+        const uint32_t m = f.header.valueCount;
+        const auto from = static_cast<int64_t>(f.payloadOffset);
+        if (m == 0 || m > room || f.header.payloadSize != 16ull * m || from < next ||
+            from - next > SpectraAhead::kMostGap ||
+            from + 16 * static_cast<int64_t>(m) - at > static_cast<int64_t>(SpectraAhead::kBytes))
+            break;
+        SpectraAhead::Held& h = ahead.held[used++];
+        h.values.resize(values.size());
+        h.values2.resize(values2.size());
+        h.payloadOffset = f.payloadOffset;
+        h.n = m;
+        if (from > next)
+            parts[count++] = {ahead.gap.data(), static_cast<uint32_t>(from - next)};
+        parts[count++] = {h.values.data(), m * 8u};
+        parts[count++] = {h.values2.data(), m * 8u};
+        next = from + 16 * static_cast<int64_t>(m);
+    }
+    if (used == 0)
+        return false;
+    const int64_t got = file.ReadPartsAt(at, parts.data(), count);
+    // A record cut short (or a failed read) goes the ordinary way, which
+    // reports it.
+    if (got < end - at)
+        return false;
+    // The records read whole are held; one cut short at the end is not.
+    for (size_t i = 0; i < used; ++i) {
+        SpectraAhead::Held& h = ahead.held[i];
+        h.valid = static_cast<int64_t>(h.payloadOffset) + 16 * static_cast<int64_t>(h.n) <= at + got;
+    }
+    ahead.changes = changes;
+    ahead.Follow(opening, end);
+    return file.SeekBegin(end);
 }
 
 void DataBufferSpec::CopyViewSettings(const DataBuffer* other)

@@ -32,7 +32,7 @@ constexpr uint32_t kCacheSize = 2 * 1024;
 constexpr size_t kGatherLimit = 1024 * 1024;
 constexpr int64_t kHeaderSize = sizeof(DataRecordHeader);
 // The most parts a scattered read hands the system at once.
-constexpr size_t kMaxReadParts = 64;
+constexpr size_t kMaxReadParts = DataFileStream::kMostParts;
 // A walk over a file's records reads this much ahead at once: one system
 // call serves many records instead of one each. Small enough that what was
 // read is still in the processor's own cache when the records are copied
@@ -696,6 +696,21 @@ uint32_t DataFileStream::ReadPiecesAhead(int64_t first, int64_t stride, uint32_t
     piecesCount_ = whole;
     piecesChanges_ = changes;
     return whole;
+}
+
+int64_t DataFileStream::ReadPartsAt(int64_t at, const ReadPart* parts, size_t count)
+{
+    if (at < 0 || count > kMaxReadParts || !ReadyToRead())
+        return -1;
+    std::array<iovec, kMaxReadParts> vectors;
+    for (size_t i = 0; i < count; ++i)
+        vectors[i] = iovec{parts[i].data, parts[i].count};
+    return read_vectors(descriptor_->fd, vectors.data(), count, at);
+}
+
+uint64_t DataFileStream::Changes()
+{
+    return data_file_changes.load(std::memory_order_acquire);
 }
 
 bool DataFileStream::ReadFromPieces(uint8_t* out, uint32_t count)

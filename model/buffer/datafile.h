@@ -121,6 +121,19 @@ class DataFileStream : public Stream
     // a data file of the process; other reads go the ordinary way. The
     // pieces read whole, from the first on (0: none held).
     uint32_t ReadPiecesAhead(int64_t first, int64_t stride, uint32_t length, uint32_t count);
+    // Reads the parts one after the other from `at` in one transfer, past
+    // the read cache and what was read ahead, and leaves the position where
+    // it is: for a reader that reads ahead into memory of its own. The bytes
+    // read (fewer at the end of the file), -1 when the system refused.
+    int64_t ReadPartsAt(int64_t at, const ReadPart* parts, size_t count);
+    // This opening's number (0 when closed): what a reader read ahead from
+    // it belongs to it alone.
+    uint64_t Opening() const { return serial_; }
+    // The count of the changes made to any data file of the process (writes
+    // and cuts): what was read ahead stays valid while it stands.
+    static uint64_t Changes();
+    // The most parts ReadParts and ReadPartsAt take in one transfer.
+    static constexpr size_t kMostParts = 64;
     int64_t Size() override;
     bool SeekBegin(int64_t position) override;
     bool SeekCurrent(int64_t offset) override;

@@ -1373,6 +1373,157 @@ TEST_F(DataFileTest, ReadsAfterHeadersReadAheadGiveWhatTheFileHoldsNow)
     }
 }
 
+// Spectra loaded one after the other come with the records after them in
+// one read; the loads that follow take those. Walks over a file of small
+// spectra that load records after their neighbours were read ahead, with
+// the file changed on the way by another stream.
+struct SpectrumStep {
+    enum Kind { Load, Rewrite, Cut } kind;
+    int record;
+    int buffer = 0; // which of two buffers on the file loads
+};
+
+struct SpectrumWalkCase {
+    const char* what;
+    std::vector<SpectrumStep> steps;
+};
+
+std::vector<SpectrumStep> loads(int first, int last, int buffer = 0)
+{
+    std::vector<SpectrumStep> steps;
+    for (int r = first; r <= last; ++r)
+        steps.push_back({SpectrumStep::Load, r, buffer});
+    return steps;
+}
+
+std::vector<SpectrumStep> then(std::vector<SpectrumStep> a, const std::vector<SpectrumStep>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(DataFileTest, SpectraLoadedInAWalkAreWhatTheFileHoldsNow)
+{
+    // 70 spectra of 26 values; record 40 carries a third array, which ends
+    // what one read takes ahead.
+    constexpr int kSpectra = 70;
+    constexpr int kWithExtra = 40;
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 25;
+    type.params.spec.fmax = 1600.0f;
+    auto value = [](int record, int version, uint32_t i) { return record * 1000.0 + version * 100000.0 + i; };
+    {
+        auto writer = make_buffer(type);
+        auto& spec = dynamic_cast<DataBufferSpec&>(*writer);
+        ASSERT_TRUE(writer->OpenDataFileAppend(Folder()));
+        std::lock_guard guard(writer->GetLock());
+        const uint32_t n = writer->header.valueCount;
+        ASSERT_EQ(n, 26u);
+        writer->Allocate(n);
+        for (int r = 0; r < kSpectra; ++r) {
+            for (uint32_t i = 0; i < n; ++i) {
+                spec.values[i] = value(r, 0, i);
+                spec.values2[i] = -value(r, 0, i);
+            }
+            if (r == kWithExtra)
+                spec.extraA.assign(n, 7.5);
+            else
+                spec.extraA.clear();
+            DataRecordHeader h = writer->header;
+            h.time = at(r);
+            h.readingsDone = 1;
+            ASSERT_TRUE(writer->CommitRecord(h, true, false));
+        }
+        writer->CloseDataFile();
+    }
+
+    const std::vector<SpectrumWalkCase> cases = {
+        {"forward over all", loads(0, kSpectra - 1)},
+        {"ahead past records read ahead, then back to them", then(loads(0, 1), {{SpectrumStep::Load, 6},
+                                                                                {SpectrumStep::Load, 2},
+                                                                                {SpectrumStep::Load, 3},
+                                                                                {SpectrumStep::Load, 7},
+                                                                                {SpectrumStep::Load, 4},
+                                                                                {SpectrumStep::Load, 5}})},
+        {"a record read ahead rewritten on the disc",
+         then(then(loads(0, 1), {{SpectrumStep::Rewrite, 4}}), loads(2, 8))},
+        {"the record just loaded rewritten and loaded again",
+         then(loads(0, 3), {{SpectrumStep::Rewrite, 3}, {SpectrumStep::Load, 3}, {SpectrumStep::Load, 4}})},
+        {"the file cut inside a record read ahead",
+         then(then(loads(0, 1), {{SpectrumStep::Cut, 6}}), loads(2, 8))},
+        {"two buffers walking in turn",
+         then(then(loads(0, 2, 0), loads(0, 4, 1)), then(loads(3, 9, 0), loads(5, 9, 1)))},
+        {"two buffers loading alternately",
+         [] {
+             std::vector<SpectrumStep> steps;
+             for (int r = 30; r < 50; ++r) {
+                 steps.push_back({SpectrumStep::Load, r, 0});
+                 steps.push_back({SpectrumStep::Load, r, 1});
+             }
+             return steps;
+         }()},
+    };
+    const std::string original = [this] {
+        const Bytes b = file_bytes(DataPath());
+        return std::string(b.begin(), b.end());
+    }();
+    for (const SpectrumWalkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        kr7test::write_bytes(DataPath(), original);
+        std::unique_ptr<DataBuffer> buffers[] = {make_buffer(type), make_buffer(type)};
+        for (auto& b : buffers)
+            ASSERT_TRUE(b->Open(Folder(), L""));
+        ASSERT_EQ(buffers[0]->GetRecordCount(), uint32_t(kSpectra));
+        const auto& entries = buffers[0]->directory.entries;
+        std::vector<int> version(kSpectra, 0);
+        int cutFrom = kSpectra; // records from here on are cut short
+        DataFileStream other;   // another stream on the same file
+        ASSERT_TRUE(other.OpenReadWrite(DataPath().wstring()));
+        for (const SpectrumStep& step : c.steps) {
+            const DirectoryEntry& e = entries[size_t(step.record)];
+            const uint32_t n = e.header.valueCount;
+            if (step.kind == SpectrumStep::Rewrite) {
+                version[size_t(step.record)] = 1;
+                std::vector<double> fresh(2 * n);
+                for (uint32_t i = 0; i < n; ++i) {
+                    fresh[i] = value(step.record, 1, i);
+                    fresh[n + i] = -value(step.record, 1, i);
+                }
+                ASSERT_TRUE(other.SeekBegin(int64_t(e.payloadOffset)));
+                ASSERT_TRUE(other.Write(fresh.data(), 16 * n));
+                continue;
+            }
+            if (step.kind == SpectrumStep::Cut) {
+                cutFrom = step.record;
+                ASSERT_TRUE(other.SetSize(int64_t(e.payloadOffset) + 8 * n + 40));
+                continue;
+            }
+            SCOPED_TRACE("record " + std::to_string(step.record) + " by buffer " +
+                         std::to_string(step.buffer));
+            DataBuffer& buffer = *buffers[step.buffer];
+            auto& spec = dynamic_cast<DataBufferSpec&>(buffer);
+            std::lock_guard guard(buffer.GetLock());
+            const bool loaded = buffer.LoadRecord(uint32_t(step.record));
+            ASSERT_EQ(loaded, step.record < cutFrom);
+            if (!loaded)
+                continue;
+            const int v = version[size_t(step.record)];
+            for (uint32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(spec.values[i], value(step.record, v, i)) << i;
+                ASSERT_EQ(spec.values2[i], -value(step.record, v, i)) << i;
+            }
+            EXPECT_EQ(spec.extraA,
+                      step.record == kWithExtra ? std::vector<double>(n, 7.5) : std::vector<double>{});
+            // Whatever memory now holds the record, the views point at it.
+            ASSERT_GE(spec.channelValues.size(), 2u);
+            EXPECT_EQ(spec.channelValues[0], spec.values.data());
+            EXPECT_EQ(spec.channelValues[1], spec.values2.data());
+            EXPECT_EQ(spec.spectrumA, spec.values.data());
+            EXPECT_EQ(buffer.GetValueArray(0), spec.values.data());
+        }
+    }
+}
+
 TEST_F(DataFileTest, AScatteredReadSeesWhatIsGatheredButNotYetWritten)
 {
     const fs::path path = dir / "scatter.bin";
