@@ -365,11 +365,15 @@ bool KR7Device::ExtraWait(uint64_t& beginMs, uint64_t& endMs) const
 
 bool KR7Device::WaitSeconds(uint32_t n)
 {
+    return WaitSecondsFrom(sys::GetTickCount64(), n);
+}
+
+bool KR7Device::WaitSecondsFrom(uint64_t begin, uint32_t n)
+{
     if (n == 0 || !run_)
         return run_;
     // Every second counted from the start of the wait, not from the end of
     // the one before.
-    const uint64_t begin = sys::GetTickCount64();
     for (uint32_t i = 0; i < n; ++i) {
         const bool running = WaitStepsFrom(begin + 1000u * i, 10);
         status_->CountDown(kTicksPerSecond);
@@ -534,8 +538,12 @@ bool KR7Device::SettlingTime(int64_t d)
     extraWaitEnd_ = kNoWait;
     extraWaitBegin_ = kNoWait;
     if (extra > 0) {
-        extraWaitBegin_ = sys::GetTickCount64();
-        WaitSeconds(extra);
+        const uint64_t begin = sys::GetTickCount64();
+        extraWaitBegin_ = begin;
+        // The source prepares its transfer within the wait, which it does
+        // not lengthen: the seconds count from the wait's begin.
+        source_->PrepareTransfer(begin + 1000u * static_cast<uint64_t>(extra), run_);
+        WaitSecondsFrom(begin, extra);
         extraWaitEnd_ = sys::GetTickCount64();
     }
     return run_;

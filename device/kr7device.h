@@ -206,6 +206,8 @@ class KR7Device
     // (the tick count in ms): the loop's own time between the steps does
     // not lengthen the wait.
     bool WaitStepsFrom(uint64_t begin, uint32_t n);
+    // WaitSeconds with its seconds counted from `begin`.
+    bool WaitSecondsFrom(uint64_t begin, uint32_t n);
     void RunPass();
     bool SettlingTime(int64_t blockDuration);
     bool BindSource(ModulSettings* modul, std::unique_ptr<SignalSource> source, int32_t& errorCode,

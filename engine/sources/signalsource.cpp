@@ -126,6 +126,23 @@ void SignalSource::AllocBlocks(uint32_t blockLength, uint32_t totalBytes, uint32
                       blockLength_, blockCount_, rtmin_, rtmax_);
 }
 
+bool SignalSource::TouchBlocks(uint64_t untilMs, const std::atomic<bool>& run)
+{
+    // One byte a small page; the clock and the flag are read every 2 MB.
+    constexpr size_t kPage = 4096;
+    constexpr size_t kStretch = size_t(2) << 20;
+    uint8_t* const ring = ring_.get();
+    const size_t bytes = size_t(blockCount_) * blockLength_;
+    for (size_t at = 0; at < bytes; at += kStretch) {
+        if (!run || sys::GetTickCount64() >= untilMs)
+            return false;
+        const size_t end = std::min(bytes, at + kStretch);
+        for (size_t p = at; p < end; p += kPage)
+            ring[p] = 0;
+    }
+    return true;
+}
+
 bool SignalSource::StartReading()
 {
     StopReading();

@@ -126,6 +126,12 @@ class SignalSource
     // The measuring loop passes the count of init blocks (first transfer) or
     // 0; what it means is the source's own.
     virtual bool StartTransfer(int32_t argument) = 0;
+    // Called by the measuring loop at the start of a fixed wait of wall time
+    // before StartTransfer (the codec canceller's or the ICP supply's
+    // settling), with the wait's end on the program clock: what a source
+    // does here it need not do once the transfer runs. It returns by that
+    // end or once `run` clears. The base has nothing to prepare.
+    virtual void PrepareTransfer(uint64_t /*untilMs*/, const std::atomic<bool>& /*run*/) {}
     virtual void StopTransfer() = 0;
     // The consumer's side of the ring (TakeBlock); a source that needs a step
     // of its own after it overrides this and calls TakeBlock.
@@ -190,6 +196,11 @@ class SignalSource
     // The ring is full: true waits for space, false ends reading.
     virtual bool OnInputBufferFull() = 0;
 
+    // Writes into every page of the ring once, so that the system has given
+    // the ring its memory before the reading thread fills it; stops at
+    // `untilMs` (program clock) or once `run` clears. True when the whole
+    // ring was touched. The bytes stay undefined.
+    bool TouchBlocks(uint64_t untilMs, const std::atomic<bool>& run);
     // The buffered bytes after the last hand-out.
     uint32_t RingBufferedBytes() const { return bufferedBytes_; }
     void SetEndOfData() { endOfData_ = true; }

@@ -178,12 +178,23 @@ void SignalSourceFtdi::Close()
     MainLog.LogFormat(-1, L"%s: disconnect - FT_CLOSE OK", name_.c_str());
 }
 
-bool SignalSourceFtdi::StartTransfer(int32_t)
+void SignalSourceFtdi::AllocLiveBlocks()
 {
-    StopReading();
     const uint32_t rate = static_cast<uint32_t>(std::max(settings_.sampleRate, 0));
     const uint32_t rtmin = DataBlockLength() * (rate / DataBlockSamples() + 1);
     AllocBlocks(kLiveBlockLength, kLiveTotalBytes, rtmin, 2 * rtmin);
+}
+
+void SignalSourceFtdi::PrepareTransfer(uint64_t untilMs, const std::atomic<bool>& run)
+{
+    AllocLiveBlocks();
+    TouchBlocks(untilMs, run);
+}
+
+bool SignalSourceFtdi::StartTransfer(int32_t)
+{
+    StopReading();
+    AllocLiveBlocks();
     return StartReading();
 }
 

@@ -35,6 +35,11 @@ class SignalSourceFtdi : public SignalSource
     void Disconnect() override { Close(); }
     bool SetChannels(const k7700::SignalSourceSettings& settings) override;
     bool StartTransfer(int32_t argument) override;
+    // Sizes the ring as StartTransfer does (which then keeps it) and has the
+    // system give it its memory while the loop waits anyway: otherwise the
+    // reading thread takes the faults of a fresh ring, about 100 MB, while
+    // the board streams and the blocks are processed.
+    void PrepareTransfer(uint64_t untilMs, const std::atomic<bool>& run) override;
     void StopTransfer() override;
     uint32_t GetBufferedBytes() override { return RingBufferedBytes(); }
 
@@ -80,6 +85,8 @@ class SignalSourceFtdi : public SignalSource
   private:
     bool Open(const std::string& key, uint32_t flags, const wchar_t* how);
     bool ConfigureDevice();
+    // The ring of a live source at the settings' sample rate.
+    void AllocLiveBlocks();
 
     bool serialiseOpen_;
 };

@@ -5,6 +5,7 @@
 // words, XOR of bytes 0-14). And a signal source that only describes such
 // blocks (no reading thread) for the data handler and the measuring loop.
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "core/base/recordheader.h"
 #include "engine/sources/signalsource.h"
+#include "platform/sys/wintime.h"
 
 namespace boardtest
 {
@@ -134,6 +136,14 @@ class ChunkSource : public SignalSource
     bool NeedsCodecCanceller() override { return codecCanceller; }
     bool HasIcp(int32_t channel) override { return header_.sensors[channel].icp; }
     bool IsUnpaced() override { return unpaced; }
+    // Counts the calls and spends `prepareMs` of the program clock.
+    void PrepareTransfer(uint64_t untilMs, const std::atomic<bool>&) override
+    {
+        ++prepareCalls;
+        prepareUntilMs = untilMs;
+        if (prepareMs > 0)
+            sys::Sleep(prepareMs);
+    }
 
     void Queue(std::vector<uint8_t> chunk) { chunks_.push_back(std::move(chunk)); }
     k7700::RecordHeader& Header() { return header_; }
@@ -146,6 +156,9 @@ class ChunkSource : public SignalSource
     bool board = false;
     bool codecCanceller = false;
     bool unpaced = true;
+    uint32_t prepareMs = 0;
+    int prepareCalls = 0;
+    uint64_t prepareUntilMs = 0;
 
   protected:
     bool ReadBlock(uint8_t*, uint32_t) override { return false; }

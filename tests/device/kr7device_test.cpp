@@ -268,15 +268,20 @@ TEST_F(KR7DeviceTest, SettlingTimeTakesDelayProlongationAndExtraTime)
         ChunkSource& source = Bind(header);
         source.codecCanceller = c.codec;
         source.SetIcpSettling(c.icpSettling);
+        // What the source prepares in the wait takes part of it.
+        source.prepareMs = 1500;
         const uint64_t before = sys::GetTickCount64();
         device.RunToEnd();
         EXPECT_EQ(device.PassInitBlocks(), c.blocks);
         EXPECT_EQ(device.SettlingTicks(), c.ticks);
         uint64_t begin = 0, end = 0;
         EXPECT_EQ(device.ExtraWait(begin, end), c.waitMs > 0);
+        // Prepared only in a wait, and within it: the wait keeps its length.
+        EXPECT_EQ(source.prepareCalls, c.waitMs > 0 ? 1 : 0);
         if (c.waitMs > 0) {
             EXPECT_GE(begin, before);
             EXPECT_EQ(end - begin, c.waitMs);
+            EXPECT_EQ(source.prepareUntilMs, begin + c.waitMs);
         }
         device.StopMeasLoop();
     }

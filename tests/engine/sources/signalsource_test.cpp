@@ -34,6 +34,7 @@ class CountingSource : public SignalSource
     bool ApplySettings() override { return true; }
     bool StartTransfer(int32_t) override { return StartReading(); }
     void StopTransfer() override { StopReading(); }
+    using SignalSource::TouchBlocks;
 
     // Lets the thread read `n` more blocks.
     void Permit(int n)
@@ -175,6 +176,44 @@ TEST_F(SignalSourceTest, RingSizeFollowsTheTotalAndKeepsItsBlocksForTheSameGeome
     ASSERT_TRUE(source.TakeBlock(again, length));
     EXPECT_EQ(again, first);
     EXPECT_EQ(sequence_of(again), 2u);
+}
+
+TEST_F(SignalSourceTest, TouchingTheRingEndsAtItsDeadlineOrStopAndLeavesTheBlocksUsable)
+{
+    struct Case {
+        const char* name;
+        uint64_t untilMs;
+        bool run;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"before the deadline", 5001, true, true},
+        {"at the deadline", 5000, true, false},
+        {"past the deadline", 4000, true, false},
+        {"stopped", 9000, false, false},
+    };
+    {
+        sys::FakeClock clock(sys::FakeClock::kDefaultUtcTicks, 5000);
+        sys::ScopedClock scoped(clock);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // 13 blocks of 1 MB: more than one stretch between two looks at the
+            // clock.
+            source.AllocBlocks(1u << 20, 10u << 20, 0, 0);
+            const std::atomic<bool> run{c.run};
+            EXPECT_EQ(source.TouchBlocks(c.untilMs, run), c.whole);
+        }
+    }
+    // A touched ring is filled and handed out as any other.
+    source.limit = 2;
+    source.Permit(2);
+    ASSERT_TRUE(source.StartReading());
+    ASSERT_TRUE(source.WaitEnded());
+    const uint8_t* block = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(source.TakeBlock(block, length));
+    EXPECT_EQ(length, 1u << 20);
+    EXPECT_EQ(sequence_of(block), 0u);
 }
 
 TEST_F(SignalSourceTest, RingHoldsAtMostOneBlockLessThanItsCount)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "kr7_test_paths.h"
 #include "model/buffer/rawchannelblock.h"
 #include "platform/sys/fakeclock.h"
+#include "platform/sys/wintime.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/mainlog_capture.h"
 
@@ -108,9 +110,12 @@ TEST_F(SignalSourceHwTest, StreamsTenSecondsOfTheBoardsSignal)
         int32_t boards;
         int32_t channels; // per board
         int32_t rate;
-    } cases[] = {{1, 2, 32768}, {1, 4, 65536}, {2, 4, 196608}};
+        // The ring prepared in the loop's wait before the transfer.
+        bool prepared;
+    } cases[] = {{1, 2, 32768, false}, {1, 4, 65536, false}, {1, 4, 65536, true}, {2, 4, 196608, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.boards * c.channels << " channels at " << c.rate);
+        SCOPED_TRACE(testing::Message() << c.boards * c.channels << " channels at " << c.rate
+                                        << (c.prepared ? ", ring prepared" : ""));
         std::vector<std::unique_ptr<Board>> boards;
         for (int32_t b = 0; b < c.boards; ++b) {
             boards.push_back(std::make_unique<Board>(b, c.channels, c.rate));
@@ -118,7 +123,14 @@ TEST_F(SignalSourceHwTest, StreamsTenSecondsOfTheBoardsSignal)
             ASSERT_TRUE(board.source.SetChannels(board.settings));
             ASSERT_TRUE(board.source.Connect());
             ASSERT_TRUE(board.source.ApplySettings());
+            if (c.prepared) {
+                const std::atomic<bool> run{true};
+                board.source.PrepareTransfer(sys::GetTickCount64() + 60000, run);
+                EXPECT_EQ(board.source.BlockCount(), 3153u);
+                EXPECT_EQ(board.source.BlockLength(), SignalSource::kLiveBlockLength);
+            }
             ASSERT_TRUE(board.source.StartTransfer(0));
+            EXPECT_EQ(board.source.BlockCount(), 3153u);
         }
         for (int32_t b = 0; b < c.boards; ++b) {
             Board& board = *boards[static_cast<size_t>(b)];
