@@ -76,7 +76,11 @@ void BM_ChannelFilterBank(benchmark::State& state)
         {request(8192, 10.0f, 1, 0.0f), request(2048, 2.0f, 0, 0.0f), request(8192, 0.0f, 0, 1000.0f)});
 }
 
-void BM_FourChannelsHighPass(benchmark::State& state)
+// Four channels through one request's filters at 65536 S/s, each bank
+// alone or the four together: a high-pass alone, or (lowPass) the 10 Hz
+// integrating high-pass and the 25600 Hz low-pass after it, as the
+// measuring chain filters each channel.
+void four_channels(benchmark::State& state, bool lowPass)
 {
     constexpr int kChannels = 4;
     const bool together = state.range(0) != 0;
@@ -86,7 +90,7 @@ void BM_FourChannelsHighPass(benchmark::State& state)
     std::vector<ChannelFilterBank*> all;
     for (int c = 0; c < kChannels; ++c) {
         banks[size_t(c)].Reset(&scale, 65536, uint8_t(c), blocks[size_t(c)].data(), kBlock);
-        FilterRequest r = request(65536, 10.0f, 0, 0.0f);
+        FilterRequest r = lowPass ? request(65536, 10.0f, 1, 25600.0f) : request(65536, 10.0f, 0, 0.0f);
         r.channel = uint8_t(c);
         const FilterNode* node = nullptr;
         if (!banks[size_t(c)].Connect(r, node) || !node || node == &banks[size_t(c)].Root()) {
@@ -108,8 +112,19 @@ void BM_FourChannelsHighPass(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBlock * kChannels);
 }
 
+void BM_FourChannelsHighPass(benchmark::State& state)
+{
+    four_channels(state, false);
+}
+
+void BM_FourChannelsHighAndLowPass(benchmark::State& state)
+{
+    four_channels(state, true);
+}
+
 BENCHMARK(BM_DecimationChain);
 BENCHMARK(BM_ChannelFilterBank);
 BENCHMARK(BM_FourChannelsHighPass)->ArgName("together")->Arg(0)->Arg(1);
+BENCHMARK(BM_FourChannelsHighAndLowPass)->ArgName("together")->Arg(0)->Arg(1);
 
 } // namespace

@@ -852,8 +852,10 @@ namespace
 // operations in the same order, each lane its own delay line), with the
 // input scaled by gainIn and the output by gainOut on the way. Every copy
 // keeps the separate multiply and add (no fused multiply-add), so they all
-// give the same bits.
-template <int W, int S>
+// give the same bits. UnitB0: every section's b0 is exactly 1, so b0·x is x
+// itself (a product by 1 is exact) and its multiply is left out; the
+// multiplies, not the additions, bound the loop.
+template <int W, int S, bool UnitB0>
 inline __attribute__((always_inline)) void iir_lanes(const double* coef, double* const* delay,
                                                      const double* const* src, double* const* dst, int len,
                                                      double gainIn, double gainOut)
@@ -885,7 +887,7 @@ inline __attribute__((always_inline)) void iir_lanes(const double* coef, double*
             x[l] = from[l][i];
         x *= gi;
         for (int s = 0; s < S; ++s) {
-            const vec y = b0[s] * x + z1[s];
+            const vec y = (UnitB0 ? x : b0[s] * x) + z1[s];
             z1[s] = b1[s] * x - a1[s] * y + z2[s];
             z2[s] = b2[s] * x - a2[s] * y;
             x = y;
@@ -915,12 +917,23 @@ using IirLanesKernel = void (*)(const double*, double* const*, const double* con
     KR7_SIMD_CLONES void iir_lanes4_##S(const double* coef, double* const* delay, const double* const* src,  \
                                         double* const* dst, int len, double gainIn, double gainOut)          \
     {                                                                                                        \
-        iir_lanes<4, S>(coef, delay, src, dst, len, gainIn, gainOut);                                        \
+        iir_lanes<4, S, false>(coef, delay, src, dst, len, gainIn, gainOut);                                 \
     }                                                                                                        \
     KR7_AVX512 void iir_lanes8_##S(const double* coef, double* const* delay, const double* const* src,       \
                                    double* const* dst, int len, double gainIn, double gainOut)               \
     {                                                                                                        \
-        iir_lanes<8, S>(coef, delay, src, dst, len, gainIn, gainOut);                                        \
+        iir_lanes<8, S, false>(coef, delay, src, dst, len, gainIn, gainOut);                                 \
+    }                                                                                                        \
+    KR7_SIMD_CLONES void iir_unit_lanes4_##S(const double* coef, double* const* delay,                       \
+                                             const double* const* src, double* const* dst, int len,          \
+                                             double gainIn, double gainOut)                                  \
+    {                                                                                                        \
+        iir_lanes<4, S, true>(coef, delay, src, dst, len, gainIn, gainOut);                                  \
+    }                                                                                                        \
+    KR7_AVX512 void iir_unit_lanes8_##S(const double* coef, double* const* delay, const double* const* src,  \
+                                        double* const* dst, int len, double gainIn, double gainOut)          \
+    {                                                                                                        \
+        iir_lanes<8, S, true>(coef, delay, src, dst, len, gainIn, gainOut);                                  \
     }
 KR7_IIR_LANES(1)
 KR7_IIR_LANES(2)
@@ -938,6 +951,10 @@ void iir_lanes_pass(IppsIIRState_64f* const* states, const Ipp64f* const* src, I
                                                         iir_lanes4_4, iir_lanes4_5};
     static const IirLanesKernel kernels8[kLaneGroup] = {iir_lanes8_1, iir_lanes8_2, iir_lanes8_3,
                                                         iir_lanes8_4, iir_lanes8_5};
+    static const IirLanesKernel unitKernels4[kLaneGroup] = {
+        iir_unit_lanes4_1, iir_unit_lanes4_2, iir_unit_lanes4_3, iir_unit_lanes4_4, iir_unit_lanes4_5};
+    static const IirLanesKernel unitKernels8[kLaneGroup] = {
+        iir_unit_lanes8_1, iir_unit_lanes8_2, iir_unit_lanes8_3, iir_unit_lanes8_4, iir_unit_lanes8_5};
     const int kept = int(states[0]->coef.size() / 5);
     double* delay[8];
     for (int s = 0; s < kept;) {
@@ -948,7 +965,12 @@ void iir_lanes_pass(IppsIIRState_64f* const* states, const Ipp64f* const* src, I
         const double in = s == 0 ? gainIn : 1.0;
         const double out = s + group == kept ? gainOut : 1.0;
         const double* c = states[0]->coef.data() + 5 * s;
-        (lanes == 8 ? kernels8 : kernels4)[group - 1](c, delay, from, dst, len, in, out);
+        bool unit = true;
+        for (int k = 0; k < group; ++k)
+            unit = unit && c[5 * k] == 1.0;
+        const IirLanesKernel* kernels =
+            lanes == 8 ? (unit ? unitKernels8 : kernels8) : (unit ? unitKernels4 : kernels4);
+        kernels[group - 1](c, delay, from, dst, len, in, out);
         s += group;
     }
 }

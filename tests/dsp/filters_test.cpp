@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -183,22 +185,36 @@ TEST(IirFilter, CascadeEqualsItsSectionsOneAfterAnother)
 }
 
 // Lanes of one cascade filtered side by side give each lane exactly what
-// scaling, filtering and scaling again give that lane alone, over carried
-// blocks, for lane counts around the vector width and cascades longer than
-// one group of sections.
+// scaling, filtering and scaling again give that lane alone (sign of zero
+// included), over carried blocks, for lane counts around the vector width,
+// cascades longer than one group of sections, and sections whose b0 is 1
+// (the high-pass, integrating and low-pass shapes), all of a group or some,
+// with runs of zeros of both signs among the samples.
 TEST(IirFilter, LanesOfOneCascadeGiveEachLaneItsOwnOutputToTheBit)
 {
     const std::vector<double> sos = dsptest::load("iir_sos.f64");
     ASSERT_EQ(sos.size(), 18u);
     const double passThrough[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
-    const std::vector<std::vector<int>> cascades = {{0, 1, 2}, {0, 1, 2, 0, 1}, {0, -1, 1, 2, 0, 1, 2}, {-1}};
+    // Sections 10, 11, 12: b0 = 1 over a0 = 1.
+    const double unit[18] = {1.0, -2.0, 1.0,  1.0, -1.999994123032601,  0.9999941230415773,
+                             1.0, 0.0,  -1.0, 1.0, -1.999994123032601,  0.9999941230415773,
+                             1.0, 2.0,  1.0,  1.0, -1.9999242466517264, 0.9999242481223564};
+    const std::vector<std::vector<int>> cascades = {
+        {0, 1, 2},           {0, 1, 2, 0, 1},         {0, -1, 1, 2, 0, 1, 2},       {-1},
+        {10, 11, 12},        {11, 11, 10, 10, 10},    {10, 11, 12, 10, 11, 12, 10}, {10, 0, 12},
+        {11, 11, 10, 10, 1}, {10, 11, 10, 11, 10, 2},
+    };
     const double gainIn = 0.75;
     const double gainOut = 3.0;
+    auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
     for (const std::vector<int>& cascade : cascades) {
         std::vector<double> taps;
-        for (int s : cascade)
-            taps.insert(taps.end(), s < 0 ? passThrough : &sos[6 * size_t(s)],
-                        (s < 0 ? passThrough : &sos[6 * size_t(s)]) + 6);
+        for (int s : cascade) {
+            const double* row = s < 0     ? passThrough
+                                : s >= 10 ? &unit[6 * size_t(s - 10)]
+                                          : &sos[6 * size_t(s)];
+            taps.insert(taps.end(), row, row + 6);
+        }
         for (int lanes : {1, 3, 4, 5, 8, 9, 12, 16}) {
             SCOPED_TRACE(::testing::PrintToString(cascade) + " lanes " + std::to_string(lanes));
             std::vector<IirState> together(static_cast<size_t>(lanes)), alone(static_cast<size_t>(lanes));
@@ -209,6 +225,8 @@ TEST(IirFilter, LanesOfOneCascadeGiveEachLaneItsOwnOutputToTheBit)
                 ASSERT_TRUE(alone[size_t(l)].Init(taps.data(), int(cascade.size())));
                 states.push_back(&together[size_t(l)]);
                 in.push_back(dsptest::uniform(uint64_t(10 + l), 2000));
+                for (size_t i = 300 + 10 * size_t(l); i < 340 + 10 * size_t(l); ++i)
+                    in.back()[i] = i % 3 == 0 ? -0.0 : 0.0;
                 out.emplace_back(2000, 0.0);
                 expected.push_back(in.back());
             }
@@ -235,7 +253,8 @@ TEST(IirFilter, LanesOfOneCascadeGiveEachLaneItsOwnOutputToTheBit)
             }
             for (int l = 0; l < lanes; ++l)
                 for (size_t i = 0; i < 2000; ++i)
-                    ASSERT_EQ(out[size_t(l)][i], expected[size_t(l)][i]) << "lane " << l << " sample " << i;
+                    ASSERT_EQ(bits(out[size_t(l)][i]), bits(expected[size_t(l)][i]))
+                        << "lane " << l << " sample " << i;
         }
     }
 }
