@@ -293,10 +293,14 @@ void ScreenModul::FinishDetection()
 {
     if (!detection_)
         return;
+    // The measuring timer goes first: taking the results may ask the user
+    // for a value in a box, whose loop would otherwise deliver the timer's
+    // next tick, and with it this end of the detection a second time, which
+    // frees the detection while the first one still evaluates it.
+    KillTimer(kMeasTimer);
     detection_->TakeResults(&detectedSpeed, &detectedSpeedSet, &detectedLineFrequency,
                             &detectedLineFrequencySet);
     ApplyDetectedSpeed(true);
-    KillTimer(kMeasTimer);
     MeasEngineGuiUtils::Destroy();
     if (engine_) {
         engine_->Close();
