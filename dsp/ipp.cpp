@@ -611,6 +611,20 @@ template <int F>
         split[c * stride + whole] = in[F * whole + c];
 }
 
+// The runs a step down by F sums over, from the decimation phase on: the
+// line itself for F = 1, else the line split by phase into `split`; sets
+// `stride` to the distance between two phases' runs.
+template <int F>
+[[gnu::always_inline]] inline const double* fir_split_runs(const double* line, int lineLen, int phase,
+                                                           double* split, int& stride)
+{
+    stride = (lineLen - phase + F - 1) / F;
+    if (F == 1)
+        return line + phase;
+    fir_split_line<F>(line, lineLen, phase, split, stride);
+    return split;
+}
+
 // The kernel of one step down: splits the line from the decimation phase
 // on into `split` (for F > 1) and sums the kept outputs in groups; gives
 // the number of outputs done.
@@ -621,19 +635,15 @@ using FirSplitKernel = int (*)(const double* h, const double* line, int lineLen,
     KR7_SIMD_CLONES int fir_split_down4_##F(const double* h, const double* line, int lineLen, int phase,     \
                                             double* split, int L, double* dst, int count)                    \
     {                                                                                                        \
-        const int stride = (lineLen - phase + F - 1) / F;                                                    \
-        if (F > 1)                                                                                           \
-            fir_split_line<F>(line, lineLen, phase, split, stride);                                          \
-        const double* runs = F > 1 ? split : line + phase;                                                   \
+        int stride = 0;                                                                                      \
+        const double* runs = fir_split_runs<F>(line, lineLen, phase, split, stride);                         \
         return fir_split_groups<F, 4, 1>(h, runs, stride, L, dst, 0, count);                                 \
     }                                                                                                        \
     KR7_AVX512 int fir_split_down8_##F(const double* h, const double* line, int lineLen, int phase,          \
                                        double* split, int L, double* dst, int count)                         \
     {                                                                                                        \
-        const int stride = (lineLen - phase + F - 1) / F;                                                    \
-        if (F > 1)                                                                                           \
-            fir_split_line<F>(line, lineLen, phase, split, stride);                                          \
-        const double* runs = F > 1 ? split : line + phase;                                                   \
+        int stride = 0;                                                                                      \
+        const double* runs = fir_split_runs<F>(line, lineLen, phase, split, stride);                         \
         int done = fir_split_groups<F, 8, 2>(h, runs, stride, L, dst, 0, count);                             \
         done += fir_split_groups<F, 8, 1>(h, runs, stride, L, dst, done, count - done);                      \
         return done + fir_split_groups<F, 4, 1>(h, runs, stride, L, dst, done, count - done);                \
