@@ -287,15 +287,47 @@ bool ChannelFilterBank::ConnectCentred(const FilterRequest& request, const Filte
     return true;
 }
 
+void ChannelFilterBank::BeginDemand()
+{
+    demand_ = true;
+    wanted_.clear();
+}
+
+void ChannelFilterBank::Want(const FilterNode* node)
+{
+    for (; node != nullptr; node = node->source)
+        if (std::find(wanted_.begin(), wanted_.end(), node) == wanted_.end())
+            wanted_.push_back(node);
+}
+
+void ChannelFilterBank::WantAll()
+{
+    demand_ = false;
+    wanted_.clear();
+}
+
+bool ChannelFilterBank::RunsWhole() const
+{
+    return !demand_ || !interpolators_.empty() || !zokt_.empty() || !envelopes_.empty() || !zooms_.empty();
+}
+
+bool ChannelFilterBank::Wanted(const FilterNode* node) const
+{
+    return std::find(wanted_.begin(), wanted_.end(), node) != wanted_.end();
+}
+
 void ChannelFilterBank::ProcessAll()
 {
-    decimators_.ProcessAll();
+    const bool whole = RunsWhole();
+    decimators_.ProcessAll([&](const FilterNode* out) { return whole || Wanted(out); });
     for (InterpolatorSet& s : interpolators_)
         s.ProcessAll();
     for (IirStage& s : highPass_)
-        s.Process();
+        if (whole || Wanted(&s.node))
+            s.Process();
     for (IirStage& s : lowPass_)
-        s.Process();
+        if (whole || Wanted(&s.node))
+            s.Process();
     for (const auto& z : zokt_)
         z->Process();
     for (ZoktEnvelopeChain& e : envelopes_)
@@ -310,17 +342,24 @@ void ChannelFilterBank::ProcessAll(ChannelFilterBank* const* banks, size_t count
     // high-passes, then low-passes, then the rest.
     std::vector<IirStage*> stages;
     for (size_t b = 0; b < count; ++b) {
-        banks[b]->decimators_.ProcessAll();
-        for (InterpolatorSet& s : banks[b]->interpolators_)
+        ChannelFilterBank& bank = *banks[b];
+        const bool whole = bank.RunsWhole();
+        bank.decimators_.ProcessAll([&](const FilterNode* out) { return whole || bank.Wanted(out); });
+        for (InterpolatorSet& s : bank.interpolators_)
             s.ProcessAll();
-        for (IirStage& s : banks[b]->highPass_)
-            stages.push_back(&s);
+        for (IirStage& s : bank.highPass_)
+            if (whole || bank.Wanted(&s.node))
+                stages.push_back(&s);
     }
     IirStage::ProcessTogether(stages.data(), stages.size());
     stages.clear();
-    for (size_t b = 0; b < count; ++b)
-        for (IirStage& s : banks[b]->lowPass_)
-            stages.push_back(&s);
+    for (size_t b = 0; b < count; ++b) {
+        ChannelFilterBank& bank = *banks[b];
+        const bool whole = bank.RunsWhole();
+        for (IirStage& s : bank.lowPass_)
+            if (whole || bank.Wanted(&s.node))
+                stages.push_back(&s);
+    }
     IirStage::ProcessTogether(stages.data(), stages.size());
     for (size_t b = 0; b < count; ++b) {
         ChannelFilterBank& bank = *banks[b];
@@ -354,4 +393,6 @@ void ChannelFilterBank::Clear()
     zokt_.clear();
     envelopes_.clear();
     zooms_.clear();
+    // New stages start from no demand: every one runs.
+    WantAll();
 }

@@ -90,6 +90,17 @@ class ChannelFilterBank
     float SettlingTime() const;
     void Clear();
 
+    // What the next ProcessAll calls must give: after BeginDemand only the
+    // nodes passed to Want and the nodes they are made from; the rate
+    // steps and IIR stages no wanted node is made through are left out (a
+    // bank with interpolating, Zokt or zoom stages still runs whole).
+    // Without BeginDemand, or after WantAll, every stage runs. Demand may
+    // only narrow while the stages live: a stage left out keeps its delay
+    // line from the block before, so its node must not be read again.
+    void BeginDemand();
+    void Want(const FilterNode* node);
+    void WantAll();
+
     FilterNode& Root() { return root_; }
     size_t DecimatorCount() const { return decimators_.Count(); }
     size_t HighPassCount() const { return highPass_.size(); }
@@ -101,6 +112,10 @@ class ChannelFilterBank
 
   private:
     const FilterNode* HighPassStep(const FilterNode* node, const FilterRequest& request);
+    // Every stage runs: no demand, or stages whose inputs the demand does
+    // not follow.
+    bool RunsWhole() const;
+    bool Wanted(const FilterNode* node) const;
 
     FilterNode root_;
     const IntegrationScale* owner_ = nullptr;
@@ -112,4 +127,6 @@ class ChannelFilterBank
     std::vector<std::shared_ptr<ZoktProcessor>> zokt_;
     std::list<ZoktEnvelopeChain> envelopes_;
     std::list<ZoomMixerStage> zooms_;
+    bool demand_ = false;
+    std::vector<const FilterNode*> wanted_; // with demand_: the nodes ProcessAll gives
 };

@@ -143,6 +143,13 @@ template <typename Stage> class StageList
         for (const auto& s : list_)
             s->Process();
     }
+    // Only the members whose output `keep` takes.
+    template <typename Keep> void ProcessAll(const Keep& keep)
+    {
+        for (const auto& s : list_)
+            if (keep(s->Output()))
+                s->Process();
+    }
     void Clear() { list_.clear(); }
     size_t Count() const { return list_.size(); }
 

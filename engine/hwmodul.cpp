@@ -783,6 +783,7 @@ void HwModul::OnInitBlock()
     // reading starts on settled filters) but reach no processor.
     std::lock_guard guard(modulLock_);
     TakeBlock();
+    WantInputs();
     flow_.BeginBlock();
     flow_.SkipSteps();
 }
@@ -797,6 +798,7 @@ void HwModul::OnBlock()
         return;
     std::lock_guard guard(modulLock_);
     TakeBlock();
+    WantInputs();
     flow_.BeginBlock();
     flow_.SetModulSpeed(CurrentSpeed(), CurrentSpeedValid());
     UpdateStartGroups();
@@ -811,6 +813,32 @@ void HwModul::OnBlock()
             break;
         }
     CheckCompletion();
+}
+
+bool HwModul::Finished(const Item& item) const
+{
+    // No reading starts again in this pass: it is blocked, or it has its
+    // result where results start nothing again (a conditional reading
+    // starts whenever it waits).
+    return item.processor->IsDone() &&
+           (item.blocked || (startAtOnce_ && item.hasResult && !item.role.conditional));
+}
+
+void HwModul::WantInputs()
+{
+    // The hub filters only what a reading that may still run takes: once
+    // a short reading of a pass is finished, the stages that only it read
+    // through (a decimation chain, say) stop while the longer ones go on.
+    flow_.BeginDemand();
+    for (Item& item : items_) {
+        if (Finished(item))
+            continue;
+        if (item.input != nullptr)
+            flow_.Want(*item.input);
+        for (SigConnection* phase : item.phaseInputs)
+            if (phase != nullptr)
+                flow_.Want(*phase);
+    }
 }
 
 void HwModul::UpdateStartGroups()
@@ -1222,8 +1250,10 @@ void HwModul::ProcessBlock()
     // A processor that keeps samples from before its trigger takes the
     // samples before its first start too: it waits for a start only once
     // that history is full.
+    // A finished reading whose input no other reading wants is not fed:
+    // its nodes are no longer filtered.
     const auto fed = [](const Item& item) {
-        return (item.started || !item.processor->IsDone()) && item.input != nullptr;
+        return (item.started || !item.processor->IsDone()) && item.input != nullptr && item.input->read;
     };
     // An item that meets no other within the block takes the block at
     // once; the stepped ones go through it together, step by step.

@@ -245,6 +245,11 @@ class HwModul : public KR7Device, public RecordInput
     // When the item's retrigger group holds its start back: the line of the
     // processor's online log that names the member still reading.
     void LogRetrigBlock(const Item& item) const;
+    // The item takes no further reading in this pass.
+    bool Finished(const Item& item) const;
+    // Tells the hub which inputs the block must fill: those of the items
+    // not finished.
+    void WantInputs();
     // Every waiting conditional processor runs its start gate.
     void StartConditional();
     void StartLogic();

@@ -99,6 +99,7 @@ void SigFlow::Reset()
     steppers_.clear();
     // The banks read the channel nodes.
     banks_.clear();
+    bankInputs_.clear();
     for (auto& channel : channels_)
         channel.reset();
     dcValues_.reset();
@@ -153,6 +154,39 @@ SigConnection* SigFlow::Connect(const FilterNode* first, const FilterNode* secon
     connection->stepper = &*stepper;
     connections_.push_back(std::move(connection));
     return connections_.back().get();
+}
+
+void SigFlow::BeginDemand()
+{
+    for (const auto& channel : channels_)
+        if (channel)
+            channel->BeginDemand();
+    for (const auto& c : connections_)
+        c->read = false;
+    for (const FilterNode* node : bankInputs_)
+        WantNode(node);
+}
+
+void SigFlow::Want(SigConnection& connection)
+{
+    connection.read = true;
+    WantNode(connection.first);
+    WantNode(connection.second);
+}
+
+void SigFlow::WantNode(const FilterNode* node)
+{
+    if (node == nullptr)
+        return;
+    // A node belongs to its channel's tree; one that names no tree of the
+    // hub is followed in every tree.
+    if (node->channel < channels_.size() && channels_[node->channel]) {
+        channels_[node->channel]->Want(node);
+        return;
+    }
+    for (const auto& channel : channels_)
+        if (channel)
+            channel->Want(node);
 }
 
 SigConnection* SigFlow::ConnectInput(const SigInputRequest& request, const SigInputRequest* second)
@@ -265,6 +299,7 @@ SigFlow::GetOctaveBank(const SigInputRequest& request, const SignalAnalysis::Oct
     if (connection == nullptr)
         return nullptr;
     const FilterNode& node = *connection->first;
+    bankInputs_.push_back(&node);
     // The bank appends a fixed count of node samples per block: the node
     // must give a whole number of them.
     const int64_t scaled = int64_t(block_->steps) * node.ratioDen;

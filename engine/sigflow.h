@@ -82,6 +82,10 @@ struct SigConnection {
     const TriggerConnector* marks = nullptr;
     bool fromSecond = false; // starts from the second marks (free run), else from the trigger marks
     SigStepper* stepper = nullptr;
+    // Some reader still takes its samples (SigFlow::BeginDemand and Want);
+    // when none does, its nodes are no longer filtered and hold an earlier
+    // block's samples.
+    bool read = true;
 
     // The node samples of the current step: [from, to). The last step of a
     // block also takes what the stepper left (a node may give one sample
@@ -145,6 +149,15 @@ class SigFlow : public SignalAnalysis::SignalInputs
     // channel.
     const double* GetDcValues(int32_t channel);
     const SigDcValues* DcValues() const { return dcValues_.get(); }
+    // Which connections the next blocks must fill: after BeginDemand only
+    // those passed to Want (and the octave banks' inputs, which the hub
+    // reads itself); the channels' filter stages that none of them reads
+    // through stop. Without BeginDemand every stage runs. A connection
+    // left out must not be wanted again in this pass (see
+    // ChannelFilterBank::BeginDemand).
+    void BeginDemand();
+    void Want(SigConnection& connection);
+
     // Connects the channel's input at the settings' rate, then the bank
     // over it with these settings (one per distinct input, block length and
     // settings, made on first demand); null when the input cannot be
@@ -237,6 +250,7 @@ class SigFlow : public SignalAnalysis::SignalInputs
     bool speedCheckOn_ = false;
     double speedCheckValue_ = 0.0;
     SigConnection* Connect(const FilterNode* first, const FilterNode* second);
+    void WantNode(const FilterNode* node);
 
     const SigBlock* block_ = nullptr;
     const ModulSettings* settings_ = nullptr;
@@ -255,6 +269,7 @@ class SigFlow : public SignalAnalysis::SignalInputs
     TriggerConnectorPool markAligner_;
     std::unique_ptr<TriggerConnectorPool1> recordAligner_; // made on first demand
     std::vector<std::unique_ptr<SignalAnalysis::OctaveFilterBank>> banks_;
+    std::vector<const FilterNode*> bankInputs_; // the nodes the octave banks read
     std::unique_ptr<SigDcValues> dcValues_;
     int32_t stepCount_ = 0;
     // Processors keep the addresses of the front ends' values.

@@ -195,6 +195,54 @@ TEST_F(HwModulTest, AProcessorOfALowerRateIsFedDecimatedSamples)
     EXPECT_NEAR(lines[96], full.readings.back().spectrum[12], 0.05 * lines[96]);
 }
 
+// Once a short reading has its result, the hub stops the filter stages only
+// it read through; a longer reading that shares the first of them must get
+// the very samples it gets without the short one. Here the 4096 S/s
+// spectrum ends after a frame and the 8192 S/s one goes on through the two
+// steps down they share.
+TEST_F(HwModulTest, AFinishedShortReadingLeavesTheLongerOnesAsTheyAreAlone)
+{
+    const char* signal = R"({"AC1": {"type": "sum", "generators": [
+        {"type": "sine", "ampl": 1, "freq": 384}, {"type": "sine", "ampl": 0.25, "freq": 1000}]}})";
+    struct Run {
+        RecordingOutput full, longer, shorter;
+    };
+    const auto measure = [&](Run& run, bool withShort) {
+        HwModul module;
+        ModulSettings settings;
+        folder.Use(settings, signal);
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(module.Init(&settings, false, 0, code, errors));
+        // The full-rate reading fixes the module's rate in both runs.
+        ASSERT_TRUE(module.AddMeas(spectrum(run.full), 0, code, errors));
+        ASSERT_TRUE(module.AddMeas(spectrum(run.longer, 8, 8192.0), 0, code, errors));
+        if (withShort)
+            ASSERT_TRUE(module.AddMeas(spectrum(run.shorter, 1, 4096.0), 0, code, errors));
+        ASSERT_TRUE(module.EndInitialisation(errors));
+        ASSERT_EQ(module.SampleRate(), 32768);
+        ASSERT_TRUE(module.Start());
+        module.WaitLoopEnd();
+        module.PollItems();
+    };
+    Run alone, together;
+    measure(alone, false);
+    measure(together, true);
+    ASSERT_FALSE(together.shorter.readings.empty());
+    EXPECT_TRUE(together.shorter.readings.back().complete);
+    EXPECT_EQ(peak_line(together.shorter), 96); // 384 Hz / 4 Hz
+    for (const auto& [name, a, b] : {std::tuple{"8192 S/s", &alone.longer, &together.longer},
+                                     std::tuple{"full rate", &alone.full, &together.full}}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(a->readings.empty());
+        ASSERT_FALSE(b->readings.empty());
+        EXPECT_TRUE(b->readings.back().complete);
+        EXPECT_EQ(b->readings.back().header.averagesDone, a->readings.back().header.averagesDone);
+        EXPECT_EQ(b->readings.back().spectrum, a->readings.back().spectrum) << "bit for bit";
+    }
+    EXPECT_EQ(together.longer.readings.back().header.averagesDone, 8);
+}
+
 TEST_F(HwModulTest, StopAskingTheProcessorsWaitsForTheReading)
 {
     ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
