@@ -533,7 +533,7 @@ bool KR7Device::SettlingTime(int64_t d)
     t += static_cast<int64_t>(extra) * kTicksPerSecond;
     MainLog.LogFormat(-1, L"%s: init interval (extra time) %d sec", name.c_str(),
                       static_cast<int32_t>(t / kTicksPerSecond));
-    settlingTime_ = t;
+    settlingTime_.store(t, std::memory_order_relaxed);
     status_->SetSettling(t);
     extraWaitEnd_ = kNoWait;
     extraWaitBegin_ = kNoWait;

@@ -180,7 +180,8 @@ class KR7Device
     uint64_t BlockTime() const { return dataTime_; }
     // Of the last pass: its init blocks and settling time (100 ns).
     uint32_t PassInitBlocks() const { return passInitBlocks_; }
-    int64_t SettlingTicks() const { return settlingTime_; }
+    // Read by other threads while the loop runs.
+    int64_t SettlingTicks() const { return settlingTime_.load(std::memory_order_relaxed); }
     // Blocks refused by their header (never distributed).
     uint32_t DroppedBlocks() const { return droppedBlocks_; }
     // The extra wait of the last pass (ICP settling, codec canceller) as it
@@ -258,7 +259,7 @@ class KR7Device
     bool firstBlockSeen_ = false;
     bool transferStarted_ = false;
     uint32_t passInitBlocks_ = 0;
-    int64_t settlingTime_ = 0;
+    std::atomic<int64_t> settlingTime_{0};
     std::atomic<uint32_t> droppedBlocks_{0};
     static constexpr uint64_t kNoWait = UINT64_MAX;
     std::atomic<uint64_t> extraWaitBegin_{kNoWait};
