@@ -205,6 +205,27 @@ TEST(RawChannelBlock, HeaderChecksAndSampleCoding)
     }
     EXPECT_FALSE(dec.EncodeSamples(4, values.data(), static_cast<uint32_t>(values.size()), counts.data()));
     EXPECT_EQ(counts, std::vector<int32_t>(values.size(), 0));
+    // A whole block (the path a recording takes): each count as the single
+    // value's, on both sides of whole counts, at the clamps, NaN and the
+    // values of the cases above spread over the block.
+    std::vector<double> block;
+    for (int i = 0; i < 4099; ++i) {
+        const double whole = double((i * 2654435761u) % 16777215u) - 8388607.0;
+        const double shade[] = {0.0, 0.5, -0.5, 0.999999999, -0.999999999, 1e-9, -1e-9};
+        block.push_back((whole + shade[i % 7]) * s);
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        block[i * 401 + 3] = values[i];
+    std::vector<int32_t> blockCounts(block.size(), 99);
+    ASSERT_TRUE(dec.EncodeSamples(0, block.data(), static_cast<uint32_t>(block.size()), blockCounts.data()));
+    for (size_t i = 0; i < block.size(); ++i) {
+        uint8_t one[3];
+        dec.EncodeSample(0, block[i], one);
+        const auto u = static_cast<uint32_t>(blockCounts[i]);
+        ASSERT_EQ(std::vector<uint8_t>({uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16)}),
+                  std::vector<uint8_t>(one, one + 3))
+            << i << ": " << block[i];
+    }
 
     BoardReading r;
     r.Set(0x7530, 0x7530 * 0.02 - 273.15);
