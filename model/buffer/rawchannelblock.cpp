@@ -513,41 +513,12 @@ void encode_counts(const double* values, uint32_t count, double scale, int32_t* 
 }
 
 #ifdef KR7_DECODE_AVX2
-// encode_counts on AVX2 vectors, four values at a time, without a division
-// where it can be spared: the product with the scale's reciprocal is within
-// 2^-28 of the rounded quotient below 2^23 (two roundings of 2^-53 each
-// against the quotient's one), so where it lies farther than 2^-26 from
-// every whole number, below the clamp, both truncate to the same count.
-// Four values with one nearer a whole number, at the clamp or not a number
-// (a NaN, or an infinity whose fraction is one) take the division, the
-// rounding and the selects of count_of itself, side by side.
+// encode_counts on AVX2 vectors: the same division, rounding and selects,
+// four values at a time.
 __attribute__((target("avx2"))) void encode_counts_avx2(const double* values, uint32_t count, double scale,
                                                         int32_t* counts)
 {
-    const __m256d reciprocal = _mm256_set1_pd(1.0 / scale);
-    const __m256d divisor = _mm256_set1_pd(scale);
-    const __m256d limit = _mm256_set1_pd(8388607.0);
-    const __m256d negativeLimit = _mm256_set1_pd(-8388607.0);
-    const __m256d near = _mm256_set1_pd(0x1p-26);
-    const __m256d farBelowOne = _mm256_set1_pd(1.0 - 0x1p-26);
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m256d x = _mm256_loadu_pd(values + i);
-        __m256d q = _mm256_mul_pd(x, reciprocal);
-        const __m256d a = _mm256_and_pd(q, magnitude);
-        const __m256d fraction = _mm256_sub_pd(a, _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-        const __m256d safe = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(fraction, near, _CMP_GT_OQ),
-                                                         _mm256_cmp_pd(fraction, farBelowOne, _CMP_LT_OQ)),
-                                           _mm256_cmp_pd(a, limit, _CMP_LT_OQ));
-        if (_mm256_movemask_pd(safe) != 0xF) {
-            const __m256d d = _mm256_div_pd(x, divisor);
-            const __m256d known = _mm256_and_pd(d, _mm256_cmp_pd(d, d, _CMP_ORD_Q)); // NaN: 0
-            q = _mm256_min_pd(limit, _mm256_max_pd(negativeLimit, known));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + i), _mm256_cvttpd_epi32(q));
-    }
-    for (; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i)
         counts[i] = count_of(values[i] / scale);
 }
 #endif
