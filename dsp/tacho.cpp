@@ -1,6 +1,7 @@
 #include "dsp/tacho.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace SignalAnalysis
 {
@@ -24,6 +25,24 @@ void PulseDelayLine::Delay(uint8_t* bits, size_t n)
     const size_t size = ring_.size();
     uint8_t* ring = ring_.data();
     size_t pos = pos_;
+    const size_t delay = size - 1;
+    if (n > 0 && delay <= n) {
+        // A block at least as long as the line: the bits still in the line
+        // (oldest first), then the block's own bits moved on by the delay.
+        // The ring ends as bit by bit: from the next write position on, the
+        // last bit handed out, then the block's last `delay` bits.
+        waiting_.resize(delay);
+        for (size_t k = 0; k < delay; ++k)
+            waiting_[k] = ring[(pos + 1 + k) % size];
+        const size_t end = (pos + n) % size;
+        ring[end] = delay > 0 ? (n > delay ? bits[n - 1 - delay] : waiting_[n - 1]) : bits[n - 1];
+        for (size_t k = 1; k < size; ++k)
+            ring[(end + k) % size] = bits[n - 1 + k - delay];
+        std::memmove(bits + delay, bits, n - delay);
+        std::memcpy(bits, waiting_.data(), delay);
+        pos_ = end;
+        return;
+    }
     for (size_t i = 0; i < n; ++i) {
         ring[pos] = bits[i];
         if (++pos == size)

@@ -24,6 +24,7 @@ class PulseDelayLine
   private:
     std::vector<uint8_t> ring_{0};
     size_t pos_ = 0;
+    std::vector<uint8_t> waiting_; // Delay's copy of the bits in the line
 };
 
 // Accepts a tacho pulse on each rising edge of the tacho bit and gives the

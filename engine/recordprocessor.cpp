@@ -5,6 +5,9 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/base/helpers.h"
 #include "model/buffer/databuffer_kinds.h"
@@ -17,7 +20,197 @@ namespace
 {
 constexpr uint32_t kInputBlockHeaderSize = 16;
 constexpr uint64_t kTicksPerSecond = 10'000'000;
+
+// The status byte of eight instants' marks: bit i where mark i is not 0.
+// Each byte's low seven bits plus 0x7F carry into its top bit when any is
+// set (never into the next byte); with the byte's own top bit that is the
+// byte's flag, and the multiplication gathers the eight flags into the top
+// byte, flag i at bit i.
+uint8_t status_of(const uint8_t* marks)
+{
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t x;
+    std::memcpy(&x, marks, sizeof x);
+    const uint64_t flags = (((x & kLow7) + kLow7) | x) & ~kLow7;
+    return static_cast<uint8_t>(((flags >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// Frames `from` .. `frames` - 1 of `N` channels' counts, each value one
+// four-byte store whose fourth byte the next value, the status byte or the
+// block header replaces. The status bytes are left to the caller.
+template <int N> void pack_counts(const int32_t* const counts[], uint32_t from, uint32_t frames, uint8_t* out)
+{
+    constexpr size_t kFrameBytes = 24 * N + 1;
+    uint8_t* o = out + size_t(from) * kFrameBytes;
+    for (uint32_t f = from; f < frames; ++f) {
+        for (uint32_t i = f * 8; i < f * 8 + 8; ++i)
+            for (int k = 0; k < N; ++k) {
+                const auto u = static_cast<uint32_t>(counts[k][i]);
+                const uint8_t bytes[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), 0};
+                std::memcpy(o, bytes, 4);
+                o += 3;
+            }
+        ++o; // the status byte
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
+#define KR7_RECORD_AVX2 1
+
+bool has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// pack_counts<4> four instants at a time: the four channels' values of the
+// instants turned round into one vector per instant, each packed to its
+// twelve bytes and stored as sixteen, whose last four the next store
+// replaces. A frame's last store reaches three bytes past the frame.
+__attribute__((target("avx2"))) void pack_counts4_avx2(const int32_t* const counts[], uint32_t frames,
+                                                       uint8_t* out)
+{
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const int32_t* c0 = counts[0];
+    const int32_t* c1 = counts[1];
+    const int32_t* c2 = counts[2];
+    const int32_t* c3 = counts[3];
+    uint8_t* o = out;
+    for (uint32_t f = 0; f < frames; ++f) {
+        for (uint32_t j = f * 8; j < f * 8 + 8; j += 4) {
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c0 + j));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c1 + j));
+            const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c2 + j));
+            const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c3 + j));
+            const __m128i t0 = _mm_unpacklo_epi32(a0, a1);
+            const __m128i t1 = _mm_unpackhi_epi32(a0, a1);
+            const __m128i t2 = _mm_unpacklo_epi32(a2, a3);
+            const __m128i t3 = _mm_unpackhi_epi32(a2, a3);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                             _mm_shuffle_epi8(_mm_unpacklo_epi64(t0, t2), pack));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12),
+                             _mm_shuffle_epi8(_mm_unpackhi_epi64(t0, t2), pack));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 24),
+                             _mm_shuffle_epi8(_mm_unpacklo_epi64(t1, t3), pack));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 36),
+                             _mm_shuffle_epi8(_mm_unpackhi_epi64(t1, t3), pack));
+            o += 48;
+        }
+        ++o; // the status byte
+    }
+}
+
+// The values copied four at a time with the lowest and highest of each of
+// the four lanes; false (after the copy) where the answer may differ from
+// std::minmax_element's: a NaN among the values, or a lowest or highest
+// that is zero, which the lanes may have taken with either sign.
+__attribute__((target("avx2"))) bool copy_min_max_avx2(const double* from, size_t count, double* to,
+                                                       double& lowest, double& highest)
+{
+    const size_t whole = count / 4 * 4;
+    if (whole == 0) {
+        std::copy(from, from + count, to);
+        return false;
+    }
+    __m256d low = _mm256_loadu_pd(from);
+    __m256d high = low;
+    __m256d unordered = _mm256_setzero_pd();
+    for (size_t i = 0; i < whole; i += 4) {
+        const __m256d v = _mm256_loadu_pd(from + i);
+        _mm256_storeu_pd(to + i, v);
+        low = _mm256_min_pd(v, low);
+        high = _mm256_max_pd(v, high);
+        unordered = _mm256_or_pd(unordered, _mm256_cmp_pd(v, v, _CMP_UNORD_Q));
+    }
+    alignas(32) double lows[4];
+    alignas(32) double highs[4];
+    _mm256_store_pd(lows, low);
+    _mm256_store_pd(highs, high);
+    bool nan = _mm256_movemask_pd(unordered) != 0;
+    double lo = lows[0];
+    double hi = highs[0];
+    for (int k = 1; k < 4; ++k) {
+        lo = lows[k] < lo ? lows[k] : lo;
+        hi = highs[k] > hi ? highs[k] : hi;
+    }
+    for (size_t i = whole; i < count; ++i) {
+        const double v = from[i];
+        to[i] = v;
+        nan = nan || v != v;
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    if (nan || lo == 0.0 || hi == 0.0)
+        return false;
+    lowest = lo;
+    highest = hi;
+    return true;
+}
+#endif
+
 } // namespace
+
+void pack_record_frames(const int32_t* const counts[], int32_t channels, uint32_t frames,
+                        const uint8_t* marks, int32_t markCount, uint8_t* out, size_t room)
+{
+    const size_t frameBytes = 24 * size_t(std::max(channels, 0)) + 1;
+    uint32_t done = 0;
+#ifdef KR7_RECORD_AVX2
+    if (channels == 4 && frames > 0 && has_avx2()) {
+        // The last frame's stores reach three bytes past it.
+        done = size_t(frames) * frameBytes + 3 <= room ? frames : frames - 1;
+        pack_counts4_avx2(counts, done, out);
+    }
+#else
+    (void)room;
+#endif
+    switch (channels) {
+    case 1:
+        pack_counts<1>(counts, done, frames, out);
+        break;
+    case 2:
+        pack_counts<2>(counts, done, frames, out);
+        break;
+    case 3:
+        pack_counts<3>(counts, done, frames, out);
+        break;
+    case 4:
+        pack_counts<4>(counts, done, frames, out);
+        break;
+    default:
+        break;
+    }
+    uint8_t* status = out + frameBytes - 1;
+    const uint32_t whole = marks != nullptr ? std::min(frames, uint32_t(std::max(markCount, 0)) / 8) : 0;
+    for (uint32_t f = 0; f < whole; ++f, status += frameBytes)
+        *status = status_of(marks + size_t(f) * 8);
+    for (uint32_t f = whole; f < frames; ++f, status += frameBytes) {
+        uint8_t bits = 0;
+        for (int32_t i = 0; i < 8; ++i) {
+            const int32_t instant = static_cast<int32_t>(f) * 8 + i;
+            if (marks != nullptr && instant < markCount && marks[instant] != 0)
+                bits |= uint8_t(1u << i);
+        }
+        *status = bits;
+    }
+}
+
+void copy_min_max(const double* from, size_t count, double* to, double& lowest, double& highest)
+{
+    if (count == 0)
+        return;
+#ifdef KR7_RECORD_AVX2
+    if (has_avx2() && copy_min_max_avx2(from, count, to, lowest, highest))
+        return;
+    if (!has_avx2())
+        std::copy(from, from + count, to);
+#else
+    std::copy(from, from + count, to);
+#endif
+    const auto [low, high] = std::minmax_element(to, to + count);
+    lowest = *low;
+    highest = *high;
+}
 
 // ------------------------------------------------------------------ copiers
 
@@ -32,12 +225,8 @@ class RecordProcessor::CopierAc : public RecordProcessor::Copier
     {
         const double* samples = input_.GetAcSamples(channel_);
         std::vector<double>& out = target_.samples;
-        if (samples != nullptr && !out.empty()) {
-            std::copy(samples, samples + out.size(), out.begin());
-            const auto [lowest, highest] = std::minmax_element(out.begin(), out.end());
-            target_.minimum = *lowest;
-            target_.maximum = *highest;
-        }
+        if (samples != nullptr && !out.empty())
+            copy_min_max(samples, out.size(), out.data(), target_.minimum, target_.maximum);
         target_.icpError = input_.GetIcpError(channel_);
         target_.overload = input_.GetOverload(channel_);
         target_.icpErrorSticky = target_.icpErrorSticky || target_.icpError;
@@ -359,25 +548,8 @@ void RecordProcessor::BuildBlock()
         }
     const uint8_t* marks = marksConnector_ != nullptr ? marksConnector_->marks : nullptr;
     const int32_t markCount = marksConnector_ != nullptr ? marksConnector_->count : 0;
-    uint8_t* out = block_.data();
-    for (uint32_t frame = 0; frame < frames_; ++frame) {
-        uint8_t status = 0;
-        for (int32_t i = 0; i < 8; ++i) {
-            const int32_t instant = static_cast<int32_t>(frame) * 8 + i;
-            for (int32_t k = 0; k < count; ++k) {
-                // Four bytes, little-endian, the fourth of which the next
-                // channel's, the status byte or the block header written
-                // after it replaces.
-                const auto u = static_cast<uint32_t>(counts[size_t(k)][instant]);
-                const uint8_t bytes[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), 0};
-                std::memcpy(out, bytes, 4);
-                out += 3;
-            }
-            if (marks != nullptr && instant < markCount && marks[instant] != 0)
-                status |= uint8_t(1u << i);
-        }
-        *out++ = status;
-    }
+    pack_record_frames(counts.data(), count, frames_, marks, markCount, block_.data(), block_.size());
+    uint8_t* out = block_.data() + size_t(frames_) * (24 * size_t(count) + 1);
     // The module's block header behind the frames, with the record's own
     // sequence number and checksum.
     uint8_t* header = out;

@@ -9,6 +9,7 @@
 // record grows.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -67,6 +68,22 @@ class RecordInput
     virtual bool EncodeSamples(int32_t channel, const double* values, uint32_t count,
                                int32_t* counts) const = 0;
 };
+
+// The frames of a raw block: per sample instant the three bytes of each of
+// `channels` channels' counts (least significant first), per eight instants
+// the status byte, whose bit i is set where instant i's mark is not 0 (no
+// bit for an instant at or past `markCount`, none without marks). Writes
+// frames × (24·channels + 1) bytes at `out`; `room` is the bytes from `out`
+// to the buffer's end, of which up to three past the frames may be
+// overwritten (the block header written after them replaces them).
+void pack_record_frames(const int32_t* const counts[], int32_t channels, uint32_t frames,
+                        const uint8_t* marks, int32_t markCount, uint8_t* out, size_t room);
+
+// Copies `count` values from `from` to `to` and gives their lowest and
+// highest as std::minmax_element finds them (the first lowest, the last
+// highest, so the same zero of two signs and the same answer with NaNs).
+// Nothing but the copy for no values.
+void copy_min_max(const double* from, size_t count, double* to, double& lowest, double& highest);
 
 class RecordProcessor
 {

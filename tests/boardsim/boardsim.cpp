@@ -23,6 +23,10 @@
 
 #include "platform/sys/ftd2xx.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #define KR7SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Copies of a function for the wider vector units, picked at load time (not
@@ -380,6 +384,48 @@ template <int32_t N> uint8_t* PackGroups(const int32_t* const* active, const uin
     return to;
 }
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
+// PackGroups<4> four instants at a time: the four channels' values of the
+// instants turned round into one vector per instant, each packed to its
+// twelve bytes and stored as sixteen, whose last four the next store, the
+// tacho byte or the header written after the groups replaces.
+__attribute__((target("avx2"))) uint8_t* PackGroups4Avx2(const int32_t* const* active, const uint8_t* tacho,
+                                                         uint8_t* to)
+{
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (uint32_t g = 0; g < kGroups; ++g) {
+        for (uint32_t j = g * 8u; j < g * 8u + 8u; j += 4u) {
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(active[0] + j));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(active[1] + j));
+            const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(active[2] + j));
+            const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(active[3] + j));
+            const __m128i t0 = _mm_unpacklo_epi32(a0, a1);
+            const __m128i t1 = _mm_unpackhi_epi32(a0, a1);
+            const __m128i t2 = _mm_unpacklo_epi32(a2, a3);
+            const __m128i t3 = _mm_unpackhi_epi32(a2, a3);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                             _mm_shuffle_epi8(_mm_unpacklo_epi64(t0, t2), pack));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 12),
+                             _mm_shuffle_epi8(_mm_unpackhi_epi64(t0, t2), pack));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 24),
+                             _mm_shuffle_epi8(_mm_unpacklo_epi64(t1, t3), pack));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 36),
+                             _mm_shuffle_epi8(_mm_unpackhi_epi64(t1, t3), pack));
+            to += 48;
+        }
+        *to++ = tacho[g];
+    }
+    return to;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#define KR7SIM_PACK_AVX2 1
+#endif
+
 int32_t Sample(Board& b, int32_t board, int32_t channel, uint64_t n)
 {
     const TonePeriod& p = PeriodOf(b, channel);
@@ -486,6 +532,13 @@ void AppendBlock(Board& b, int32_t board)
         to = PackGroups<3>(active, tacho, to);
         break;
     default:
+#ifdef KR7SIM_PACK_AVX2
+        // The header behind the groups takes the three bytes stored past them.
+        if (HasAvx2()) {
+            to = PackGroups4Avx2(active, tacho, to);
+            break;
+        }
+#endif
         to = PackGroups<4>(active, tacho, to);
         break;
     }

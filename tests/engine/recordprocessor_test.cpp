@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <time.h>
@@ -319,4 +321,120 @@ TEST(RecordProcessor, TailCarriesEveryStickyFlagOfTheRecordedChannels)
     expected.flags[4][1] = true;
     expected.flags[5][2] = true;
     EXPECT_EQ(tail, expected);
+}
+
+// The raw layout byte by byte: per instant each channel's count in three
+// bytes, least significant first, per eight instants the status byte of
+// their marks. Every channel count and frame count, marks that end inside
+// a frame or are missing, and a buffer that ends right behind the frames
+// (nothing past them may be touched then).
+TEST(RecordFrames, PackedFramesAreTheRawLayoutForEveryChannelCount)
+{
+    const int32_t extremes[] = {8388607, -8388607, -1, 0, 1, 0x123456, -0x654321, 0x7F0080};
+    const struct Case {
+        int32_t channels;
+        uint32_t frames;
+        int32_t markCount; // -1: no marks
+        size_t slack;      // bytes behind the frames
+    } cases[] = {{4, 16, 128, 16}, {4, 16, 128, 0}, {4, 1, 8, 0},  {4, 3, 13, 2},  {4, 5, 0, 3},
+                 {3, 16, 128, 16}, {2, 9, 50, 0},   {1, 7, -1, 0}, {0, 4, 32, 16}, {4, 2, -1, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.frames << " frames, marks "
+                                        << c.markCount << ", slack " << c.slack);
+        const uint32_t instants = c.frames * 8;
+        std::vector<std::vector<int32_t>> values(size_t(c.channels), std::vector<int32_t>(instants));
+        std::vector<const int32_t*> counts;
+        for (int32_t k = 0; k < c.channels; ++k) {
+            for (uint32_t i = 0; i < instants; ++i)
+                values[size_t(k)][i] = i < 8 ? extremes[(i + uint32_t(k)) % 8]
+                                             : int32_t(i * 2654435761u >> 9) - 4194304 + 1000 * k;
+            counts.push_back(values[size_t(k)].data());
+        }
+        std::vector<uint8_t> marks(instants + 8, 0);
+        for (uint32_t i = 0; i < marks.size(); ++i)
+            marks[i] = (i * 7 + 3) % 5 == 0 ? uint8_t(i % 3 == 0 ? 1 : i % 3 == 1 ? 0x80 : 0xFF) : uint8_t(0);
+        marks[instants] = marks[instants - 1] = 1; // at and before the count's end
+
+        const size_t frameBytes = 24 * size_t(c.channels) + 1;
+        std::vector<uint8_t> expected(c.frames * frameBytes + c.slack, 0xEE);
+        uint8_t* e = expected.data();
+        for (uint32_t f = 0; f < c.frames; ++f) {
+            uint8_t status = 0;
+            for (uint32_t i = f * 8; i < f * 8 + 8; ++i) {
+                for (int32_t k = 0; k < c.channels; ++k) {
+                    const auto u = static_cast<uint32_t>(values[size_t(k)][i]);
+                    *e++ = uint8_t(u);
+                    *e++ = uint8_t(u >> 8);
+                    *e++ = uint8_t(u >> 16);
+                }
+                if (c.markCount >= 0 && int32_t(i) < c.markCount && marks[i] != 0)
+                    status |= uint8_t(1u << (i % 8));
+            }
+            *e++ = status;
+        }
+        std::vector<uint8_t> block(expected.size(), 0xEE);
+        pack_record_frames(counts.data(), c.channels, c.frames, c.markCount >= 0 ? marks.data() : nullptr,
+                           std::max(c.markCount, 0), block.data(), c.frames * frameBytes + c.slack);
+        const size_t frames = c.frames * frameBytes;
+        EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.begin() + long(frames)),
+                  std::vector<uint8_t>(expected.begin(), expected.begin() + long(frames)));
+        // Within three bytes behind the frames anything; beyond them nothing.
+        for (size_t i = frames + 3; i < block.size(); ++i)
+            EXPECT_EQ(block[i], 0xEE) << i;
+        if (c.slack == 0)
+            EXPECT_EQ(block.size(), frames);
+    }
+}
+
+// The live display's lowest and highest of a block, as std::minmax_element
+// gives them to the bit: the first lowest and the last highest, so a zero
+// of either sign and NaNs come out as it finds them, in the vector part and
+// in the values after it.
+TEST(RecordFrames, CopyMinMaxGivesWhatMinmaxElementGives)
+{
+    const double nan = std::nan("");
+    std::vector<double> ramp(37);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = std::sin(double(i) * 0.7) * 3.0 + 0.25;
+    std::vector<double> tailLow = ramp;
+    tailLow.back() = -100.0; // the lowest after the last whole four
+    std::vector<double> tailHigh(ramp.begin(), ramp.begin() + 34);
+    tailHigh[33] = 100.0;
+    const std::vector<std::vector<double>> cases = {
+        {1.5},
+        {2.0, -3.0, 4.0},
+        {3.0, 1.0, 2.0, 5.0},
+        ramp,
+        tailLow,
+        tailHigh,
+        // The lowest zero is the first one, the highest zero the last one,
+        // wherever the four lanes met them.
+        {0.0, -0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0},
+        {5.0, -0.0, 6.0, 7.0, 0.0, 8.0, 9.0, 10.0},
+        {0.0, -0.0, -1.0, -2.0, -3.0, -4.0, -5.0, -6.0},
+        {-5.0, -4.0, -3.0, -2.0, -1.0, -0.0, 0.0, -0.0},
+        {-5.0, -4.0, -3.0, -2.0, 0.0, -1.0, -0.0, -2.0, 0.0},
+        {1.0, 2.0, nan, 3.0, -1.0, 4.0, 0.5, 2.0},
+        {nan, 2.0, 1.0, 3.0, 4.0, 5.0, 6.0, 7.0},
+        {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, nan},
+        {7.0, 7.0, 7.0, 7.0, 7.0, 7.0, 7.0, 7.0},
+    };
+    const auto bits = [](double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        SCOPED_TRACE(testing::Message() << "case " << n);
+        const std::vector<double>& values = cases[n];
+        std::vector<double> copy(values.size(), 42.0);
+        double lowest = 0.5;
+        double highest = 0.5;
+        copy_min_max(values.data(), values.size(), copy.data(), lowest, highest);
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        EXPECT_EQ(bits(lowest), bits(*low));
+        EXPECT_EQ(bits(highest), bits(*high));
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ(bits(copy[i]), bits(values[i])) << i;
+    }
 }

@@ -205,6 +205,47 @@ TEST(RawChannelBlock, HeaderChecksAndSampleCoding)
     }
     EXPECT_FALSE(dec.EncodeSamples(4, values.data(), static_cast<uint32_t>(values.size()), counts.data()));
     EXPECT_EQ(counts, std::vector<int32_t>(values.size(), 0));
+    // A whole block (the path a recording takes): each count as the single
+    // value's, on both sides of whole counts, at the clamps, NaN and the
+    // values of the cases above spread over the block; with this scale and
+    // with one whose reciprocal is far from exact.
+    RecordHeader odd = two_channels();
+    odd.factors[1] = 0.7318f;
+    RawChannelBlock oddDec;
+    ASSERT_TRUE(oddDec.Setup(odd, true, false, false));
+    for (int32_t channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        const double scale = oddDec.Scale(channel);
+        std::vector<double> block;
+        for (int i = 0; i < 4099; ++i) {
+            const double whole = double((i * 2654435761u) % 16777215u) - 8388607.0;
+            const double shade[] = {0.0,  0.5,   -0.5, 0.999999999, -0.999999999,
+                                    1e-9, -1e-9, 3e-8, -3e-8,       1 - 3e-8};
+            block.push_back((whole + shade[i % 10]) * scale);
+        }
+        for (size_t i = 0; i < values.size(); ++i)
+            block[i * 401 + 3] = values[i];
+        // Whole counts times the scale and the two doubles on each side,
+        // whose quotients lie on a whole count or a rounding step from it.
+        for (int k = 0; k < 20000; ++k) {
+            const double x = (double((k * 40503u) % 16777215u) - 8388607.0) * scale;
+            const double up = std::nextafter(x, HUGE_VAL);
+            const double down = std::nextafter(x, -HUGE_VAL);
+            block.insert(block.end(),
+                         {x, up, std::nextafter(up, HUGE_VAL), down, std::nextafter(down, -HUGE_VAL)});
+        }
+        std::vector<int32_t> blockCounts(block.size(), 99);
+        ASSERT_TRUE(oddDec.EncodeSamples(channel, block.data(), static_cast<uint32_t>(block.size()),
+                                         blockCounts.data()));
+        for (size_t i = 0; i < block.size(); ++i) {
+            uint8_t one[3];
+            oddDec.EncodeSample(channel, block[i], one);
+            const auto u = static_cast<uint32_t>(blockCounts[i]);
+            ASSERT_EQ(std::vector<uint8_t>({uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16)}),
+                      std::vector<uint8_t>(one, one + 3))
+                << i << ": " << block[i];
+        }
+    }
 
     BoardReading r;
     r.Set(0x7530, 0x7530 * 0.02 - 273.15);
