@@ -62,6 +62,7 @@
 #include "model/celltype/datacelltype.h"
 #include "model/project/projectrecorder.h"
 #include "platform/sys/codepage.h"
+#include "tests/support/recording_cell.h"
 
 namespace
 {
@@ -248,32 +249,15 @@ void BM_RecordThroughEngine(benchmark::State& state)
         source.sampleRate = rate;
         for (int c = 0; c < 4; ++c)
             source.acOn[c] = source.dcOn[c] = true;
-        k7700::RecordSettings settings;
-        // The stored length is in minutes whatever unit shows it (here
-        // seconds).
-        settings.length = static_cast<float>(seconds / 60.0);
-        settings.lengthTimeUnit = 1;
-        k7700::ProjectRecorder record;
-        if (k7700::ProjectRecorder::CreateRecordDir(records, name) != 0 || record.Open(records, name) != 0 ||
-            !record.SetSignalSourceSettings(&source) || !record.SetRecordSettings(&settings) ||
-            record.Create() != 0) {
-            state.SkipWithError("the record was not made");
+        kr7test::RecordingCell made;
+        if (const std::string failed = kr7test::make_recording_cell(records, name, source, seconds, made);
+            !failed.empty()) {
+            state.SkipWithError(failed.c_str());
             break;
         }
-        // The recording cell, given the record.
-        k7700::MeasItem item;
-        item.id = 1;
-        item.name = L"record";
-        item.typeParam.SetType(k7700::DT_RECORD, 0, true);
-        item.typeParam.params.recorder.signalSource = record.GetInfo().source;
-        item.typeParam.params.recorder.recordSettings = record.GetInfo().settings;
-        std::unique_ptr<k7700::DataBuffer> buffer(k7700::DataBuffer::Create(&item, nullptr));
-        auto* cell = dynamic_cast<k7700::DataBufferRecord*>(buffer.get());
-        if (cell == nullptr) {
-            state.SkipWithError("no recording buffer");
-            break;
-        }
-        cell->recorder = &record;
+        k7700::ProjectRecorder& record = made.record;
+        std::unique_ptr<k7700::DataBuffer>& buffer = made.buffer;
+        k7700::DataBufferRecord* cell = made.cell;
 
         MeasEngine engine;
         engine.SetInstrument(&instrument);

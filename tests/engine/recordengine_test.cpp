@@ -28,6 +28,7 @@
 #include "tests/support/boardsim_control.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/recording_cell.h"
 
 namespace
 {
@@ -108,25 +109,11 @@ TEST(RecordThroughEngine, StoredBlocksAndPreviewAreThoseTheBoardsSignalAlwaysGav
             source.acOn[ch] = c.ac[ch];
             source.dcOn[ch] = c.dc[ch];
         }
-        k7700::RecordSettings settings;
-        settings.length = 1.0f / 60.0f; // one second, stored in minutes
-        settings.lengthTimeUnit = 1;
-        k7700::ProjectRecorder record;
-        ASSERT_EQ(k7700::ProjectRecorder::CreateRecordDir(records, name), 0);
-        ASSERT_EQ(record.Open(records, name), 0);
-        ASSERT_TRUE(record.SetSignalSourceSettings(&source));
-        ASSERT_TRUE(record.SetRecordSettings(&settings));
-        ASSERT_EQ(record.Create(), 0);
-        k7700::MeasItem item;
-        item.id = 1;
-        item.name = L"record";
-        item.typeParam.SetType(k7700::DT_RECORD, 0, true);
-        item.typeParam.params.recorder.signalSource = record.GetInfo().source;
-        item.typeParam.params.recorder.recordSettings = record.GetInfo().settings;
-        std::unique_ptr<k7700::DataBuffer> buffer(k7700::DataBuffer::Create(&item, nullptr));
-        auto* cell = dynamic_cast<k7700::DataBufferRecord*>(buffer.get());
-        ASSERT_NE(cell, nullptr);
-        cell->recorder = &record;
+        kr7test::RecordingCell made;
+        ASSERT_EQ(kr7test::make_recording_cell(records, name, source, 1.0, made), "");
+        k7700::ProjectRecorder& record = made.record;
+        std::unique_ptr<k7700::DataBuffer>& buffer = made.buffer;
+        k7700::DataBufferRecord* cell = made.cell;
 
         MeasEngine engine;
         engine.SetInstrument(&instrument);
