@@ -38,8 +38,11 @@ void PulseDelayLine::Delay(uint8_t* bits, size_t n)
         ring[end] = delay > 0 ? (n > delay ? bits[n - 1 - delay] : waiting_[n - 1]) : bits[n - 1];
         for (size_t k = 1; k < size; ++k)
             ring[(end + k) % size] = bits[n - 1 + k - delay];
-        std::memmove(bits + delay, bits, n - delay);
-        std::memcpy(bits, waiting_.data(), delay);
+        // Without a delay the bits stay as they are.
+        if (delay > 0) {
+            std::memmove(bits + delay, bits, n - delay);
+            std::memcpy(bits, waiting_.data(), delay);
+        }
         pos_ = end;
         return;
     }
