@@ -256,19 +256,15 @@ void BM_RecordThroughEngine(benchmark::State& state)
             break;
         }
         k7700::ProjectRecorder& record = made.record;
-        std::unique_ptr<k7700::DataBuffer>& buffer = made.buffer;
         k7700::DataBufferRecord* cell = made.cell;
 
         MeasEngine engine;
-        engine.SetInstrument(&instrument);
-        std::vector<CString> errors, warnings;
-        const std::vector<k7700::DataBuffer*> set{buffer.get()};
-        int32_t code = 0;
-        if (!engine.BeginInit(errors, L"bench") ||
-            !engine.AddMeas(buffer.get(), set, code, errors, warnings) || !engine.EndInitialisation(errors)) {
-            state.SkipWithError(joined("the engine was not prepared", errors).c_str());
+        if (const std::string failed = kr7test::prepare_recording_engine(engine, instrument, made, L"bench");
+            !failed.empty()) {
+            state.SkipWithError(failed.c_str());
             break;
         }
+        std::vector<CString> errors;
         const Clock::time_point start = Clock::now();
         if (!engine.Start(errors)) {
             state.SkipWithError(joined("the engine did not start", errors).c_str());

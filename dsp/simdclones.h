@@ -11,3 +11,13 @@
 #else
 #define KR7_SIMD_CLONES
 #endif
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
+// Whether the processor runs AVX2 (asked once), for the hand-written AVX2
+// paths that sit beside a plain one.
+inline bool cpu_has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif

@@ -10,6 +10,7 @@
 #endif
 
 #include "core/base/helpers.h"
+#include "dsp/simdclones.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/project/projectrecorder.h"
 #include "platform/sys/wintime.h"
@@ -56,12 +57,6 @@ template <int N> void pack_counts(const int32_t* const counts[], uint32_t from, 
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
 #define KR7_RECORD_AVX2 1
-
-bool has_avx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 
 // pack_counts<4> four instants at a time: the four channels' values of the
 // instants turned round into one vector per instant, each packed to its
@@ -156,7 +151,7 @@ void pack_record_frames(const int32_t* const counts[], int32_t channels, uint32_
     const size_t frameBytes = 24 * size_t(std::max(channels, 0)) + 1;
     uint32_t done = 0;
 #ifdef KR7_RECORD_AVX2
-    if (channels == 4 && frames > 0 && has_avx2()) {
+    if (channels == 4 && frames > 0 && cpu_has_avx2()) {
         // The last frame's stores reach three bytes past it.
         done = size_t(frames) * frameBytes + 3 <= room ? frames : frames - 1;
         pack_counts4_avx2(counts, done, out);
@@ -200,9 +195,9 @@ void copy_min_max(const double* from, size_t count, double* to, double& lowest, 
     if (count == 0)
         return;
 #ifdef KR7_RECORD_AVX2
-    if (has_avx2() && copy_min_max_avx2(from, count, to, lowest, highest))
+    if (cpu_has_avx2() && copy_min_max_avx2(from, count, to, lowest, highest))
         return;
-    if (!has_avx2())
+    if (!cpu_has_avx2())
         std::copy(from, from + count, to);
 #else
     std::copy(from, from + count, to);

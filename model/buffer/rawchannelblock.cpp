@@ -11,6 +11,7 @@
 
 #include "core/base/helpers.h"
 #include "core/base/undef.h"
+#include "dsp/simdclones.h"
 #include "platform/sys/cstring.h"
 
 namespace k7700
@@ -134,11 +135,6 @@ __attribute__((target("avx2"))) void decode_groups4_avx2(const uint8_t* data, ui
         overload[s] = lanes[s] != 0;
 }
 
-bool has_avx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 } // namespace
@@ -322,7 +318,7 @@ bool RawChannelBlock::Decode(const uint8_t* block, size_t size)
         break;
     case 4:
 #ifdef KR7_DECODE_AVX2
-        if (bytesPerGroup >= 97 && has_avx2()) {
+        if (bytesPerGroup >= 97 && cpu_has_avx2()) {
             decode_groups4_avx2(data, groups, bytesPerGroup, out, scale, overload);
             break;
         }
@@ -506,22 +502,13 @@ bool RawChannelBlock::EncodeSample(int32_t channel, double value, uint8_t bytes[
 namespace
 {
 
-void encode_counts(const double* values, uint32_t count, double scale, int32_t* counts)
+// In the plain and the AVX2 copy (the same division, rounding and selects,
+// four values at a time).
+KR7_SIMD_CLONES void encode_counts(const double* values, uint32_t count, double scale, int32_t* counts)
 {
     for (uint32_t i = 0; i < count; ++i)
         counts[i] = count_of(values[i] / scale);
 }
-
-#ifdef KR7_DECODE_AVX2
-// encode_counts on AVX2 vectors: the same division, rounding and selects,
-// four values at a time.
-__attribute__((target("avx2"))) void encode_counts_avx2(const double* values, uint32_t count, double scale,
-                                                        int32_t* counts)
-{
-    for (uint32_t i = 0; i < count; ++i)
-        counts[i] = count_of(values[i] / scale);
-}
-#endif
 
 } // namespace
 
@@ -533,12 +520,6 @@ bool RawChannelBlock::EncodeSamples(int32_t channel, const double* values, uint3
         return false;
     }
     const double scale = channels_[channel].scale;
-#ifdef KR7_DECODE_AVX2
-    if (has_avx2()) {
-        encode_counts_avx2(values, count, scale, counts);
-        return true;
-    }
-#endif
     encode_counts(values, count, scale, counts);
     return true;
 }

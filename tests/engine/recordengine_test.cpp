@@ -112,18 +112,11 @@ TEST(RecordThroughEngine, StoredBlocksAndPreviewAreThoseTheBoardsSignalAlwaysGav
         kr7test::RecordingCell made;
         ASSERT_EQ(kr7test::make_recording_cell(records, name, source, 1.0, made), "");
         k7700::ProjectRecorder& record = made.record;
-        std::unique_ptr<k7700::DataBuffer>& buffer = made.buffer;
         k7700::DataBufferRecord* cell = made.cell;
 
         MeasEngine engine;
-        engine.SetInstrument(&instrument);
-        std::vector<CString> errors, warnings;
-        const std::vector<k7700::DataBuffer*> set{buffer.get()};
-        int32_t code = 0;
-        ASSERT_TRUE(engine.BeginInit(errors, L"test"));
-        ASSERT_TRUE(engine.AddMeas(buffer.get(), set, code, errors, warnings))
-            << (errors.empty() ? std::string() : sys::wide_to_utf8(errors[0].str())) << " code " << code;
-        ASSERT_TRUE(engine.EndInitialisation(errors));
+        ASSERT_EQ(kr7test::prepare_recording_engine(engine, instrument, made, L"test"), "");
+        std::vector<CString> errors;
         ASSERT_TRUE(engine.Start(errors));
         for (int waited = 0; engine.IsRunning() && waited < 60000; waited += 10)
             sys::Sleep(10);

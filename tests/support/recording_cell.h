@@ -5,11 +5,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "device/instrument/instrument.h"
+#include "engine/measengine.h"
 
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/celltype/datacelltype.h"
 #include "model/project/projectrecorder.h"
+#include "platform/sys/codepage.h"
 
 namespace kr7test
 {
@@ -47,6 +52,24 @@ inline std::string make_recording_cell(const std::wstring& records, const std::w
         return "no recording buffer";
     out.cell->recorder = &record;
     return {};
+}
+
+// `engine` on `instrument` prepared to run the recording cell alone, as
+// `who` asks. Empty on success, else what failed with the engine's errors.
+inline std::string prepare_recording_engine(MeasEngine& engine, Instrument& instrument, RecordingCell& made,
+                                            const wchar_t* who)
+{
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    const std::vector<k7700::DataBuffer*> set{made.buffer.get()};
+    int32_t code = 0;
+    if (engine.BeginInit(errors, who) && engine.AddMeas(made.buffer.get(), set, code, errors, warnings) &&
+        engine.EndInitialisation(errors))
+        return {};
+    std::string text = "the engine was not prepared (code " + std::to_string(code) + ")";
+    for (const CString& e : errors)
+        text += ": " + sys::wide_to_utf8(e.str());
+    return text;
 }
 
 } // namespace kr7test
