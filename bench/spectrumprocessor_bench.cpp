@@ -6,10 +6,12 @@
 // linearly. BM_ProcessorPath feeds DataProcessorSpec in blocks of 4096
 // samples (window, transform, power, averaging, amplitude, phase) into the
 // output the engine gives it: a spectrum buffer behind its processor output,
-// which takes every frame's running average. BM_BarePipeline is the
+// which takes every frame's running average (its amplitude and phases
+// formed when they are read). BM_BarePipeline is the
 // physical limit: an FFTW_MEASURE r2c plan, one window multiply, |X|² and
 // one running sum per frame. The argument is 0 for one thread doing all
-// channels, 1 for one thread per channel. All channels read the same
+// channels, 1 for one thread per channel. BM_ProcessorOverBare runs both
+// (one thread) in pairs within each iteration. All channels read the same
 // samples. The processors' transform plans are the program's
 // (programplans.h: the plans kr7_plans stored, which scripts/bench makes
 // before its rounds); the bare loop measures its plan (FFTW_MEASURE), which
@@ -24,6 +26,8 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -91,6 +95,23 @@ void run_processor(SignalAnalysis::DataProcessorSpec& p, const std::vector<doubl
         p.ProcessBlock(x.data() + i, nullptr, kBlock);
 }
 
+// Each channel's spectrum processor, started, writing into its buffer.
+struct Channels {
+    Channels()
+    {
+        for (int c = 0; c < kChannels; ++c) {
+            buffers.push_back(spectrum_buffer());
+            outputs.push_back(std::make_unique<k7700::BufferOutput>(*buffers.back()));
+            procs.push_back(std::make_unique<SignalAnalysis::DataProcessorSpec>(bench_cell()));
+            procs.back()->Init(outputs.back().get());
+            procs.back()->StartReading();
+        }
+    }
+    std::vector<std::unique_ptr<k7700::DataBuffer>> buffers;
+    std::vector<std::unique_ptr<k7700::BufferOutput>> outputs;
+    std::vector<std::unique_ptr<SignalAnalysis::DataProcessorSpec>> procs;
+};
+
 void run_channels(int threaded, const std::function<void(int)>& channel)
 {
     if (!threaded) {
@@ -112,18 +133,9 @@ void BM_ProcessorPath(benchmark::State& state)
     state.SetLabel(benchplans::use_program_plans());
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<std::unique_ptr<k7700::DataBuffer>> buffers;
-        std::vector<std::unique_ptr<k7700::BufferOutput>> outputs;
-        std::vector<std::unique_ptr<SignalAnalysis::DataProcessorSpec>> procs;
-        for (int c = 0; c < kChannels; ++c) {
-            buffers.push_back(spectrum_buffer());
-            outputs.push_back(std::make_unique<k7700::BufferOutput>(*buffers.back()));
-            procs.push_back(std::make_unique<SignalAnalysis::DataProcessorSpec>(bench_cell()));
-            procs.back()->Init(outputs.back().get());
-            procs.back()->StartReading();
-        }
+        const Channels channels;
         state.ResumeTiming();
-        run_channels(threaded, [&](int c) { run_processor(*procs[size_t(c)], x); });
+        run_channels(threaded, [&](int c) { run_processor(*channels.procs[size_t(c)], x); });
     }
     state.counters["realtime"] = benchmark::Counter(double(kSeconds) * kChannels * double(state.iterations()),
                                                     benchmark::Counter::kIsRate);
@@ -177,7 +189,55 @@ void BM_BarePipeline(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
 }
 
+// The two paths one after the other in every iteration, one thread, the
+// one and the other first by turns (the second finds what the first left
+// in the caches): the counter `ratio` is the median over the iterations of
+// each pair's processor time / bare time. A change of the machine's speed
+// (other work on the host) between BM_ProcessorPath's and
+// BM_BarePipeline's runs, seconds apart, enters their ratio; within a
+// pair, a tenth of a second apart, it mostly cancels.
+void BM_ProcessorOverBare(benchmark::State& state)
+{
+    const auto& x = noise();
+    state.SetLabel(benchplans::use_program_plans());
+    std::vector<std::unique_ptr<Bare>> bare;
+    for (int c = 0; c < kChannels; ++c)
+        bare.push_back(std::make_unique<Bare>());
+    std::vector<double> ratios;
+    bool processorFirst = true;
+    for (auto _ : state) {
+        const Channels channels;
+        const auto timed = [](const std::function<void()>& run) {
+            const auto start = std::chrono::steady_clock::now();
+            run();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        const auto processor = [&] {
+            return timed(
+                [&] { run_channels(0, [&](int c) { run_processor(*channels.procs[size_t(c)], x); }); });
+        };
+        const auto loop = [&] {
+            return timed([&] { run_channels(0, [&](int c) { bare[size_t(c)]->Run(x); }); });
+        };
+        double p = 0, b = 0;
+        if (processorFirst) {
+            p = processor();
+            b = loop();
+        } else {
+            b = loop();
+            p = processor();
+        }
+        processorFirst = !processorFirst;
+        ratios.push_back(p / b);
+        state.SetIterationTime(p + b);
+    }
+    benchmark::DoNotOptimize(bare[0]->sum.data());
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+}
+
 } // namespace
 
+BENCHMARK(BM_ProcessorOverBare)->Iterations(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessorPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BarePipeline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -70,23 +70,26 @@ bool AvgSpecLinear::AddToSum(const double* values, int length)
 namespace
 {
 
-// Powers, their running sums and roots of bins [from, to); with Lines, the
-// bins are also added into lineSums. Plain loops the compiler vectorises
-// (dsp/ is built at -O3).
+// Powers and their running sums of bins [from, to): sumInto = sumFrom +
+// power (the power alone for the first spectrum, sumFrom then unread; the
+// same array or another one left as it is); with Roots also the roots of
+// the mean; with Lines the bins are also added into lineSums. Plain loops
+// the compiler vectorises (dsp/ is built at -O3).
 // The line sums go from lineFrom (the earlier sums) into lineSums: the same
 // array, or another one that is left as it is.
-template <bool First, bool Lines>
+template <bool First, bool Roots, bool Lines>
 [[gnu::always_inline]] inline void powers_to_sum(const double* ccs, int from, int to, double powerScale,
-                                                 double* sum, double* roots, double scale, double* lineSums,
-                                                 const double* lineFrom)
+                                                 const double* sumFrom, double* sumInto, double* roots,
+                                                 double scale, double* lineSums, const double* lineFrom)
 {
     for (int k = from; k < to; ++k) {
         const double re = ccs[2 * k];
         const double im = ccs[2 * k + 1];
         const double p = (re * re + im * im) * powerScale;
-        const double total = First ? p : sum[k] + p;
-        sum[k] = total;
-        roots[k] = std::sqrt(total) * scale;
+        const double total = First ? p : sumFrom[k] + p;
+        sumInto[k] = total;
+        if constexpr (Roots)
+            roots[k] = std::sqrt(total) * scale;
         if constexpr (Lines) {
             lineSums[2 * k] = lineFrom[2 * k] + re;
             lineSums[2 * k + 1] = lineFrom[2 * k + 1] + im;
@@ -96,29 +99,53 @@ template <bool First, bool Lines>
 
 // The pass of every frame of a linear average, in the plain and the AVX2
 // copy (dsp/simdclones.h).
-template <bool First>
-[[gnu::always_inline]] inline void powers_to_sum(const double* ccs, int len, double powerScale, double* sum,
-                                                 double* roots, double scale, double* lineSums,
-                                                 const double* lineFrom, int sumLines)
+template <bool First, bool Roots>
+[[gnu::always_inline]] inline void
+powers_to_sum(const double* ccs, int len, double powerScale, const double* sumFrom, double* sumInto,
+              double* roots, double scale, double* lineSums, const double* lineFrom, int sumLines)
 {
     const int both = lineSums != nullptr ? std::min(len, sumLines) : 0;
-    powers_to_sum<First, true>(ccs, 0, both, powerScale, sum, roots, scale, lineSums, lineFrom);
-    powers_to_sum<First, false>(ccs, both, len, powerScale, sum, roots, scale, nullptr, nullptr);
+    powers_to_sum<First, Roots, true>(ccs, 0, both, powerScale, sumFrom, sumInto, roots, scale, lineSums,
+                                      lineFrom);
+    powers_to_sum<First, Roots, false>(ccs, both, len, powerScale, sumFrom, sumInto, roots, scale, nullptr,
+                                       nullptr);
     for (int i = 2 * both; lineSums != nullptr && i < 2 * sumLines; ++i)
         lineSums[i] = lineFrom[i] + ccs[i];
 }
 
 KR7_SIMD_CLONES void powers_to_sum_pass(bool first, const double* ccs, int len, double powerScale,
-                                        double* sum, double* roots, double scale, double* lineSums,
-                                        const double* lineFrom, int sumLines)
+                                        const double* sumFrom, double* sumInto, double* roots, double scale,
+                                        double* lineSums, const double* lineFrom, int sumLines)
 {
-    if (first)
-        powers_to_sum<true>(ccs, len, powerScale, sum, roots, scale, lineSums, lineFrom, sumLines);
+    if (roots != nullptr && first)
+        powers_to_sum<true, true>(ccs, len, powerScale, sumFrom, sumInto, roots, scale, lineSums, lineFrom,
+                                  sumLines);
+    else if (roots != nullptr)
+        powers_to_sum<false, true>(ccs, len, powerScale, sumFrom, sumInto, roots, scale, lineSums, lineFrom,
+                                   sumLines);
+    else if (first)
+        powers_to_sum<true, false>(ccs, len, powerScale, sumFrom, sumInto, roots, scale, lineSums, lineFrom,
+                                   sumLines);
     else
-        powers_to_sum<false>(ccs, len, powerScale, sum, roots, scale, lineSums, lineFrom, sumLines);
+        powers_to_sum<false, false>(ccs, len, powerScale, sumFrom, sumInto, roots, scale, lineSums, lineFrom,
+                                    sumLines);
+}
+
+KR7_SIMD_CLONES void roots_of_sums_pass(const double* sums, int lines, double firstScale, double scale,
+                                        double* amplitude)
+{
+    for (int k = 1; k < lines; ++k)
+        amplitude[k] = std::sqrt(sums[k]) * scale;
+    if (lines > 0)
+        amplitude[0] = std::sqrt(sums[0]) * firstScale;
 }
 
 } // namespace
+
+void roots_of_sums(const double* sums, int lines, double firstScale, double scale, double* amplitude)
+{
+    roots_of_sums_pass(sums, lines, firstScale, scale, amplitude);
+}
 
 bool AvgSpecLinear::AddPowersToSum(const double* ccs, int length, double powerScale, double* roots,
                                    double rootScale, double* lineSums, int sumLines,
@@ -129,11 +156,30 @@ bool AvgSpecLinear::AddPowersToSum(const double* ccs, int length, double powerSc
     const int len = std::min(std::max(length, 0), static_cast<int>(accumulator_.size()));
     const bool first = count_ == 0;
     ++count_;
-    const double scale = rootScale / std::sqrt(static_cast<double>(count_));
+    const double scale = RootScale(rootScale);
     double* sum = accumulator_.data();
-    powers_to_sum_pass(first, ccs, len, powerScale, sum, roots, scale, lineSums,
+    powers_to_sum_pass(first, ccs, len, powerScale, sum, sum, roots, scale, lineSums,
                        lineSumsFrom != nullptr ? lineSumsFrom : lineSums, sumLines);
     return true;
+}
+
+bool AvgSpecLinear::AddPowersToSums(const double* ccs, int length, double powerScale, const double* sumsFrom,
+                                    double* sumsInto, double* lineSums, int sumLines,
+                                    const double* lineSumsFrom)
+{
+    if (!always_ && n_ <= 1)
+        return false;
+    const int len = std::max(length, 0);
+    const bool first = count_ == 0;
+    ++count_;
+    powers_to_sum_pass(first, ccs, len, powerScale, sumsFrom, sumsInto, nullptr, 0.0, lineSums,
+                       lineSumsFrom != nullptr ? lineSumsFrom : lineSums, sumLines);
+    return true;
+}
+
+double AvgSpecLinear::RootScale(double scale) const
+{
+    return scale / std::sqrt(static_cast<double>(count_));
 }
 
 void AvgSpecLinear::Accumulate(double* values, int length)

@@ -77,9 +77,28 @@ class AvgSpecLinear : public AvgSpec
     bool AddPowersToSum(const double* ccs, int length, double powerScale, double* roots, double rootScale,
                         double* lineSums = nullptr, int sumLines = 0, const double* lineSumsFrom = nullptr);
 
+    // AddPowersToSum with the sums kept by the caller and no roots: sumsInto
+    // = sumsFrom + the powers of the first `length` bins (the powers alone
+    // for the first spectrum after a reset; sumsFrom is then not read), the
+    // accumulator left as it is. The roots of the mean are then
+    // roots_of_sums(sumsInto, …, RootScale(…)), the same as AddPowersToSum
+    // forms. Counts like AddPowersToSum; false, and nothing done, when it
+    // keeps no sum.
+    bool AddPowersToSums(const double* ccs, int length, double powerScale, const double* sumsFrom,
+                         double* sumsInto, double* lineSums = nullptr, int sumLines = 0,
+                         const double* lineSumsFrom = nullptr);
+    // The factor that takes the root of a sum to the root of the mean over
+    // the spectra counted, times `scale`.
+    double RootScale(double scale) const;
+
   protected:
     void Accumulate(double* values, int length) override;
 };
+
+// The roots of a linear average formed from its sums: amplitude[0] =
+// √sums[0] × firstScale, amplitude[k] = √sums[k] × scale for 0 < k < lines.
+// Bit for bit what AvgSpecLinear::AddPowersToSum forms with the same scale.
+void roots_of_sums(const double* sums, int lines, double firstScale, double scale, double* amplitude);
 
 // The mean over the last n spectra: up to n spectra since the reset it
 // equals the linear kind (divisor min(n, count)). Past n the sum decays by

@@ -68,6 +68,7 @@ double SpeedDetectionGroup::Compute() const
     double best = 0.0;
     for (const auto& [member, order] : members_) {
         std::lock_guard<sys::CriticalSection> guard(member->GetLock());
+        member->FormDeferredValues();
         const k7700::DataRecordHeader& header = *member->currentHeader;
         const double nominal = header.speed;
         // DBL_MAX stands for a record without a speed.

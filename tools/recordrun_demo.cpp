@@ -128,6 +128,7 @@ void describe(k7700::DataBuffer& buffer)
     const std::string name = narrow(buffer.item.name);
     const std::string unit = unit_of(buffer);
     if (auto* spec = dynamic_cast<k7700::DataBufferSpec*>(&buffer)) {
+        spec->FormDeferredValues();
         const uint32_t n = spec->currentHeader->valueCount;
         const double df = spec->currentHeader->resolution;
         // Lines that stand out: local maxima above a tenth of the highest.

@@ -5,6 +5,7 @@
 #include "core/base/stamptext.h"
 #include "core/base/undef.h"
 #include "core/log/logger.h"
+#include "dsp/avgspec.h"
 #include "dsp/ipp.h"
 #include "dsp/processors/dependentprocessor.h"
 #include "dsp/processors/signalinputs.h"
@@ -406,6 +407,14 @@ void ProcessorOutput::SetScaledTimeRecord(const double* samples, double scale, i
 {
     ScaleSamples(samples, scale, n, scratch);
     SetTimeRecord(scratch, nullptr, n);
+}
+
+void ProcessorOutput::HandOverPowerSums(const std::shared_ptr<const void>& owner, const double* sums,
+                                        double firstScale, double scale, const double* transform, int lines,
+                                        double* scratch)
+{
+    roots_of_sums(sums, lines, firstScale, scale, scratch);
+    HandOverSpectrum(owner, scratch, transform, lines);
 }
 
 void ProcessorOutput::ScaleSamples(const double* samples, double scale, int n, double* to)

@@ -99,6 +99,15 @@ class ProcessorOutput
     {
         SetSpectrum(amplitude, transform, lines);
     }
+    // HandOverSpectrum of a linear average's amplitude given as the sums of
+    // its powers: amplitude[0] = √sums[0] × firstScale and amplitude[k] =
+    // √sums[k] × scale (roots_of_sums). The sums, like the transform lines,
+    // stay as they are in `owner`'s memory until the next spectrum is
+    // handed over, so an output may form the amplitude only when it is
+    // read. This one forms it at once into `scratch` (lines doubles).
+    virtual void HandOverPowerSums(const std::shared_ptr<const void>& owner, const double* sums,
+                                   double firstScale, double scale, const double* transform, int lines,
+                                   double* scratch);
     // The minimum and maximum envelopes of the averaged lines, scaled like
     // the amplitude; null for an envelope the averaging kind does not keep
     // (yet). Outputs that show no envelopes need not take them.
@@ -107,6 +116,8 @@ class ProcessorOutput
     // to the strongest peak of their band in `spectrum` (interpolated by
     // `mode`, the window type). Outputs without markers need not take it.
     virtual void TrackMarkers(const Signal& /*spectrum*/, unsigned /*mode*/) {}
+    // Whether TrackMarkers reads the spectrum now (there are markers).
+    virtual bool TracksMarkers() const { return false; }
     // The seven harmonic values of a spectrum reading: total, 1×, 2×, 3×,
     // harmonics 1 … n, harmonics 2 … n and the rest. Outputs without them
     // need not take them.

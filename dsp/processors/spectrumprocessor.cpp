@@ -89,7 +89,8 @@ bool DataProcessorSpec::Prepare()
     // old one.
     lineSums_ = std::make_shared<std::array<std::vector<double>, 2>>();
     for (std::vector<double>& sums : *lineSums_)
-        sums.assign(2 * size_t(lines_), 0.0);
+        sums.assign(3 * size_t(lines_), 0.0);
+    amplitudeSums_ = nullptr;
     lineSumsNext_ = 0;
     // The background: one second (at least one frame) after the start of
     // an amplitude-triggered measurement, the samples of the second before
@@ -216,7 +217,16 @@ const Signal& DataProcessorSpec::GetSignal() const
 {
     if (!signal_)
         throw std::runtime_error("DataProcessorSpec::GetSignal: not prepared");
+    FormAmplitude();
     return *signal_;
+}
+
+void DataProcessorSpec::FormAmplitude() const
+{
+    if (amplitudeSums_ == nullptr)
+        return;
+    roots_of_sums(amplitudeSums_, lines_, amplitudeScale0_, amplitudeScaleK_, amplitude_.data());
+    amplitudeSums_ = nullptr;
 }
 
 void DataProcessorSpec::ProcessBlock(const double* x, const uint8_t* marks, int n)
@@ -261,28 +271,41 @@ void DataProcessorSpec::ProcessFrame()
     int phasePairs = 0;
     double* phaseSums = phaseAverager_.BeginLines(lines_, phasePairs);
     // Handed over: the sums in the one array of lineSums_, which stays as
-    // it is until the next sums are handed over.
+    // it is until the next sums are handed over. The amplitude is then
+    // formed from the power sums only when something reads it.
     bool handOver = false;
+    amplitudeSums_ = nullptr;
     auto* linear = timeSynchronous_ ? nullptr : dynamic_cast<AvgSpecLinear*>(averager_.get());
     if (linear && phaseSums != nullptr) {
         // The sums go from the one array into the other, the one handed
-        // over last being only read; after a reset they start from zero in
-        // the array they are formed in. The phase averager still counts.
+        // over last being only read; after a reset the line sums start from
+        // zero in the array they are formed in (the power sums start from
+        // the first powers). The phase averager still counts.
         double* into = (*lineSums_)[size_t(lineSumsNext_)].data();
-        const double* from = (*lineSums_)[size_t(1 - lineSumsNext_)].data();
+        const double* before = (*lineSums_)[size_t(1 - lineSumsNext_)].data();
+        const double* from = before;
         if (phaseAverager_.Count() == 1) {
             std::fill(into, into + 2 * size_t(phasePairs), 0.0);
             from = into;
         }
-        handOver = linear->AddPowersToSum(t, lines_, inv, amplitude_.data(), amplitudeScale_, into,
-                                          phasePairs, from);
+        const size_t powers = 2 * size_t(lines_);
+        handOver =
+            linear->AddPowersToSums(t, lines_, inv, before + powers, into + powers, into, phasePairs, from);
         if (handOver) {
             phaseSums = into;
             lineSumsNext_ = 1 - lineSumsNext_;
+            amplitudeSums_ = into + powers;
+            amplitudeScale0_ = linear->RootScale(timeScale_);
+            amplitudeScaleK_ = linear->RootScale(amplitudeScale_);
         }
     }
-    if (handOver || (linear && linear->AddPowersToSum(t, lines_, inv, amplitude_.data(), amplitudeScale_,
-                                                      phaseSums, phasePairs))) {
+    if (handOver) {
+        // Formed at once for what reads the amplitude here: the listeners
+        // and the background taken off it.
+        if (!listeners_.empty() || !background_.empty())
+            FormAmplitude();
+    } else if (linear && linear->AddPowersToSum(t, lines_, inv, amplitude_.data(), amplitudeScale_, phaseSums,
+                                                phasePairs)) {
         amplitude_[0] =
             std::sqrt(linear->Accumulator()[0]) * (timeScale_ / std::sqrt(double(linear->Count())));
     } else {
@@ -321,7 +344,13 @@ void DataProcessorSpec::ProcessFrame()
     const double* frame = frame_ + start_;
     PublishReading(done, [&](ProcessorOutput& out) {
         out.SetHarmonics(harmonics);
-        if (handOver)
+        // Markers that follow peaks read the amplitude here.
+        if (amplitudeSums_ != nullptr && out.TracksMarkers())
+            FormAmplitude();
+        if (amplitudeSums_ != nullptr)
+            out.HandOverPowerSums(lineSums_, amplitudeSums_, amplitudeScale0_, amplitudeScaleK_, phaseLines_,
+                                  lines_, amplitude_.data());
+        else if (handOver)
             out.HandOverSpectrum(lineSums_, amplitude_.data(), phaseLines_, lines_);
         else
             out.SetSpectrum(amplitude_.data(), phaseLines_, lines_);
@@ -408,6 +437,7 @@ double spectrum_total(const double* amplitude, int lines, double energyFactor)
 
 double DataProcessorSpec::Total() const
 {
+    FormAmplitude();
     return spectrum_total(amplitude_.data(), lines_, energyFactor_);
 }
 

@@ -79,7 +79,11 @@ class DataProcessorSpec : public DataProcessor
     int Lines() const { return lines_; }
     // Of the last frame: amplitude per line, phase per line (degrees,
     // formed here from the transform).
-    const double* Amplitude() const { return amplitude_.data(); }
+    const double* Amplitude() const
+    {
+        FormAmplitude();
+        return amplitude_.data();
+    }
     const double* Phase();
     // Of the last frame: the transform lines (re, im pairs) the phases are
     // formed from, averaged like them.
@@ -108,6 +112,10 @@ class DataProcessorSpec : public DataProcessor
         return timeSynchronous_ && wanted_ >= 2 && gate_.IsStartTriggered() && position_ == 0;
     }
     void ProcessFrame();
+    // The amplitude of the last frame when it was left to be formed from the
+    // sums of a linear average (only an output or a reader here may look
+    // at it, and often none does before the next frame).
+    void FormAmplitude() const;
     // The envelope of powers as amplitudes in out; null when the averager
     // keeps none.
     const double* ScaledEnvelope(const std::vector<double>& powers, std::vector<double>& out) const;
@@ -154,7 +162,11 @@ class DataProcessorSpec : public DataProcessor
     PlanAlignedArray windowed_;
     PlanAlignedArray transform_; // N + 2: complex pairs
     std::vector<double> power_;
-    std::vector<double> amplitude_;
+    // Formed from the sums only when read while amplitudeSums_ is set.
+    mutable std::vector<double> amplitude_;
+    mutable const double* amplitudeSums_ = nullptr;
+    double amplitudeScale0_ = 0.0; // the roots' factors of line 0 and the others
+    double amplitudeScaleK_ = 0.0;
     std::vector<double> phase_;
     std::vector<double> minimum_; // envelopes, scaled like the amplitude
     std::vector<double> maximum_;
@@ -162,11 +174,12 @@ class DataProcessorSpec : public DataProcessor
     // The lines whose phases are the averaged ones (the transform itself
     // without averaging).
     const double* phaseLines_ = nullptr;
-    // The sums of the lines of a linear average, formed by turns in the one
-    // and the other array from the sums before: the output may read the
-    // sums handed over to it until the next ones are (HandOverSpectrum),
-    // so they are never formed over the last ones handed over. The output
-    // keeps a share of the memory.
+    // The sums of the lines of a linear average (2 × lines: re, im pairs),
+    // then the sums of their powers (lines), formed by turns in the one and
+    // the other array from the sums before: the output may read the sums
+    // handed over to it until the next ones are (HandOverSpectrum,
+    // HandOverPowerSums), so they are never formed over the last ones
+    // handed over. The output keeps a share of the memory.
     std::shared_ptr<std::array<std::vector<double>, 2>> lineSums_;
     int lineSumsNext_ = 0; // the array the next sums are formed in
     PhaseAverager phaseAverager_;

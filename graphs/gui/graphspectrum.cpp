@@ -96,6 +96,8 @@ int CGraphSpectrum::CursorType() const
 const double* CGraphSpectrum::Amplitudes()
 {
     auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
+    if (spec)
+        spec->FormDeferredValues();
     return spec && buffer->hasRecord ? leading(spec->values, Window().count) : nullptr;
 }
 

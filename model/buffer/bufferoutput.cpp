@@ -83,6 +83,24 @@ void BufferOutput::HandOverSpectrum(const std::shared_ptr<const void>& owner, co
     valueCount_ = n;
 }
 
+void BufferOutput::HandOverPowerSums(const std::shared_ptr<const void>& owner, const double* sums,
+                                     double firstScale, double scale, const double* transform, int lines,
+                                     double* scratch)
+{
+    auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_);
+    if (spec == nullptr || lines < 0 || owner == nullptr || sums == nullptr || transform == nullptr) {
+        ProcessorOutput::HandOverPowerSums(owner, sums, firstScale, scale, transform, lines, scratch);
+        return;
+    }
+    const auto n = static_cast<uint32_t>(lines);
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    spec->Allocate(n);
+    // The amplitude and the phases are formed when they are read.
+    spec->SetDeferredAmplitude(owner, sums, firstScale, scale, n);
+    spec->SetDeferredPhaseLines(owner, transform, n);
+    valueCount_ = n;
+}
+
 void BufferOutput::SetHarmonics(const double* values)
 {
     auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_);
@@ -106,6 +124,12 @@ void BufferOutput::TrackMarkers(const SignalAnalysis::Signal& spectrum, unsigned
         }
         spectrum.MirrorPairs(set);
     }
+}
+
+bool BufferOutput::TracksMarkers() const
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    return !buffer_.analysisMapA.empty();
 }
 
 void BufferOutput::SetOrbit(const double* probe1, const double* probe2, const double* first,

@@ -40,7 +40,10 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     // Each marker of the buffer's marker sets moves to the strongest peak
     // within its half-width (its value) of its position; a marker without a
     // peak there stays. Then the pairs of each set are mirrored.
+    void HandOverPowerSums(const std::shared_ptr<const void>& owner, const double* sums, double firstScale,
+                           double scale, const double* transform, int lines, double* scratch) override;
     void TrackMarkers(const SignalAnalysis::Signal& spectrum, unsigned mode) override;
+    bool TracksMarkers() const override;
     void SetTimeRecord(const double* samples, const uint8_t* marks, int n) override;
     // A spectrum buffer scales the samples straight into its time block.
     void SetScaledTimeRecord(const double* samples, double scale, int n, double* scratch) override;

@@ -402,8 +402,16 @@ class DataBufferSpec : public DataBuffer
     void ToOldBuffer(DataBufferOld& old) override;
     void FromOldBuffer(const DataBufferOld& old) override;
     void ResetExtra() override;
-    const double* GetExtraData() override { return values.data(); }
-    const double* GetExtraValue() override { return values.data(); }
+    const double* GetExtraData() override
+    {
+        FormDeferredValues();
+        return values.data();
+    }
+    const double* GetExtraValue() override
+    {
+        FormDeferredValues();
+        return values.data();
+    }
     int32_t GetExtraValue2() override { return static_cast<int32_t>(currentHeader->valueCount); }
     bool HasValueCount() const override { return true; }
     int32_t GetValueCountOf() override { return static_cast<int32_t>(currentHeader->valueCount); }
@@ -431,6 +439,14 @@ class DataBufferSpec : public DataBuffer
     void SetDeferredTimeBlock(const std::shared_ptr<const void>& owner, const double* samples, double scale,
                               uint32_t n);
     void DropDeferredTimeBlock();
+    // The amplitude (values) of the current reading as the power sums of a
+    // linear average in memory `owner` keeps alive and whose writer leaves
+    // them as they are until it hands over its next spectrum: values[0] =
+    // √sums[0] × firstScale, values[k] = √sums[k] × scale, formed when
+    // first read (FormDeferredValues), so a reading replaced before anyone
+    // reads it costs no roots. After Allocate.
+    void SetDeferredAmplitude(const std::shared_ptr<const void>& owner, const double* sums, double firstScale,
+                              double scale, uint32_t n);
     void FormDeferredValues() override;
 
     uint32_t capacity = 0;
@@ -466,6 +482,12 @@ class DataBufferSpec : public DataBuffer
     const double* timeSamples_ = nullptr;
     double timeScale_ = 0.0;
     uint32_t pendingTime_ = 0; // how many; 0: timeBlock is up to date
+    // The amplitude still to be formed: its sums, their owner and scales.
+    std::shared_ptr<const void> amplitudeOwner_;
+    const double* amplitudeSums_ = nullptr;
+    double amplitudeScale0_ = 0.0;
+    double amplitudeScale_ = 0.0;
+    uint32_t pendingAmplitude_ = 0; // how many; 0: values is up to date
 };
 
 // Amplitudes and phases at 11 orders.

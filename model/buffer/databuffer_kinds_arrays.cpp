@@ -10,6 +10,7 @@
 #include "core/base/freqtables.h"
 #include "core/base/undef.h"
 #include "core/base/units.h"
+#include "dsp/avgspec.h"
 #include "dsp/processors/processoroutput.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/databuffer_typeinfo.h"
@@ -423,9 +424,12 @@ void DataBufferSpec::Allocate(uint32_t n)
     const uint32_t lines = spectrum_lines(*currentType);
     fftSize = lines != 0 ? static_cast<uint32_t>(fft_size_for_lines(static_cast<int>(lines))) : 0;
     count = n;
-    // Whatever comes next replaces the current record's phases.
+    // Whatever comes next replaces the current record's amplitude and
+    // phases.
     pendingPhases_ = 0;
     phaseOwner_.reset();
+    pendingAmplitude_ = 0;
+    amplitudeOwner_.reset();
     if (capacity < n) {
         values.assign(n, 0.0);
         values2.assign(n, 0.0);
@@ -498,9 +502,26 @@ void DataBufferSpec::DropDeferredTimeBlock()
     pendingTime_ = 0;
 }
 
+void DataBufferSpec::SetDeferredAmplitude(const std::shared_ptr<const void>& owner, const double* sums,
+                                          double firstScale, double scale, uint32_t n)
+{
+    std::lock_guard<sys::CriticalSection> guard(lock);
+    amplitudeOwner_ = owner;
+    amplitudeSums_ = sums;
+    amplitudeScale0_ = firstScale;
+    amplitudeScale_ = scale;
+    pendingAmplitude_ = std::min(n, capacity);
+}
+
 void DataBufferSpec::FormDeferredValues()
 {
     std::lock_guard<sys::CriticalSection> guard(lock);
+    if (pendingAmplitude_ != 0) {
+        SignalAnalysis::roots_of_sums(amplitudeSums_, static_cast<int>(pendingAmplitude_), amplitudeScale0_,
+                                      amplitudeScale_, values.data());
+        pendingAmplitude_ = 0;
+        amplitudeOwner_.reset();
+    }
     if (pendingTime_ != 0) {
         const size_t count = std::min(timeBlock.size(), static_cast<size_t>(pendingTime_));
         SignalAnalysis::ProcessorOutput::ScaleSamples(timeSamples_, timeScale_, static_cast<int>(count),

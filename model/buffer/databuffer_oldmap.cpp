@@ -213,6 +213,7 @@ void DataBufferOctave::FromOldBuffer(const DataBufferOld& old)
 
 void DataBufferSpec::ToOldBuffer(DataBufferOld& old)
 {
+    FormDeferredValues();
     values_to_old(*this, old);
 }
 

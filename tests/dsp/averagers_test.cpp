@@ -227,6 +227,52 @@ TEST(SpectrumAveraging, PowersToSumGiveTheRootsOfTheMeanPower)
     EXPECT_FALSE(single.AddPowersToSum(transforms[0].data(), 2, 1.0, roots, 1.0));
 }
 
+TEST(SpectrumAveraging, SumsKeptByTheCallerGiveTheRootsOfTheAccumulatorBitForBit)
+{
+    // The same transforms of 37 bins (a vector run and a tail) through the
+    // accumulator with its roots, and through sums the caller keeps in two
+    // arrays by turns with the roots formed afterwards: every root the same
+    // bits, line 0 with its own factor. The array the sums come from stays
+    // as it is, and after a reset the sums start from the powers alone
+    // whatever that array holds.
+    constexpr int kBins = 37;
+    AvgSpecLinear accumulated, kept;
+    accumulated.Init(4, kBins);
+    kept.Init(4, kBins);
+    std::vector<double> sums[2] = {std::vector<double>(kBins, 0.0), std::vector<double>(kBins, 0.0)};
+    std::vector<double> roots(kBins), formed(kBins);
+    uint64_t state = 7;
+    for (int frame = 0; frame < 7; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame == 4) {
+            accumulated.Reset();
+            kept.Reset();
+        }
+        std::vector<double> t(2 * kBins);
+        for (double& v : t) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            v = double(state >> 11) * 0x1p-53 - 0.5;
+        }
+        ASSERT_TRUE(accumulated.AddPowersToSum(t.data(), kBins, 0.25, roots.data(), 1.5));
+        const std::vector<double>& from = sums[size_t(1 - frame % 2)];
+        const std::vector<double> before = from;
+        std::vector<double>& into = sums[size_t(frame % 2)];
+        ASSERT_TRUE(kept.AddPowersToSums(t.data(), kBins, 0.25, from.data(), into.data()));
+        EXPECT_EQ(from, before);
+        EXPECT_EQ(kept.Count(), accumulated.Count());
+        roots_of_sums(into.data(), kBins, kept.RootScale(0.75), kept.RootScale(1.5), formed.data());
+        EXPECT_EQ(formed[0], std::sqrt(accumulated.Accumulator()[0]) * accumulated.RootScale(0.75));
+        for (int k = 1; k < kBins; ++k)
+            ASSERT_EQ(formed[size_t(k)], roots[size_t(k)]) << "bin " << k;
+        for (int k = 0; k < kBins; ++k)
+            ASSERT_EQ(into[size_t(k)], accumulated.Accumulator()[size_t(k)]) << "bin " << k;
+    }
+    // A single spectrum keeps no sum.
+    AvgSpecLinear single;
+    single.Init(1, kBins);
+    EXPECT_FALSE(single.AddPowersToSums(roots.data(), 1, 1.0, sums[0].data(), sums[1].data()));
+}
+
 TEST(SpectrumAveraging, ExponentialEqualsLinearUpToN)
 {
     auto avg = CreateAvgSpec(2);

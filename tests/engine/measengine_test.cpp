@@ -943,6 +943,7 @@ std::vector<double> hit_spectrum(Instrument& instrument, uint32_t averages)
     auto* stored = dynamic_cast<DataBufferSpec*>(spectrum.get());
     if (stored == nullptr || !stored->hasRecord || stored->currentHeader->readingsDone != averages)
         return {};
+    stored->FormDeferredValues();
     return stored->values;
 }
 

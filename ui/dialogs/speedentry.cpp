@@ -348,6 +348,7 @@ bool SpeedDetection::ChooseAmongPeaks(bool isSpeed, k7700::DataBuffer* buffer, k
     std::vector<double> candidates;
     {
         std::lock_guard guard(spectrum->GetLock());
+        spectrum->FormDeferredValues();
         const int count =
             static_cast<int>(std::min<size_t>(spectrum->currentHeader->valueCount, spectrum->values.size()));
         const double df = spectrum->currentHeader->resolution;

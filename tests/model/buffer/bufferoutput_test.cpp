@@ -139,15 +139,22 @@ TEST(BufferOutput, SpectrumPhasesAreThoseOfTheLastLinesWhenRead)
     EXPECT_EQ(phases(), (std::vector<double>{0.0, 0.0, 0.0}));
 
     // Stored with the phases of its lines; a record loaded afterwards keeps
-    // its own phases although lines were handed in before.
+    // its own amplitude and phases although power sums and lines were
+    // handed in before.
     output.SetSpectrum(amplitude, second, 3);
     output.StoreReading(SignalAnalysis::ReadingHeader{}, true, true);
     ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(6), L""));
-    output.SetSpectrum(amplitude, first, 3);
+    const auto sums = std::make_shared<std::vector<double>>(std::vector<double>{16.0, 25.0, 36.0});
+    output.HandOverPowerSums(sums, sums->data(), 1.0, 0.5, first, 3, nullptr);
+    EXPECT_EQ(std::vector<double>(buffer->GetValueArray(0), buffer->GetValueArray(0) + 3),
+              (std::vector<double>{4.0, 2.5, 3.0}));
+    output.HandOverPowerSums(sums, sums->data(), 2.0, 2.0, first, 3, nullptr);
     ASSERT_TRUE(buffer->Open(dir.path().wstring(), L""));
     ASSERT_TRUE(buffer->LoadRecord(0));
     EXPECT_EQ(phases(), (std::vector<double>{180.0, -90.0, 45.0}));
     EXPECT_EQ(spec.values2[2], 45.0);
+    EXPECT_EQ(std::vector<double>(buffer->GetValueArray(0), buffer->GetValueArray(0) + 3),
+              (std::vector<double>{1.0, 2.0, 3.0}));
 }
 
 TEST(BufferOutput, MarkersFollowThePeakOfTheirBand)
@@ -253,56 +260,24 @@ TEST(BufferOutput, AFrameHandedOverIsTheTimeBlockReadUntilTheNextIsHandedOver)
 // sums are formed, before they are handed over), and read once the
 // processor is gone, they are still the phases of the last reading handed
 // over - also across the start of a new reading.
-TEST(BufferOutput, LinesHandedOverAreThePhasesReadUntilTheNextAreHandedOver)
+// The cell of the readings handed over below: three averages of frames
+// overlapping by half, each reading started afresh when it has finished.
+SignalAnalysis::CellSettings handover_cell(const k7700::DataBuffer& buffer)
 {
-    DataCellTypeParam type = type_record(DT_SPEC);
-    type.params.spec.lines = 400;
-    constexpr int kFrame = 1024;
-    auto buffer = make_buffer(type);
-    auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
-    BufferOutput output(*buffer, [] { return at(5); });
-    SignalAnalysis::CellSettings cell = spectrum_cell(*buffer);
-    cell.averages = 3; // every third frame finishes a reading; the next starts afresh
+    SignalAnalysis::CellSettings cell = spectrum_cell(buffer);
+    cell.averages = 3;
     cell.overlap = 50;
-    const auto lines = static_cast<size_t>(cell.valueCount);
+    return cell;
+}
 
-    // The same processor into an output that forms every reading's phases
-    // at once: the phases each reading must show.
-    RecordingOutput copied;
-    SignalAnalysis::DataProcessorSpec reference(cell);
-    ASSERT_TRUE(reference.Init(&copied));
-    reference.StartReading();
-
-    struct Reader : SignalAnalysis::DataProcessorSpecListener {
-        void SetSpectrum(const double*, int) override {}
-        void OnSpectrum() override
-        {
-            if (read)
-                read();
-        }
-        std::function<void()> read;
-    } reader;
-    auto processor = std::make_unique<SignalAnalysis::DataProcessorSpec>(cell);
-    processor->AddSpectrumListener(&reader);
-    ASSERT_TRUE(processor->Init(&output));
-    processor->StartReading();
-
-    auto expect_phases_of = [&](size_t reading) {
-        std::lock_guard guard(spec.GetLock());
-        spec.FormDeferredValues();
-        ASSERT_LT(reading, copied.readings.size());
-        const std::vector<double>& want = copied.readings[reading].phase;
-        ASSERT_EQ(want.size(), lines);
-        for (size_t k = 0; k < lines; ++k)
-            ASSERT_EQ(spec.values2[k], want[k]) << "reading " << reading << ", line " << k;
-    };
-    size_t checks = 0;
-    reader.read = [&] {
-        if (output.Readings() == 0)
-            return;
-        expect_phases_of(output.Readings() - 1);
-        ++checks;
-    };
+// Twenty half frames of a tone and a chirp through both processors block
+// by block; a processor whose reading has finished starts the next, as the
+// engine starts it. `after` runs after each block.
+void feed_side_by_side(SignalAnalysis::DataProcessorSpec& reference,
+                       SignalAnalysis::DataProcessorSpec& processor, const BufferOutput& output,
+                       const std::function<void(int)>& after = {})
+{
+    constexpr int kFrame = 1024;
     std::vector<double> x(kFrame / 2);
     uint32_t started = 0;
     for (int block = 0; block < 20; ++block) {
@@ -311,20 +286,93 @@ TEST(BufferOutput, LinesHandedOverAreThePhasesReadUntilTheNextAreHandedOver)
             x[i] = std::sin(2 * M_PI * 700.0 * t + 0.1 * block) + 0.3 * std::cos(2 * M_PI * 3100.0 * t * t);
         }
         reference.ProcessBlock(x.data(), nullptr, int(x.size()));
-        processor->ProcessBlock(x.data(), nullptr, int(x.size()));
-        // A finished reading: the next one, as the engine starts it.
+        processor.ProcessBlock(x.data(), nullptr, int(x.size()));
         if (output.Readings() / 3 > started) {
             started = output.Readings() / 3;
             reference.StartReading();
-            processor->StartReading();
+            processor.StartReading();
         }
+        if (after)
+            after(block);
     }
+}
+
+// Reading `reading` of `copied` is what `spec` shows, formed as a reader
+// forms it: `shown` (values, values2) equal to `kept` (amplitude, phases)
+// bit for bit over the cell's lines.
+void expect_shown(DataBufferSpec& spec, const RecordingOutput& copied, size_t reading, size_t lines,
+                  std::vector<double> DataBufferSpec::*shown, std::vector<double> StoredReading::*kept)
+{
+    std::lock_guard guard(spec.GetLock());
+    spec.FormDeferredValues();
+    ASSERT_LT(reading, copied.readings.size());
+    const std::vector<double>& want = copied.readings[reading].*kept;
+    ASSERT_EQ(want.size(), lines);
+    for (size_t k = 0; k < lines; ++k)
+        ASSERT_EQ((spec.*shown)[k], want[k]) << "reading " << reading << ", line " << k;
+}
+
+// The lines and the power sums of a linear average reach a spectrum buffer
+// as they are, its phases and amplitude formed when read: read at any time
+// until the next reading is handed over (also while the processor forms
+// that one, and after the processor is gone), they are those of the
+// reading handed over last, bit for bit as an output that forms every
+// reading at once gets them.
+TEST(BufferOutput, LinesAndPowerSumsHandedOverAreWhatIsReadUntilTheNextAreHandedOver)
+{
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    auto buffer = make_buffer(type);
+    auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+    // Each reading is published with its harmonic values first: the new
+    // lines are formed by then, the new reading not yet handed over.
+    struct Output : BufferOutput {
+        using BufferOutput::BufferOutput;
+        void SetHarmonics(const double* values) override
+        {
+            if (beforeHandOver)
+                beforeHandOver();
+            BufferOutput::SetHarmonics(values);
+        }
+        std::function<void()> beforeHandOver;
+    } output(*buffer, [] { return at(5); });
+    const SignalAnalysis::CellSettings cell = handover_cell(*buffer);
+    const auto lines = static_cast<size_t>(cell.valueCount);
+
+    // The same processor into an output that forms every reading's phases
+    // and amplitude at once: what each reading must show.
+    RecordingOutput copied;
+    SignalAnalysis::DataProcessorSpec reference(cell);
+    ASSERT_TRUE(reference.Init(&copied));
+    reference.StartReading();
+    auto processor = std::make_unique<SignalAnalysis::DataProcessorSpec>(cell);
+    ASSERT_TRUE(processor->Init(&output));
+    processor->StartReading();
+
+    auto expect_reading = [&](size_t reading) {
+        expect_shown(spec, copied, reading, lines, &DataBufferSpec::values, &StoredReading::spectrum);
+        expect_shown(spec, copied, reading, lines, &DataBufferSpec::values2, &StoredReading::phase);
+    };
+    size_t checks = 0;
+    output.beforeHandOver = [&] {
+        if (output.Readings() == 0)
+            return;
+        expect_reading(output.Readings() - 1);
+        ++checks;
+    };
+    // The processor's own amplitude is the last one handed over too.
+    feed_side_by_side(reference, *processor, output, [&](int block) {
+        if (copied.readings.empty())
+            return;
+        const std::vector<double>& last = copied.readings.back().spectrum;
+        EXPECT_TRUE(std::equal(last.begin(), last.end(), processor->Amplitude())) << "block " << block;
+    });
     ASSERT_EQ(output.Readings(), copied.readings.size());
     ASSERT_GE(output.Readings(), 12u);
     EXPECT_EQ(checks, output.Readings() - 1);
-    // The last lines, read once the processor is gone.
+    // The last reading, read once the processor is gone.
     processor.reset();
-    expect_phases_of(copied.readings.size() - 1);
+    expect_reading(copied.readings.size() - 1);
 }
 
 // A time record given scaled: a spectrum buffer takes the samples × scale
