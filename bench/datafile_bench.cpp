@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
@@ -173,22 +175,28 @@ BENCHMARK(BM_ReopenDirectory)
 // Opening the file (its directory rebuilt from the headers) and reading
 // every record back through the buffer, in file order (what a trend over the
 // file or an export does), beside BM_RawRead below.
+// Opens the file and reads every record back; the error, or null.
+const char* read_records(DataBuffer& buffer, const std::wstring& folder)
+{
+    buffer.Open(folder, L"");
+    const uint32_t records = buffer.GetRecordCount();
+    if (records != kRecords)
+        return "directory incomplete";
+    for (uint32_t r = 0; r < records; ++r) {
+        if (!buffer.LoadRecord(r))
+            return "a record could not be read";
+    }
+    return nullptr;
+}
+
 void BM_ReadRecords(benchmark::State& state)
 {
     const std::wstring folder = prepared_folder();
     auto buffer = spectrum_buffer();
     for (auto _ : state) {
-        buffer->Open(folder, L"");
-        const uint32_t records = buffer->GetRecordCount();
-        if (records != kRecords) {
-            state.SkipWithError("directory incomplete");
+        if (const char* error = read_records(*buffer, folder)) {
+            state.SkipWithError(error);
             break;
-        }
-        for (uint32_t r = 0; r < records; ++r) {
-            if (!buffer->LoadRecord(r)) {
-                state.SkipWithError("a record could not be read");
-                break;
-            }
         }
     }
     state.SetBytesProcessed(
@@ -202,22 +210,72 @@ BENCHMARK(BM_ReadRecords)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// Reads the whole file sequentially in blocks of `block`'s size; the bytes.
+uint64_t raw_read(const std::filesystem::path& path, std::vector<uint8_t>& block)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    uint64_t bytes = 0;
+    ssize_t got;
+    while ((got = ::read(fd, block.data(), block.size())) > 0)
+        bytes += static_cast<uint64_t>(got);
+    ::close(fd);
+    return bytes;
+}
+
 // Reading the whole file sequentially in 1 MiB blocks.
 void BM_RawRead(benchmark::State& state)
 {
     const auto path = std::filesystem::path(prepared_folder()) / "Data_00007.bin";
     std::vector<uint8_t> block(1 << 20);
     uint64_t bytes = 0;
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        bytes = 0;
-        ssize_t got;
-        while ((got = ::read(fd, block.data(), block.size())) > 0)
-            bytes += static_cast<uint64_t>(got);
-        ::close(fd);
-    }
+    for (auto _ : state)
+        bytes = raw_read(path, block);
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
 }
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
+
+// BM_ReadRecords and BM_RawRead in pairs within each iteration, the one and
+// the other first by turns: the counter `ratio` is the median over the
+// iterations of each pair's read-back time / raw read time (wall). A change
+// of the machine's speed (other work on the host) between the two
+// benchmarks' runs, a second apart, enters their ratio; within a pair, a
+// tenth of a second apart, it mostly cancels.
+void BM_ReadRecordsOverRaw(benchmark::State& state)
+{
+    const std::wstring folder = prepared_folder();
+    const auto path = std::filesystem::path(folder) / "Data_00007.bin";
+    auto buffer = spectrum_buffer();
+    std::vector<uint8_t> block(1 << 20);
+    std::vector<double> ratios;
+    bool recordsFirst = true;
+    const auto timed = [](const auto& run) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        const char* error = nullptr;
+        const auto records = [&] { return timed([&] { error = read_records(*buffer, folder); }); };
+        const auto raw = [&] { return timed([&] { benchmark::DoNotOptimize(raw_read(path, block)); }); };
+        double r = 0, w = 0;
+        if (recordsFirst) {
+            r = records();
+            w = raw();
+        } else {
+            w = raw();
+            r = records();
+        }
+        recordsFirst = !recordsFirst;
+        if (error != nullptr) {
+            state.SkipWithError(error);
+            break;
+        }
+        ratios.push_back(r / w);
+        state.SetIterationTime(r + w);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_ReadRecordsOverRaw)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 } // namespace
