@@ -7,14 +7,13 @@
 // the rates are taken from the wall time (UseRealTime), and the CPU column
 // counts every thread of the process.
 
+#include "bench/pairedruns.h"
 #include "core/base/filetimes.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
@@ -234,47 +233,17 @@ void BM_RawRead(benchmark::State& state)
 }
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
 
-// BM_ReadRecords and BM_RawRead in pairs within each iteration, the one and
-// the other first by turns: the counter `ratio` is the median over the
-// iterations of each pair's read-back time / raw read time (wall). A change
-// of the machine's speed (other work on the host) between the two
-// benchmarks' runs, a second apart, enters their ratio; within a pair, a
-// tenth of a second apart, it mostly cancels.
+// BM_ReadRecords and BM_RawRead in pairs within each iteration
+// (bench/pairedruns.h).
 void BM_ReadRecordsOverRaw(benchmark::State& state)
 {
     const std::wstring folder = prepared_folder();
     const auto path = std::filesystem::path(folder) / "Data_00007.bin";
     auto buffer = spectrum_buffer();
     std::vector<uint8_t> block(1 << 20);
-    std::vector<double> ratios;
-    bool recordsFirst = true;
-    const auto timed = [](const auto& run) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    for (auto _ : state) {
-        const char* error = nullptr;
-        const auto records = [&] { return timed([&] { error = read_records(*buffer, folder); }); };
-        const auto raw = [&] { return timed([&] { benchmark::DoNotOptimize(raw_read(path, block)); }); };
-        double r = 0, w = 0;
-        if (recordsFirst) {
-            r = records();
-            w = raw();
-        } else {
-            w = raw();
-            r = records();
-        }
-        recordsFirst = !recordsFirst;
-        if (error != nullptr) {
-            state.SkipWithError(error);
-            break;
-        }
-        ratios.push_back(r / w);
-        state.SetIterationTime(r + w);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    benchpairs::run_in_pairs(
+        state, [] {}, [&] { return read_records(*buffer, folder) == nullptr; },
+        [&] { return raw_read(path, block) > 0; }, "the records or the raw file could not be read");
 }
 BENCHMARK(BM_ReadRecordsOverRaw)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 

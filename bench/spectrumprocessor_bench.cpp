@@ -17,6 +17,7 @@
 // before its rounds); the bare loop measures its plan (FFTW_MEASURE), which
 // finds the same stored plan.
 
+#include "bench/pairedruns.h"
 #include "bench/programplans.h"
 #include "dsp/fftwplans.h"
 #include "dsp/processors/spectrumprocessor.h"
@@ -26,8 +27,6 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -189,13 +188,8 @@ void BM_BarePipeline(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
 }
 
-// The two paths one after the other in every iteration, one thread, the
-// one and the other first by turns (the second finds what the first left
-// in the caches): the counter `ratio` is the median over the iterations of
-// each pair's processor time / bare time. A change of the machine's speed
-// (other work on the host) between BM_ProcessorPath's and
-// BM_BarePipeline's runs, seconds apart, enters their ratio; within a
-// pair, a tenth of a second apart, it mostly cancels.
+// The two paths in pairs within each iteration (bench/pairedruns.h), one
+// thread, each pair's processors made before it.
 void BM_ProcessorOverBare(benchmark::State& state)
 {
     const auto& x = noise();
@@ -203,37 +197,23 @@ void BM_ProcessorOverBare(benchmark::State& state)
     std::vector<std::unique_ptr<Bare>> bare;
     for (int c = 0; c < kChannels; ++c)
         bare.push_back(std::make_unique<Bare>());
-    std::vector<double> ratios;
-    bool processorFirst = true;
-    for (auto _ : state) {
-        const Channels channels;
-        const auto timed = [](const std::function<void()>& run) {
-            const auto start = std::chrono::steady_clock::now();
-            run();
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        };
-        const auto processor = [&] {
-            return timed(
-                [&] { run_channels(0, [&](int c) { run_processor(*channels.procs[size_t(c)], x); }); });
-        };
-        const auto loop = [&] {
-            return timed([&] { run_channels(0, [&](int c) { bare[size_t(c)]->Run(x); }); });
-        };
-        double p = 0, b = 0;
-        if (processorFirst) {
-            p = processor();
-            b = loop();
-        } else {
-            b = loop();
-            p = processor();
-        }
-        processorFirst = !processorFirst;
-        ratios.push_back(p / b);
-        state.SetIterationTime(p + b);
-    }
+    std::unique_ptr<Channels> channels;
+    benchpairs::run_in_pairs(
+        state,
+        [&] {
+            channels.reset();
+            channels = std::make_unique<Channels>();
+        },
+        [&] {
+            run_channels(0, [&](int c) { run_processor(*channels->procs[size_t(c)], x); });
+            return true;
+        },
+        [&] {
+            run_channels(0, [&](int c) { bare[size_t(c)]->Run(x); });
+            return true;
+        },
+        "");
     benchmark::DoNotOptimize(bare[0]->sum.data());
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
 }
 
 } // namespace
