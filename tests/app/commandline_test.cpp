@@ -408,9 +408,11 @@ TEST(CommandLineProgram, EachExitCodeOnceInTheHelpAndOneVersionText)
         EXPECT_EQ(listed, 1) << help.out;
     }
     // No code is listed that the program does not give.
-    for (const std::string& line : lines)
-        if (const int code = listed_code(line); code >= 0)
+    for (const std::string& line : lines) {
+        if (const int code = listed_code(line); code >= 0) {
             EXPECT_EQ(codes.count(code), 1u) << line;
+        }
+    }
 
     // What the program does today: the window, and the power-off only on
     // the instrument.
