@@ -1,0 +1,24 @@
+#pragma once
+// One step of a biquad section in transposed direct form II (the form the
+// reference filters use): y = b0·x + z1; z1 = b1·x − a1·y + z2;
+// z2 = b2·x − a2·y. On doubles, or on vectors whose lanes are each their
+// own filter (coefficients and delay line per lane). Every loop that runs a
+// section takes this step, so that all of them give the same results to the
+// bit, as long as products and sums stay two roundings (no fused
+// multiply-add where the step is built).
+//
+// UnitB0: b0 is exactly 1, so b0·x is x itself (a product by 1 is exact)
+// and its multiply is left out (b0 is not read).
+
+// x is the input and becomes the output. (Vectors by reference: a vector
+// passed by value would take the ABI of the step's own target, not of the
+// loop's.)
+template <bool UnitB0, class V>
+inline __attribute__((always_inline)) void biquad_step(const V& b0, const V& b1, const V& b2, const V& a1,
+                                                       const V& a2, V& z1, V& z2, V& x)
+{
+    const V y = (UnitB0 ? x : b0 * x) + z1;
+    z1 = b1 * x - a1 * y + z2;
+    z2 = b2 * x - a2 * y;
+    x = y;
+}
