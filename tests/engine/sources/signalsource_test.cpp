@@ -66,6 +66,11 @@ class CountingSource : public SignalSource
         std::lock_guard lock(m_);
         return reads_;
     }
+    int FullCalls()
+    {
+        std::lock_guard lock(m_);
+        return fullCalls_;
+    }
 
     int limit = 1 << 30;      // blocks before the data end
     bool failAtLimit = false; // the end is a read error, not the end of data
@@ -252,6 +257,35 @@ TEST_F(SignalSourceTest, HandedOutBlockIsNotRefilledWhileTheRingIsFull)
     EXPECT_EQ(source.Reads(), 5);
     const uint8_t zeros[16] = {0};
     EXPECT_EQ(std::memcmp(held, zeros, 16), 0) << "block 0 overwritten while held";
+    source.StopReading();
+}
+
+// A producer that found the ring full goes on only once a batch of blocks
+// (an eighth of the ring, here five of 43) is free again, then fills them
+// all before it waits again; a ring of five goes on at one free block.
+TEST_F(SignalSourceTest, ProducerOnAFullRingGoesOnOnceABatchOfBlocksIsFree)
+{
+    source.AllocBlocks(16, 16 * 40, 0, 0); // 43 blocks, 42 filled at most
+    source.Permit(1000);
+    ASSERT_TRUE(source.StartReading());
+    ASSERT_TRUE(source.WaitFull(1));
+    ASSERT_EQ(source.Reads(), 42);
+
+    const uint8_t* block = nullptr;
+    uint32_t length = 0;
+    for (uint32_t n = 0; n < 4; ++n) {
+        ASSERT_TRUE(source.TakeBlock(block, length));
+        EXPECT_EQ(sequence_of(block), n);
+    }
+    ASSERT_TRUE(source.TakeBlock(block, length));
+    ASSERT_TRUE(source.WaitFull(2));
+    EXPECT_EQ(source.Reads(), 47);
+    // One wait for the five blocks, not one per block taken.
+    EXPECT_EQ(source.FullCalls(), 2);
+    for (uint32_t n = 5; n < 47; ++n) {
+        ASSERT_TRUE(source.TakeBlock(block, length));
+        ASSERT_EQ(sequence_of(block), n);
+    }
     source.StopReading();
 }
 
