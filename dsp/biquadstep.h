@@ -22,3 +22,21 @@ inline __attribute__((always_inline)) void biquad_step(const V& b0, const V& b1,
     z2 = b2 * x - a2 * y;
     x = y;
 }
+
+// The step of a first-order section kept as a biquad, b = 1, −1, 0 over
+// a = 1, a1, 0 with −1 ≤ a1 < −0.5 (the DC canceller's): the values of
+// biquad_step<true> to the bit, without its last addition. There z2 is
+// 0·x − 0·y, a zero of one sign or the other for finite x and y, and
+// z1 = (b1·x − a1·y) + z2 adds it to a v that is never −0: v = −x − a1·y is
+// −0 only for x = +0 with y = −0 (a1·y, at least half of y in size, does
+// not round to zero), and y = x + z1 is never −0 for x = +0. So z1 is v
+// itself, and the recursion waits on one operation less per sample. The
+// caller checks the coefficients, keeps the values finite, and forms the
+// z2 of its last step with the whole formula.
+template <class V>
+inline __attribute__((always_inline)) void first_order_step(const V& b1, const V& a1, V& z1, V& x)
+{
+    const V y = x + z1;
+    z1 = b1 * x - a1 * y;
+    x = y;
+}

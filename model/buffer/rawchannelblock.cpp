@@ -97,14 +97,17 @@ struct CancelLanes {
 // slot's eight values. The last frame is read from three bytes earlier, so
 // that no read leaves its group. Needs a group of at least 97 bytes.
 //
-// Cancel: each frame then goes through the slots' DC cancellers, one lane
-// each, before it is stored: each lane's step is the one of the canceller's
-// own filter (biquad_step), so every value is the one the canceller gives
-// after the decode, to the bit (AVX2 has no fused multiply-add). The
-// cancellers' recursion waits on its own results at every frame; the
-// decoding of the next frames fills those waits, where a pass of its own
-// after the decode would only wait.
-template <bool Cancel>
+// Cancelling: each frame then goes through the slots' DC cancellers, one
+// lane each, before it is stored: each lane's step is the one of the
+// canceller's own filter (biquad_step), or the first-order step that gives
+// the same bits (first_order_step; the caller has checked that it may), so
+// every value is the one the canceller gives after the decode, to the bit
+// (AVX2 has no fused multiply-add). The cancellers' recursion waits on its
+// own results at every frame; the decoding of the next frames fills those
+// waits, where a pass of its own after the decode would only wait.
+enum class Cancelling { None, Biquad, FirstOrder };
+
+template <Cancelling Cancel>
 __attribute__((target("avx2"), always_inline)) inline void
 decode_groups4_avx2_pass(const uint8_t* data, uint32_t groups, uint32_t bytesPerGroup, double* const out[],
                          const double scale[], bool overload[], CancelLanes* lanes)
@@ -120,7 +123,8 @@ decode_groups4_avx2_pass(const uint8_t* data, uint32_t groups, uint32_t bytesPer
     double* o2 = out[2];
     double* o3 = out[3];
     __m256d b0{}, b1{}, b2{}, a1{}, a2{}, z1{}, z2{};
-    if constexpr (Cancel) {
+    __m256d lastIn{}, lastOut{}; // the last frame before and after its step
+    if constexpr (Cancel != Cancelling::None) {
         b0 = lanes->b0;
         b1 = lanes->b1;
         b2 = lanes->b2;
@@ -142,9 +146,15 @@ decode_groups4_avx2_pass(const uint8_t* data, uint32_t groups, uint32_t bytesPer
             const __m128i count = _mm_srai_epi32(_mm_slli_epi32(word, 8), 8);
             frame[f] = _mm256_mul_pd(_mm256_cvtepi32_pd(count), k);
         }
-        if constexpr (Cancel)
+        if constexpr (Cancel == Cancelling::Biquad)
             for (__m256d& x : frame)
                 biquad_step<true>(b0, b1, b2, a1, a2, z1, z2, x);
+        if constexpr (Cancel == Cancelling::FirstOrder) {
+            lastIn = frame[7];
+            for (__m256d& x : frame)
+                first_order_step(b1, a1, z1, x);
+            lastOut = frame[7];
+        }
         for (int half = 0; half < 2; ++half) {
             const __m256d* r = frame + 4 * half;
             const __m256d t0 = _mm256_unpacklo_pd(r[0], r[1]);
@@ -161,7 +171,9 @@ decode_groups4_avx2_pass(const uint8_t* data, uint32_t groups, uint32_t bytesPer
         o2 += 8;
         o3 += 8;
     }
-    if constexpr (Cancel) {
+    if constexpr (Cancel == Cancelling::FirstOrder)
+        z2 = b2 * lastIn - a2 * lastOut;
+    if constexpr (Cancel != Cancelling::None) {
         lanes->z1 = z1;
         lanes->z2 = z2;
     }
@@ -175,7 +187,7 @@ __attribute__((target("avx2"))) void decode_groups4_avx2(const uint8_t* data, ui
                                                          uint32_t bytesPerGroup, double* const out[],
                                                          const double scale[], bool overload[])
 {
-    decode_groups4_avx2_pass<false>(data, groups, bytesPerGroup, out, scale, overload, nullptr);
+    decode_groups4_avx2_pass<Cancelling::None>(data, groups, bytesPerGroup, out, scale, overload, nullptr);
 }
 
 // The four slots' values through their DC cancellers as they are decoded;
@@ -188,9 +200,19 @@ decode_cancel_groups4_avx2(const uint8_t* data, uint32_t groups, uint32_t bytesP
 {
     const double* coef[4];
     double* delay[4];
-    for (int s = 0; s < 4; ++s)
+    bool firstOrder = true;
+    for (int s = 0; s < 4; ++s) {
         if (cancellers[s] == nullptr || !cancellers[s]->Section(coef[s], delay[s]) || coef[s][0] != 1.0)
             return false;
+        // The first-order step's conditions: its coefficients, a z2 of zero,
+        // and values that stay far from overflow (a scale of at most 1e200
+        // keeps the values below 1e207, and the canceller's output within
+        // twice its input's size and the z1 it starts from).
+        const double* c = coef[s];
+        firstOrder = firstOrder && c[1] == -1.0 && c[2] == 0.0 && c[4] == 0.0 && c[3] >= -1.0 &&
+                     c[3] < -0.5 && delay[s][1] == 0.0 && std::fabs(delay[s][0]) <= 1e290 &&
+                     std::fabs(scale[s]) <= 1e200;
+    }
     // Per coefficient b0, b1, b2, a1, a2 and per delay z1, z2: the lanes.
     alignas(32) double c[5][4];
     alignas(32) double z[2][4];
@@ -202,7 +224,12 @@ decode_cancel_groups4_avx2(const uint8_t* data, uint32_t groups, uint32_t bytesP
     }
     CancelLanes lanes{_mm256_load_pd(c[0]), _mm256_load_pd(c[1]), _mm256_load_pd(c[2]), _mm256_load_pd(c[3]),
                       _mm256_load_pd(c[4]), _mm256_load_pd(z[0]), _mm256_load_pd(z[1])};
-    decode_groups4_avx2_pass<true>(data, groups, bytesPerGroup, out, scale, overload, &lanes);
+    if (firstOrder)
+        decode_groups4_avx2_pass<Cancelling::FirstOrder>(data, groups, bytesPerGroup, out, scale, overload,
+                                                         &lanes);
+    else
+        decode_groups4_avx2_pass<Cancelling::Biquad>(data, groups, bytesPerGroup, out, scale, overload,
+                                                     &lanes);
     _mm256_store_pd(z[0], lanes.z1);
     _mm256_store_pd(z[1], lanes.z2);
     for (int s = 0; s < 4; ++s) {
