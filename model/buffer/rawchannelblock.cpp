@@ -40,6 +40,17 @@ bool valid_channel(int32_t c)
 
 static_assert(std::endian::native == std::endian::little, "the samples are read as little-endian words");
 
+// The eight bits of `bits` as eight bytes of 0 or 1, bit f into to[f]: the
+// byte copied into every byte of a word, each byte's own bit kept, and a
+// byte that kept its bit carried up into its top bit (no byte carries into
+// the next: the largest sum is 0x80 + 0x7F).
+inline void spread_bits(uint8_t bits, uint8_t to[8])
+{
+    const uint64_t kept = (bits * 0x0101010101010101ull) & 0x8040201008040201ull;
+    const uint64_t bytes = ((kept + 0x7F7F7F7F7F7F7F7Full) >> 7) & 0x0101010101010101ull;
+    std::memcpy(to, &bytes, sizeof bytes);
+}
+
 // The samples of N slots over `groups` groups: each slot's values into its
 // own array, times its scale; a slot overloads when a sample's most
 // significant byte is 0x7E-0x82 (near full scale). Each sample is read as a
@@ -464,9 +475,8 @@ bool RawChannelBlock::Decode(const uint8_t* block, size_t size, SignalAnalysis::
     // with the samples by the delay line.
     uint8_t* pulses = pulsesA_.data() + counter_;
     const uint8_t* pulseByte = data + bytesPerGroup - 1;
-    for (uint32_t g = 0; g < groups; ++g, pulseByte += bytesPerGroup)
-        for (int f = 0; f < 8; ++f)
-            *pulses++ = (*pulseByte >> f) & 1;
+    for (uint32_t g = 0; g < groups; ++g, pulseByte += bytesPerGroup, pulses += 8)
+        spread_bits(*pulseByte, pulses);
     delay_.Delay(pulsesA_.data() + counter_, n);
     const uint32_t at = counter_ + n;
     if (useInternal_ && !external_) {
