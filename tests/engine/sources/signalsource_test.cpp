@@ -139,6 +139,17 @@ uint32_t sequence_of(const uint8_t* block)
     return n;
 }
 
+// Takes the blocks read `from` to `to` - 1, in that order.
+void take_in_order(CountingSource& source, uint32_t from, uint32_t to)
+{
+    const uint8_t* block = nullptr;
+    uint32_t length = 0;
+    for (uint32_t n = from; n < to; ++n) {
+        ASSERT_TRUE(source.TakeBlock(block, length)) << "block " << n;
+        ASSERT_EQ(sequence_of(block), n);
+    }
+}
+
 class SignalSourceTest : public ::testing::Test
 {
   protected:
@@ -230,12 +241,9 @@ TEST_F(SignalSourceTest, RingHoldsAtMostOneBlockLessThanItsCount)
     ASSERT_TRUE(source.WaitEnded());
     EXPECT_EQ(source.Reads(), 4);
 
+    take_in_order(source, 0, 4);
     const uint8_t* block = nullptr;
     uint32_t length = 0;
-    for (uint32_t n = 0; n < 4; ++n) {
-        ASSERT_TRUE(source.TakeBlock(block, length));
-        EXPECT_EQ(sequence_of(block), n);
-    }
     EXPECT_FALSE(source.TakeBlock(block, length));
     EXPECT_FALSE(status.IsSourceFinished()); // a full ring is no end of data
 }
@@ -271,21 +279,12 @@ TEST_F(SignalSourceTest, ProducerOnAFullRingGoesOnOnceABatchOfBlocksIsFree)
     ASSERT_TRUE(source.WaitFull(1));
     ASSERT_EQ(source.Reads(), 42);
 
-    const uint8_t* block = nullptr;
-    uint32_t length = 0;
-    for (uint32_t n = 0; n < 4; ++n) {
-        ASSERT_TRUE(source.TakeBlock(block, length));
-        EXPECT_EQ(sequence_of(block), n);
-    }
-    ASSERT_TRUE(source.TakeBlock(block, length));
+    take_in_order(source, 0, 5);
     ASSERT_TRUE(source.WaitFull(2));
     EXPECT_EQ(source.Reads(), 47);
     // One wait for the five blocks, not one per block taken.
     EXPECT_EQ(source.FullCalls(), 2);
-    for (uint32_t n = 5; n < 47; ++n) {
-        ASSERT_TRUE(source.TakeBlock(block, length));
-        ASSERT_EQ(sequence_of(block), n);
-    }
+    take_in_order(source, 5, 47);
     source.StopReading();
 }
 
