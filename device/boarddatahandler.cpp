@@ -288,7 +288,13 @@ double* BoardDataHandler::Samples(int32_t channel)
 bool BoardDataHandler::Distribute()
 {
     fullBlock_ = false;
-    if (!decoder_.Decode(current_, blockSize_))
+    // The channels' DC cancellers run on each board block as the decoder
+    // decodes it (a processing block of three board blocks goes through them
+    // in three steps, which give the same values as one).
+    SignalAnalysis::DcBlocker* cancellers[kChannels];
+    for (int32_t c = 0; c < kChannels; ++c)
+        cancellers[c] = dcCancellers_[c].get();
+    if (!decoder_.Decode(current_, blockSize_, cancellers))
         return false;
     if (++boardBlocks_ < rateFactor_)
         return true;
@@ -296,23 +302,14 @@ bool BoardDataHandler::Distribute()
     fullBlock_ = true;
 
     const int n = static_cast<int>(samplesPerBlock_);
-    // The channels' DC cancellers side by side (one filter, each channel's
-    // values as it alone gives them), then each channel's further filter.
-    SignalAnalysis::DcBlocker* cancellers[kChannels];
-    double* cancelled[kChannels];
-    int count = 0;
     for (int32_t c = 0; c < kChannels; ++c) {
         const k7700::RawChannelBlock::ChannelStatus flags = decoder_.Status(c);
         if (acOn_[c] && status_ != nullptr) {
             status_->SetAcOverload(c, flags.overload);
             status_->SetIcpError(c, icp_[c] && flags.fault);
         }
-        if (dcCancellers_[c]) {
-            cancellers[count] = dcCancellers_[c].get();
-            cancelled[count++] = decoder_.ValuesData(c);
-        }
     }
-    SignalAnalysis::DcBlocker::FilterInPlaceTogether(cancellers, cancelled, count, n);
+    // Then each channel's further filter.
     for (int32_t c = 0; c < kChannels; ++c)
         if (coefFilters_[c])
             coefFilters_[c]->FilterInPlace(decoder_.ValuesData(c), n);

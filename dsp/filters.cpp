@@ -78,6 +78,11 @@ bool IirState::SameCascade(const IirState& other) const
     return ippsIIRSameCascade(state_, other.state_);
 }
 
+bool IirState::OneSection(const double*& coef, double*& delay)
+{
+    return ippsIIROneSection(state_, &coef, &delay);
+}
+
 bool IirState::FilterLanes(IirState* const* states, const double* const* src, double* const* dst, int lanes,
                            int n, double gainIn, double gainOut)
 {

@@ -51,6 +51,11 @@ class IirState
 
     // Whether other filters with the same sections (delay lines aside).
     bool SameCascade(const IirState& other) const;
+    // The one section that changes the signal (b0, b1, b2, a1, a2 over a0)
+    // and its delay line (z1, z2), for a loop that runs it itself with
+    // biquad_step (dsp/biquadstep.h) and writes the delay line back; false
+    // for an empty state or a cascade of more sections.
+    bool OneSection(const double*& coef, double*& delay);
     // Several states of the same cascade side by side: dst[l] =
     // gainOut · filtered(gainIn · src[l]) for each lane, n samples each, bit
     // for bit what scaling, FilterInPlace and scaling again give one lane

@@ -164,6 +164,11 @@ bool DcBlocker::FilterInPlaceTogether(DcBlocker* const* blockers, double* const*
     return ok;
 }
 
+bool DcBlocker::Section(const double*& coef, double*& delay)
+{
+    return state_.OneSection(coef, delay);
+}
+
 bool DcBlocker::Filter()
 {
     return FilterInPlace(data_, count_);

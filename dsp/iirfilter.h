@@ -66,6 +66,11 @@ class DcBlocker
     // to the bit what FilterInPlace gives one after the other (which it
     // falls back to when their filters differ).
     static bool FilterInPlaceTogether(DcBlocker* const* blockers, double* const* data, int count, int n);
+    // The canceller's section (b0, b1, b2, a1, a2; b0 is 1) and its delay
+    // line (z1, z2), for a loop that runs it itself, sample by sample with
+    // biquad_step (dsp/biquadstep.h), and writes the delay line back: to the
+    // bit what FilterInPlace gives. False for a canceller not initialised.
+    bool Section(const double*& coef, double*& delay);
     bool Filter();
     double Pole() const { return pole_; }
 

@@ -1,5 +1,6 @@
 #include "dsp/ipp.h"
 
+#include "dsp/biquadstep.h"
 #include "dsp/phase.h"
 #include "dsp/simdclones.h"
 
@@ -758,12 +759,8 @@ template <int S> void iir_cascade(const double* coef, double* delay, double* p, 
     }
     for (int i = 0; i < len; ++i) {
         double x = p[i];
-        for (int s = 0; s < S; ++s) {
-            const double y = b0[s] * x + z1[s];
-            z1[s] = b1[s] * x - a1[s] * y + z2[s];
-            z2[s] = b2[s] * x - a2[s] * y;
-            x = y;
-        }
+        for (int s = 0; s < S; ++s)
+            biquad_step<false>(b0[s], b1[s], b2[s], a1[s], a2[s], z1[s], z2[s], x);
         p[i] = x;
     }
     for (int s = 0; s < S; ++s) {
@@ -896,12 +893,8 @@ inline __attribute__((always_inline)) void iir_lanes(const double* coef, double*
         for (int l = 0; l < W; ++l)
             x[l] = from[l][i];
         x *= gi;
-        for (int s = 0; s < S; ++s) {
-            const vec y = (UnitB0 ? x : b0[s] * x) + z1[s];
-            z1[s] = b1[s] * x - a1[s] * y + z2[s];
-            z2[s] = b2[s] * x - a2[s] * y;
-            x = y;
-        }
+        for (int s = 0; s < S; ++s)
+            biquad_step<UnitB0>(b0[s], b1[s], b2[s], a1[s], a2[s], z1[s], z2[s], x);
         x *= go;
         for (int l = 0; l < W; ++l)
             to[l][i] = x[l];
@@ -990,6 +983,15 @@ void iir_lanes_pass(IppsIIRState_64f* const* states, const Ipp64f* const* src, I
 bool ippsIIRSameCascade(const IppsIIRState_64f* a, const IppsIIRState_64f* b)
 {
     return a != nullptr && b != nullptr && a->coef == b->coef;
+}
+
+bool ippsIIROneSection(IppsIIRState_64f* state, const Ipp64f** coef, Ipp64f** delay)
+{
+    if (bad(state) || bad(coef) || bad(delay) || state->delay.size() != 2)
+        return false;
+    *coef = state->coef.data();
+    *delay = state->delay.data();
+    return true;
 }
 
 IppStatus ippsIIRLanes_64f(const Ipp64f* const* src, Ipp64f* const* dst, int len,

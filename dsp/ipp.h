@@ -138,3 +138,9 @@ IppStatus ippsIIRLanes_64f(const Ipp64f* const* src, Ipp64f* const* dst, int len
                            IppsIIRState_64f* const* states, int lanes, Ipp64f gainIn, Ipp64f gainOut);
 // Whether two states filter with the same sections (delay lines aside).
 bool ippsIIRSameCascade(const IppsIIRState_64f* a, const IppsIIRState_64f* b);
+// Not a vendor routine: the state's one section that changes the signal (b0,
+// b1, b2, a1, a2, divided by a0) and its delay line (z1, z2), for a loop that
+// runs the section itself with biquad_step (dsp/biquadstep.h) and writes the
+// delay line back as it ends. False (nothing set) for a null state and for
+// one with no such section or more than one.
+bool ippsIIROneSection(IppsIIRState_64f* state, const Ipp64f** coef, Ipp64f** delay);

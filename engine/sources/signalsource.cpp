@@ -122,6 +122,12 @@ void SignalSource::AllocBlocks(uint32_t blockLength, uint32_t totalBytes, uint32
     }
     bufferedBytes_ = 0;
     fullMark_ = blockCount_ - 1;
+    // A producer that found the ring full goes on once an eighth of it (at
+    // most kResumeBatch blocks, at least one) is free again: on a waiting
+    // source that outruns its consumer, each wait and wake-up then moves a
+    // batch of blocks instead of one, and the two threads do not take turns
+    // at every block.
+    resumeMark_ = fullMark_ - std::clamp<uint32_t>(fullMark_ / 8, 1, kResumeBatch);
     MainLog.LogFormat(-1, L"%s: alloc (blocklen = %d, blockcnt = %d, rtmin = %d, rtmax = %d)", name_.c_str(),
                       blockLength_, blockCount_, rtmin_, rtmax_);
 }
@@ -264,7 +270,7 @@ void SignalSource::ReadingLoop()
             }
             spaceEvent_.Wait(kSpaceWaitMs);
             std::lock_guard lock(lock_);
-            full = filledCount_ >= fullMark_;
+            full = filledCount_ > resumeMark_;
         }
     }
 }
@@ -317,7 +323,9 @@ bool SignalSource::TakeBlock(const uint8_t*& block, uint32_t& length)
         std::lock_guard lock(lock_);
         remaining = --filledCount_;
     }
-    spaceEvent_.Set();
+    // A producer waiting for space waits for a batch of free blocks.
+    if (remaining <= resumeMark_)
+        spaceEvent_.Set();
     const uint64_t buffered = static_cast<uint64_t>(blockLength_) * remaining;
     bufferedBytes_ = static_cast<uint32_t>(std::min<uint64_t>(buffered, UINT32_MAX));
     if (nonRt_) {

@@ -78,6 +78,8 @@ class SignalSource
     // Time-outs of the waits of consumer and producer.
     static constexpr uint32_t kDataWaitMs = 1000;
     static constexpr uint32_t kSpaceWaitMs = 5000;
+    // The most free blocks a producer that found the ring full waits for.
+    static constexpr uint32_t kResumeBatch = 64;
     // The 16-byte header of every data block.
     static constexpr uint32_t kBlockHeaderSize = 16;
     // Sample groups of eight frames per data block.
@@ -233,6 +235,7 @@ class SignalSource
     std::atomic<bool> nonRt_{false};
     uint32_t blockCount_ = 0;
     uint32_t fullMark_ = 0;
+    uint32_t resumeMark_ = 0; // a producer waiting on a full ring goes on at this filled count
     uint32_t blockLength_ = 0;
     // The ring's blocks, one after the other (`blockCount_` of
     // `blockLength_` bytes); a block's bytes are undefined until it is

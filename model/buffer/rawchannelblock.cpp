@@ -11,6 +11,8 @@
 
 #include "core/base/helpers.h"
 #include "core/base/undef.h"
+#include "dsp/biquadstep.h"
+#include "dsp/iirfilter.h"
 #include "dsp/simdclones.h"
 #include "platform/sys/cstring.h"
 
@@ -37,6 +39,17 @@ bool valid_channel(int32_t c)
 }
 
 static_assert(std::endian::native == std::endian::little, "the samples are read as little-endian words");
+
+// The eight bits of `bits` as eight bytes of 0 or 1, bit f into to[f]: the
+// byte copied into every byte of a word, each byte's own bit kept, and a
+// byte that kept its bit carried up into its top bit (no byte carries into
+// the next: the largest sum is 0x80 + 0x7F).
+inline void spread_bits(uint8_t bits, uint8_t to[8])
+{
+    const uint64_t kept = (bits * 0x0101010101010101ull) & 0x8040201008040201ull;
+    const uint64_t bytes = ((kept + 0x7F7F7F7F7F7F7F7Full) >> 7) & 0x0101010101010101ull;
+    std::memcpy(to, &bytes, sizeof bytes);
+}
 
 // The samples of N slots over `groups` groups: each slot's values into its
 // own array, times its scale; a slot overloads when a sample's most
@@ -79,6 +92,14 @@ void decode_groups(const uint8_t* data, uint32_t groups, uint32_t bytesPerGroup,
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
 #define KR7_DECODE_AVX2 1
 
+// The DC cancellers of the four slots as the lanes of one vector, lane s
+// the canceller of slot s: their coefficients (b0 is 1 for each) and their
+// delay lines, read before a block and written back after it.
+struct CancelLanes {
+    __m256d b0, b1, b2, a1, a2;
+    __m256d z1, z2;
+};
+
 // decode_groups<4> on AVX2 vectors, the layout of every board with four
 // channels on: per frame the four slots' samples at once (their three bytes
 // into a 32-bit lane each, the sign of bit 23 carried up, converted to double
@@ -86,9 +107,21 @@ void decode_groups(const uint8_t* data, uint32_t groups, uint32_t bytesPerGroup,
 // rounding of the scalar code), then eight frames turned round into each
 // slot's eight values. The last frame is read from three bytes earlier, so
 // that no read leaves its group. Needs a group of at least 97 bytes.
-__attribute__((target("avx2"))) void decode_groups4_avx2(const uint8_t* data, uint32_t groups,
-                                                         uint32_t bytesPerGroup, double* const out[],
-                                                         const double scale[], bool overload[])
+//
+// Cancelling: each frame then goes through the slots' DC cancellers, one
+// lane each, before it is stored: each lane's step is the one of the
+// canceller's own filter (biquad_step), or the first-order step that gives
+// the same bits (first_order_step; the caller has checked that it may), so
+// every value is the one the canceller gives after the decode, to the bit
+// (AVX2 has no fused multiply-add). The cancellers' recursion waits on its
+// own results at every frame; the decoding of the next frames fills those
+// waits, where a pass of its own after the decode would only wait.
+enum class Cancelling { None, Biquad, FirstOrder };
+
+template <Cancelling Cancel>
+__attribute__((target("avx2"), always_inline)) inline void
+decode_groups4_avx2_pass(const uint8_t* data, uint32_t groups, uint32_t bytesPerGroup, double* const out[],
+                         const double scale[], bool overload[], CancelLanes* lanes)
 {
     const __m128i samples = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i lastSamples = _mm_setr_epi8(3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 12, 13, 14, -1);
@@ -100,6 +133,17 @@ __attribute__((target("avx2"))) void decode_groups4_avx2(const uint8_t* data, ui
     double* o1 = out[1];
     double* o2 = out[2];
     double* o3 = out[3];
+    __m256d b0{}, b1{}, b2{}, a1{}, a2{}, z1{}, z2{};
+    __m256d lastIn{}, lastOut{}; // the last frame before and after its step
+    if constexpr (Cancel != Cancelling::None) {
+        b0 = lanes->b0;
+        b1 = lanes->b1;
+        b2 = lanes->b2;
+        a1 = lanes->a1;
+        a2 = lanes->a2;
+        z1 = lanes->z1;
+        z2 = lanes->z2;
+    }
     for (uint32_t g = 0; g < groups; ++g, data += bytesPerGroup) {
         __m256d frame[8];
         for (int f = 0; f < 8; ++f) {
@@ -112,6 +156,15 @@ __attribute__((target("avx2"))) void decode_groups4_avx2(const uint8_t* data, ui
             over = _mm_or_si128(over, _mm_cmpeq_epi32(_mm_min_epu32(above, four), above));
             const __m128i count = _mm_srai_epi32(_mm_slli_epi32(word, 8), 8);
             frame[f] = _mm256_mul_pd(_mm256_cvtepi32_pd(count), k);
+        }
+        if constexpr (Cancel == Cancelling::Biquad)
+            for (__m256d& x : frame)
+                biquad_step<true>(b0, b1, b2, a1, a2, z1, z2, x);
+        if constexpr (Cancel == Cancelling::FirstOrder) {
+            lastIn = frame[7];
+            for (__m256d& x : frame)
+                first_order_step(b1, a1, z1, x);
+            lastOut = frame[7];
         }
         for (int half = 0; half < 2; ++half) {
             const __m256d* r = frame + 4 * half;
@@ -129,10 +182,72 @@ __attribute__((target("avx2"))) void decode_groups4_avx2(const uint8_t* data, ui
         o2 += 8;
         o3 += 8;
     }
-    alignas(16) uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), over);
+    if constexpr (Cancel == Cancelling::FirstOrder)
+        z2 = b2 * lastIn - a2 * lastOut;
+    if constexpr (Cancel != Cancelling::None) {
+        lanes->z1 = z1;
+        lanes->z2 = z2;
+    }
+    alignas(16) uint32_t flags[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(flags), over);
     for (int s = 0; s < 4; ++s)
-        overload[s] = lanes[s] != 0;
+        overload[s] = flags[s] != 0;
+}
+
+__attribute__((target("avx2"))) void decode_groups4_avx2(const uint8_t* data, uint32_t groups,
+                                                         uint32_t bytesPerGroup, double* const out[],
+                                                         const double scale[], bool overload[])
+{
+    decode_groups4_avx2_pass<Cancelling::None>(data, groups, bytesPerGroup, out, scale, overload, nullptr);
+}
+
+// The four slots' values through their DC cancellers as they are decoded;
+// false (nothing decoded) unless each slot's canceller is one section with
+// a b0 of 1.
+__attribute__((target("avx2"))) bool
+decode_cancel_groups4_avx2(const uint8_t* data, uint32_t groups, uint32_t bytesPerGroup, double* const out[],
+                           const double scale[], bool overload[],
+                           SignalAnalysis::DcBlocker* const cancellers[4])
+{
+    const double* coef[4];
+    double* delay[4];
+    bool firstOrder = true;
+    for (int s = 0; s < 4; ++s) {
+        if (cancellers[s] == nullptr || !cancellers[s]->Section(coef[s], delay[s]) || coef[s][0] != 1.0)
+            return false;
+        // The first-order step's conditions: its coefficients, a z2 of zero,
+        // and values that stay far from overflow (a scale of at most 1e200
+        // keeps the values below 1e207, and the canceller's output within
+        // twice its input's size and the z1 it starts from).
+        const double* c = coef[s];
+        firstOrder = firstOrder && c[1] == -1.0 && c[2] == 0.0 && c[4] == 0.0 && c[3] >= -1.0 &&
+                     c[3] < -0.5 && delay[s][1] == 0.0 && std::fabs(delay[s][0]) <= 1e290 &&
+                     std::fabs(scale[s]) <= 1e200;
+    }
+    // Per coefficient b0, b1, b2, a1, a2 and per delay z1, z2: the lanes.
+    alignas(32) double c[5][4];
+    alignas(32) double z[2][4];
+    for (int s = 0; s < 4; ++s) {
+        for (int i = 0; i < 5; ++i)
+            c[i][s] = coef[s][i];
+        z[0][s] = delay[s][0];
+        z[1][s] = delay[s][1];
+    }
+    CancelLanes lanes{_mm256_load_pd(c[0]), _mm256_load_pd(c[1]), _mm256_load_pd(c[2]), _mm256_load_pd(c[3]),
+                      _mm256_load_pd(c[4]), _mm256_load_pd(z[0]), _mm256_load_pd(z[1])};
+    if (firstOrder)
+        decode_groups4_avx2_pass<Cancelling::FirstOrder>(data, groups, bytesPerGroup, out, scale, overload,
+                                                         &lanes);
+    else
+        decode_groups4_avx2_pass<Cancelling::Biquad>(data, groups, bytesPerGroup, out, scale, overload,
+                                                     &lanes);
+    _mm256_store_pd(z[0], lanes.z1);
+    _mm256_store_pd(z[1], lanes.z2);
+    for (int s = 0; s < 4; ++s) {
+        delay[s][0] = z[0][s];
+        delay[s][1] = z[1][s];
+    }
+    return true;
 }
 
 #endif
@@ -276,6 +391,11 @@ void RawChannelBlock::ReadWords(const uint8_t* header)
 
 bool RawChannelBlock::Decode(const uint8_t* block, size_t size)
 {
+    return Decode(block, size, nullptr);
+}
+
+bool RawChannelBlock::Decode(const uint8_t* block, size_t size, SignalAnalysis::DcBlocker* const cancellers[])
+{
     if (!ready_ || !block || size < dataBytes_ + kHeaderSize)
         return false;
     const uint8_t* header = block + headerOffset_;
@@ -302,6 +422,7 @@ bool RawChannelBlock::Decode(const uint8_t* block, size_t size)
     double* out[kChannels] = {};
     double scale[kChannels] = {};
     bool overload[kChannels] = {};
+    bool cancelled = false; // the cancellers ran in the decoding pass
     for (int32_t s = 0; s < slotCount_; ++s) {
         out[s] = channels_[slotChannels_[s]].values.data() + counter_;
         scale[s] = channels_[slotChannels_[s]].scale;
@@ -319,7 +440,13 @@ bool RawChannelBlock::Decode(const uint8_t* block, size_t size)
     case 4:
 #ifdef KR7_DECODE_AVX2
         if (bytesPerGroup >= 97 && cpu_has_avx2()) {
-            decode_groups4_avx2(data, groups, bytesPerGroup, out, scale, overload);
+            SignalAnalysis::DcBlocker* slotCancellers[kChannels] = {};
+            for (int32_t s = 0; cancellers != nullptr && s < kChannels; ++s)
+                slotCancellers[s] = cancellers[slotChannels_[s]];
+            cancelled = cancellers != nullptr && decode_cancel_groups4_avx2(data, groups, bytesPerGroup, out,
+                                                                            scale, overload, slotCancellers);
+            if (!cancelled)
+                decode_groups4_avx2(data, groups, bytesPerGroup, out, scale, overload);
             break;
         }
 #endif
@@ -328,6 +455,19 @@ bool RawChannelBlock::Decode(const uint8_t* block, size_t size)
     default:
         break;
     }
+    const uint32_t n = groups * 8;
+    if (cancellers != nullptr && !cancelled) {
+        SignalAnalysis::DcBlocker* used[kChannels];
+        double* values[kChannels];
+        int count = 0;
+        for (int32_t c = 0; c < kChannels; ++c) {
+            if (cancellers[c] == nullptr)
+                continue;
+            used[count] = cancellers[c];
+            values[count++] = channels_[c].values.data() + counter_;
+        }
+        SignalAnalysis::DcBlocker::FilterInPlaceTogether(used, values, count, static_cast<int>(n));
+    }
     for (int32_t s = 0; s < slotCount_; ++s)
         channels_[slotChannels_[s]].overload = channels_[slotChannels_[s]].overload || overload[s];
 
@@ -335,10 +475,8 @@ bool RawChannelBlock::Decode(const uint8_t* block, size_t size)
     // with the samples by the delay line.
     uint8_t* pulses = pulsesA_.data() + counter_;
     const uint8_t* pulseByte = data + bytesPerGroup - 1;
-    for (uint32_t g = 0; g < groups; ++g, pulseByte += bytesPerGroup)
-        for (int f = 0; f < 8; ++f)
-            *pulses++ = (*pulseByte >> f) & 1;
-    const uint32_t n = groups * 8;
+    for (uint32_t g = 0; g < groups; ++g, pulseByte += bytesPerGroup, pulses += 8)
+        spread_bits(*pulseByte, pulses);
     delay_.Delay(pulsesA_.data() + counter_, n);
     const uint32_t at = counter_ + n;
     if (useInternal_ && !external_) {

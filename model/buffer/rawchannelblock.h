@@ -31,6 +31,11 @@
 #include "dsp/signallisteners.h"
 #include "dsp/tacho.h"
 
+namespace SignalAnalysis
+{
+class DcBlocker;
+}
+
 namespace k7700
 {
 
@@ -87,6 +92,12 @@ class RawChannelBlock
     // False when not set up or when the block is shorter than its header and
     // data part; nothing changes then.
     bool Decode(const uint8_t* block, size_t size);
+    // Decode, and the block's values of each channel with a DC canceller
+    // (cancellers[channel], null for none) go through it in place, as its
+    // FilterInPlace gives them (the listeners of a complete record get the
+    // filtered values). With four channels on, each with its canceller, the
+    // values are filtered as they are decoded, in one pass.
+    bool Decode(const uint8_t* block, size_t size, SignalAnalysis::DcBlocker* const cancellers[kChannels]);
 
     // The header at the configured position (HEADER_SIGNATURE also for a
     // block too short to hold it).

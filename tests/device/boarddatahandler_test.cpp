@@ -2,12 +2,15 @@
 
 #include "device/instrument/modulsettings.h"
 #include "device/status/instrumentstatus.h"
+#include "dsp/iirfilter.h"
+#include "model/buffer/rawchannelblock.h"
 #include "tests/device/boardblocks_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -233,6 +236,77 @@ TEST_F(BoardDataHandlerTest, DcCancellerRemovesAnOffset)
     const double offset = 100000 * boardtest::kUnitsPerCount;
     EXPECT_NEAR(samples[0], offset, 1e-12); // the step passes first
     EXPECT_LT(samples[8191], offset);       // then decays
+}
+
+// Each processing block's samples are, to the bit, the decoder's values put
+// through a DC canceller of their own channel one processing block after the
+// other, on the channels with ICP supply, and the decoder's values as they are
+// on the others: whether the cancellers run as the board blocks are decoded
+// (four channels, each with a canceller) or after the decoding (any other
+// set of channels), and over the three board blocks of a processing block.
+TEST_F(BoardDataHandlerTest, DcCancelledSamplesAreThoseOfTheCancellersAfterTheDecoder)
+{
+    struct Case {
+        const char* name;
+        int channels;
+        int32_t rate;
+        int32_t slots[4];
+        bool icp[4];
+    } cases[] = {
+        {"four_channels_all_cancelled", 4, 65536, {0, 1, 2, 3}, {true, true, true, true}},
+        {"four_channels_slots_turned_round", 4, 32768, {2, 0, 3, 1}, {true, true, true, true}},
+        {"four_channels_triple_rate", 4, 196608, {3, 2, 1, 0}, {true, true, true, true}},
+        {"four_channels_one_without_icp", 4, 65536, {1, 3, 0, 2}, {true, false, true, true}},
+        {"two_channels", 2, 196608, {1, 0, 2, 3}, {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        k7700::RecordHeader header = make_header(c.channels, c.rate, 64);
+        for (int k = 0; k < 4; ++k) {
+            header.slots[k] = c.slots[k];
+            header.sensors[k].icp = c.icp[k];
+        }
+        ChunkSource source(header);
+        source.codecCanceller = true;
+        ASSERT_TRUE(handler.Setup(source, &status, nullptr, true));
+        k7700::RawChannelBlock decoder;
+        ASSERT_TRUE(decoder.Setup(header, false, false, true));
+        SignalAnalysis::DcBlocker reference[4];
+        for (SignalAnalysis::DcBlocker& r : reference)
+            ASSERT_TRUE(r.Init(c.rate));
+
+        // A tone, noise and an offset of its own per channel, with a step in
+        // the offset that the cancellers carry from block to block.
+        BlockContent content;
+        content.counts = [](int channel, uint64_t i) {
+            return tone_counts(channel, i) / 2 + (i < 700 ? 900000 : -400000) * (channel + 1);
+        };
+        const uint32_t perBlock = header.groups * 8;
+        int records = 0;
+        for (uint32_t b = 0; b < 9; ++b) {
+            content.number = static_cast<uint8_t>(b);
+            const std::vector<uint8_t> block = make_block(header, uint64_t{b} * perBlock, content);
+            ASSERT_TRUE(Feed(block, 1000));
+            ASSERT_TRUE(decoder.Decode(block.data(), block.size()));
+            if (!handler.HasFullBlock())
+                continue;
+            ++records;
+            const uint32_t n = handler.SamplesPerBlock();
+            for (int k = 0; k < c.channels; ++k) {
+                ASSERT_EQ(handler.HasDcCanceller(k), c.icp[k]) << k;
+                std::vector<double> expected = decoder.Values(k);
+                ASSERT_EQ(expected.size(), n);
+                if (c.icp[k])
+                    ASSERT_TRUE(reference[k].FilterInPlace(expected.data(), static_cast<int>(n)));
+                const double* samples = handler.Samples(k);
+                for (uint32_t i = 0; i < n; ++i)
+                    ASSERT_EQ(std::bit_cast<uint64_t>(samples[i]), std::bit_cast<uint64_t>(expected[i]))
+                        << "record " << records << " channel " << k << " sample " << i << ": " << samples[i]
+                        << " instead of " << expected[i];
+            }
+        }
+        EXPECT_EQ(records, c.rate == 196608 ? 3 : 9);
+    }
 }
 
 TEST_F(BoardDataHandlerTest, TripleRateMakesOneProcessingBlockOfThreeBoardBlocks)

@@ -66,6 +66,11 @@ class CountingSource : public SignalSource
         std::lock_guard lock(m_);
         return reads_;
     }
+    int FullCalls()
+    {
+        std::lock_guard lock(m_);
+        return fullCalls_;
+    }
 
     int limit = 1 << 30;      // blocks before the data end
     bool failAtLimit = false; // the end is a read error, not the end of data
@@ -132,6 +137,17 @@ uint32_t sequence_of(const uint8_t* block)
     uint32_t n = 0;
     std::memcpy(&n, block, 4);
     return n;
+}
+
+// Takes the blocks read `from` to `to` - 1, in that order.
+void take_in_order(CountingSource& source, uint32_t from, uint32_t to)
+{
+    const uint8_t* block = nullptr;
+    uint32_t length = 0;
+    for (uint32_t n = from; n < to; ++n) {
+        ASSERT_TRUE(source.TakeBlock(block, length)) << "block " << n;
+        ASSERT_EQ(sequence_of(block), n);
+    }
 }
 
 class SignalSourceTest : public ::testing::Test
@@ -225,12 +241,9 @@ TEST_F(SignalSourceTest, RingHoldsAtMostOneBlockLessThanItsCount)
     ASSERT_TRUE(source.WaitEnded());
     EXPECT_EQ(source.Reads(), 4);
 
+    take_in_order(source, 0, 4);
     const uint8_t* block = nullptr;
     uint32_t length = 0;
-    for (uint32_t n = 0; n < 4; ++n) {
-        ASSERT_TRUE(source.TakeBlock(block, length));
-        EXPECT_EQ(sequence_of(block), n);
-    }
     EXPECT_FALSE(source.TakeBlock(block, length));
     EXPECT_FALSE(status.IsSourceFinished()); // a full ring is no end of data
 }
@@ -252,6 +265,26 @@ TEST_F(SignalSourceTest, HandedOutBlockIsNotRefilledWhileTheRingIsFull)
     EXPECT_EQ(source.Reads(), 5);
     const uint8_t zeros[16] = {0};
     EXPECT_EQ(std::memcmp(held, zeros, 16), 0) << "block 0 overwritten while held";
+    source.StopReading();
+}
+
+// A producer that found the ring full goes on only once a batch of blocks
+// (an eighth of the ring, here five of 43) is free again, then fills them
+// all before it waits again; a ring of five goes on at one free block.
+TEST_F(SignalSourceTest, ProducerOnAFullRingGoesOnOnceABatchOfBlocksIsFree)
+{
+    source.AllocBlocks(16, 16 * 40, 0, 0); // 43 blocks, 42 filled at most
+    source.Permit(1000);
+    ASSERT_TRUE(source.StartReading());
+    ASSERT_TRUE(source.WaitFull(1));
+    ASSERT_EQ(source.Reads(), 42);
+
+    take_in_order(source, 0, 5);
+    ASSERT_TRUE(source.WaitFull(2));
+    EXPECT_EQ(source.Reads(), 47);
+    // One wait for the five blocks, not one per block taken.
+    EXPECT_EQ(source.FullCalls(), 2);
+    take_in_order(source, 5, 47);
     source.StopReading();
 }
 

@@ -382,6 +382,9 @@ TEST(RawChannelBlock, DecodesEverySampleOfEverySlotIntoItsPlace)
          false,
          {{1, 8, 0x7F0000}, {3, 23, 0x820000}}},
         {"two_channels_triple_record", {3, 1}, 1, 196608, true, {{0, 16, 0x800000}, {1, 7, 0x7D0000}}},
+        // 256 groups: every value of the pulse byte once (g · 37 runs through
+        // all of them).
+        {"one_channel_every_pulse_byte", {2}, 256, 65536, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
