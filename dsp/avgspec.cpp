@@ -151,28 +151,28 @@ bool AvgSpecLinear::AddPowersToSum(const double* ccs, int length, double powerSc
                                    double rootScale, double* lineSums, int sumLines,
                                    const double* lineSumsFrom)
 {
-    if (!always_ && n_ <= 1)
-        return false;
     const int len = std::min(std::max(length, 0), static_cast<int>(accumulator_.size()));
-    const bool first = count_ == 0;
-    ++count_;
-    const double scale = RootScale(rootScale);
     double* sum = accumulator_.data();
-    powers_to_sum_pass(first, ccs, len, powerScale, sum, sum, roots, scale, lineSums,
-                       lineSumsFrom != nullptr ? lineSumsFrom : lineSums, sumLines);
-    return true;
+    return AddPowers(ccs, len, powerScale, sum, sum, roots, rootScale, lineSums, sumLines, lineSumsFrom);
 }
 
 bool AvgSpecLinear::AddPowersToSums(const double* ccs, int length, double powerScale, const double* sumsFrom,
                                     double* sumsInto, double* lineSums, int sumLines,
                                     const double* lineSumsFrom)
 {
+    return AddPowers(ccs, std::max(length, 0), powerScale, sumsFrom, sumsInto, nullptr, 0.0, lineSums,
+                     sumLines, lineSumsFrom);
+}
+
+bool AvgSpecLinear::AddPowers(const double* ccs, int len, double powerScale, const double* sumsFrom,
+                              double* sumsInto, double* roots, double rootScale, double* lineSums,
+                              int sumLines, const double* lineSumsFrom)
+{
     if (!always_ && n_ <= 1)
         return false;
-    const int len = std::max(length, 0);
     const bool first = count_ == 0;
     ++count_;
-    powers_to_sum_pass(first, ccs, len, powerScale, sumsFrom, sumsInto, nullptr, 0.0, lineSums,
+    powers_to_sum_pass(first, ccs, len, powerScale, sumsFrom, sumsInto, roots, RootScale(rootScale), lineSums,
                        lineSumsFrom != nullptr ? lineSumsFrom : lineSums, sumLines);
     return true;
 }

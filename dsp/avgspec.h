@@ -93,6 +93,13 @@ class AvgSpecLinear : public AvgSpec
 
   protected:
     void Accumulate(double* values, int length) override;
+
+  private:
+    // The pass both of the above make: counts the spectrum, then sumsInto =
+    // sumsFrom + powers (with roots unless null) over `len` bins.
+    bool AddPowers(const double* ccs, int len, double powerScale, const double* sumsFrom, double* sumsInto,
+                   double* roots, double rootScale, double* lineSums, int sumLines,
+                   const double* lineSumsFrom);
 };
 
 // The roots of a linear average formed from its sums: amplitude[0] =

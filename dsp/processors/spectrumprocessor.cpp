@@ -306,8 +306,7 @@ void DataProcessorSpec::ProcessFrame()
             FormAmplitude();
     } else if (linear && linear->AddPowersToSum(t, lines_, inv, amplitude_.data(), amplitudeScale_, phaseSums,
                                                 phasePairs)) {
-        amplitude_[0] =
-            std::sqrt(linear->Accumulator()[0]) * (timeScale_ / std::sqrt(double(linear->Count())));
+        amplitude_[0] = std::sqrt(linear->Accumulator()[0]) * linear->RootScale(timeScale_);
     } else {
         for (int k = 0; k < lines_; ++k)
             power_[size_t(k)] = (t[2 * k] * t[2 * k] + t[2 * k + 1] * t[2 * k + 1]) * inv;
