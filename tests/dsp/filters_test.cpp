@@ -77,10 +77,11 @@ TEST(FirFilter, FilterDownIsTheFullOutputSteppedDownToTheBit)
                 ASSERT_TRUE(full.Filter(x.data() + at, filtered.data() + at, b));
                 std::vector<double> step(size_t(b) + 1), mine(size_t(b) + 1);
                 int n = 0, m = -1;
-                if (kept > 0)
+                if (kept > 0) {
                     ASSERT_EQ(
                         ippsSampleDown_64f(filtered.data() + at, kept, step.data(), &n, c.factor, &phaseFull),
                         ippStsNoErr);
+                }
                 ASSERT_TRUE(down.FilterDown(x.data() + at, b, kept, mine.data(), c.factor, &phaseDown, &m));
                 ASSERT_EQ(m, n) << "factor " << c.factor << ", block at " << at;
                 ASSERT_EQ(phaseDown, phaseFull);
