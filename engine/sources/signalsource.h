@@ -19,10 +19,12 @@
 // from the device's thread. A source is never paused from outside: it is
 // stopped by clearing running, which the reading thread checks.
 //
-// A block handed out by GetBlock stays valid until the producer refills it,
-// which is at least block count - 1 hand-outs later: the ring never holds
-// more than block count - 1 filled blocks, and a handed-out block is not
-// counted as filled.
+// A block handed out by GetBlock stays valid until the consumer asks for the
+// next one: the ring never holds more than block count - 1 filled blocks and
+// a handed-out block is not counted as filled, so on a full ring the place
+// the producer fills next is the block last handed out, which it reaches as
+// soon as the next hand-out frees a place. A consumer that needs a block
+// past that copies it.
 
 #include <atomic>
 #include <cstdint>
