@@ -31,12 +31,15 @@ LAUNCHER_ICONS = {"analyzer": (193, 281), "recorder": (400, 352)}
 
 
 class VirtualDisplay:
-    """An Xvfb server on a display number it picks itself."""
+    """An Xvfb server on a display number it picks itself. It never resets:
+    by default the server resets whenever its last client leaves (a program
+    stopped, one of the window searches done), and a program that connects
+    during the reset is refused and aborts before its window shows."""
 
     def __init__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -92,6 +95,11 @@ class Program:
         return subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.display.name},
                               capture_output=True, text=True, timeout=20)
 
+    def printed(self):
+        """What the program wrote to its standard output and error so far."""
+        with open(os.path.join(self.work, "kr7.out"), encoding="utf-8", errors="replace") as f:
+            return f.read()
+
     def log(self):
         text = ""
         for path in sorted(glob.glob(os.path.join(self.work, "data", "KR7log", "*.log"))):
@@ -107,8 +115,8 @@ class Program:
             if match:
                 return match.end()
             if self.process.poll() is not None:
-                raise AssertionError("kr7 ended (code %s) while waiting for %r\n%s" %
-                                     (self.process.returncode, pattern, self.log()[-3000:]))
+                raise AssertionError("kr7 ended (code %s) while waiting for %r\n%s\n%s" %
+                                     (self.process.returncode, pattern, self.log()[-3000:], self.printed()[-3000:]))
             if time.monotonic() > deadline:
                 raise AssertionError("no %r in the main log after %d s\n%s" % (pattern, seconds, self.log()[-3000:]))
             time.sleep(0.2)
@@ -121,7 +129,8 @@ class Program:
                 self.window = found[0]
                 break
             if self.process.poll() is not None:
-                raise AssertionError("kr7 ended (code %s) before its window showed" % self.process.returncode)
+                raise AssertionError("kr7 ended (code %s) before its window showed\n%s\n%s" %
+                                     (self.process.returncode, self.log()[-3000:], self.printed()[-3000:]))
             time.sleep(0.2)
         else:
             raise AssertionError("no kr7 window after 60 s")

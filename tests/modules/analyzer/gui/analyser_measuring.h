@@ -84,6 +84,9 @@ class AnalyserMeasuring : public ModulWindow
         Generate(R"({"AC1": {"type": "sine", "ampl": 500, "freq": 120},)"
                  R"( "AC2": {"type": "sine", "ampl": 200, "freq": 95},)"
                  R"( "TACHO": {"type": "sine", "ampl": 5000, "freq": 40}})");
+        // Unpaced, as the program plays them; the gate holds a reading's
+        // first block only where a test closes it.
+        modultest::play_generators_from(GeneratorFolder().wstring(), 0, gate_);
     }
 
     // The RMS velocity in mm/s (the unit of a new spectrum) of a tone of
@@ -247,11 +250,16 @@ class AnalyserMeasuring : public ModulWindow
         return b->hasRecord != 0;
     }
     // Enter, then the engine until it ends by itself or, after the graphs
-    // hold results, by Escape.
+    // hold results, by Escape. The generator's first block waits until the
+    // running measurement has been seen: unpaced, a measurement may
+    // otherwise end within the key's handling on a loaded machine.
     void Measure()
     {
+        gate_->Close();
         Press(VK_RETURN);
-        ASSERT_TRUE(Page()->IsMeasuring());
+        const bool measuring = Page()->IsMeasuring();
+        gate_->Open();
+        ASSERT_TRUE(measuring);
         // The live graphs while the engine runs.
         ASSERT_TRUE(RunUntil([&] {
             const std::vector<k7700::DataBuffer*> b = Shown();
@@ -373,6 +381,7 @@ class AnalyserMeasuring : public ModulWindow
     std::vector<std::wstring> shown_;
     std::vector<std::wstring> prompts_;
     std::wstring project_;
+    const std::shared_ptr<modultest::FirstBlockGate> gate_ = std::make_shared<modultest::FirstBlockGate>();
 };
 
 } // namespace analysertest

@@ -604,11 +604,15 @@ TEST_P(AnalyserMeasuring, AMissingSpeedIsMeasuredBeforeTheStart)
             }
         })
         .key(VK_RETURN);
+    // The detection's first block waits until its timer is gone: its end
+    // cannot open the choice inside the key's handling.
+    gate_->Close();
     Press(VK_RETURN);
     ASSERT_TRUE(Page()->IsDetectionRunning());
     // The test takes the detection's last tick itself, so that the choice
     // opens under the script.
     Page()->KillTimer(ScreenModul::kMeasTimer);
+    gate_->Open();
     ASSERT_NE(Page()->Engine(), nullptr);
     ASSERT_TRUE(Page()->Engine()->WaitUntilStopped(20000));
     s.start();

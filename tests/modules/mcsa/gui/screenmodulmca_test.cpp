@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <tuple>
 
 namespace
@@ -526,21 +527,26 @@ class McaDetecting : public Mca
 // motor's currents at those values, followed by the count-down.
 TEST_P(McaDetecting, DetectsTheLineFrequencyAndTheSpeedBeforeItMeasures)
 {
-    // At four times a board's pace: the detection still runs after Enter,
-    // and the motor's reading (at least 4 s of signal) after the detection
-    // has ended.
-    modultest::play_generators_from(GeneratorFolder().wstring(), 4.0);
+    // At four times a board's pace. Each reading's first block waits for
+    // the gate: the detection is still running after Enter, however long
+    // the key's handling took, and so is the motor's reading after the
+    // detection has ended.
+    const auto gate = std::make_shared<modultest::FirstBlockGate>();
+    modultest::play_generators_from(GeneratorFolder().wstring(), 4.0, gate);
     auto* page = OpenAccepting();
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(ScreenModulMca::Params().mcsaCount1, 2);
     McaBoxAnswerer answerer;
+    gate->Close();
     Press(VK_RETURN);
     ASSERT_TRUE(page->IsDetectionRunning());
     ASSERT_NE(page->Detection()->NoticeShown(), nullptr);
     EXPECT_EQ(page->Detection()->NoticeShown()->str(), lang::SpeedDetection::LineFreqAndSpeedDetection());
     SettledScreenshot("mca_detecting");
 
-    // The detection ends; the motor's measurement starts at the values.
+    // The detection reads and ends; the motor's measurement starts at the
+    // values (its reading held until the checks below have seen it).
+    gate->LetOneThrough();
     ASSERT_TRUE(RunUntil([&] { return !page->IsDetectionRunning(); }));
     EXPECT_EQ(answerer.choices, 1);
     EXPECT_EQ(answerer.entries, 0);
@@ -560,6 +566,7 @@ TEST_P(McaDetecting, DetectsTheLineFrequencyAndTheSpeedBeforeItMeasures)
     EXPECT_GE(page->CountDown()->Total(), 4);
     SettledScreenshot("mca_counting_down");
 
+    gate->Open();
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
     const WndMca::Shown reading = page->Window()->ShownResult();
     ASSERT_TRUE(reading.valid);
