@@ -194,6 +194,8 @@ class ModulWindow : public ::testing::TestWithParam<int>
     {
         dialog_.reset();
         end_window_test();
+        // A test's generators (paced, or held at a gate) end with it.
+        KR7Device::SetSourceFactory(nullptr);
         ParamTextEntry() = nullptr;
         SetAudioPlayerFactory(nullptr);
         program_.reset();
