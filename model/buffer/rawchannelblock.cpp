@@ -389,11 +389,6 @@ void RawChannelBlock::ReadWords(const uint8_t* header)
             listener->OnDcValue(channels_[listener->channel].dc);
 }
 
-bool RawChannelBlock::Decode(const uint8_t* block, size_t size)
-{
-    return Decode(block, size, nullptr);
-}
-
 bool RawChannelBlock::Decode(const uint8_t* block, size_t size, SignalAnalysis::DcBlocker* const cancellers[])
 {
     if (!ready_ || !block || size < dataBytes_ + kHeaderSize)

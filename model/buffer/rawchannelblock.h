@@ -90,14 +90,14 @@ class RawChannelBlock
     // a sample rate of 0 or below, a pulse delay outside 0-kMaxPulseDelay.
     bool Setup(const RecordHeader& header, bool headerFirst, bool internalTacho, bool allowTriple);
     // False when not set up or when the block is shorter than its header and
-    // data part; nothing changes then.
-    bool Decode(const uint8_t* block, size_t size);
-    // Decode, and the block's values of each channel with a DC canceller
-    // (cancellers[channel], null for none) go through it in place, as its
-    // FilterInPlace gives them (the listeners of a complete record get the
-    // filtered values). With four channels on, each with its canceller, the
-    // values are filtered as they are decoded, in one pass.
-    bool Decode(const uint8_t* block, size_t size, SignalAnalysis::DcBlocker* const cancellers[kChannels]);
+    // data part; nothing changes then. With `cancellers`, the block's values
+    // of each channel with a DC canceller (cancellers[channel], null for
+    // none) go through it in place, as its FilterInPlace gives them (the
+    // listeners of a complete record get the filtered values); with four
+    // channels on, each with its canceller, the values are filtered as they
+    // are decoded, in one pass.
+    bool Decode(const uint8_t* block, size_t size,
+                SignalAnalysis::DcBlocker* const cancellers[kChannels] = nullptr);
 
     // The header at the configured position (HEADER_SIGNATURE also for a
     // block too short to hold it).
