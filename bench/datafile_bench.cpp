@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
@@ -246,5 +248,51 @@ void BM_ReadRecordsOverRaw(benchmark::State& state)
         [&] { return raw_read(path, block) > 0; }, "the records or the raw file could not be read");
 }
 BENCHMARK(BM_ReadRecordsOverRaw)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+
+// Where the read-back's time goes beside the raw read: in every iteration
+// the raw read, then the reopening (the directory rebuilt from every
+// record's header, each on its own page, after the raw read has left none
+// of them in the processor's caches), then the walk over the records. The
+// counters are the medians over the iterations of reopening / raw read and
+// walk / raw read.
+void BM_ReadBackParts(benchmark::State& state)
+{
+    const std::wstring folder = prepared_folder();
+    const auto path = std::filesystem::path(folder) / "Data_00007.bin";
+    auto buffer = spectrum_buffer();
+    std::vector<uint8_t> block(1 << 20);
+    std::vector<double> reopening, walking;
+    const auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    };
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const bool raw = raw_read(path, block) > 0;
+        const double rawTime = since(start);
+        start = std::chrono::steady_clock::now();
+        buffer->Open(folder, L"");
+        const double openTime = since(start);
+        start = std::chrono::steady_clock::now();
+        const uint32_t records = buffer->GetRecordCount();
+        bool loaded = records == kRecords;
+        for (uint32_t r = 0; loaded && r < records; ++r)
+            loaded = buffer->LoadRecord(r);
+        const double walkTime = since(start);
+        if (!raw || !loaded) {
+            state.SkipWithError("the records or the raw file could not be read");
+            return;
+        }
+        reopening.push_back(openTime / rawTime);
+        walking.push_back(walkTime / rawTime);
+        state.SetIterationTime(rawTime + openTime + walkTime);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["reopen"] = median(reopening);
+    state.counters["walk"] = median(walking);
+}
+BENCHMARK(BM_ReadBackParts)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 } // namespace
