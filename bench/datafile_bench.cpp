@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -294,5 +295,55 @@ void BM_ReadBackParts(benchmark::State& state)
     state.counters["walk"] = median(walking);
 }
 BENCHMARK(BM_ReadBackParts)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+
+// The walk's transfers without the program: the same file read with one
+// system call for every 21 records (as the walk reads them), each record's
+// bytes landing in `state.range(0)` pieces of its own memory: 3 as the walk
+// lands them (the amplitudes, the phases, the next header), 1 for the whole
+// record. In pairs with BM_RawRead's 1 MiB blocks; the counter `ratio` is
+// the median of the pairs' ratios. The kernel copies into every piece
+// separately, so what a piece costs shows beside the raw read.
+void BM_RawReadInPieces(benchmark::State& state)
+{
+    const auto path = std::filesystem::path(prepared_folder()) / "Data_00007.bin";
+    const auto pieces = static_cast<int>(state.range(0));
+    const size_t n = spectrum_buffer()->header.valueCount;
+    const size_t header = 131;
+    const size_t firstRecord =
+        header + spectrum_type().StoredSize() + Sensor::Default().StoredSize() + 16 * n;
+    constexpr int kPerCall = 21;
+    // Room for a whole record in the first array of each pair.
+    std::vector<std::vector<double>> arrays(2 * kPerCall);
+    for (int a = 0; a < 2 * kPerCall; ++a)
+        arrays[a].resize(a % 2 == 0 ? 2 * n + (header + 7) / 8 : n);
+    std::vector<uint8_t> headers(kPerCall * header);
+    std::vector<iovec> vectors;
+    for (int r = 0; r < kPerCall; ++r) {
+        auto* values = reinterpret_cast<uint8_t*>(arrays[2 * r].data());
+        if (pieces == 1) {
+            vectors.push_back(iovec{values, 16 * n + header});
+            continue;
+        }
+        vectors.push_back(iovec{values, 8 * n});
+        vectors.push_back(iovec{arrays[2 * r + 1].data(), 8 * n});
+        vectors.push_back(iovec{headers.data() + r * header, header});
+    }
+    const auto walk = [&] {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        // From the first record's payload on, as the walk reads.
+        auto at = static_cast<off_t>(firstRecord - 16 * n);
+        ssize_t got;
+        while ((got = ::preadv(fd, vectors.data(), static_cast<int>(vectors.size()), at)) > 0)
+            at += got;
+        ::close(fd);
+        return got == 0;
+    };
+    std::vector<uint8_t> block(1 << 20);
+    benchpairs::run_in_pairs(
+        state, [] {}, walk, [&] { return raw_read(path, block) > 0; }, "the file could not be read");
+}
+BENCHMARK(BM_RawReadInPieces)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 } // namespace
