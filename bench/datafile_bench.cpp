@@ -14,8 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
@@ -66,6 +64,18 @@ std::unique_ptr<DataBuffer> spectrum_buffer()
     item.id = kCellId;
     item.typeParam = spectrum_type();
     return std::unique_ptr<DataBuffer>(DataBuffer::Create(&item, nullptr));
+}
+
+// Bytes of a stored record of n lines: its header, the amplitudes and the
+// phases; the file's first record carries the type block and the channel
+// block too.
+size_t later_record_bytes(size_t n)
+{
+    return sizeof(DataRecordHeader) + 16 * n;
+}
+size_t first_record_bytes(size_t n)
+{
+    return later_record_bytes(n) + spectrum_type().StoredSize() + Sensor::Default().StoredSize();
 }
 
 // Writes the records through the buffer into `folder`; the bytes written.
@@ -136,12 +146,10 @@ BENCHMARK(BM_AppendSpectra)
 void BM_RawWrite(benchmark::State& state)
 {
     const auto path = scratch().dir / "raw_write.bin";
-    const uint32_t n = spectrum_buffer()->header.valueCount;
-    // The first record carries the type block and the channel block.
-    const size_t firstRecord =
-        131 + spectrum_type().StoredSize() + Sensor::Default().StoredSize() + 16 * static_cast<size_t>(n);
+    const size_t n = spectrum_buffer()->header.valueCount;
+    const size_t firstRecord = first_record_bytes(n);
     std::vector<uint8_t> record(firstRecord, 0x5A);
-    const size_t later = 131 + 16 * static_cast<size_t>(n);
+    const size_t later = later_record_bytes(n);
     uint64_t bytes = 0;
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -177,18 +185,31 @@ BENCHMARK(BM_ReopenDirectory)
 // Opening the file (its directory rebuilt from the headers) and reading
 // every record back through the buffer, in file order (what a trend over the
 // file or an export does), beside BM_RawRead below.
-// Opens the file and reads every record back; the error, or null.
-const char* read_records(DataBuffer& buffer, const std::wstring& folder)
+// Opens the file, its directory rebuilt from the headers; the error, or null.
+const char* reopen(DataBuffer& buffer, const std::wstring& folder)
 {
     buffer.Open(folder, L"");
+    return buffer.GetRecordCount() == kRecords ? nullptr : "directory incomplete";
+}
+
+// Reads every record of the open file back, in file order; the error, or
+// null.
+const char* walk_records(DataBuffer& buffer)
+{
     const uint32_t records = buffer.GetRecordCount();
-    if (records != kRecords)
-        return "directory incomplete";
     for (uint32_t r = 0; r < records; ++r) {
         if (!buffer.LoadRecord(r))
             return "a record could not be read";
     }
     return nullptr;
+}
+
+// Opens the file and reads every record back; the error, or null.
+const char* read_records(DataBuffer& buffer, const std::wstring& folder)
+{
+    if (const char* error = reopen(buffer, folder))
+        return error;
+    return walk_records(buffer);
 }
 
 void BM_ReadRecords(benchmark::State& state)
@@ -263,23 +284,12 @@ void BM_ReadBackParts(benchmark::State& state)
     auto buffer = spectrum_buffer();
     std::vector<uint8_t> block(1 << 20);
     std::vector<double> reopening, walking;
-    const auto since = [](std::chrono::steady_clock::time_point t) {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-    };
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        const bool raw = raw_read(path, block) > 0;
-        const double rawTime = since(start);
-        start = std::chrono::steady_clock::now();
-        buffer->Open(folder, L"");
-        const double openTime = since(start);
-        start = std::chrono::steady_clock::now();
-        const uint32_t records = buffer->GetRecordCount();
-        bool loaded = records == kRecords;
-        for (uint32_t r = 0; loaded && r < records; ++r)
-            loaded = buffer->LoadRecord(r);
-        const double walkTime = since(start);
-        if (!raw || !loaded) {
+        bool raw = false, opened = false, walked = false;
+        const double rawTime = benchpairs::timed([&] { return raw_read(path, block) > 0; }, raw);
+        const double openTime = benchpairs::timed([&] { return reopen(*buffer, folder) == nullptr; }, opened);
+        const double walkTime = benchpairs::timed([&] { return walk_records(*buffer) == nullptr; }, walked);
+        if (!raw || !opened || !walked) {
             state.SkipWithError("the records or the raw file could not be read");
             return;
         }
@@ -287,12 +297,8 @@ void BM_ReadBackParts(benchmark::State& state)
         walking.push_back(walkTime / rawTime);
         state.SetIterationTime(rawTime + openTime + walkTime);
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    state.counters["reopen"] = median(reopening);
-    state.counters["walk"] = median(walking);
+    state.counters["reopen"] = benchpairs::median(std::move(reopening));
+    state.counters["walk"] = benchpairs::median(std::move(walking));
 }
 BENCHMARK(BM_ReadBackParts)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
@@ -308,9 +314,7 @@ void BM_RawReadInPieces(benchmark::State& state)
     const auto path = std::filesystem::path(prepared_folder()) / "Data_00007.bin";
     const auto pieces = static_cast<int>(state.range(0));
     const size_t n = spectrum_buffer()->header.valueCount;
-    const size_t header = 131;
-    const size_t firstRecord =
-        header + spectrum_type().StoredSize() + Sensor::Default().StoredSize() + 16 * n;
+    const size_t header = sizeof(DataRecordHeader);
     constexpr int kPerCall = 21;
     // Room for a whole record in the first array of each pair.
     std::vector<std::vector<double>> arrays(2 * kPerCall);
@@ -333,7 +337,7 @@ void BM_RawReadInPieces(benchmark::State& state)
         if (fd < 0)
             return false;
         // From the first record's payload on, as the walk reads.
-        auto at = static_cast<off_t>(firstRecord - 16 * n);
+        auto at = static_cast<off_t>(first_record_bytes(n) - 16 * n);
         ssize_t got;
         while ((got = ::preadv(fd, vectors.data(), static_cast<int>(vectors.size()), at)) > 0)
             at += got;

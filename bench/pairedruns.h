@@ -10,10 +10,27 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 namespace benchpairs
 {
+
+// The seconds `run` (a callable that returns false when it failed) took;
+// `ok` is what it returned.
+template <class Run> double timed(Run&& run, bool& ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ok = run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of `values` (the upper one of an even count), 0 for none.
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
 
 // Times `job` and `peer` (callables that return false when they failed)
 // once per iteration of `state`, each pair after an untimed `prepare()`;
@@ -23,11 +40,6 @@ namespace benchpairs
 template <class Prepare, class Job, class Peer>
 bool run_in_pairs(benchmark::State& state, Prepare&& prepare, Job&& job, Peer&& peer, const char* failure)
 {
-    const auto timed = [](auto& run, bool& ok) {
-        const auto start = std::chrono::steady_clock::now();
-        ok = run();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     std::vector<double> ratios;
     bool jobFirst = true;
     for (auto _ : state) {
@@ -49,8 +61,7 @@ bool run_in_pairs(benchmark::State& state, Prepare&& prepare, Job&& job, Peer&& 
         ratios.push_back(j / p);
         state.SetIterationTime(j + p);
     }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["ratio"] = median(std::move(ratios));
     return true;
 }
 
