@@ -30,6 +30,7 @@
 #include "platform/sys/namedlock.h"
 #include "platform/sys/process.h"
 #include "platform/sys/safesave.h"
+#include "platform/sys/systemrunner.h"
 #include "text/langstore.h"
 
 namespace
@@ -170,6 +171,10 @@ void KR7App::InitInstance(const KR7CCommandLineInfo& commandLine, const std::wst
     const char* namedDisc = std::getenv("KR7_DATA_DISC");
     data_disc_settings().discConfigured =
         ExitFlags::MachineIsInstrument || (namedDisc != nullptr && namedDisc[0] != 0);
+    // Only the instrument is ever restarted by the program (a board or port
+    // that does not come back), and not while its power-off is blocked.
+    sys::set_restart_gate(
+        +[] { return ExitFlags::MachineIsInstrument.load() && !ExitFlags::ShutdownBlocked.load(); });
     MainLog.Log(-1, ExitFlags::MachineIsInstrument
                         ? L"This machine is the instrument: its end powers it off"
                         : L"This machine is not the instrument: the program ends without powering it off");

@@ -5,7 +5,6 @@
 
 #include "core/log/logger.h"
 #include "platform/sys/profile.h"
-#include "platform/sys/systemrunner.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wintime.h"
 
@@ -101,7 +100,7 @@ bool Resetator::Open(bool log, bool count)
         }
         if (restart) {
             MainLog.LogFormat(0, L"Too many resetator calls -> system restart");
-            sys::system_runner().RestartSystem(L"Too many resetator calls");
+            RequestSystemRestart(L"Too many resetator calls");
             return false;
         }
     }

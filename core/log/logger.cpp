@@ -2,6 +2,7 @@
 
 #include "core/log/syserror.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/systemrunner.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/winerror.h"
 #include "platform/sys/wintime.h"
@@ -396,4 +397,16 @@ void LogErrorCode(uint32_t code, const std::wstring& text)
 {
     MainLog.LogFormat(0, L"%s: %d (%s)", text.empty() ? L"Last error" : text.c_str(), static_cast<int>(code),
                       GetWinErrorText(code).c_str());
+}
+
+bool RequestSystemRestart(const std::wstring& reason)
+{
+    if (sys::restart_system(reason))
+        return true;
+    if (sys::restart_refused())
+        MainLog.LogFormat(0, L"System restart refused (%s): only the instrument is restarted",
+                          reason.c_str());
+    else
+        MainLog.LogFormat(0, L"System restart could not be requested (%s)", reason.c_str());
+    return false;
 }

@@ -94,3 +94,7 @@ extern Logger MainLog;
 // "%s: %d (%s)" into MainLog at level 0: text (or "Last error"), code, system text.
 void LogLastError(const std::wstring& text);
 void LogErrorCode(uint32_t code, const std::wstring& text);
+// Asks the system to restart for `reason` (sys::restart_system); where the
+// machine may not be restarted (a PC, or power-off blocked) logs that the
+// request was refused. True when the request was made.
+bool RequestSystemRestart(const std::wstring& reason);

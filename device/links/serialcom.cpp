@@ -5,7 +5,6 @@
 #include "core/log/logger.h"
 #include "device/links/devcon.h"
 #include "platform/sys/codepage.h"
-#include "platform/sys/systemrunner.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/winerror.h"
 #include "platform/sys/wintime.h"
@@ -88,7 +87,7 @@ bool SerialCom::Open(const std::wstring& name, const sys::SerialPortSettings& se
         MainLog.LogFormat(0, L"%s: Couldn't open after restarting port (timeout elapsed = %d", name.c_str(),
                           tooLate ? 1 : 0);
         if (tooLate)
-            sys::system_runner().RestartSystem(name + L": port not back after restart");
+            RequestSystemRestart(name + L": port not back after restart");
     }
     return false;
 }
@@ -125,7 +124,7 @@ void SerialCom::Restart(const std::wstring& reason)
         device_control().RestartCom(port_);
     } catch (const DeviceControlError& e) {
         MainLog.LogFormat(0, L"%s: Error while reseting port (%hs)", name.c_str(), e.what());
-        sys::system_runner().RestartSystem(name + L": port restart failed");
+        RequestSystemRestart(name + L": port restart failed");
         return;
     }
     if (state_.load() != NeverOpened) {

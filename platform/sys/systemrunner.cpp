@@ -57,4 +57,27 @@ void set_system_runner(SystemRunner* runner)
     installed = runner;
 }
 
+namespace
+{
+std::atomic<RestartGate> restartGate{nullptr};
+} // namespace
+
+RestartGate set_restart_gate(RestartGate gate)
+{
+    return restartGate.exchange(gate);
+}
+
+bool restart_refused()
+{
+    const RestartGate gate = restartGate.load();
+    return gate == nullptr || !gate();
+}
+
+bool restart_system(const std::wstring& reason)
+{
+    if (restart_refused())
+        return false;
+    return system_runner().RestartSystem(reason);
+}
+
 } // namespace sys

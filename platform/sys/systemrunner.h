@@ -27,4 +27,16 @@ SystemRunner& system_runner();
 // Null puts the built-in runner back.
 void set_system_runner(SystemRunner* runner);
 
+// Whether the program may restart the machine now. Only the instrument may
+// (and not while its power-off is blocked); the start-up installs the test.
+// Without one every restart is refused, so a PC is never restarted.
+using RestartGate = bool (*)();
+// Returns the gate it replaces.
+RestartGate set_restart_gate(RestartGate gate);
+// Hands a restart request to the installed runner when the gate allows it.
+// False when the gate refuses (then restart_refused() is true) or the
+// request could not be made.
+bool restart_system(const std::wstring& reason);
+bool restart_refused();
+
 } // namespace sys

@@ -16,6 +16,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/recording_control.h"
+#include "tests/support/recording_runner.h"
 
 namespace fs = std::filesystem;
 
@@ -300,6 +301,13 @@ TEST_F(AppStart, ExitChoices)
             calls_ += "dialog ";
             EXPECT_EQ(ExitFlags::MachineIsInstrument, c.instrument);
             ExitFlags::ShutdownBlocked = c.blocked;
+            // A board or port that does not come back restarts the
+            // instrument, and never another machine.
+            RecordingRunner runner;
+            sys::set_system_runner(&runner);
+            EXPECT_EQ(RequestSystemRestart(L"board 1 not back"), c.instrument && !c.blocked);
+            sys::set_system_runner(nullptr);
+            EXPECT_EQ(runner.restarts.size(), c.instrument && !c.blocked ? 1u : 0u);
             ExitFlags::RestartRequested = c.restart;
             ExitFlags::LogOffRequested = c.logoff;
             PendingUpdate::Program = c.program;

@@ -884,6 +884,8 @@ TEST_F(KR7DeviceBoardTest, SilentBoardIsResetEveryThirtySecondsThenTheSystemRest
     sys::ScopedClock scoped(clock);
     RecordingRunner runner;
     sys::set_system_runner(&runner);
+    // On the instrument: elsewhere the request is refused before the runner.
+    const sys::RestartGate gate = sys::set_restart_gate(+[] { return true; });
     ResetterSim resetter;
     auto history = std::make_shared<ResetHistory>();
     ResetatorSettings settings;
@@ -900,6 +902,7 @@ TEST_F(KR7DeviceBoardTest, SilentBoardIsResetEveryThirtySecondsThenTheSystemRest
     const uint64_t at = sys::GetTickCount64();
     device->StopMeasLoop();
     sys::set_system_runner(nullptr);
+    sys::set_restart_gate(gate);
 
     EXPECT_EQ(device->Status().GetErrorCode(), InstrumentStatus::ERROR_CONNECT);
     EXPECT_EQ(runner.restarts.load(), 1);

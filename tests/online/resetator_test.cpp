@@ -110,17 +110,21 @@ TEST_F(ResetatorTest, AResetTheDeviceDoesNotAcknowledgeIsNoReset)
     }
 }
 
-TEST_F(ResetatorTest, TwentyFirstCountedOpeningAsksTheRunnerForARestart)
+TEST_F(ResetatorTest, TwentyFirstCountedOpeningAsksTheRunnerForARestartOnlyOnTheInstrument)
 {
     struct Case {
         bool allowed;
+        bool instrument;
         size_t restarts;
         const char* logged;
         int notConfigured; // openings that went on to the port check
+        int refused;       // "System restart refused" lines
     };
-    for (const Case c : {Case{true, 1, "Too many resetator calls -> system restart", 20},
-                         Case{false, 0, "Too many resetator calls, system restart disabled", 21}}) {
-        SCOPED_TRACE(c.allowed);
+    for (const Case c : {Case{true, true, 1, "Too many resetator calls -> system restart", 20, 0},
+                         Case{true, false, 0, "Too many resetator calls -> system restart", 20, 1},
+                         Case{false, true, 0, "Too many resetator calls, system restart disabled", 21, 0}}) {
+        SCOPED_TRACE(testing::Message() << "enabled " << c.allowed << ", instrument " << c.instrument);
+        ScopedMachine machine(c.instrument);
         MainLogCapture local;
         runner.restarts.clear();
         auto fresh = std::make_shared<ResetHistory>();
@@ -137,6 +141,9 @@ TEST_F(ResetatorTest, TwentyFirstCountedOpeningAsksTheRunnerForARestart)
         EXPECT_EQ(local.Count("Resetator counter: 21"), 1);
         EXPECT_EQ(local.Count(c.logged), 1);
         EXPECT_EQ(local.Count("Resetator: port is not configured"), c.notConfigured);
+        EXPECT_EQ(local.Count(
+                      "System restart refused (Too many resetator calls): only the instrument is restarted"),
+                  c.refused);
         // Openings that are not counted never restart.
         EXPECT_FALSE(resetator.Open(false, false));
         EXPECT_EQ(fresh->Counter(), 0);

@@ -23,3 +23,20 @@ class RecordingRunner : public sys::SystemRunner
     std::vector<std::wstring> restarts;
     std::vector<std::vector<std::string>> started;
 };
+
+// What the restart gate says of this machine until the end of the scope:
+// the instrument (its restart requests reach the runner) or a PC (they are
+// refused before they reach it).
+class ScopedMachine
+{
+  public:
+    explicit ScopedMachine(bool instrument) : previous_(sys::set_restart_gate(instrument ? &Yes : &No)) {}
+    ~ScopedMachine() { sys::set_restart_gate(previous_); }
+    ScopedMachine(const ScopedMachine&) = delete;
+    ScopedMachine& operator=(const ScopedMachine&) = delete;
+
+  private:
+    static bool Yes() { return true; }
+    static bool No() { return false; }
+    sys::RestartGate previous_;
+};

@@ -171,6 +171,7 @@ TEST_F(SerialCmdDeviceTest, UnconfiguredOrMissingPortRefusesTheReservation)
 
 TEST_F(SerialCmdDeviceTest, ReopenAfterARestartRebootsOnlyWhenTheDeviceStaysAway)
 {
+    ScopedMachine instrument(true);
     sys::FakeClock clock;
     sys::ScopedClock scoped(clock);
     SerialCom com;
@@ -192,16 +193,40 @@ TEST_F(SerialCmdDeviceTest, ReopenAfterARestartRebootsOnlyWhenTheDeviceStaysAway
     EXPECT_EQ(log.Count("RESETATOR (COM71): Couldn't open after restarting port (timeout elapsed = 1"), 1);
 }
 
-TEST_F(SerialCmdDeviceTest, AFailedDeviceRestartRebootsTheMachine)
+TEST_F(SerialCmdDeviceTest, AFailedDeviceRestartRebootsTheInstrumentOnly)
 {
+    for (const bool instrument : {true, false}) {
+        SCOPED_TRACE(instrument);
+        ScopedMachine machine(instrument);
+        MainLogCapture local;
+        runner.restarts.clear();
+        SerialCom com;
+        com.SetName(L"RESETATOR (COM71)");
+        control.fail = true;
+        com.Restart(L"access error X");
+        EXPECT_EQ(local.Count("RESETATOR (COM71): restarting port (access error X)"), 1);
+        EXPECT_EQ(local.Count("RESETATOR (COM71): Error while reseting port"), 1);
+        EXPECT_EQ(runner.restarts.size(), instrument ? 1u : 0u);
+        EXPECT_EQ(local.Count("System restart refused (RESETATOR (COM71): port restart failed)"),
+                  instrument ? 0 : 1);
+        EXPECT_EQ(com.GetState(), SerialCom::NeverOpened);
+    }
+}
+
+TEST_F(SerialCmdDeviceTest, APortThatStaysAwayOnAPcIsNotAReasonToRestartIt)
+{
+    ScopedMachine pc(false);
+    sys::FakeClock clock;
+    sys::ScopedClock scoped(clock);
     SerialCom com;
-    com.SetName(L"RESETATOR (COM71)");
-    control.fail = true;
-    com.Restart(L"access error X");
-    EXPECT_EQ(log.Count("RESETATOR (COM71): restarting port (access error X)"), 1);
-    EXPECT_EQ(log.Count("RESETATOR (COM71): Error while reseting port"), 1);
-    EXPECT_EQ(runner.restarts.size(), 1u);
-    EXPECT_EQ(com.GetState(), SerialCom::NeverOpened);
+    ASSERT_TRUE(com.Open(L"RESETATOR (COM71)", sys::SerialPortSettings{kPort, 115200}, false, true));
+    com.Restart(L"");
+    ASSERT_TRUE(com.Close());
+    ::setenv("KR7_COM71", "/dev/kr7-no-such-port", 1);
+    clock.advance(6000);
+    EXPECT_FALSE(com.Open(L"RESETATOR (COM71)", sys::SerialPortSettings{kPort, 115200}, false, false));
+    EXPECT_TRUE(runner.restarts.empty());
+    EXPECT_EQ(log.Count("System restart refused (RESETATOR (COM71): port not back after restart)"), 1);
 }
 
 } // namespace
