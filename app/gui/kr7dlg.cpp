@@ -1,6 +1,7 @@
 #include "app/gui/kr7dlg.h"
 
 #include "app/calibchecker.h"
+#include "app/commandline.h"
 #include "app/datavolume.h"
 #include "app/disccheck.h"
 #include "app/gui/batterygauge.h"
@@ -1095,6 +1096,26 @@ class FirstFrameExit : public QObject
     bool armed_ = false;
 };
 
+// While the application object is made, Qt's fatal message means its
+// platform could not start (DISPLAY names an X server that cannot be
+// reached, say): the program ends as without a display, with its line and
+// exit code, instead of in Qt's abort.
+QtMessageHandler previousHandler = nullptr;
+
+void NoPlatformHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (previousHandler != nullptr)
+            previousHandler(type, context, message);
+        return;
+    }
+    MainLog.LogFormat(-1, L"No display: the instrument window cannot open (%s)",
+                      message.toStdWString().c_str());
+    std::fprintf(stderr, "kr7: no display to open the instrument window on (%s)\n", qPrintable(message));
+    std::fflush(stderr);
+    std::_Exit(kExitNoDisplay);
+}
+
 } // namespace
 
 bool RunMainDialog(int argc, char** argv)
@@ -1105,7 +1126,9 @@ bool RunMainDialog(int argc, char** argv)
                              "QT_QPA_PLATFORM=offscreen)\n");
         return false;
     }
+    previousHandler = qInstallMessageHandler(NoPlatformHandler);
     QApplication qapp(argc, argv);
+    qInstallMessageHandler(previousHandler);
     kr7_restore_numeric_locale();
     CWinApp app(L"KR7");
     {

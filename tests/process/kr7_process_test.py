@@ -391,6 +391,21 @@ class Kr7Process(unittest.TestCase):
                     os.makedirs(self.work)
                 self.check_live_board(boards)
 
+    def test_a_display_that_cannot_be_reached_ends_the_program_with_its_exit_code(self):
+        # A display number that no X server serves.
+        env = {k: v for k, v in os.environ.items() if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+        env.update({"DISPLAY": ":%d" % (int(self.display.name[1:]) + 4000), "XDG_RUNTIME_DIR": self.work,
+                    "KR7_FTDI_LIBRARY": os.path.join(self.work, "no-driver.so")})
+        run = subprocess.run([KR7, "-workdir:" + self.work], env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(run.returncode, 13, run.stderr)
+        self.assertIn("kr7: no display to open the instrument window on", run.stderr)
+        self.assertEqual(glob.glob(os.path.join(self.work, "**", "dump.dmp"), recursive=True), [])
+        log = ""
+        for path in glob.glob(os.path.join(self.work, "data", "KR7log", "*.log")):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                log += f.read()
+        self.assertIn("No display: the instrument window cannot open", log)
+
     # ---- how the program ends: the power-off only on the instrument
 
     def recording_systemctl(self):
