@@ -492,7 +492,16 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
     };
 
     const std::wstring replacement = discRoot.empty() ? std::wstring() : discRoot + L"/KR7.cfg";
-    if (is_file(replacement) && !settingsPath_.empty()) {
+    // A disc folder that is the settings folder offers the settings file
+    // itself: importing it would delete it.
+    std::error_code same;
+    const bool itself =
+        is_file(replacement) && is_file(settingsPath_) &&
+        std::filesystem::equivalent(sys::wide_to_utf8(replacement), sys::wide_to_utf8(settingsPath_), same);
+    if (itself)
+        MainLog.LogFormat(-1, L"IniConfig: %s is the settings file itself, not imported",
+                          replacement.c_str());
+    if (!itself && is_file(replacement) && !settingsPath_.empty()) {
         MainLog.Log(-1, L"importing config");
         // The disc's file is taken as settings text only: its sections and
         // entries replace the document, which is then written the safe way.

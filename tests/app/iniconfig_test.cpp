@@ -415,6 +415,19 @@ TEST_F(IniConfigTest, StartUpTakesTheDiscAndProgramFiles)
     EXPECT_EQ(r.multiplexer.baud, 9600);
 }
 
+TEST_F(IniConfigTest, ADiscFolderThatIsTheSettingsFolderKeepsTheSettings)
+{
+    MainLogCapture log;
+    WriteSettings(L"[globals]\nlanguage=DEU\ncascade spectra=16\n");
+    store.SetPaths(Settings(), Profiles());
+    store.ImportAtStartUp(fs::path(Settings()).parent_path().wstring(), L"");
+    EXPECT_TRUE(fs::exists(Settings()));
+    EXPECT_EQ(r.globals.language, L"DEU");
+    EXPECT_EQ(r.globals.cascadeSpectra, 16);
+    EXPECT_EQ(log.Count("importing config"), 0);
+    EXPECT_EQ(log.Count("is the settings file itself, not imported"), 1);
+}
+
 TEST_F(IniConfigTest, DamagedFilesLoadWithDefaults)
 {
     const std::string whole = utf16_file(L"[globals]\r\nlanguage=DEU\r\ncascade spectra=16\r\nband hz=5\r\n");
