@@ -129,7 +129,10 @@ std::unique_ptr<DataBuffer> BumpTestSubscreen::MakeTriggerBuffer(int32_t index, 
 void BumpTestSubscreen::OnPeakRecord(const DataBuffer* buffer)
 {
     const auto* peak = dynamic_cast<const DataBufferStatic*>(buffer);
-    if (peak == nullptr || !(peak->value > m_maxPeak))
+    if (peak == nullptr)
+        return;
+    std::lock_guard lock(m_peakLock);
+    if (!(peak->value > m_maxPeak))
         return;
     m_maxPeak = peak->value;
     m_maxPeakChannel = first_channel(peak->currentType);
@@ -328,7 +331,10 @@ std::vector<DataBuffer*> BumpTestSubscreen::GetBuffers()
     std::vector<DataBuffer*> out;
     if (!m_values)
         return out;
-    m_maxPeak = 0.0;
+    {
+        std::lock_guard lock(m_peakLock);
+        m_maxPeak = 0.0;
+    }
     m_shown.Reset();
     Instrument& instrument = GlobalInstrument();
     // The peaks are measured in the unit of the channel's sensor: each
@@ -357,8 +363,8 @@ bool BumpTestSubscreen::SetupInstrument()
         instrument.SetTriggerPre(0);
         instrument.SetTriggerChannels({11});
     } else {
-        const double level = static_cast<double>(m_inRouteSettings.trigger_level) * m_maxPeak / 100.0;
-        instrument.SetTriggerLevel(level, m_maxPeakChannel);
+        const double level = static_cast<double>(m_inRouteSettings.trigger_level) * MaxPeak() / 100.0;
+        instrument.SetTriggerLevel(level, MaxPeakChannel());
         instrument.SetTriggerSlope(static_cast<int32_t>(m_inRouteSettings.pretrigger));
         instrument.SetStartMode(0);
         // The frame keeps the pretrigger share from before each hit, and the

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CGraphDisplay;
@@ -109,8 +110,16 @@ class BumpTestSubscreen : public Subscreen
 
     // ---- for the page's tests
     const ValueBarData& Shown() const { return m_shown; }
-    double MaxPeak() const { return m_maxPeak; }
-    uint8_t MaxPeakChannel() const { return m_maxPeakChannel; }
+    double MaxPeak() const
+    {
+        std::lock_guard lock(m_peakLock);
+        return m_maxPeak;
+    }
+    uint8_t MaxPeakChannel() const
+    {
+        std::lock_guard lock(m_peakLock);
+        return m_maxPeakChannel;
+    }
     const std::vector<std::unique_ptr<k7700::DataBuffer>>& TriggerBuffers() const { return m_buffers; }
     CGraphDisplay* TextLine() const { return m_textLine.get(); }
     CGraphValues* ValuesPanel() const { return m_values.get(); }
@@ -146,8 +155,10 @@ class BumpTestSubscreen : public Subscreen
     std::unique_ptr<CGraphValues> m_values;
     ValueBarData m_shown;
     std::vector<std::unique_ptr<k7700::DataBuffer>> m_buffers;
-    // Written by the engine's processing thread while trigger setting
-    // measures; read by the page only while no engine runs.
+    // The highest peak of trigger setting and its channel: written by the
+    // engine's processing thread while trigger setting measures, read by the
+    // page (and its tests) at any time. m_peakLock guards both.
+    mutable std::mutex m_peakLock;
     double m_maxPeak = 0.0;
     uint8_t m_maxPeakChannel = 0;
 };
