@@ -10,6 +10,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "platform/sys/ftd2xx.h"
+#include "tests/boardsim/rig.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -143,6 +145,11 @@ struct Board {
     uint32_t icpOn = 0;
     Tone tones[kChannels];
     TonePeriod periods[kChannels]; // of tones[] at streamRate
+    // A channel whose rig signal is more than one whole-hertz tone at phase
+    // 0 is computed sample by sample from signals[] (tones[] is unused).
+    bool general[kChannels] = {};
+    boardsim::ChannelSignal signals[kChannels];
+    boardsim::RigTacho tacho; // 25 Hz
     uint64_t seed = 1;
     int32_t noise = 1000;
     uint16_t dc[kChannels] = {};
@@ -216,14 +223,100 @@ uint64_t SplitMix(uint64_t x)
     return x ^ (x >> 31);
 }
 
+// The signals of a board without a rig: tones of 50 + 100·c + 10·b Hz at
+// 1000000 counts, noise of ±1000 counts seeded with 1, DC words 0x1000 + c
+// and the 25 Hz tacho.
+void DefaultSignals(Board& b, int32_t index)
+{
+    b.seed = 1;
+    b.noise = 1000;
+    b.tacho = boardsim::RigTacho{};
+    for (int32_t c = 0; c < kChannels; ++c) {
+        b.tones[c] = {50.0 + 100.0 * c + 10.0 * index, 1000000.0};
+        b.dc[c] = static_cast<uint16_t>(0x1000 + c);
+        b.general[c] = false;
+        b.signals[c] = {};
+    }
+}
+
 void ResetBoard(Board& b, int32_t index, bool present)
 {
     b = Board{};
     b.present = present;
-    for (int32_t c = 0; c < kChannels; ++c) {
-        b.tones[c] = {50.0 + 100.0 * c + 10.0 * index, 1000000.0};
-        b.dc[c] = static_cast<uint16_t>(0x1000 + c);
+    DefaultSignals(b, index);
+}
+
+// Nothing, or one tone of a whole number of hertz at phase 0: what the
+// period tables make.
+bool PlainSignal(const boardsim::ChannelSignal& s)
+{
+    if (!s.orders.empty() || !s.impacts.empty() || !s.currents.empty() || s.tones.size() > 1)
+        return false;
+    if (s.tones.empty())
+        return true;
+    const boardsim::RigTone& t = s.tones.front();
+    return t.hz < 1e9 && t.hz == std::floor(t.hz) && std::fmod(t.phase, 360.0) == 0.0;
+}
+
+// The defaults, then what the rig gives board `index`: a listed channel's
+// signal replaces its default tone, the rotor's 1x adds to either.
+void ApplyRig(Board& b, int32_t index, const boardsim::Rig& rig)
+{
+    DefaultSignals(b, index);
+    const boardsim::RigBoard& r = rig.boards[index];
+    if (r.noise) {
+        b.noise = *r.noise;
+        b.seed = r.seed;
     }
+    if (r.tacho)
+        b.tacho = *r.tacho;
+    for (int32_t c = 0; c < kChannels; ++c) {
+        const boardsim::RigChannel& channel = r.channels[c];
+        if (channel.dc)
+            b.dc[c] = *channel.dc;
+        boardsim::ChannelSignal s;
+        if (channel.listed)
+            s = channel.signal;
+        else
+            s.tones.push_back({b.tones[c].hz, b.tones[c].amplitude, 0.0});
+        if (const auto order = rig.rotor.OrderOf(index, c))
+            s.orders.push_back(*order);
+        if (PlainSignal(s)) {
+            b.tones[c] = s.tones.empty() ? Tone{} : Tone{s.tones.front().hz, s.tones.front().amplitude};
+            continue;
+        }
+        b.tones[c] = Tone{};
+        b.general[c] = true;
+        b.signals[c] = std::move(s);
+    }
+}
+
+// The rig file $KR7SIM_RIG names; false (after a line on stderr) when it
+// cannot be read.
+bool ReadRig(const char* path, boardsim::Rig& rig)
+{
+    std::string error;
+    if (boardsim::LoadRig(path, rig, error))
+        return true;
+    std::fprintf(stderr, "kr7sim: rig file %s: %s; the boards keep their default signals\n", path,
+                 error.c_str());
+    std::fflush(stderr);
+    return false;
+}
+
+// At a start command: the rig file read again, so that an edit between two
+// measurements shows in the next; without $KR7SIM_RIG the board keeps what
+// it has (the kr7sim_set_* settings).
+void ReloadRig(Board& b, int32_t index)
+{
+    const char* path = std::getenv("KR7SIM_RIG");
+    if (path == nullptr || *path == '\0' || index >= kBoards)
+        return;
+    boardsim::Rig rig;
+    if (ReadRig(path, rig))
+        ApplyRig(b, index, rig);
+    else
+        DefaultSignals(b, index);
 }
 
 void ResetAll(Simulator& sim, int32_t boards)
@@ -348,21 +441,6 @@ KR7SIM_CLONES void AddTone(const int32_t* values, size_t period, size_t at, int3
     }
 }
 
-// Bits `from` .. `to` - 1 of `bits` (bit i of byte i / 8, least significant
-// first) set.
-void SetBits(uint8_t* bits, uint32_t from, uint32_t to)
-{
-    while (from < to && from % 8u != 0) {
-        bits[from / 8u] |= static_cast<uint8_t>(1u << (from % 8u));
-        ++from;
-    }
-    const uint32_t whole = (to - from) / 8u;
-    std::memset(bits + from / 8u, 0xFF, whole);
-    from += whole * 8u;
-    for (; from < to; ++from)
-        bits[from / 8u] |= static_cast<uint8_t>(1u << (from % 8u));
-}
-
 // A block's sample part: per group, eight frames of the `N` channels'
 // values (three bytes each, least significant first), then the group's
 // tacho byte; returns the end. Each value goes as one four-byte store whose
@@ -428,6 +506,11 @@ bool HasAvx2()
 
 int32_t Sample(Board& b, int32_t board, int32_t channel, uint64_t n)
 {
+    if (b.general[channel]) {
+        const double v = b.signals[channel].Value(b.tacho, static_cast<double>(n) / b.streamRate);
+        const auto counts = std::clamp<int64_t>(std::llround(v), -(int64_t{1} << 30), int64_t{1} << 30);
+        return WithNoise(b, NoiseSpan(b), board, channel, n, static_cast<int32_t>(counts));
+    }
     const TonePeriod& p = PeriodOf(b, channel);
     const Tone& t = b.tones[channel];
     const int32_t tone = !p.values.empty()
@@ -446,6 +529,44 @@ size_t BlockBytes(const Board& b)
     return kHeader + kGroups * (24u * static_cast<size_t>(ChannelCount(b.channelsOn)) + 1u);
 }
 
+// The tacho bits of `count` samples from sample `from` on (bit j of byte
+// j / 8): the board's trigger marks the sample where the tacho's square
+// wave rises, at half a turn, 1.5 turns, ... since the start command (the
+// first sample at or past the edge).
+void TachoMarks(const Board& b, uint64_t from, uint32_t count, uint8_t* bits)
+{
+    const boardsim::RigTacho& t = b.tacho;
+    const double rate = b.streamRate;
+    const auto mark = [&](uint64_t n) {
+        const uint64_t j = n - from;
+        bits[j / 8u] |= static_cast<uint8_t>(1u << (j % 8u));
+    };
+    if (t.Constant()) {
+        if (!(t.from > 0.0))
+            return;
+        // Edge k at sample ceil((k + 0.5)·rate / f): exact for a whole
+        // number of hertz, whose edges fall on a sample or well between two.
+        const auto edge = [&](double k) { return std::ceil((k + 0.5) * rate / t.from); };
+        const double first = static_cast<double>(from);
+        const double end = first + count;
+        double k = std::max(0.0, std::floor(first * t.from / rate - 0.5));
+        while (edge(k) < first)
+            ++k;
+        for (double n = edge(k); n < end; n = edge(++k))
+            mark(static_cast<uint64_t>(n));
+        return;
+    }
+    // A ramp: the turns counted sample by sample.
+    const auto half = [&](uint64_t n) { return std::floor(t.Turns(static_cast<double>(n) / rate) - 0.5); };
+    double last = from > 0 ? half(from - 1) : -1.0;
+    for (uint64_t n = from; n < from + count; ++n) {
+        const double now = half(n);
+        if (now > last)
+            mark(n);
+        last = now;
+    }
+}
+
 // The next data block: the sample part, then the 16-byte header.
 void AppendBlock(Board& b, int32_t board)
 {
@@ -456,8 +577,9 @@ void AppendBlock(Board& b, int32_t board)
         ++b.blockNumber;
     const size_t bytes = BlockBytes(b);
     uint8_t* to = b.out.Grow(bytes);
-    // Each channel's tone steps through its period; a tone without one is
-    // computed sample by sample.
+    // Each channel's tone steps through its period; a tone without one, and
+    // a rig's signal that is more than one such tone, is computed sample by
+    // sample.
     const Modulus span = NoiseSpan(b);
     const TonePeriod* periods[kChannels] = {};
     size_t phase[kChannels] = {};
@@ -479,7 +601,7 @@ void AppendBlock(Board& b, int32_t board)
         std::vector<int32_t>& run = b.runs[c];
         run.resize(kSamples);
         const std::vector<int32_t>& values = periods[c]->values;
-        if (values.empty()) {
+        if (b.general[c] || values.empty()) {
             for (uint32_t j = 0; j < kSamples; ++j)
                 run[j] = Sample(b, board, c, b.nextSample + j);
         } else if (b.noise > 0 && span.d < kRunSpanLimit) {
@@ -497,27 +619,8 @@ void AppendBlock(Board& b, int32_t board)
         }
         active[count++] = run.data();
     }
-    // The tacho's half period count n·50 / rate and its remainder, carried
-    // from sample to sample instead of divided out for each.
-    const auto rate = static_cast<uint64_t>(b.streamRate);
-    uint64_t half = b.nextSample * 50u / rate;
-    uint64_t part = b.nextSample * 50u % rate;
-    // A 25 Hz square wave on the tacho input: sample n is high in the odd
-    // halves, (n · 50 / rate) odd; set a run of samples of one half at a
-    // time (the half changes at the first k with part + 50·k ≥ rate).
     uint8_t tacho[kGroups] = {};
-    for (uint32_t j = 0; j < kSamples;) {
-        const uint64_t k = (rate - part + 49u) / 50u;
-        const auto n = static_cast<uint32_t>(std::min<uint64_t>(k, kSamples - j));
-        if (half % 2u == 1u)
-            SetBits(tacho, j, j + n);
-        j += n;
-        part += 50u * n;
-        while (part >= rate) {
-            part -= rate;
-            ++half;
-        }
-    }
+    TachoMarks(b, b.nextSample, kSamples, tacho);
     switch (count) {
     case 0:
         to = PackGroups<0>(active, tacho, to);
@@ -656,8 +759,9 @@ void Setup(Board& b, const uint8_t* p)
     Answer(b, a);
 }
 
-void StartStream(Board& b)
+void StartStream(Board& b, int32_t index)
 {
+    ReloadRig(b, index);
     b.streaming = true;
     b.streamRate = b.rate;
     b.nextSample = 0;
@@ -687,7 +791,7 @@ void Command(Simulator& sim, int32_t index, const uint8_t* p)
         Setup(b, p);
         break;
     case 0xDE:
-        StartStream(b);
+        StartStream(b, index);
         break;
     case 0xDD:
         b.streaming = false;
@@ -1060,6 +1164,11 @@ struct Init {
         ResetAll(sim, boards != nullptr ? std::atoi(boards) : 1);
         if (pace != nullptr)
             sim.pace = std::atof(pace);
+        const char* rig = std::getenv("KR7SIM_RIG");
+        boardsim::Rig read;
+        if (rig != nullptr && *rig != '\0' && ReadRig(rig, read))
+            for (int32_t i = 0; i < kBoards; ++i)
+                ApplyRig(sim.boards[i], i, read);
     }
 } const kInit;
 
@@ -1091,8 +1200,10 @@ KR7SIM_EXPORT void kr7sim_set_tone(int32_t board, int32_t channel, double hz, do
 {
     Simulator& sim = Sim();
     std::lock_guard<std::mutex> guard(sim.lock);
-    if (Board* b = BoardAt(sim, board); b != nullptr && channel >= 0 && channel < kChannels)
+    if (Board* b = BoardAt(sim, board); b != nullptr && channel >= 0 && channel < kChannels) {
         b->tones[channel] = {hz, amplitude};
+        b->general[channel] = false;
+    }
 }
 
 KR7SIM_EXPORT void kr7sim_set_noise(int32_t board, uint64_t seed, int32_t amplitude)

@@ -9,6 +9,11 @@
 // once kr7sim_set_tremix enabled it. At load the environment may set the
 // number of boards ($KR7SIM_BOARDS, default 1) and the pace
 // ($KR7SIM_PACE, default 1: real time; 0: as fast as it is read).
+// $KR7SIM_RIG names a rig file (tests/boardsim/rig.h) with the boards'
+// signals, read at load and again at every start command of a stream; its
+// signals replace whatever the kr7sim_set_* functions set. The tacho bits
+// mark one sample a turn, where the tacho's square wave rises (the board's
+// trigger output), as the program's speed estimator reads them.
 
 #include <cstdint>
 
@@ -35,7 +40,8 @@ enum SetupFault : int32_t {
 extern "C" {
 // All boards back to their defaults: `boards` present, tones of 50 + 100·c
 // + 10·b Hz at 1000000 counts, noise of ±1000 counts seeded with 1, DC
-// words 0x1000 + c, no faults, no damage; second instrument off.
+// words 0x1000 + c, a 25 Hz tacho, no faults, no damage; second instrument
+// off. (A rig file applies again at the next start command.)
 void kr7sim_reset(int32_t boards);
 void kr7sim_set_pace(double factor);
 void kr7sim_set_tone(int32_t board, int32_t channel, double hz, double amplitude);

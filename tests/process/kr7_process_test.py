@@ -73,7 +73,7 @@ class Program:
         self.work = work
         env = dict(os.environ)
         for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "KR7_FTDI_LIBRARY", "KR7SIM_BOARDS", "KR7SIM_PACE",
-                     "KR7_DATA_DISC"):
+                     "KR7SIM_RIG", "KR7_DATA_DISC"):
             env.pop(name, None)
         env.update({
             "DISPLAY": display.name,

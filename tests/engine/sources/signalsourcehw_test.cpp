@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "device/instrument/instrumentsettings.h"
@@ -13,11 +20,13 @@
 #include "device/status/instrumentstatus.h"
 #include "engine/sources/boardtable.h"
 #include "engine/sources/signalsource.h"
+#include "engine/speedsources.h"
 #include "kr7_test_paths.h"
 #include "model/buffer/rawchannelblock.h"
 #include "platform/sys/fakeclock.h"
 #include "platform/sys/wintime.h"
 #include "tests/support/boardsim_control.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
 namespace
@@ -472,6 +481,345 @@ TEST_F(SignalSourceHwTest, StatisticsRoundTrip)
     EXPECT_EQ(counts[2], 0x0506);
     EXPECT_TRUE(board.source.StopStatistics());
     board.source.Disconnect();
+}
+
+// ------------------------------------------------------------ the rig file
+
+constexpr int32_t kRigRate = 32768;
+constexpr double kRigDegree = M_PI / 180.0;
+
+// The simulated board driven by a rig file ($KR7SIM_RIG, read again at each
+// start command), streamed through the program's source and block decoder.
+class BoardSimRigTest : public SignalSourceHwTest
+{
+  protected:
+    // What board 1 streamed on its four channels from the start command on.
+    struct Streamed {
+        std::vector<int32_t> counts[4];
+        std::vector<double> values[4]; // in the sensor's unit (g)
+        std::vector<uint8_t> tacho;    // the tacho bit of each sample
+        uint8_t header[16] = {};       // of the first block
+    };
+
+    void SetUp() override
+    {
+        SignalSourceHwTest::SetUp();
+        setenv("KR7SIM_RIG", rig_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("KR7SIM_RIG");
+        sim_.reset(8);
+        SignalSourceHwTest::TearDown();
+    }
+
+    void WriteRig(const std::string& text) { kr7test::write_bytes(rig_, text); }
+
+    // `seconds` of the stream, with `listener` on the decoder's tacho; every
+    // streamed count is what kr7sim_sample reports for it.
+    void Stream(double seconds, Streamed& out,
+                const std::shared_ptr<SignalAnalysis::TachoSignalListener>& listener = nullptr)
+    {
+        Board board(0, 4, kRigRate);
+        ASSERT_TRUE(board.source.SetChannels(board.settings));
+        ASSERT_TRUE(board.source.Connect());
+        ASSERT_TRUE(board.source.ApplySettings());
+        ASSERT_TRUE(board.source.StartTransfer(0));
+        k7700::RawChannelBlock decoder;
+        if (listener)
+            decoder.AddTachoListener(listener);
+        ASSERT_TRUE(decoder.Setup(board.source.GetRecordHeader(), false, false, false));
+        BlockCutter cutter(board.source.DataBlockLength());
+        const auto wanted = static_cast<size_t>(seconds * kRigRate);
+        std::vector<uint8_t> block;
+        while (out.tacho.size() < wanted) {
+            const uint8_t* chunk = nullptr;
+            uint32_t length = 0;
+            ASSERT_TRUE(board.source.GetBlock(chunk, length));
+            cutter.Append(chunk, length);
+            while (out.tacho.size() < wanted && cutter.Next(block)) {
+                if (out.tacho.empty())
+                    std::memcpy(out.header, block.data() + block.size() - 16, 16);
+                ASSERT_TRUE(decoder.Decode(block.data(), block.size()));
+                for (int32_t ch = 0; ch < 4; ++ch) {
+                    const std::vector<double>& values = decoder.Values(ch);
+                    out.values[ch].insert(out.values[ch].end(), values.begin(), values.end());
+                    for (double v : values)
+                        out.counts[ch].push_back(static_cast<int32_t>(std::llround(v / decoder.Scale(ch))));
+                }
+                out.tacho.insert(out.tacho.end(), decoder.PulsesA().begin(), decoder.PulsesA().end());
+            }
+        }
+        board.source.StopTransfer();
+        board.source.Disconnect();
+        for (int32_t ch = 0; ch < 4; ++ch)
+            for (size_t n = 0; n < out.counts[ch].size(); ++n)
+                if (out.counts[ch][n] != sim_.sample(0, ch, n))
+                    FAIL() << "channel " << ch + 1 << " sample " << n << ": streamed " << out.counts[ch][n]
+                           << ", kr7sim_sample " << sim_.sample(0, ch, n);
+    }
+
+    kr7test::TempDir dir_;
+    const std::string rig_ = (dir_ / "rig.txt").string();
+};
+
+// The samples whose tacho bit is set.
+std::vector<size_t> rig_marks(const std::vector<uint8_t>& tacho)
+{
+    std::vector<size_t> marks;
+    for (size_t n = 0; n < tacho.size(); ++n)
+        if (tacho[n] != 0)
+            marks.push_back(n);
+    return marks;
+}
+
+// The marks of a constant tacho of `hz`: the first sample at or past each
+// rising edge, at half a turn, 1.5 turns, ...
+std::vector<size_t> rig_constant_marks(double hz, size_t samples)
+{
+    std::vector<size_t> marks;
+    for (double k = 0;; ++k) {
+        const auto n = static_cast<size_t>(std::ceil((k + 0.5) * kRigRate / hz));
+        if (n >= samples)
+            return marks;
+        marks.push_back(n);
+    }
+}
+
+// A line of `cycles` cycles over x[from, from + length) as peak counts at
+// the angle of a cosine: A·cos(2π·cycles·j / length + φ) gives A·e^(iφ).
+std::complex<double> rig_line(const std::vector<int32_t>& x, size_t from, size_t length, double cycles)
+{
+    std::complex<double> sum;
+    for (size_t j = 0; j < length; ++j)
+        sum += static_cast<double>(x[from + j]) *
+               std::polar(1.0, -2.0 * M_PI * cycles * static_cast<double>(j) / static_cast<double>(length));
+    return sum * (2.0 / static_cast<double>(length));
+}
+
+TEST_F(BoardSimRigTest, SignalsFollowTheirFormulas)
+{
+    constexpr double R = kRigRate;
+    const struct {
+        const char* name;
+        const char* rig;
+        double seconds;
+        std::function<void(const Streamed&)> check;
+    } cases[] = {
+        {"a tone with its phase and a second tone; the DC word; what the file leaves out keeps its default",
+         "[board 1]\nnoise = 0 0   # no noise\n[board 1 channel 1]\ntone = 37.5 1000000 60\n"
+         "tone = 1000 20000 0\ndc = 4096\n",
+         1.0,
+         [](const Streamed& s) {
+             for (size_t n = 0; n < s.counts[0].size(); n += 101) {
+                 const double t = static_cast<double>(n) / R;
+                 EXPECT_NEAR(s.counts[0][n],
+                             1e6 * std::sin(2 * M_PI * 37.5 * t + 60 * kRigDegree) +
+                                 2e4 * std::sin(2 * M_PI * 1000 * t),
+                             1.0)
+                     << n;
+                 EXPECT_NEAR(s.counts[1][n], 1e6 * std::sin(2 * M_PI * 150 * t), 1.0) << n;
+             }
+             EXPECT_EQ(s.header[7], 0x10);
+             EXPECT_EQ(s.header[8], 0x00);
+             EXPECT_EQ(s.header[9], 0x10);
+             EXPECT_EQ(s.header[10], 0x01);
+             EXPECT_EQ(rig_marks(s.tacho), rig_constant_marks(25.0, s.tacho.size()));
+         }},
+        {"a tacho ramp of 10 Hz to 50 Hz in 4 s, then held", "[board 1]\ntacho = 10 50 4\n", 5.0,
+         [](const Streamed& s) {
+             // Turn k's rising edge where the turns 10·t + 5·t² (then 120 +
+             // 50·(t − 4)) reach k + 0.5.
+             const auto edge = [](double k) {
+                 const double turns = k + 0.5;
+                 return turns <= 120.0 ? (-10.0 + std::sqrt(100.0 + 20.0 * turns)) / 10.0
+                                       : 4.0 + (turns - 120.0) / 50.0;
+             };
+             const auto speed = [](double t) { return t < 4.0 ? 10.0 + 10.0 * t : 50.0; };
+             const std::vector<size_t> marks = rig_marks(s.tacho);
+             ASSERT_EQ(marks.size(), 170u); // 120 turns in the ramp, 50 in the second after
+             for (size_t k = 0; k < marks.size(); ++k) {
+                 EXPECT_NEAR(static_cast<double>(marks[k]), std::ceil(edge(static_cast<double>(k)) * R), 1.0)
+                     << k;
+                 if (k == 0)
+                     continue;
+                 // A linear ramp's mean speed over a turn is its speed halfway.
+                 const double mid = (edge(k - 1.0) + edge(static_cast<double>(k))) / 2.0;
+                 const double measured = R / static_cast<double>(marks[k] - marks[k - 1]);
+                 EXPECT_NEAR(measured, speed(mid), 0.0025 * speed(mid)) << k;
+             }
+         }},
+        {"order tones lag the tacho's rising edge",
+         "[board 1]\nnoise = 0 0\ntacho = 32\n"
+         "[board 1 channel 1]\norder = 1 500000 30\norder = 2 100000 100\n",
+         1.0,
+         [](const Streamed& s) {
+             // 1024 samples a turn; the rising edges fall on samples.
+             const std::vector<size_t> marks = rig_marks(s.tacho);
+             ASSERT_EQ(marks, rig_constant_marks(32.0, s.tacho.size()));
+             for (size_t k = 0; k + 1 < marks.size(); ++k) {
+                 const std::complex<double> first = rig_line(s.counts[0], marks[k], 1024, 1);
+                 const std::complex<double> second = rig_line(s.counts[0], marks[k], 1024, 2);
+                 EXPECT_NEAR(std::abs(first), 500000.0, 2.0) << k;
+                 EXPECT_NEAR(-std::arg(first) / kRigDegree, 30.0, 0.001) << k;
+                 EXPECT_NEAR(std::abs(second), 100000.0, 2.0) << k;
+                 EXPECT_NEAR(-std::arg(second) / kRigDegree, 100.0, 0.005) << k;
+             }
+         }},
+        {"impacts every second from 0.5 s decay at their time constant",
+         "[board 1]\nnoise = 0 0\n[board 1 channel 1]\nimpact = 1 128 800000 0.05\n", 2.0,
+         [](const Streamed& s) {
+             for (size_t n = 0; n < 16384; ++n)
+                 ASSERT_EQ(s.counts[0][n], 0) << n;
+             // 256 samples a cycle: the peaks of the sine a quarter cycle
+             // after each impact (samples 16384 and 49152) and every cycle on.
+             for (size_t impact : {16384u, 49152u})
+                 for (size_t peak = 64; peak < 6000; peak += 256)
+                     EXPECT_NEAR(s.counts[0][impact + peak],
+                                 800000.0 * std::exp(-static_cast<double>(peak) / R / 0.05), 1.0)
+                         << impact << " + " << peak;
+         }},
+        {"a motor current with its rotor-bar sidebands at line·(1 ± 2·slip)",
+         "[board 1]\nnoise = 0 0\n[board 1 channel 1]\ncurrent = 50 1000000 0.03 4 30000\n", 1.0,
+         [](const Streamed& s) {
+             // One second: one line a hertz.
+             const struct {
+                 double hz;
+                 double counts;
+             } lines[] = {{50, 1e6}, {47, 30000}, {53, 30000}, {44, 0}, {49, 0}, {56, 0}};
+             for (const auto& l : lines)
+                 EXPECT_NEAR(std::abs(rig_line(s.counts[0], 0, kRigRate, l.hz)), l.counts, 2.0) << l.hz;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRig(c.rig);
+        Streamed streamed;
+        ASSERT_NO_FATAL_FAILURE(Stream(c.seconds, streamed));
+        c.check(streamed);
+    }
+}
+
+TEST_F(BoardSimRigTest, RotorFollowsTheWeightsPlacedBetweenRuns)
+{
+    // Two planes seen at channel 2; the tacho at 32 Hz puts 1024 samples in
+    // a turn and its rising edges on samples.
+    const std::string rotor = "[board 1]\nnoise = 0 0\ntacho = 32\n[board 1 channel 2]\n[rotor]\n"
+                              "plane 1 unbalance = 20 30\nplane 2 unbalance = 10 200\n"
+                              "board 1 channel 2 plane 1 = 20000 45\nboard 1 channel 2 plane 2 = 5000 -10\n";
+    const auto polar = [](double m, double degrees) { return std::polar(m, degrees * kRigDegree); };
+    const std::complex<double> plane1 = polar(20000, 45);
+    const std::complex<double> plane2 = polar(5000, -10) * polar(10, 200);
+    const struct {
+        const char* name;
+        std::string rig;
+        std::complex<double> vibration; // the 1x: magnitude and angle of lag
+    } runs[] = {
+        {"the initial unbalance", rotor, plane1 * polar(20, 30) + plane2},
+        {"two weights placed on plane 1", rotor + "plane 1 weight = 5 120\nplane 1 weight = 2.5 300\n",
+         plane1 * (polar(20, 30) + polar(5, 120) + polar(2.5, 300)) + plane2},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        WriteRig(run.rig);
+        Streamed s;
+        ASSERT_NO_FATAL_FAILURE(Stream(0.5, s));
+        const std::vector<size_t> marks = rig_marks(s.tacho);
+        ASSERT_EQ(marks, rig_constant_marks(32.0, s.tacho.size()));
+        for (size_t k = 0; k + 1 < marks.size(); ++k) {
+            // A cosine lagging the edge by the vibration's angle.
+            const std::complex<double> line = rig_line(s.counts[1], marks[k], 1024, 1);
+            EXPECT_NEAR(std::abs(line - std::conj(run.vibration)), 0.0, 3.0) << k << ": " << line;
+        }
+        // Channel 1, named by no coefficient, keeps its default tone.
+        EXPECT_NEAR(std::abs(rig_line(s.counts[0], 0, kRigRate / 2, 25)), 1e6, 2.0);
+    }
+}
+
+TEST_F(BoardSimRigTest, BadFileIsReportedAndTheDefaultsKept)
+{
+    const struct {
+        const char* name;
+        const char* rig; // null: no file
+        const char* message;
+    } cases[] = {
+        {"a word that is no number", "[board 1]\nnoise = 0 0\n[board 1 channel 1]\ntone = 50 abc 0\n",
+         ": line 4: \"abc\" is not a number"},
+        {"a board beyond the eighth", "[board 9]\n", ": line 1: a section is"},
+        {"a line before any section", "# tones\n\ntone = 50 1 0\n",
+         ": line 3: a line before the first section"},
+        {"a key a channel lacks", "[board 1 channel 1]\nspeed = 25\n", ": line 2: a channel's lines are"},
+        {"too few numbers", "[board 1 channel 1]\norder = 1 500000\n", ": line 2: expected order = "},
+        {"no file", nullptr, ": cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A good rig first, so that the defaults come back from it.
+        WriteRig("[board 1]\nnoise = 0 0\ntacho = 32\n[board 1 channel 1]\ntone = 37.5 1000000 0\ndc = 1\n");
+        Streamed good;
+        ASSERT_NO_FATAL_FAILURE(Stream(0.25, good));
+        ASSERT_NEAR(good.counts[0][100], 1e6 * std::sin(2 * M_PI * 37.5 * 100 / kRigRate), 1.0);
+
+        if (c.rig != nullptr)
+            WriteRig(c.rig);
+        else
+            std::filesystem::remove(rig_);
+        testing::internal::CaptureStderr();
+        Streamed s;
+        Stream(0.25, s);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("kr7sim: rig file " + rig_ + c.message), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        // Channel 1's 50 Hz tone at 1000000 counts with noise of ±1000
+        // counts, DC word 0x1000, the 25 Hz tacho.
+        size_t noisy = 0;
+        for (size_t n = 0; n < s.counts[0].size(); ++n) {
+            const double tone = 1e6 * std::sin(2 * M_PI * 50 * static_cast<double>(n) / kRigRate);
+            ASSERT_NEAR(s.counts[0][n], tone, 1001.0) << n;
+            noisy += std::fabs(s.counts[0][n] - tone) > 1.0 ? 1 : 0;
+        }
+        EXPECT_GT(noisy, s.counts[0].size() / 2);
+        EXPECT_EQ(s.header[7], 0x10);
+        EXPECT_EQ(s.header[8], 0x00);
+        EXPECT_EQ(rig_marks(s.tacho), rig_constant_marks(25.0, s.tacho.size()));
+    }
+}
+
+TEST_F(BoardSimRigTest, ProgramMeasuresTheRigsSpeedAndAmplitude)
+{
+    // With the default sensor (100 mV/g) and no channel factor, a count is
+    // 1725 / 2^20 mV: 1 g is 100·2^20 / 1725 counts.
+    const double countsPerG = 100.0 * 1048576.0 / 1725.0;
+    WriteRig("[board 1]\ntacho = 25\n[board 1 channel 1]\ntone = 80 " +
+             std::to_string(countsPerG * std::sqrt(2.0)) + " 0   # 1 g RMS\n");
+    auto speed = std::make_shared<SignalAnalysis::TachoSpeedSource>();
+    auto pulses = std::make_shared<SignalAnalysis::TachoPulseListener>(speed, 1.0, 0.5);
+    Streamed s;
+    ASSERT_NO_FATAL_FAILURE(Stream(3.0, s, pulses));
+
+    // The speed of every sample of the last block: 25 Hz, 1500 RPM.
+    std::vector<double> speeds(8192);
+    std::vector<uint8_t> marks(8192);
+    bool valid = false;
+    speed->GetSpeeds(true, speeds.data(), marks.data(), 8192, &valid);
+    ASSERT_TRUE(valid);
+    for (double hz : speeds)
+        ASSERT_NEAR(hz * 60.0, 1500.0, 1.0);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), uint8_t{1}), 6); // 8192 / 1310.72 turns
+
+    // RMS over the last two seconds (whole cycles of both tones): the rig's
+    // 1 g, and the default tone of channel 2 (1000000 counts peak).
+    const struct {
+        int32_t channel;
+        double g;
+    } rms[] = {{0, 1.0}, {1, 1e6 / countsPerG / std::sqrt(2.0)}};
+    for (const auto& r : rms) {
+        const std::vector<double>& v = s.values[r.channel];
+        double sum = 0.0;
+        for (size_t n = v.size() - 2 * kRigRate; n < v.size(); ++n)
+            sum += v[n] * v[n];
+        EXPECT_NEAR(std::sqrt(sum / (2.0 * kRigRate)), r.g, 0.0005 * r.g) << r.channel;
+    }
 }
 
 } // namespace
