@@ -1,5 +1,6 @@
 #include "app/config.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cwctype>
@@ -148,6 +149,33 @@ std::wstring decode_config_bytes(const std::string& bytes)
 
 // ------------------------------------------------------------------ Config
 
+bool config_bytes_whole(const std::string& bytes)
+{
+    if (bytes.empty())
+        return false;
+    const bool utf16 = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                                             (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+    if (utf16 && bytes.size() % 2 != 0)
+        return false;
+    const std::wstring text = decode_config_bytes(bytes);
+    for (const wchar_t c : text) {
+        if ((c < 0x20 && c != L'\t' && c != L'\r' && c != L'\n') || c == 0x7F || c == 0xFFFD)
+            return false;
+    }
+    // Lines that are neither sections nor entries are passed over when read;
+    // but a text without any section, or whose last line is cut before its
+    // '=', is not a settings file that was written whole.
+    const std::vector<std::wstring> lines = config_lines(text);
+    if (lines.empty())
+        return true;
+    const auto is_section = [](const std::wstring& line) {
+        return line.front() == L'[' && line.back() == L']';
+    };
+    if (std::none_of(lines.begin(), lines.end(), is_section))
+        return false;
+    return is_section(lines.back()) || lines.back().find(L'=') != std::wstring::npos;
+}
+
 Config::Config(std::wstring path) : path_(std::move(path))
 {
     stamp_ = StampOf(path_);
@@ -188,8 +216,9 @@ bool Config::ReadFile(const std::wstring& path, std::vector<std::pair<std::wstri
                       bool replace)
 {
     std::string bytes;
-    // A file cut to nothing gives way to its previous version.
-    if (path.empty() || sys::read_kept_file(path, bytes) != 0)
+    // A damaged file (config_bytes_whole) gives way to its previous version,
+    // and is kept aside.
+    if (path.empty() || sys::read_kept_file(path, bytes, config_bytes_whole) != 0)
         return false;
     if (replace) {
         sections_.clear();

@@ -146,5 +146,11 @@ class Config
 std::vector<std::wstring> config_lines(const std::wstring& text);
 // The text of a settings file's bytes, by its mark (see above).
 std::wstring decode_config_bytes(const std::string& bytes);
+// Whether a settings file's bytes can be a whole settings file: not empty,
+// a UTF-16 file of whole characters, no control characters in its text, a
+// section among its lines (when it has any) and a last line that is a
+// section or an entry. A file cut to nothing, cut inside a character or its
+// last line, or overwritten by other bytes is not.
+bool config_bytes_whole(const std::string& bytes);
 
 } // namespace Tools

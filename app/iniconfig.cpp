@@ -305,6 +305,10 @@ bool convert_text_file_to_utf16(const std::wstring& path)
         return false;
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
         return true;
+    // A damaged file stays as it is: the document reads its previous version
+    // in its place and keeps it aside.
+    if (!Tools::config_bytes_whole(bytes))
+        return true;
     const std::wstring text = Tools::decode_config_bytes(bytes);
     return sys::replace_whole_file(path, "\xFF\xFE" + sys::wide_to_utf16le(text)) == 0;
 }

@@ -255,7 +255,9 @@ class IniConfig
 IniConfig& GlobalConfig();
 
 // Makes a settings file UTF-16LE with FF FE: creates it holding only the
-// mark when missing, rewrites an 8-bit file. True when it is UTF-16 after.
+// mark when missing, rewrites an 8-bit file. A damaged file
+// (Tools::config_bytes_whole) is left as it is for the document to fall
+// back from. True when the file is usable after.
 bool convert_text_file_to_utf16(const std::wstring& path);
 
 // Fills the dB reference table from "name:value;name:value": stops at the

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
@@ -83,6 +84,45 @@ std::string unusable_reason(const std::wstring& dataDir)
     return {};
 }
 
+// The fall-backs to a file's previous version, each recorded in the main
+// log; those noted before the log opened wait for LogOpened.
+class FallbackRecord
+{
+  public:
+    void Note(const std::wstring& path)
+    {
+        std::lock_guard lock(lock_);
+        if (logOpen_)
+            Log(path);
+        else
+            waiting_.push_back(path);
+    }
+    void AwaitLog()
+    {
+        std::lock_guard lock(lock_);
+        logOpen_ = false;
+    }
+    void LogOpened()
+    {
+        std::lock_guard lock(lock_);
+        logOpen_ = true;
+        for (const std::wstring& path : waiting_)
+            Log(path);
+        waiting_.clear();
+    }
+
+  private:
+    static void Log(const std::wstring& path)
+    {
+        MainLog.LogFormat(
+            0, L"%s was damaged and its previous version was loaded; the damaged file is kept as %s",
+            path.c_str(), (path + sys::kDamagedSuffix).c_str());
+    }
+    std::mutex lock_; // logOpen_, waiting_
+    bool logOpen_ = false;
+    std::vector<std::wstring> waiting_;
+};
+
 } // namespace
 
 void ExitFlags::Reset()
@@ -133,6 +173,14 @@ bool KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
         // Logged where it was raised; the start-up goes on.
     }
 
+    // A file found damaged and read from its previous version is recorded,
+    // with where the damaged one was kept; one found before the main log
+    // opens (the settings file itself) is recorded once it is open.
+    static FallbackRecord fallbacks;
+    static const sys::FallbackNotice fallback = [](const std::wstring& path) { fallbacks.Note(path); };
+    fallbacks.AwaitLog();
+    sys::set_fallback_notice(&fallback);
+
     IniConfig& config = GlobalConfig();
     config.SetPaths(paths.settings_file, paths.profiles_dir);
     config.LoadLogSettings();
@@ -145,14 +193,7 @@ bool KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
     const std::wstring plans = SignalAnalysis::fftw::stored_plans_file();
     if (SignalAnalysis::fftw::use_stored_plans(plans))
         MainLog.LogFormat(-1, L"Transform plans read from %s", plans.c_str());
-    // A file found damaged and read from its previous version is recorded,
-    // with where the damaged one was kept.
-    static const sys::FallbackNotice fallback = [](const std::wstring& path) {
-        MainLog.LogFormat(
-            0, L"%s was damaged and its previous version was loaded; the damaged file is kept as %s",
-            path.c_str(), (path + sys::kDamagedSuffix).c_str());
-    };
-    sys::set_fallback_notice(&fallback);
+    fallbacks.LogOpened();
     return true;
 }
 

@@ -138,6 +138,51 @@ TEST_F(ConfigTest, ASettingsFileCutToNothingGivesWayToItsPreviousVersion)
     EXPECT_EQ(kr7test::read_bytes(dir / "s.cfg"), utf16_file(L"[MULTIPLEXER]\r\nport=1\r\n"));
 }
 
+// Every kind of damage gives way to the whole previous version, which is
+// put back under the file's name; the damaged file is kept aside, and what
+// passes as whole is read as it stands.
+TEST_F(ConfigTest, ADamagedSettingsFileGivesWayToItsPreviousVersion)
+{
+    const std::string previous = utf16_file(L"[MULTIPLEXER]\r\nport=1\r\n");
+    const std::string current = utf16_file(L"[MULTIPLEXER]\r\nport=2\r\n");
+    std::string random(512, '\0');
+    for (size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"cut to nothing", "", false},
+        {"cut inside a character", current.substr(0, current.size() - 1), false},
+        {"cut inside its last line", current.substr(0, current.size() - 8), false},
+        {"random bytes", random, false},
+        {"text that is no settings file", "Lorem ipsum dolor sit amet\n", false},
+        {"whole", current, true},
+        {"only the mark", "\xFF\xFE", true},
+        {"8-bit, with a line that is no entry", "[MULTIPLEXER]\nnote\nport=2\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Tools::config_bytes_whole(c.bytes), c.whole);
+        // The fall-back links the previous version under the file's name:
+        // each case starts from files of its own.
+        for (const char* name : {"s.cfg", "s.cfg.backup", "s.cfg.damaged"})
+            std::filesystem::remove(dir / name);
+        kr7test::write_bytes(dir / "s.cfg.backup", previous);
+        const std::wstring path = Write("s.cfg", c.bytes);
+        const Tools::Config doc(path);
+        EXPECT_EQ(doc.GetInt(L"MULTIPLEXER", L"port", 0), c.whole ? (c.bytes.size() > 2 ? 2 : 0) : 1);
+        EXPECT_EQ(std::filesystem::exists(dir / "s.cfg.damaged"), !c.whole);
+        if (!c.whole) {
+            EXPECT_EQ(kr7test::read_bytes(dir / "s.cfg.damaged"), c.bytes);
+            EXPECT_EQ(kr7test::read_bytes(dir / "s.cfg"), previous);
+            EXPECT_EQ(kr7test::read_bytes(dir / "s.cfg.backup"), previous);
+        }
+    }
+}
+
 TEST_F(ConfigTest, ReadsEveryMarkAndRewritesAsUtf16)
 {
     const std::wstring text = L"[S]\nname=Gr\u00fc\u00dfe\n";

@@ -428,6 +428,40 @@ TEST_F(IniConfigTest, ADiscFolderThatIsTheSettingsFolderKeepsTheSettings)
     EXPECT_EQ(log.Count("is the settings file itself, not imported"), 1);
 }
 
+// The start-up's settings: a damaged file beside a customised previous
+// version loads that version, is kept aside, and the saves after it never
+// put the defaults in the previous version's place.
+TEST_F(IniConfigTest, DamagedSettingsBesideTheirPreviousVersionLoadThatVersion)
+{
+    const std::string customised = utf16_file(L"[globals]\r\nlanguage=DEU\r\ncascade spectra=16\r\n");
+    std::string random(300, '\0');
+    for (size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 2246822519u) >> 11);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"cut to nothing", ""}, {"random", random}, {"garbage", "%%%% not a settings file %%%%\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"KR7.cfg", "KR7.cfg.backup", "KR7.cfg.damaged"})
+            fs::remove(dir / name);
+        kr7test::write_bytes(dir / "KR7.cfg", c.bytes);
+        kr7test::write_bytes(dir / "KR7.cfg.backup", customised);
+        Records fresh;
+        IniConfig config(fresh.Pointers());
+        config.SetPaths(Settings(), Profiles());
+        config.Load(true);
+        EXPECT_EQ(fresh.globals.language, L"DEU");
+        EXPECT_EQ(fresh.globals.cascadeSpectra, 16);
+        EXPECT_EQ(kr7test::read_bytes(dir / "KR7.cfg.damaged"), c.bytes);
+        for (int save = 0; save < 2; ++save) {
+            config.Save();
+            Tools::Config previous((dir / "KR7.cfg.backup").wstring());
+            EXPECT_EQ(previous.GetString(L"globals", L"language", L""), L"DEU");
+        }
+    }
+}
+
 TEST_F(IniConfigTest, DamagedFilesLoadWithDefaults)
 {
     const std::string whole = utf16_file(L"[globals]\r\nlanguage=DEU\r\ncascade spectra=16\r\nband hz=5\r\n");

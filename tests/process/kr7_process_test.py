@@ -406,6 +406,46 @@ class Kr7Process(unittest.TestCase):
                 log += f.read()
         self.assertIn("No display: the instrument window cannot open", log)
 
+    def test_damaged_settings_beside_their_previous_version_start_with_that_version(self):
+        record, project, point = self.prepare_demo()
+        settings = os.path.join(self.work, "data", "KR7.cfg")
+
+        def settings_text(path):
+            with open(path, "rb") as f:
+                return f.read().decode("utf-16", "replace")
+
+        customised = "[globals]\r\ncascade spectra=16\r\n"
+        random_bytes = bytes((i * 2654435761 >> 13) & 0xFF for i in range(400))
+        for runs, (kind, damaged) in enumerate((("cut to nothing", b""), ("random", random_bytes)), 1):
+            with self.subTest(kind=kind):
+                for suffix in ("", ".backup", ".damaged"):
+                    if os.path.exists(settings + suffix):
+                        os.remove(settings + suffix)
+                with open(settings + ".backup", "wb") as f:
+                    f.write(b"\xff\xfe" + customised.encode("utf-16-le"))
+                with open(settings, "wb") as f:
+                    f.write(damaged)
+                if kind == "cut to nothing":
+                    # The record run.
+                    run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + project,
+                                          "-id:" + point], capture_output=True, text=True, timeout=300,
+                                         env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                else:
+                    # The window's start-up, then the program closed.
+                    program = self.start()
+                    program.stop()
+                log = ""
+                for path in sorted(glob.glob(os.path.join(self.work, "data", "KR7log", "*.log"))):
+                    with open(path, encoding="utf-8", errors="replace") as f:
+                        log += f.read()
+                # One line for each run's fall-back.
+                self.assertEqual(log.count("KR7.cfg was damaged and its previous version was loaded"), runs, log)
+                self.assertIn("cascade spectra=16", settings_text(settings))
+                self.assertIn("cascade spectra=16", settings_text(settings + ".backup"))
+                with open(settings + ".damaged", "rb") as f:
+                    self.assertEqual(f.read(), damaged)
+
     # ---- how the program ends: the power-off only on the instrument
 
     def recording_systemctl(self):
