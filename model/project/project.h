@@ -283,11 +283,19 @@ class ProjectAnalyser : public Project
     Json::Value& Extension() { return extension_; }
 
     // ------------------------------------------------------ script file
+    // How the last Load found the script: whole, damaged and replaced by its
+    // whole previous version, or damaged without one (the items that could
+    // be read were loaded; the rest are lost, the damaged script is kept as
+    // "script.damaged").
+    enum class ScriptLoad { Whole, FromBackup, ItemsLost };
     int32_t Load(const std::wstring& rootDir, const std::wstring& name, bool readOnly);
+    ScriptLoad LastLoad() const { return last_load_; }
     int32_t Save();
     int32_t SaveAs(const std::wstring& rootDir, const std::wstring& name);
     int32_t ReadScript(const std::wstring& path);
     int32_t WriteItems(Stream& stream) const;
+    // The items up to the script's end: kProjectOk at an end between items,
+    // the stream's error when the script ends inside an item.
     int32_t ReadItems(Stream& stream);
     std::wstring GetScriptPath() const;
     void Close();
@@ -375,6 +383,9 @@ class ProjectAnalyser : public Project
     ItemIndexMap index_;
     // Set by ReadItems when it skipped a damaged item of the script it reads.
     bool items_dropped_ = false;
+    // Set by ReadScript when the script ends inside an item (cut short).
+    bool script_cut_ = false;
+    ScriptLoad last_load_ = ScriptLoad::Whole;
     // The script whose reading dropped damaged items: the next save into it
     // keeps it first as its ".damaged" copy, so no item's bytes are lost.
     std::wstring dropped_from_script_;

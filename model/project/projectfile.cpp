@@ -120,6 +120,8 @@ int32_t ProjectAnalyser::ReadItems(Stream& stream)
         auto item = std::make_unique<k7700_item>();
         stream.error = STREAM_OK;
         const int64_t start = stream.Tell();
+        if (start == length)
+            return kProjectOk;
         if (!item->Read(stream)) {
             if (stream.error != STREAM_OK) {
                 // A damaged item whose own size lies wholly inside the file is
@@ -138,6 +140,13 @@ int32_t ProjectAnalyser::ReadItems(Stream& stream)
             items_dropped_ = true;
             continue; // unreadable, but the next item starts where it ended
         }
+        // An item read whole whose own size reaches past the end is the
+        // last item of a script cut short (its last bytes were optional).
+        uint32_t size = 0;
+        const int64_t end = stream.Tell();
+        if (!stream.SeekBegin(start) || !stream.Read(&size, 4) || start + int64_t(size) > length ||
+            !stream.SeekBegin(end))
+            return STREAM_END_OF_DATA;
         if (IsKept(*item))
             PushBack(std::move(item));
     }
@@ -146,6 +155,7 @@ int32_t ProjectAnalyser::ReadItems(Stream& stream)
 int32_t ProjectAnalyser::ReadScript(const std::wstring& path)
 {
     items_dropped_ = false;
+    script_cut_ = false;
     dropped_from_script_.clear();
     std::string bytes;
     if (sys::read_whole_file(path, bytes) != 0)
@@ -160,9 +170,9 @@ int32_t ProjectAnalyser::ReadScript(const std::wstring& path)
         return CheckTree();
     StreamMem stream;
     stream.Attach(data.data(), static_cast<uint32_t>(data.size()));
-    ReadItems(stream);
+    script_cut_ = ReadItems(stream) != kProjectOk;
     const int32_t tree = CheckTree();
-    dropped_from_script_ = items_dropped_ ? path : std::wstring();
+    dropped_from_script_ = items_dropped_ || script_cut_ ? path : std::wstring();
     return tree;
 }
 
@@ -348,6 +358,7 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
     extension_modified_ = false;
 
     const std::wstring script = GetScriptPath();
+    last_load_ = ScriptLoad::Whole;
     int32_t result = ReadScript(script);
     if (result == kProjectOtherVersion || result == kProjectOldVersion)
         return result;
@@ -356,17 +367,52 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
         // disc): it may well be whole, so it is not set aside.
         return result;
     }
-    if (result != kProjectOk) {
-        if (exists(script) && sys::rename_synced(script, with(script, kScriptDamagedSuffix)) != 0)
-            return result;
-        if (sys::rename_synced(with(script, kScriptBackupSuffix), script) != 0)
-            return result;
-        sys::announce_fallback(script);
+    // A script that ends inside an item or holds an item that cannot be
+    // read is damaged as much as one that cannot be read at all: its whole
+    // previous version takes its place.
+    const bool readable = result == kProjectOk;
+    if (!readable || items_dropped_ || script_cut_) {
+        const std::wstring backup = with(script, kScriptBackupSuffix);
         FreeItems();
-        const int32_t second = ReadScript(script);
-        if (second != kProjectOk) {
+        const bool backupWhole =
+            exists(backup) && ReadScript(backup) == kProjectOk && !items_dropped_ && !script_cut_;
+        FreeItems();
+        if (backupWhole) {
+            if (exists(script) && sys::rename_synced(script, with(script, kScriptDamagedSuffix)) != 0)
+                return result;
+            if (sys::rename_synced(backup, script) != 0)
+                return result;
+            sys::announce_fallback(script);
+            const int32_t second = ReadScript(script);
+            if (second != kProjectOk) {
+                Close();
+                return second;
+            }
+            last_load_ = ScriptLoad::FromBackup;
+        } else if (readable) {
+            // No whole previous version: the items that can be read are
+            // loaded, the damaged script is kept aside at once, and the loss
+            // is recorded.
+            ReadScript(script);
+            std::string old;
+            if (sys::read_whole_file(script, old) == 0)
+                sys::replace_whole_file(with(script, kScriptDamagedSuffix), old);
+            MainLog.LogFormat(0,
+                              L"%s is damaged and has no whole previous version: %d items read, the rest are "
+                              L"lost; the damaged script is kept as %s",
+                              script.c_str(), static_cast<int>(items_.size()),
+                              with(script, kScriptDamagedSuffix).c_str());
+            last_load_ = ScriptLoad::ItemsLost;
+        } else {
+            // Nothing to read and nothing whole to fall back to: the broken
+            // script is set aside, a damaged backup stays on disc under the
+            // script's name, and the error is reported.
+            if (exists(script))
+                sys::rename_synced(script, with(script, kScriptDamagedSuffix));
+            if (exists(backup))
+                sys::rename_synced(backup, script);
             Close();
-            return second;
+            return result;
         }
     }
     flags_[0] = 0;

@@ -103,29 +103,25 @@ bool ScreenModulAnalyser::IsProjectOpen()
 bool ScreenModulAnalyser::OpenProject(const CString& name)
 {
     // A damaged script is set aside as "script.damaged" while the project
-    // loads from its previous version; the user learns of it.
+    // loads from its previous version, or, without a whole one, from the
+    // items that could be read; the user learns of either.
     const std::wstring damaged =
         k7700::join_path(k7700::join_path(projects_->root, name.str()),
                          std::wstring(k7700::kScriptName) + k7700::kScriptDamagedSuffix);
-    const auto stamp = [&damaged] {
-        k7700::DirEntries found;
-        const size_t cut = damaged.find_last_of(L'/');
-        if (k7700::list_files(found, damaged.substr(0, cut), damaged.substr(cut + 1)) != 0 || found.empty())
-            return std::wstring();
-        const sys::WIN32_FIND_DATAW& e = found.front();
-        return std::to_wstring(e.ftLastWriteTime.dwHighDateTime) + L":" +
-               std::to_wstring(e.ftLastWriteTime.dwLowDateTime) + L":" + std::to_wstring(e.nFileSizeLow);
-    };
-    const std::wstring before = stamp();
     int error = 0;
     std::vector<CString> errors;
     const bool opened = analyzer_.OpenProject(projects_->root.c_str(), name.GetString(), &error, &errors);
+    using ScriptLoad = k7700::ProjectAnalyser::ScriptLoad;
+    const ScriptLoad load =
+        opened && analyzer_.GetProject() != nullptr ? analyzer_.GetProject()->LastLoad() : ScriptLoad::Whole;
     if (!errors.empty())
         MsgDlgOkJoined(opened ? CString(lang::Messages::Error()) : CString(ErrorCodeText(error)), errors);
     else if (!opened)
         MsgDlgOk(ErrorCodeText(error));
-    else if (const std::wstring after = stamp(); !after.empty() && after != before)
+    else if (load == ScriptLoad::FromBackup)
         MsgDlgOk(lang::Messages::LoadingBackup(), CString(damaged));
+    else if (load == ScriptLoad::ItemsLost)
+        MsgDlgOk(lang::InterfaceError::CorruptedData(), CString(damaged));
     return opened;
 }
 

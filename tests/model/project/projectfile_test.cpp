@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
 #include "tests/support/save_crash.h"
 #include "tests/support/save_faults.h"
 
@@ -300,8 +302,9 @@ TEST_F(ProjectFile, DamagedScriptIsSetAsideAndTheBackupLoads)
     }
 }
 
-TEST_F(ProjectFile, ScriptCutInsideAnItemLoadsTheItemsBeforeTheCut)
+TEST_F(ProjectFile, ScriptCutInsideAnItemWithoutABackupLoadsTheItemsBeforeTheCutAndSaysSo)
 {
+    MainLogCapture log;
     save_generation(1);
     std::string s = bytes("script");
     const uint32_t first = static_cast<uint8_t>(s[8]) | static_cast<uint8_t>(s[9]) << 8;
@@ -311,7 +314,10 @@ TEST_F(ProjectFile, ScriptCutInsideAnItemLoadsTheItemsBeforeTheCut)
     ProjectAnalyser project;
     ASSERT_EQ(project.Load(root(), L"proj", false), 0);
     EXPECT_EQ(project.Count(), 2u);
-    EXPECT_FALSE(fs::exists(folder() / "script.damaged"));
+    EXPECT_EQ(project.LastLoad(), ProjectAnalyser::ScriptLoad::ItemsLost);
+    // The damaged script is kept aside at once, and the loss is in the log.
+    EXPECT_EQ(bytes("script.damaged"), s);
+    EXPECT_EQ(log.Count("is damaged and has no whole previous version: 2 items read"), 1);
 }
 
 // Offset of item `index` (0 = the root) in a script's bytes.
@@ -363,6 +369,50 @@ TEST_F(ProjectFile, DamagedItemInTheMiddleIsSkippedAndTheScriptKept)
         ProjectAnalyser again;
         ASSERT_EQ(again.Load(root(), L"proj", false), 0);
         EXPECT_EQ(again.Count(), 6u);
+    }
+}
+
+// A script cut anywhere after its header, or with bytes overwritten inside
+// an item, is damaged: the whole previous version loads with every item,
+// and the damaged script is kept aside.
+TEST_F(ProjectFile, DamagedScriptBesideAWholeBackupLoadsEveryItemOfTheBackup)
+{
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    save_generation(3);
+    save_generation(3);
+    const std::string whole = bytes("script");
+    const std::string backup = bytes("script.backup");
+    ProjectAnalyser reference;
+    ASSERT_EQ(reference.Load(root(), L"proj", true), 0);
+    const size_t items = reference.Count();
+    // The script has no count and no end mark: a cut exactly between two
+    // items leaves a smaller script that is whole (the save protocol never
+    // leaves one; only a damaged disc could), so those offsets are left out.
+    std::vector<size_t> boundaries;
+    for (int i = 0; item_offset(whole, i) < whole.size(); ++i)
+        boundaries.push_back(item_offset(whole, i));
+    std::vector<std::pair<std::string, std::string>> damages;
+    for (size_t cut = 9; cut < whole.size(); cut += 10) {
+        if (std::find(boundaries.begin(), boundaries.end(), cut) == boundaries.end())
+            damages.emplace_back("cut at " + std::to_string(cut), whole.substr(0, cut));
+    }
+    std::string overwritten = whole;
+    for (size_t i = 0; i < 64; ++i)
+        overwritten[item_offset(whole, 3) + 30 + i] = static_cast<char>(0xA5 ^ (i * 37));
+    damages.emplace_back("64 bytes overwritten inside an item", overwritten);
+    for (const auto& [what, broken] : damages) {
+        SCOPED_TRACE(what);
+        for (const char* name : {"script", "script.backup", "script.damaged"})
+            fs::remove(folder() / name);
+        put("script", broken);
+        put("script.backup", backup);
+        ProjectAnalyser project;
+        ASSERT_EQ(project.Load(root(), L"proj", false), 0);
+        EXPECT_EQ(project.Count(), items);
+        EXPECT_EQ(project.LastLoad(), ProjectAnalyser::ScriptLoad::FromBackup);
+        EXPECT_TRUE(bytes("script.damaged") == broken);
+        EXPECT_TRUE(bytes("script") == backup);
     }
 }
 

@@ -1313,10 +1313,20 @@ TEST_P(AnalyserPage, ADamagedScriptIsRescuedOrRefusedAndNothingMoreIsLost)
         std::string bytes;
         bool opens;
         std::vector<std::wstring> rows; // the item list, or the project list
+        std::wstring box;               // of a project that opens
     };
     const Damage damages[] = {
-        {"cut inside its header", good.substr(0, 5), true, {L"Motor"}},
-        {"unknown version", std::string("\x09\0\0\0\0\0\0\0", 8) + good.substr(8), false, {L"Plant"}},
+        // The previous version ("Motor" alone) loads in its place.
+        {"cut inside its header", good.substr(0, 5), true, {L"Motor"}, lang::Messages::LoadingBackup()},
+        // The last item ("Fan") cut short, and no previous version left (the
+        // rescue above took it): the items before the cut load, and the page
+        // says the script is damaged.
+        {"cut inside its last item",
+         good.substr(0, good.size() - 3),
+         true,
+         {L"Motor"},
+         lang::InterfaceError::CorruptedData()},
+        {"unknown version", std::string("\x09\0\0\0\0\0\0\0", 8) + good.substr(8), false, {L"Plant"}, L""},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
@@ -1333,7 +1343,7 @@ TEST_P(AnalyserPage, ADamagedScriptIsRescuedOrRefusedAndNothingMoreIsLost)
         EXPECT_EQ(page()->GetName(), d.opens ? CString(L"Plant") : CString());
         EXPECT_EQ(rows(), d.rows);
         if (d.opens) {
-            EXPECT_EQ(boxes_[0], lang::Messages::LoadingBackup());
+            EXPECT_EQ(boxes_[0], d.box);
             EXPECT_EQ(kr7test::read_bytes(folder / "script.damaged"), d.bytes);
             press(VK_ESCAPE);
             ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
