@@ -2,6 +2,7 @@
 
 #include "core/base/unitconv.h"
 #include "core/base/units.h"
+#include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
@@ -12,6 +13,7 @@
 #include "text/langtexts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -23,6 +25,18 @@ float bits_to_float(uint32_t bits)
     float f = 0.0f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
+}
+
+// The rate the samples play at: the header's sample rate divided by the
+// board's rate divisor. A board reports 1.0 there and a source without a
+// board keeps 1.0. A divisor that is not a number above 0, or that leaves a
+// rate the player cannot play live as it is, is no board's: 0 then.
+double played_rate(uint32_t sampleRate, float divisor)
+{
+    if (!std::isfinite(divisor) || !(divisor > 0.0f))
+        return 0.0;
+    const double rate = sampleRate / static_cast<double>(divisor);
+    return rate >= AudioPlayer::kMinOutputRate && rate <= AudioPlayer::kMaxOutputRate ? rate : 0.0;
 }
 
 } // namespace
@@ -74,8 +88,7 @@ void MeasEngineStethoscope::ResetForInit(const std::vector<uint8_t>& selection)
         current_[c].Reset();
     }
     playerStatus_ = AudioStatus{};
-    audioFailed_ = false;
-    audioFailure_ = 0;
+    audioError_.clear();
 }
 
 bool MeasEngineStethoscope::PrepareSession(std::vector<CString>& errors)
@@ -196,9 +209,7 @@ void MeasEngineStethoscope::GetChannelValues(ValueBarData* records, int count)
 CString MeasEngineStethoscope::GetAudioError()
 {
     std::lock_guard<sys::CriticalSection> guard(lock_);
-    if (!audioFailed_)
-        return CString();
-    return CString(sys::utf8_to_wide(audio_error_name(audioFailure_)).c_str());
+    return CString(audioError_.c_str());
 }
 
 void MeasEngineStethoscope::ReleasePlayback()
@@ -261,10 +272,24 @@ void MeasEngineStethoscope::RebuildPlayback()
     BoardDataHandler& handler = Handler();
     const uint32_t n = handler.SamplesPerBlock();
     const k7700::RecordHeader& header = source->GetRecordHeader();
-    float divisor = bits_to_float(source->GetBoardInfo().boardValues[4]);
-    if (!(divisor > 0.0f))
-        divisor = 1.0f; // a board that reports no divisor plays at the header's rate
-    const double fs = header.GetSampleRate() / static_cast<double>(divisor);
+    const float divisor = bits_to_float(source->GetBoardInfo().boardValues[SourceBoardInfo::kRateDivisor]);
+    const double fs = played_rate(header.GetSampleRate(), divisor);
+    if (fs == 0.0) {
+        // Nothing to divide by: no sound, and the page ends the listening
+        // with the reason.
+        ReleasePlaybackLocked();
+        MainLog.LogFormat(0,
+                          L"PLAYBACK ERROR: rate divisor %g from the board: %u Hz / %g is no rate to play at "
+                          L"(%g to %g Hz); nothing is played",
+                          static_cast<double>(divisor), header.GetSampleRate(), static_cast<double>(divisor),
+                          AudioPlayer::kMinOutputRate, AudioPlayer::kMaxOutputRate);
+        CString text;
+        text.Format(L"The board reports the rate divisor %g: %u Hz / %g is no rate to play at.",
+                    static_cast<double>(divisor), header.GetSampleRate(), static_cast<double>(divisor));
+        audioError_ = text.GetString();
+        dirty_ = false;
+        return;
+    }
     const int perModul = kChannels;
 
     const double* arrays[2] = {nullptr, nullptr};
@@ -339,8 +364,7 @@ void MeasEngineStethoscope::OnBlock()
         RebuildPlayback();
     if (player_) {
         if (!player_->Feed(playerStatus_)) {
-            audioFailed_ = true;
-            audioFailure_ = playerStatus_.code;
+            audioError_ = sys::utf8_to_wide(audio_error_name(playerStatus_.code));
             ReleasePlaybackLocked();
         }
     } else if (pacer_) {

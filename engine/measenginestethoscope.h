@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class MeasEngineStethoscope : public KR7Device
@@ -56,7 +57,8 @@ class MeasEngineStethoscope : public KR7Device
     void GetChannelValues(ValueBarData* records, int count);
     void ReleasePlayback();
     // The name of the audio failure that ended the playback while it
-    // played; empty while none did. A new Init forgets it.
+    // played, or why the board's values left nothing to play; empty while
+    // neither happened. A new Init forgets it.
     CString GetAudioError();
 
     void OnSetupDone() override;
@@ -90,8 +92,9 @@ class MeasEngineStethoscope : public KR7Device
     std::shared_ptr<AudioPlayer> player_; // shared with the pacing wait of OnBlock
     double playerSpeed_ = 1.0;            // the speed player_ was started with
     AudioStatus playerStatus_;
-    bool audioFailed_ = false;
-    int32_t audioFailure_ = 0; // the AudioError code of that failure
+    // Why the playback ended while it played, or why it could not start
+    // (a board value that leaves no rate to play at); empty while neither.
+    std::wstring audioError_;
     std::unique_ptr<PlaybackPacer> pacer_;
     PacerModuleRecord pacerRecord_;
     std::unique_ptr<UltrasoundDemodulator> demodulator_;

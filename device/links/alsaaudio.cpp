@@ -220,6 +220,10 @@ class AlsaAudioInput : public AudioInput
 
 std::unique_ptr<AudioOutput> MakeSoundCardOutput()
 {
+    // Sound captured into a file is not played as well: the null output
+    // consumes it at the card's pace.
+    if (!audio_capture_path().empty())
+        return std::make_unique<NullAudioOutput>();
     quiet_alsa();
     // A card that cannot even be opened is not there: the null output plays.
     snd_pcm_t* probe = nullptr;

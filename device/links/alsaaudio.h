@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <memory>
 
-// The output of the default ALSA device; without one the null output.
+// The output of the default ALSA device; without one, or with
+// $KR7_AUDIO_CAPTURE set, the null output.
 std::unique_ptr<AudioOutput> MakeSoundCardOutput();
 // Capture from ALSA card `device` ("default" when negative); the null input
 // when the device cannot be opened.

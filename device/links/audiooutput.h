@@ -4,11 +4,14 @@
 // reads to know how much is queued. The ALSA output feeds the sound card from
 // it; the null output, for machines without sound, consumes it at the
 // format's pace by the clock and keeps what was written, so the player's
-// output can be checked sample by sample.
+// output can be checked sample by sample. With $KR7_AUDIO_CAPTURE naming a
+// file, the null output also writes what it consumes into that WAV file.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AudioOutput
@@ -34,11 +37,23 @@ bool write_looping(std::vector<uint8_t>& buffer, uint32_t offset, const uint8_t*
 // Microseconds of a monotonic clock.
 using AudioClock = std::function<uint64_t()>;
 
+// The WAV file that $KR7_AUDIO_CAPTURE names for the null output's sound;
+// empty when the variable is not set.
+std::string audio_capture_path();
+
+class WavCapture; // the file being written
+
 class NullAudioOutput : public AudioOutput
 {
   public:
-    // `clock` defaults to the steady clock.
-    explicit NullAudioOutput(AudioClock clock = {});
+    // `clock` defaults to the steady clock. With a capture path (by default
+    // the one of $KR7_AUDIO_CAPTURE) every Create begins that WAV file
+    // anew at the rate and channels created, and every sample frame the
+    // output consumes from then on is appended to it, as it is consumed
+    // (brought up to date whenever the position is asked, play stops or
+    // moves, the buffer is written, and at the end).
+    explicit NullAudioOutput(AudioClock clock = {}, std::string capturePath = audio_capture_path());
+    ~NullAudioOutput() override;
 
     bool Create(uint32_t rate, uint32_t channels, uint32_t bufferBytes) override;
     bool Play() override;
@@ -51,7 +66,12 @@ class NullAudioOutput : public AudioOutput
     const std::vector<uint8_t>& Buffer() const { return buffer_; }
 
   private:
-    uint32_t Position();
+    // Whole frames consumed since play began or the position was set.
+    uint64_t FramesPlayed();
+    // The play position after that many frames.
+    uint32_t PositionAt(uint64_t frames) const;
+    // Appends the frames consumed since the last capture, up to `frames`.
+    void CaptureTo(uint64_t frames);
 
     AudioClock clock_;
     std::vector<uint8_t> buffer_;
@@ -60,6 +80,9 @@ class NullAudioOutput : public AudioOutput
     bool playing_ = false;
     uint32_t startPosition_ = 0; // play position when play began or was set
     uint64_t startTime_ = 0;     // clock then
+    std::string capturePath_;
+    std::unique_ptr<WavCapture> capture_;
+    uint64_t framesCaptured_ = 0; // of FramesPlayed()
 };
 
 // A new output from the installed factory; the default is the null output.

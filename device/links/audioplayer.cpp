@@ -100,9 +100,9 @@ bool AudioPlayer::Start(uint32_t rate, double speed, uint32_t count, const doubl
     if (!(t >= 1.0) || !std::isfinite(t))
         return Fail(status, AUDIO_ERROR_SPEED); // no halving or doubling reaches the range
     int32_t r = 0;
-    for (; t > 200000.0; t /= 2.0)
+    for (; t > kMaxOutputRate; t /= 2.0)
         ++r;
-    for (; t < 1000.0; t *= 2.0)
+    for (; t < kMinOutputRate; t *= 2.0)
         --r;
     steps_ = r;
     const uint32_t u = static_cast<uint32_t>(t);

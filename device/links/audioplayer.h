@@ -107,6 +107,10 @@ class AudioPlayer
     static constexpr double kGainPerCount = 2427.185185185185;
     static constexpr double kGainBase = 1.4;
     static constexpr uint32_t kRerouteKeepMs = 20;
+    // The output rates played as they are; a finite replay outside them is
+    // halved or doubled into them, a live playback is not resampled.
+    static constexpr double kMinOutputRate = 1000.0;
+    static constexpr double kMaxOutputRate = 200000.0;
 
   private:
     struct Item {

@@ -63,10 +63,14 @@ class SignalSourceError : public std::runtime_error
 
 // What a source reports of the board beside the samples: the per-rate code,
 // six 32-bit values the board reports, four channel state codes and the start
-// time (100 ns since 1601, 0 until known).
+// time (100 ns since 1601, 0 until known). The board values are floats (the
+// four channel factors, the rate divisor and one more); a source without a
+// board reports 1.0 for each.
 struct SourceBoardInfo {
+    static constexpr uint32_t kOne = 0x3F800000u; // 1.0f
+    static constexpr int kRateDivisor = 4;        // index of the rate divisor
     uint32_t rateCode = 0;
-    uint32_t boardValues[6] = {};
+    uint32_t boardValues[6] = {kOne, kOne, kOne, kOne, kOne, kOne};
     int32_t channelStates[4] = {};
     uint64_t startTime = 0;
 };

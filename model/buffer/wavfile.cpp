@@ -183,20 +183,40 @@ uint32_t WavHeader::Fill(int32_t rate, uint32_t dataBytes, const std::vector<Wav
     return chunkSize;
 }
 
+uint32_t WavHeader::FillPcm(int32_t rate, uint16_t channelCount, uint16_t bits, uint32_t dataBytes)
+{
+    *this = WavHeader{};
+    formatTag = WAV_TAG_PCM;
+    channels = channelCount;
+    sampleRate = static_cast<uint32_t>(rate);
+    blockAlign = static_cast<uint16_t>(channelCount * (bits / 8));
+    avgBytesPerSec = sampleRate * blockAlign;
+    bitsPerSample = bits;
+    dataSize = dataBytes;
+    chunkSize = 36 + dataBytes + (dataBytes & 1u);
+    return chunkSize;
+}
+
 std::string WavHeader::Bytes() const
 {
+    const bool plain = formatTag == WAV_TAG_PCM;
     std::string out;
     put_id(out, "RIFF");
     put32(out, chunkSize);
     put_id(out, "WAVE");
     put_id(out, "fmt ");
-    put32(out, kWrittenFormatSize);
+    put32(out, plain ? 16 : kWrittenFormatSize);
     put16(out, formatTag);
     put16(out, channels);
     put32(out, sampleRate);
     put32(out, avgBytesPerSec);
     put16(out, blockAlign);
     put16(out, bitsPerSample);
+    if (plain) {
+        put_id(out, "data");
+        put32(out, dataSize);
+        return out;
+    }
     put16(out, cbSize);
     put16(out, validBitsPerSample);
     put32(out, channelMask);

@@ -93,7 +93,11 @@ struct WavHeader {
     // Every field for a file of the system's flavour; returns the RIFF size.
     uint32_t Fill(int32_t rate, uint32_t dataBytes, const std::vector<WavChannelInfo>& channels,
                   const WavSampleFormat& format);
-    // The bytes up to the first sample (76 + 56 n).
+    // Every field for a plain PCM file (a 16-byte format chunk, no channel
+    // chunk), as any player reads it; returns the RIFF size.
+    uint32_t FillPcm(int32_t rate, uint16_t channelCount, uint16_t bits, uint32_t dataBytes);
+    // The bytes up to the first sample: 76 + 56 n, or 44 for a plain PCM
+    // file.
     std::string Bytes() const;
     // Reads up to the first sample byte of `in`, whose whole size is
     // `fileSize`; WavReadResult.

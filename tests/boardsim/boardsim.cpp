@@ -154,9 +154,12 @@ struct Board {
     int32_t noise = 1000;
     uint16_t dc[kChannels] = {};
     // The statistics answer: period word (bytes 30-33), then the words of
-    // bytes 18-19, 26-27 and 28-29.
-    uint32_t statPeriod = 0x0A0B0C0D;
-    uint16_t statWords[3] = {0x0102, 0x0304, 0x0506};
+    // bytes 18-19, 26-27 and 28-29. What a board on the bench reports: the
+    // default 25 Hz tacho in counts of the 12582912 Hz clock, a battery of
+    // 7.40 V (word / 65536 · 8.55 V), 35.0 °C inside and 22.0 °C outside
+    // (word · 0.02 K).
+    uint32_t statPeriod = 503316;
+    uint16_t statWords[3] = {56722, 15408, 14758};
     // Set by kr7sim_set_stat: in the statistics mode the board answers
     // every read, as a polling screen needs; else one answer per command.
     bool statRepeats = false;
@@ -747,9 +750,10 @@ void Setup(Board& b, const uint8_t* p)
         if ((b.channelsOn & (1u << c)) != 0)
             a[6] |= static_cast<uint8_t>(1u << (6 - 2 * c));
     }
-    // Six big-endian board values: 0x01020300 + k.
+    // Six big-endian board values, floats: the four channel factors, the
+    // rate divisor and the last value, 1.0 each on a calibrated board.
     for (int32_t k = 0; k < 6; ++k) {
-        const uint32_t v = 0x01020300u + static_cast<uint32_t>(k);
+        const uint32_t v = std::bit_cast<uint32_t>(1.0f);
         a[13 + 4 * k] = static_cast<uint8_t>(v >> 24);
         a[14 + 4 * k] = static_cast<uint8_t>(v >> 16);
         a[15 + 4 * k] = static_cast<uint8_t>(v >> 8);

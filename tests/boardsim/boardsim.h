@@ -41,7 +41,8 @@ extern "C" {
 // All boards back to their defaults: `boards` present, tones of 50 + 100·c
 // + 10·b Hz at 1000000 counts, noise of ±1000 counts seeded with 1, DC
 // words 0x1000 + c, a 25 Hz tacho, no faults, no damage; second instrument
-// off. (A rig file applies again at the next start command.)
+// off. A set-up is answered with the six board values of a calibrated board,
+// 1.0 each. (A rig file applies again at the next start command.)
 void kr7sim_reset(int32_t boards);
 void kr7sim_set_pace(double factor);
 void kr7sim_set_tone(int32_t board, int32_t channel, double hz, double amplitude);
@@ -49,8 +50,9 @@ void kr7sim_set_noise(int32_t board, uint64_t seed, int32_t amplitude);
 void kr7sim_set_dc(int32_t board, int32_t channel, uint16_t word);
 // The statistics answer: the tacho period (bytes 30-33), the battery word
 // (18-19), the inner (26-27) and outer (28-29) temperature words. Reset:
-// 0x0A0B0C0D, 0x0102, 0x0304, 0x0506. From then on the board answers every
-// read while it is in the statistics mode (before: one answer per command).
+// 503316 (25 Hz), 56722 (7.40 V), 15408 (35.0 °C), 14758 (22.0 °C). From
+// then on the board answers every read while it is in the statistics mode
+// (before: one answer per command).
 void kr7sim_set_stat(int32_t board, uint32_t period, uint16_t battery, uint16_t inner, uint16_t outer);
 // Bit c (0..3): ICP fault of channel c in every following block header.
 void kr7sim_set_icp_faults(int32_t board, uint32_t bits);

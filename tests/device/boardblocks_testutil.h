@@ -149,6 +149,8 @@ class ChunkSource : public SignalSource
     k7700::RecordHeader& Header() { return header_; }
     void SetAcOn(int channel, bool on) { settings_.acOn[channel] = on; }
     void SetIcpSettling(bool on) { icpSettling_ = on; }
+    // One of the six board values, as the board's set-up answer gives it.
+    void SetBoardValue(int index, uint32_t bits) { boardInfo_.boardValues[index] = bits; }
 
     bool connectOk = true;
     bool setupOk = true;

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -234,6 +238,57 @@ TEST_F(StethoscopeTest, AChannelKeyReroutesTheRunningPlayerFromTheNextBlock)
             EXPECT_NEAR(players.fed[b], tone_counts(channel, b * 8192 + 7) * unit, unit)
                 << int(c.selection[0]) << " block " << b;
         }
+    }
+}
+
+TEST_F(StethoscopeTest, PlaysAtTheRateOfTheBoardsDivisorAndRefusesADivisorNoBoardGives)
+{
+    // The board's fifth value divides the 65536 Hz of the header. A value
+    // that leaves no rate the player plays live (1000 to 200000 Hz) is
+    // refused: no player, a log line, and the reason for the page; the
+    // levels go on.
+    struct Case {
+        const char* what;
+        uint32_t bits;
+        uint32_t rate; // 0: refused
+    };
+    const Case cases[] = {
+        {"a calibrated board", std::bit_cast<uint32_t>(1.0f), 65536},
+        {"half the rate", std::bit_cast<uint32_t>(2.0f), 32768},
+        {"zero", std::bit_cast<uint32_t>(0.0f), 0},
+        {"negative", std::bit_cast<uint32_t>(-1.0f), 0},
+        {"not a number", std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN()), 0},
+        {"infinite", std::bit_cast<uint32_t>(std::numeric_limits<float>::infinity()), 0},
+        {"a tiny float: far above the player's rates", 0x01020304u, 0},
+        {"100: below the player's rates", std::bit_cast<uint32_t>(100.0f), 0},
+    };
+    const double unit = boardtest::kUnitsPerCount;
+    for (const Case& c : cases) {
+        players = PlayerLog{};
+        const int refusals = log.Count("PLAYBACK ERROR: rate divisor");
+        MeasEngineStethoscope engine(false);
+        engine.restart = false;
+        std::vector<CString> errors;
+        std::unique_ptr<ChunkSource> source = Source(3);
+        source->SetBoardValue(SourceBoardInfo::kRateDivisor, c.bits);
+        ASSERT_TRUE(engine.InitWithSource(errors, {0}, &modul, std::move(source))) << c.what;
+        RunToEnd(engine);
+        if (c.rate != 0) {
+            ASSERT_EQ(players.starts.size(), 1u) << c.what;
+            EXPECT_EQ(players.starts[0].rate, c.rate) << c.what;
+            EXPECT_EQ(players.fed.size(), 3u) << c.what;
+            EXPECT_TRUE(engine.GetAudioError().IsEmpty()) << c.what;
+            EXPECT_EQ(log.Count("PLAYBACK ERROR: rate divisor"), refusals) << c.what;
+        } else {
+            EXPECT_TRUE(players.starts.empty()) << c.what;
+            EXPECT_FALSE(engine.HasPlayer()) << c.what;
+            EXPECT_EQ(log.Count("PLAYBACK ERROR: rate divisor"), refusals + 1) << c.what;
+            const std::wstring told = engine.GetAudioError().GetString();
+            EXPECT_NE(told.find(L"The board reports the rate divisor"), std::wstring::npos) << c.what;
+        }
+        ValueBarData values[1];
+        engine.GetChannelValues(values, 1);
+        EXPECT_NEAR(values[0].value, 2500000.0 * unit, 200.0 * unit) << c.what;
     }
 }
 

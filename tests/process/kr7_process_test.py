@@ -7,6 +7,7 @@ Run by CTest with the build folder as its argument. Every wait has a time
 limit, and the X server and the program are ended by their process ids."""
 
 import glob
+import math
 import os
 import re
 import shutil
@@ -16,6 +17,9 @@ import sys
 import tempfile
 import time
 import unittest
+import wave
+
+import numpy
 
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("KR7_BUILD_DIR", "build"))
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -28,6 +32,31 @@ BOARDSIM = os.path.join(BUILD, "libkr7_boardsim.so")
 DEMO_CHANNEL1_TONES = {640: 0.70711, 1920: 0.35355}
 # The launcher's icons in the desktop layout (800 x 600): the centre of each.
 LAUNCHER_ICONS = {"analyzer": (193, 281), "recorder": (400, 352)}
+# The launcher's icons follow the module table; Right steps from the first
+# (the analyser's) to the next.
+LAUNCHER_STEPS = {"stethoscope": 5, "ultrasound": 13}
+
+# What the stethoscope plays of the simulated board's first channel, a 50 Hz
+# tone of 1000000 counts (peak): a count is 13800 mV / 2^23, the channel's
+# samples are counts x that / the sensitivity (mV per unit), the page scales
+# them by the sensitivity / 1000 (so volts), and the player's 16-bit output
+# is volts x 32767 / 13.5 (2427.185185) x 1.4^0 (volume step 0). The board's
+# rate divisor is 1.0, so it plays at the 65536 Hz the page asks of the board.
+STETHOSCOPE_RATE = 65536
+BOARD_TONE_HZ = 50
+BOARD_TONE_PEAK = 1000000 * 13800.0 / 2 ** 23 / 1000 * 32767 / 13.5  # 3992.93
+# The ultrasound page hears the 30 to 50 kHz band of the first channel at
+# 196608 Hz, mixed with a 35 kHz carrier of amplitude 1. The simulated
+# board's 50 Hz tone does not reach it; its uniform noise of +-1000 counts
+# (RMS 1000 / sqrt(3)) does, in the band's 20000 of 98304 Hz, and the carrier
+# halves its power: about 0.73 output counts RMS. The player truncates each
+# value toward zero, so of that near-normal noise the output keeps k where
+# k <= |v| < k + 1: about 0.44 counts RMS.
+ULTRASOUND_RATE = 196608
+ULTRASOUND_NOISE_RMS = (1000 / 3 ** 0.5 * (20000 / 98304) ** 0.5 * 13800.0 / 2 ** 23 / 1000 * 32767 / 13.5
+                        / 2 ** 0.5)
+ULTRASOUND_PLAYED_RMS = sum(k * k * (math.erfc(k / ULTRASOUND_NOISE_RMS / 2 ** 0.5) -
+                                     math.erfc((k + 1) / ULTRASOUND_NOISE_RMS / 2 ** 0.5)) for k in range(1, 10)) ** 0.5
 
 
 class VirtualDisplay:
@@ -445,6 +474,59 @@ class Kr7Process(unittest.TestCase):
                 self.assertIn("cascade spectra=16", settings_text(settings + ".backup"))
                 with open(settings + ".damaged", "rb") as f:
                     self.assertEqual(f.read(), damaged)
+
+    def listen(self, page, seconds):
+        """The launcher's icon of `page` by keys, START, `seconds` of sound
+        after playback began, STOP; what the null output consumed meanwhile,
+        captured, as (rate, samples: frames x channels)."""
+        capture = os.path.join(self.work, page + ".wav")
+        program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1",
+                              "KR7_AUDIO_CAPTURE": capture})
+        self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), boards found\)")
+        mark = len(program.log())
+        program.key(*["Right"] * LAUNCHER_STEPS[page], pause=0.3)
+        mark = program.press_until("Return", r"opening " + page, mark)
+        mark = program.press_until("Return", r"Starting meas", mark)
+        mark = program.wait_log(r"AUDIO BLOCK DATALEN", 60, mark)
+        time.sleep(seconds)
+        program.press_until("Return", r"Meas stopped", mark, tries=3, seconds=10)
+        log = program.log()[mark:]
+        for failure in ("AUDIO ERROR", "PLAYBACK ERROR", "AUDIO CAPTURE ERROR"):
+            self.assertNotIn(failure, log)
+        with wave.open(capture, "rb") as f:
+            self.assertEqual(f.getsampwidth(), 2)
+            rate, channels = f.getframerate(), f.getnchannels()
+            frames = f.readframes(f.getnframes())
+        return rate, numpy.frombuffer(frames, dtype="<i2").astype(float).reshape(-1, channels)
+
+    def test_the_stethoscope_plays_the_simulated_boards_first_channel(self):
+        rate, samples = self.listen("stethoscope", 6)
+        self.assertEqual(rate, STETHOSCOPE_RATE)
+        self.assertEqual(samples.shape[1], 1)  # mono: the first channel
+        # Play starts once 1.25 s are queued; of 6 s, some seconds play.
+        self.assertGreater(len(samples), 3 * rate)
+        tone = samples[len(samples) // 4:, 0]
+        spectrum = numpy.abs(numpy.fft.rfft(tone * numpy.hanning(len(tone))))
+        peak_hz = (numpy.argmax(spectrum[1:]) + 1) * rate / len(tone)
+        self.assertAlmostEqual(peak_hz, BOARD_TONE_HZ, delta=0.5)
+        # The level: the tone's peak from its RMS (the board's noise of
+        # +-1000 counts adds 4 output counts at most).
+        level = numpy.sqrt(numpy.mean(tone ** 2)) * numpy.sqrt(2)
+        self.assertAlmostEqual(level, BOARD_TONE_PEAK, delta=0.01 * BOARD_TONE_PEAK)
+        self.assertLess(numpy.max(numpy.abs(tone)), BOARD_TONE_PEAK + 10)
+
+    def test_the_ultrasound_page_plays_the_band_of_the_simulated_boards_first_channel(self):
+        rate, samples = self.listen("ultrasound", 6)
+        # The board streams the 196608 Hz the page asks for, and the mixed-
+        # down band plays at that rate.
+        self.assertEqual(rate, ULTRASOUND_RATE)
+        self.assertEqual(samples.shape[1], 1)
+        self.assertGreater(len(samples), 3 * rate)
+        # The 50 Hz tone lies far below the 30 to 50 kHz band: what plays is
+        # the board's noise in the band, mixed down.
+        band = samples[len(samples) // 4:, 0]
+        level = numpy.sqrt(numpy.mean(band ** 2))
+        self.assertAlmostEqual(level, ULTRASOUND_PLAYED_RMS, delta=0.2 * ULTRASOUND_PLAYED_RMS)
 
     # ---- how the program ends: the power-off only on the instrument
 

@@ -16,7 +16,7 @@ namespace
 using Commands = std::vector<std::string>;
 using Icp = std::array<uint8_t, Multiplexer::kAcChannels>;
 
-constexpr int32_t kPort = 73;
+constexpr int32_t kMuxPort = 73;
 
 class MultiplexerTest : public ::testing::Test
 {
@@ -33,8 +33,8 @@ class MultiplexerTest : public ::testing::Test
     }
 
     MainLogCapture log;
-    kr7test::SerialSim sim{kPort, kr7test::ack_all};
-    Multiplexer mux{sys::SerialPortSettings{kPort, 115200}};
+    kr7test::SerialSim sim{kMuxPort, kr7test::ack_all};
+    Multiplexer mux{sys::SerialPortSettings{kMuxPort, 115200}};
 };
 
 TEST_F(MultiplexerTest, FirstSwitchInitialisesAndSendsEveryChannelThenOnlyChanges)
@@ -87,7 +87,7 @@ TEST_F(MultiplexerTest, AFailedSwitchStartsOverWithInit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Multiplexer fresh{sys::SerialPortSettings{kPort, 115200}};
+        Multiplexer fresh{sys::SerialPortSettings{kMuxPort, 115200}};
         sim.SetReply(c.reply);
         sim.ClearCommands();
         EXPECT_FALSE(fresh.Switch(2, 1, {1, 1, 1, 1}));
@@ -111,7 +111,7 @@ TEST_F(MultiplexerTest, CreatedOnlyForAPortAboveZero)
         EXPECT_FALSE(Multiplexer::IsConfigured());
         EXPECT_EQ(Multiplexer::Create(), nullptr);
     }
-    settings.port = kPort;
+    settings.port = kMuxPort;
     EXPECT_NE(Multiplexer::Create(), nullptr);
     settings = saved;
 }

@@ -383,8 +383,9 @@ TEST_F(SignalSourceHwTest, SetupTellsTheBoardAndTheRecordHeader)
     EXPECT_NE(header.channelOn[2], 0);
     const SourceBoardInfo& info = board.source.GetBoardInfo();
     EXPECT_EQ(info.rateCode, 9u);
-    EXPECT_EQ(info.boardValues[0], 0x01020300u);
-    EXPECT_EQ(info.boardValues[5], 0x01020305u);
+    // The simulated board answers 1.0 (a float) for each of the six.
+    for (const uint32_t value : info.boardValues)
+        EXPECT_EQ(value, 0x3F800000u);
     EXPECT_EQ(info.channelStates[2], 1);
     EXPECT_EQ(info.channelStates[0], 0);
     EXPECT_NE(info.startTime, 0u);
@@ -476,9 +477,9 @@ TEST_F(SignalSourceHwTest, StatisticsRoundTrip)
     uint32_t value = 0;
     uint16_t counts[3] = {};
     ASSERT_TRUE(board.source.ReadStatistics(value, counts));
-    EXPECT_EQ(value, 0x0A0B0C0Du);
-    EXPECT_EQ(counts[0], 0x0102);
-    EXPECT_EQ(counts[2], 0x0506);
+    EXPECT_EQ(value, 503316u); // the simulated board's defaults
+    EXPECT_EQ(counts[0], 56722);
+    EXPECT_EQ(counts[2], 14758);
     EXPECT_TRUE(board.source.StopStatistics());
     board.source.Disconnect();
 }

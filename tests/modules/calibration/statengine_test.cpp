@@ -65,10 +65,11 @@ TEST_F(StatEngineTest, ReadsTheWordsAndLeavesTheModeAfterAFailedRead)
     // poll reads the words, the second finds nothing.
     RunToEnd(run);
     EXPECT_EQ(run.Values().count, 1u);
-    EXPECT_EQ(run.Values().a, 0x0A0B0C0Du);
-    EXPECT_EQ(run.Values().b, 0x0102);
-    EXPECT_EQ(run.Values().c, 0x0304);
-    EXPECT_EQ(run.Values().d, 0x0506);
+    // The simulated board's defaults: 25 Hz, 7.40 V, 35.0 and 22.0 °C.
+    EXPECT_EQ(run.Values().a, 503316u);
+    EXPECT_EQ(run.Values().b, 56722);
+    EXPECT_EQ(run.Values().c, 15408);
+    EXPECT_EQ(run.Values().d, 14758);
     EXPECT_EQ(run.Engine().GetErrorText(), "Error while reading values.");
     const std::vector<uint8_t> commands = Commands();
     ASSERT_GE(commands.size(), 3u);
