@@ -279,24 +279,31 @@ int32_t ProjectRecorder::BeginWrite(const RecordHeader& header, const FILETIME& 
     info_.settings2 = info_.settings;
     // The new header and the clear tail must be on the disc before any
     // block is, so that a power cut never leaves blocks under a header or
-    // a tail of another recording. The folder is flushed once, after the
-    // tail's rename, which makes the header's rename durable too; no block
-    // is written before BeginWrite returns.
+    // a tail of another recording; no block is written before BeginWrite
+    // returns.
     const std::wstring tailPath = RecordFile(kRecordTailName);
     // A record without a tail (a fresh one) reads a missing, empty or
     // damaged tail as the clear tail: its clear tail needs no flush of its
-    // own. An earlier tail (a record written again) must give way for sure.
+    // own. An earlier tail (a record written again) must give way for sure,
+    // and before the old data does: a kill between must never leave the old
+    // tail's "complete" over emptied data.
     const bool hadTail = exists(tailPath) || exists(tailPath + sys::kPreviousSuffix);
+    tail_ = RecordTail::Default();
+    if (hadTail) {
+        if (const int32_t code = WriteTail({true, true}); code != 0)
+            return code;
+    }
     if (const int32_t code = CreateHeader({true, false}); code != 0)
         return code;
     if (!data_.OpenTruncate(RecordFile(kRecordDataName)))
         return stream_code(data_);
     if (!preview_.OpenTruncate(RecordFile(kRecordPreviewName)))
         return stream_code(preview_);
-    tail_ = RecordTail::Default();
-    // A record whose writer stops early keeps a clear tail.
-    const int32_t code = WriteTail({hadTail, true});
-    if (code != 0) // the header's rename is made durable all the same
+    // A record whose writer stops early keeps a clear tail. The folder is
+    // flushed once more, after the last rename, which makes the header's
+    // rename durable too.
+    const int32_t code = hadTail ? 0 : WriteTail({false, true});
+    if (code != 0 || hadTail)
         sys::flush_folder(record_folder(root_, name_));
     return code;
 }

@@ -144,6 +144,15 @@ struct FlushLog {
 
     void Seen(const fs::path& path)
     {
+        // At every step: the data on the disc, and whether the tail there
+        // says the record is complete.
+        {
+            ProjectRecorder now;
+            const bool opened = now.Open(folder.parent_path().wstring(), folder.filename().wstring()) == 0;
+            std::error_code ec;
+            const auto size = fs::file_size(folder / "data", ec);
+            steps.push_back({ec ? 0u : static_cast<uint64_t>(size), opened && now.GetTail().record});
+        }
         const std::string name = path.filename().string();
         if (path == folder) {
             names.push_back(fs::exists(folder / "tail") ? "folder" : "folder without a tail");
@@ -165,6 +174,11 @@ struct FlushLog {
     std::vector<std::string> names;
     std::vector<int32_t> biases;
     std::vector<RecordTail> tails;
+    struct Step {
+        uint64_t dataBytes;
+        bool complete;
+    };
+    std::vector<Step> steps;
 };
 
 // A fresh record's clear tail needs no flush of its own (missing, empty and
@@ -180,7 +194,9 @@ TEST(ProjectRecorder, WritingForcesTheHeaderAndTheTailBeforeAnyBlock)
     };
     const Case cases[] = {
         {"a fresh record", false, {"header", "folder"}},
-        {"a record written again", true, {"header", "tail", "folder"}},
+        // The old tail gives way (flushed with its folder) before the old
+        // data is emptied.
+        {"a record written again", true, {"tail", "folder", "header", "folder"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,19 +210,24 @@ TEST(ProjectRecorder, WritingForcesTheHeaderAndTheTailBeforeAnyBlock)
         RecordTail done;
         done.record = true;
         done.flags[4][1] = true;
+        const std::vector<uint8_t> block(header.GetBlockSize(), 0x5a);
         if (c.writtenBefore) {
             ASSERT_EQ(rec.BeginWrite(header, start, 30), 0);
+            ASSERT_TRUE(rec.WriteData(block.data(), static_cast<uint32_t>(block.size())));
             ASSERT_EQ(rec.EndWrite(done), 0);
         }
 
         FlushLog log(tmp.path() / "rec");
         ASSERT_EQ(rec.BeginWrite(header, start, 60), 0);
         EXPECT_EQ(log.names, c.begin);
-        // The one folder flush comes after the new header and the clear
+        // The last folder flush comes after the new header and the clear
         // tail took their names.
-        EXPECT_EQ(log.biases, std::vector<int32_t>{60});
-        EXPECT_EQ(log.tails, std::vector<RecordTail>{RecordTail::Default()});
-        const std::vector<uint8_t> block(header.GetBlockSize(), 0x5a);
+        ASSERT_FALSE(log.biases.empty());
+        EXPECT_EQ(log.biases.back(), 60);
+        EXPECT_EQ(log.tails.back(), RecordTail::Default());
+        // No step leaves a complete tail over data that is not all there.
+        for (const FlushLog::Step& step : log.steps)
+            EXPECT_FALSE(step.complete && step.dataBytes < block.size());
         ASSERT_TRUE(rec.WriteData(block.data(), static_cast<uint32_t>(block.size())));
         log.names.clear();
         log.tails.clear();
