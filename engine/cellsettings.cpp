@@ -281,6 +281,66 @@ bool convert_probes_to_lower(SignalAnalysis::CellSettings& cell, const k7700::Da
     return true;
 }
 
+// An integration (order above 0) needs a lowest frequency the instrument
+// integrates from; without one (null) nothing is checked.
+bool integrates_from(int order, const float* fmin, std::vector<CString>& errors)
+{
+    if (order <= 0 || fmin == nullptr)
+        return true;
+    const k7700::InstrumentLimits& limits = k7700::instrument_limits();
+    const float lowest = order == 1 ? limits.minIntegrationFmin : limits.minDoubleIntegrationFmin;
+    if (*fmin >= lowest)
+        return true;
+    CString text;
+    text.Format(lang::Messages::UnrelatedUnitsIntegration().c_str(),
+                static_cast<const wchar_t*>(FminValueText(fmin, true)));
+    errors.push_back(text);
+    return false;
+}
+
+// A Merol cell has no unit of its own: its result holds the overall
+// velocity and the fault amplitudes of its velocity spectrum in mm/s and
+// the bearing value in g (k7700::DataBufferMerol's value units), which its
+// limits are set in. The channel's sensor must give the velocity without
+// differentiation, integrated from the velocity's low cut-off; the
+// acceleration is measured when the sensor gives it without
+// differentiation too.
+bool apply_merol_sensor(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
+                        const ModulSettings& modul, uint32_t acPerModul, std::vector<CString>& errors)
+{
+    const std::vector<uint8_t> channels = type.GetAcChannels();
+    if (channels.empty())
+        return true;
+    const k7700::Sensor* sensor = modul.GetSensor(channels[0] % std::max<uint32_t>(acPerModul, 1));
+    if (sensor == nullptr) {
+        errors.push_back(L"Missing sensor");
+        return false;
+    }
+    const k7700::Unit& velocity = k7700::DataBufferMerol::kVelocityUnit;
+    double factor = 1.0;
+    double offset = 0.0;
+    int order = 0;
+    if (!sensor_conversion(*sensor, velocity, factor, offset, order) || order < 0) {
+        errors.push_back(UnrelatedUnitsText(k7700::DT_MEROL, velocity, sensor->GetUnit(), channels[0]));
+        return false;
+    }
+    if (!integrates_from(order, type.GetVelFmin(), errors))
+        return false;
+    cell.scale = factor;
+    cell.offset = offset;
+    cell.conversionOrder = order;
+    double accelerationFactor = 1.0;
+    double accelerationOffset = 0.0;
+    int accelerationOrder = 0;
+    cell.accelerationMeasured =
+        sensor_conversion(*sensor, k7700::DataBufferMerol::kAccelerationUnit, accelerationFactor,
+                          accelerationOffset, accelerationOrder) &&
+        accelerationOrder >= 0;
+    cell.accelerationScale = cell.accelerationMeasured ? accelerationFactor : 1.0;
+    cell.accelerationConversionOrder = cell.accelerationMeasured ? accelerationOrder : 0;
+    return true;
+}
+
 } // namespace
 
 bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
@@ -302,6 +362,8 @@ bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCe
         errors.push_back(DataTypeMessage(lang::Messages::SpeedMultiplierError(), effective));
         return false;
     }
+    if (effective == k7700::DT_MEROL)
+        return apply_merol_sensor(cell, type, modul, acPerModul, errors);
     const k7700::Unit* unit = type.GetUnit();
     if (unit == nullptr || unit->IsNone())
         return true;
@@ -351,17 +413,8 @@ bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCe
         // (always 0): it would refuse every integrated order spectrum.
         const float* fmin =
             type.IsZoomed() || effective == k7700::DT_ORDER_SPECTRUM ? nullptr : type.GetFmin();
-        if (order > 0 && fmin != nullptr) {
-            const k7700::InstrumentLimits& limits = k7700::instrument_limits();
-            const float lowest = order == 1 ? limits.minIntegrationFmin : limits.minDoubleIntegrationFmin;
-            if (!(*fmin >= lowest)) {
-                CString text;
-                text.Format(lang::Messages::UnrelatedUnitsIntegration().c_str(),
-                            static_cast<const wchar_t*>(FminValueText(fmin, true)));
-                errors.push_back(text);
-                return false;
-            }
-        }
+        if (!integrates_from(order, fmin, errors))
+            return false;
         if (i == 0) {
             cell.scale = factor;
             cell.offset = offset;

@@ -39,7 +39,10 @@ float modul_value(const ModulSettings& modul);
 // sensor, the sensor's unit does not convert into the cell's within the
 // conversions the type allows, or an integration meets a lowest frequency
 // below the instrument's limit. A speed cell takes the conversion of its
-// tacho's speed (Hz) into its unit, and is refused without one. Without a
+// tacho's speed (Hz) into its unit, and is refused without one. A Merol
+// cell, which has no unit, takes its sensor into the units of its result:
+// velocity in mm/s (refused when that needs differentiation) and, where the
+// sensor gives it without differentiation, acceleration in g. Without a
 // cell unit nothing is converted.
 bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
                          const ModulSettings& modul, uint32_t acPerModul, std::vector<CString>& errors);

@@ -179,6 +179,14 @@ struct CellSettings {
     // value and spectrum) and of the acceleration overall master.
     double velocityLowFrequency = 10.0;
     double accelerationLowFrequency = 500.0;
+    // Merol cells: `scale` and `conversionOrder` take the channel's sensor
+    // into the velocity of the velocity masters (mm/s); these take it into
+    // the acceleration of the bearing value (g). A sensor that gives no
+    // acceleration without differentiation (a velocity probe) leaves the
+    // cell without an acceleration master (`accelerationMeasured` false).
+    double accelerationScale = 1.0;
+    int accelerationConversionOrder = 0;
+    bool accelerationMeasured = true;
     // Motor-current cells: three phase currents, else one (a cell without
     // the flag has three).
     bool threePhases = true;

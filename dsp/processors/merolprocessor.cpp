@@ -56,7 +56,10 @@ MerolMasterCells merol_master_cells(const CellSettings& cell)
     MerolMasterCells masters;
     masters.velocity = overall(1000.0, 4096, cell.velocityLowFrequency);
     masters.acceleration = overall(25600.0, 65536, cell.accelerationLowFrequency);
-    masters.acceleration.conversionOrder = cell.conversionOrder - 1;
+    masters.acceleration.scale = cell.accelerationScale;
+    masters.acceleration.offset = 0.0;
+    masters.acceleration.conversionOrder = cell.accelerationConversionOrder;
+    masters.hasAcceleration = cell.accelerationMeasured;
     // Only the overall velocity is classified into vibration zones.
     masters.acceleration.isoZones = false;
     masters.acceleration.isoBorders = {};
@@ -145,7 +148,9 @@ bool DataProcessorMerol::SetDependencyInput(ProcessorProvider& module, std::vect
     // The acceleration value is optional: without it the bearing value is 0.
     // The other masters start their readings together with the first, so
     // that one result combines readings of the same time.
-    auto* second = ProcessorFor<DataProcessorWideband>(module, cells.acceleration, first, errors);
+    auto* second = cells.hasAcceleration
+                       ? ProcessorFor<DataProcessorWideband>(module, cells.acceleration, first, errors)
+                       : nullptr;
     auto* spectrum = ProcessorFor<DataProcessorSpec>(module, cells.spectrum, first, errors);
     auto* orders =
         cells.hasOrders ? ProcessorFor<DataProcessorApsNew>(module, cells.orders, first, errors) : nullptr;

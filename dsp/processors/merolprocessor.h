@@ -26,15 +26,17 @@ class DataProcessorWideband;
 // to 25.6 kHz, 65536 samples) and the velocity spectrum (the spacing of 800
 // lines over 800 Hz, from the velocity cut-off). All run at the Merol
 // cell's rate on its channel, at its speed. The velocity masters keep the
-// cell's unit conversion; the acceleration one integrates once less. With
-// a running speed of at least 1 Hz also the amplitude and phase of the
-// first order at that speed (8 revolutions a reading, up to 800 Hz), which
-// the cell shows as its order trend.
+// cell's unit conversion (into mm/s); the acceleration one takes the cell's
+// conversion into g, and is left out when the cell's sensor gives no
+// acceleration. With a running speed of at least 1 Hz also the amplitude
+// and phase of the first order at that speed (8 revolutions a reading, up
+// to 800 Hz), which the cell shows as its order trend.
 struct MerolMasterCells {
     CellSettings velocity;
     CellSettings acceleration;
     CellSettings spectrum;
     CellSettings orders;
+    bool hasAcceleration = true;
     bool hasOrders = false;
 };
 MerolMasterCells merol_master_cells(const CellSettings& cell);

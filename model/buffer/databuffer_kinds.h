@@ -749,6 +749,12 @@ class DataBufferMerolVal : public DataBuffer
 class DataBufferMerol : public DataBufferMerolVal
 {
   public:
+    // The units of the result's values: the bearing value (value index 0)
+    // is an acceleration, the machine value and the fault amplitudes are
+    // velocities; the limits they are rated against are set in them.
+    static constexpr Unit kAccelerationUnit{UNIT_G, kNoPrefix};
+    static constexpr Unit kVelocityUnit{UNIT_M_S, 5};
+
     DataBufferMerol();
     ~DataBufferMerol() override;
 

@@ -49,7 +49,7 @@ DataCellTypeParam merol_spectrum()
     p.channel = 0;
     p.lines = 800;
     p.overlap = 0;
-    p.unit = Unit(UNIT_M_S, 5);
+    p.unit = DataBufferMerol::kVelocityUnit;
     p.avgnum = 1;
     return record;
 }
@@ -59,7 +59,7 @@ DataCellTypeParam merol_aps()
     DataCellTypeParam record = typed(DT_APS);
     ApsParams& p = record.params.aps;
     p.channel = 0;
-    p.unit = Unit(UNIT_M_S, 5);
+    p.unit = DataBufferMerol::kVelocityUnit;
     p.avgnum = 1;
     p.order = 1.0f;
     p.apsResolution = 8;
@@ -98,8 +98,8 @@ bool DataBufferMerolVal::ReadResult(const DirectoryEntry& e)
 
 DataBufferMerol::DataBufferMerol()
 {
-    ReplaceChild(inner[0], merol_overall(10.0f, 4096, Unit(UNIT_M_S, 5), 1000.0f), -1);
-    ReplaceChild(inner[1], merol_overall(500.0f, 65536, Unit(UNIT_G, kNoPrefix), 25600.0f), -1);
+    ReplaceChild(inner[0], merol_overall(10.0f, 4096, kVelocityUnit, 1000.0f), -1);
+    ReplaceChild(inner[1], merol_overall(500.0f, 65536, kAccelerationUnit, 25600.0f), -1);
     ReplaceChild(inner[2], merol_spectrum(), -1);
     ReplaceChild(inner[3], merol_aps(), -1);
 }
@@ -133,9 +133,7 @@ void DataBufferMerol::ResetExtra()
 
 const Unit* DataBufferMerol::GetValueUnit(uint32_t index)
 {
-    static constexpr Unit g(UNIT_G, kNoPrefix);
-    static constexpr Unit mmPerSecond(UNIT_M_S, 5);
-    return index == 0 ? &g : &mmPerSecond;
+    return index == 0 ? &kAccelerationUnit : &kVelocityUnit;
 }
 
 void DataBufferMerol::Resample(std::vector<double>& out, const std::vector<double>& in)

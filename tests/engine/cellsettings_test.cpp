@@ -345,6 +345,74 @@ TEST(CellSettings, SensorsAndTachosThatDoNotFitRefuseTheCell)
     }
 }
 
+// A Merol cell has no unit of its own: its result holds velocities in mm/s
+// and the bearing acceleration in g, whatever the channel's sensor gives.
+TEST(CellSettings, MerolCellsConvertTheirSensorIntoMmPerSecondAndG)
+{
+    const double g = 9.80665;
+    const struct {
+        const char* name;
+        Unit sensor;
+        double velocityScale;
+        int velocityOrder;
+        bool acceleration; // measured at all
+        double accelerationScale;
+        int accelerationOrder;
+    } cases[] = {
+        {"accelerometer in g", units::gAcc, g * 1000.0, 1, true, 1.0, 0},
+        {"accelerometer in m/s²", units::m_s2, 1000.0, 1, true, 1.0 / g, 0},
+        {"velocity probe in mm/s", units::mm_s, 1.0, 0, false, 0.0, 0},
+        {"velocity probe in ips", units::ips, 25.4, 0, false, 0.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModulSettings modul;
+        modul.OwnSensor(2).unit = c.sensor;
+        DataCellTypeParam t = record_of(DT_MEROL);
+        t.params.merol.channel = 2;
+        SignalAnalysis::CellSettings cell = cell_settings_of(t);
+        std::vector<CString> errors;
+        ASSERT_TRUE(apply_modul_sensors(cell, t, modul, 4, errors));
+        EXPECT_TRUE(errors.empty());
+        EXPECT_NEAR(cell.scale, c.velocityScale, 1e-9 * c.velocityScale);
+        EXPECT_EQ(cell.conversionOrder, c.velocityOrder);
+        EXPECT_EQ(cell.offset, 0.0);
+        EXPECT_EQ(cell.accelerationMeasured, c.acceleration);
+        if (c.acceleration) {
+            EXPECT_NEAR(cell.accelerationScale, c.accelerationScale, 1e-9 * c.accelerationScale);
+            EXPECT_EQ(cell.accelerationConversionOrder, c.accelerationOrder);
+        }
+    }
+}
+
+TEST(CellSettings, AMerolCellNeedsASensorThatGivesAVelocity)
+{
+    const struct {
+        const char* name;
+        Unit sensor;
+        float velocityLow;
+        const wchar_t* text;
+    } cases[] = {
+        {"displacement probe", units::um, 10.0f, L"is not available for sensor unit"},
+        {"pressure", units::Pa, 10.0f, L"is not available for sensor unit"},
+        {"integration below the instrument's lowest frequency", units::gAcc,
+         instrument_limits().minIntegrationFmin / 2.0f, L"integration is not valid for Fmin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModulSettings modul;
+        modul.OwnSensor(0).unit = c.sensor;
+        DataCellTypeParam t = record_of(DT_MEROL);
+        t.params.merol.velFmin = c.velocityLow;
+        SignalAnalysis::CellSettings cell = cell_settings_of(t);
+        std::vector<CString> errors;
+        EXPECT_FALSE(apply_modul_sensors(cell, t, modul, 4, errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(std::wcsstr(static_cast<const wchar_t*>(errors[0]), c.text), nullptr)
+            << static_cast<const wchar_t*>(errors[0]);
+    }
+}
+
 TEST(CellSettings, AnIntegrationNeedsALowestFrequencyTheInstrumentIntegratesFrom)
 {
     ModulSettings modul;

@@ -795,6 +795,84 @@ TEST(MeasEngineBuffers, CellBuffersAreMeasuredOnTheModuleOfTheirChannel)
     EXPECT_FALSE(image->hasRecord);
 }
 
+// A Merol cell on the channel of an accelerometer (the default sensor, 100
+// mV/g) that sees known tones: its result holds the overall velocity (10 Hz
+// to 1 kHz) in mm/s and the overall acceleration (from 500 Hz) in g, and
+// the spectrum it judges the faults by is a velocity spectrum in mm/s as
+// well: a lone tone at the running speed is unbalance of the whole overall
+// velocity.
+TEST(MeasEngineBuffers, AMerolCellGivesItsVelocitiesInMmPerSecondAndItsAccelerationInG)
+{
+    struct Tone {
+        double hz;
+        double peak; // g
+    };
+    constexpr double kG = 9.80665;
+    const struct {
+        const char* name;
+        std::vector<Tone> tones; // the first at the running speed
+        bool unbalance;          // the velocity is the first tone's alone
+    } cases[] = {
+        {"25 Hz", {{25.0, 1.0}}, true},
+        {"the simulated board's first channel, 11.64 g RMS at 50 Hz", {{50.0, 11.64 * std::sqrt(2.0)}}, true},
+        {"160 Hz", {{160.0, 2.0}}, true},
+        {"the demo record's first channel, 1 g at 640 Hz and 0.5 g at 1920 Hz",
+         {{640.0, 1.0}, {1920.0, 0.5}},
+         true},
+        {"two tones in the velocity band", {{25.0, 1.0}, {400.0, 4.0}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // RMS of the tones in each master's band: velocity in mm/s,
+        // acceleration in g.
+        double velocity = 0.0;
+        double acceleration = 0.0;
+        std::string generators;
+        for (const Tone& t : c.tones) {
+            const double rms = t.peak / std::sqrt(2.0);
+            if (t.hz >= 10.0 && t.hz <= 1000.0)
+                velocity += std::pow(rms * kG * 1000.0 / (2.0 * std::numbers::pi * t.hz), 2.0);
+            if (t.hz >= 500.0)
+                acceleration += rms * rms;
+            generators += std::string(generators.empty() ? "" : ",") + R"({"type": "sine", "ampl": )" +
+                          std::to_string(t.peak * 100.0) + R"(, "freq": )" + std::to_string(t.hz) + "}";
+        }
+        velocity = std::sqrt(velocity);
+        acceleration = std::sqrt(acceleration);
+
+        MainLogCapture log;
+        GeneratorFolder folder;
+        MultiplexerSettings mpx;
+        InstrumentInputSettings input;
+        Instrument instrument{NoFacts(), &mpx, &input};
+        instrument.InitCnt(1, 1);
+        folder.Use(*instrument.GetModul(0),
+                   R"({"AC1": {"type": "sum", "generators": [)" + generators + "]}}");
+        instrument.SetReferenceValue(c.tones[0].hz, 0, 0);
+        auto buffer = buffer_of(cell_record(DT_MEROL, 0), 14, L"merol");
+        ASSERT_NE(buffer, nullptr);
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors, warnings;
+        int32_t code = -1;
+        ASSERT_TRUE(engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings)) << code;
+        ASSERT_TRUE(run_to_end(engine, errors));
+        engine.Close();
+
+        auto& merol = dynamic_cast<DataBufferMerol&>(*buffer);
+        ASSERT_TRUE(merol.hasRecord);
+        const auto field = [&merol](size_t offset) {
+            return packed::load<double>(merol.result.data() + offset);
+        };
+        EXPECT_NEAR(field(MerolField::kMachineValue), velocity, 0.02 * velocity);
+        if (acceleration > 0.0)
+            EXPECT_NEAR(field(MerolField::kBearingValue), acceleration, 0.02 * acceleration);
+        if (c.unbalance)
+            EXPECT_NEAR(field(MerolField::kUnbalanceValue), field(MerolField::kMachineValue),
+                        0.02 * field(MerolField::kMachineValue));
+    }
+}
+
 TEST(MeasEngineBuffers, DcCellsAreMeasuredOnTheModuleOfTheirDcChannels)
 {
     MainLogCapture log;

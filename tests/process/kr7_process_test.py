@@ -12,6 +12,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -58,6 +59,15 @@ ULTRASOUND_NOISE_RMS = (1000 / 3 ** 0.5 * (20000 / 98304) ** 0.5 * 13800.0 / 2 *
 ULTRASOUND_PLAYED_RMS = sum(k * k * (math.erfc(k / ULTRASOUND_NOISE_RMS / 2 ** 0.5) -
                                      math.erfc((k + 1) / ULTRASOUND_NOISE_RMS / 2 ** 0.5)) for k in range(1, 10)) ** 0.5
 
+# The simulated board's first channel: a tone of 50 Hz that reads as 11.64 g
+# RMS, so a velocity of 11.64 g x 9806.65 mm/s² / (2 pi 50 Hz) = 363 mm/s RMS.
+SIM_CHANNEL1_HZ = 50
+SIM_CHANNEL1_VELOCITY = 11.64 * 9806.65 / (2 * math.pi * SIM_CHANNEL1_HZ)
+# Where the MEROL page shows its overall velocity (the line above the
+# velocity's bars, without the icon beside them), as parts of its window's
+# width and height.
+MEROL_VELOCITY_BOX = (130 / 800, 38 / 600, 290 / 800, 58 / 600)
+
 
 class VirtualDisplay:
     """An Xvfb server on a display number it picks itself. It never resets:
@@ -65,11 +75,19 @@ class VirtualDisplay:
     stopped, one of the window searches done), and a program that connects
     during the reset is refused and aborts before its window shows."""
 
-    def __init__(self):
+    def __init__(self, screen_folder=None):
+        """With `screen_folder`, the server keeps its screen in a file there
+        (`screen_file`, XWD), which a test reads what is shown from."""
         read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp",
+                   "-noreset"]
+        self.screen_file = None
+        if screen_folder:
+            os.makedirs(screen_folder, exist_ok=True)
+            command += ["-fbdir", screen_folder]
+            self.screen_file = os.path.join(screen_folder, "Xvfb_screen0")
+        self.process = subprocess.Popen(command, pass_fds=[write_end], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 20
@@ -92,6 +110,34 @@ class VirtualDisplay:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(10)
+
+    def read_line(self, box, work, scale=4):
+        """The line of text that tesseract reads in `box` (left, top, right,
+        bottom; screen pixels) of the screen file: the box as a grey picture,
+        the light texts of the program dark on white, `scale` times
+        enlarged."""
+        with open(self.screen_file, "rb") as f:
+            data = f.read()
+        fields = struct.unpack(">25I", data[:100])
+        header_size, byte_order, bits_per_pixel, line_bytes, colours = (fields[0], fields[7], fields[11],
+                                                                        fields[12], fields[19])
+        if bits_per_pixel != 32:
+            raise AssertionError("a screen of %d bits a pixel" % bits_per_pixel)
+        first = header_size + 12 * colours
+        colour = slice(0, 3) if byte_order == 0 else slice(1, 4)  # the pixel's three colour bytes
+        left, top, right, bottom = box
+        rows = []
+        for y in range(top, bottom):
+            start = first + y * line_bytes
+            grey = bytes(255 - max(data[start + 4 * x:start + 4 * x + 4][colour]) for x in range(left, right))
+            wide = bytes(v for v in grey for _ in range(scale))
+            rows.extend([wide] * scale)
+        picture = os.path.join(work, "screen-box.pgm")
+        with open(picture, "wb") as f:
+            f.write(b"P5\n%d %d\n255\n" % ((right - left) * scale, (bottom - top) * scale))
+            f.write(b"".join(rows))
+        return subprocess.run(["tesseract", picture, "stdout", "--psm", "7"], capture_output=True, text=True,
+                              timeout=60).stdout
 
 
 class Program:
@@ -193,6 +239,16 @@ class Program:
         if click:
             self.click(*LAUNCHER_ICONS[page])
         return self.press_until("Return", r"opening " + page, mark)
+
+    def window_box(self, part):
+        """A part of the program's window (left, top, right, bottom as parts
+        of its width and height) in screen pixels."""
+        geometry = dict(line.split("=", 1) for line in
+                        self.xdotool("getwindowgeometry", "--shell", self.window).stdout.split())
+        x, y, width, height = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        left, top, right, bottom = part
+        return (x + round(left * width), y + round(top * height), x + round(right * width),
+                y + round(bottom * height))
 
     def stop(self):
         if self.process.poll() is None:
@@ -527,6 +583,58 @@ class Kr7Process(unittest.TestCase):
         band = samples[len(samples) // 4:, 0]
         level = numpy.sqrt(numpy.mean(band ** 2))
         self.assertAlmostEqual(level, ULTRASOUND_PLAYED_RMS, delta=0.2 * ULTRASOUND_PLAYED_RMS)
+
+    def open_merol_by_keys(self, env):
+        """The program started and MEROL opened from the launcher by keys
+        (Analyzer -> Balancer -> Unguo -> MEROL). Keys that reach the launcher
+        before its window is active on the window side start again from the
+        first icon, so a start that opens another page is tried anew."""
+        for _ in range(3):
+            program = self.start(env)
+            time.sleep(3)
+            mark = len(program.log())
+            program.key("Down", "Down", "Right", "Return", pause=0.8)
+            end = program.wait_log(r"opening \w+", 20, mark)
+            if program.log()[mark:end].endswith("opening merol"):
+                return program, end
+            program.stop()
+        self.fail("the launcher's keys did not reach MEROL in three starts\n" + program.log()[-3000:])
+
+    def test_the_merol_page_shows_the_velocity_of_the_simulated_boards_tone(self):
+        """MEROL measures the simulated board's first channel at its tone's
+        speed and shows the overall velocity in mm/s. The page keeps its
+        result in memory and shows it only on the screen (no project, no
+        record, no log line of it): the value is read off the X server's
+        screen."""
+        if shutil.which("tesseract") is None:
+            self.fail("tesseract is missing (scripts/setup installs it)")
+        self.display.stop()
+        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+        program, mark = self.open_merol_by_keys(
+            {"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1"})
+        time.sleep(2)
+        program.key("Escape", pause=1.5)  # the settings dialog that opens with the page: kept as they are
+        program.key("Return")  # START: asks for the running speed
+        mark = program.wait_log(r"Starting meas", 20, mark)
+        time.sleep(1.5)
+        program.xdotool("type", "--delay", "150", str(SIM_CHANNEL1_HZ))  # in Hz
+        program.key("Return")
+        program.wait_log(r"data processing running", 60, mark)
+        box = program.window_box(MEROL_VELOCITY_BOX)
+        deadline = time.monotonic() + 60
+        text = ""
+        while time.monotonic() < deadline:
+            text = self.display.read_line(box, self.work)
+            shown = re.search(r"(\d+(?:\.\d+)?) mm/s", text)
+            if shown:
+                break
+            time.sleep(1)
+        else:
+            self.fail("no velocity in mm/s shown after 60 s: %r" % text)
+        self.assertAlmostEqual(float(shown.group(1)), SIM_CHANNEL1_VELOCITY, delta=0.02 * SIM_CHANNEL1_VELOCITY,
+                               msg=text)
+        program.key("Escape")  # STOP
+        program.wait_log(r"Meas stopped", 30, mark)
 
     # ---- how the program ends: the power-off only on the instrument
 

@@ -259,7 +259,11 @@ CellSettings merol_cell()
     cell.dataType = 23;
     cell.sampleRate = 65536.0;
     cell.channel = 2;
+    // An accelerometer in m/s²: integrated into mm/s, scaled into g.
+    cell.scale = 1000.0;
     cell.conversionOrder = 1;
+    cell.accelerationScale = 1.0 / 9.80665;
+    cell.accelerationConversionOrder = 0;
     cell.defaultSpeed = 25.0;
     cell.specAveraging = 3; // what a record without spectrum averaging reads as
     cell.velocityLowFrequency = 5.0;
@@ -281,14 +285,15 @@ TEST(MerolProcessor, MasterCellsKeepTheModulesRateTheChannelAndTheSpeed)
         const CellSettings& cell;
         int type;
         double low, fmax;
+        double scale;
         int conversion;
         double duration; // seconds of one reading
         bool zones;      // only the overall velocity is classified
     };
     const Row rows[] = {
-        {"velocity", m.velocity, 1, 5.0, 1000.0, 1, 1.0, true}, // 4096 samples at 4096/s
-        {"acceleration", m.acceleration, 1, 1000.0, 25600.0, 0, 1.0, false},
-        {"spectrum", m.spectrum, 4, 5.0, 800.0, 1, 1.0, false},
+        {"velocity", m.velocity, 1, 5.0, 1000.0, 1000.0, 1, 1.0, true}, // 4096 samples at 4096/s
+        {"acceleration", m.acceleration, 1, 1000.0, 25600.0, 1.0 / 9.80665, 0, 1.0, false},
+        {"spectrum", m.spectrum, 4, 5.0, 800.0, 1000.0, 1, 1.0, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -298,6 +303,7 @@ TEST(MerolProcessor, MasterCellsKeepTheModulesRateTheChannelAndTheSpeed)
         EXPECT_EQ(r.cell.defaultSpeed, 25.0);
         EXPECT_EQ(r.cell.lowFrequency, r.low);
         EXPECT_EQ(r.cell.fmax, r.fmax);
+        EXPECT_EQ(r.cell.scale, r.scale);
         EXPECT_EQ(r.cell.conversionOrder, r.conversion);
         EXPECT_EQ(r.cell.averages, 1);
         EXPECT_EQ(r.cell.specAveraging, 0);
@@ -318,6 +324,7 @@ TEST(MerolProcessor, MasterCellsKeepTheModulesRateTheChannelAndTheSpeed)
     EXPECT_EQ(m.orders.userSpeed, 25.0);
     EXPECT_EQ(m.orders.channel, 2);
     EXPECT_EQ(m.orders.sampleRate, 65536.0);
+    EXPECT_EQ(m.orders.scale, 1000.0);
     EXPECT_EQ(m.orders.conversionOrder, 1);
     EXPECT_EQ(m.orders.fmax, 800.0);
     EXPECT_EQ(m.orders.revolutions, 8);
@@ -363,6 +370,19 @@ TEST(MerolProcessor, FindsItsMastersOnTheModuleAndNeedsTheSpectrum)
         ASSERT_TRUE(merol.SetDependencyInput(module, errors));
         EXPECT_EQ(module.asked.size(), 3u);
         EXPECT_EQ(merol.OrdersProcessor(), nullptr);
+        EXPECT_EQ(merol.InputCount(), 3);
+    }
+    {
+        // A sensor that gives no acceleration: no bearing value to measure.
+        MakingModule module;
+        CellSettings velocityProbe = merol_cell();
+        velocityProbe.accelerationMeasured = false;
+        DataProcessorMerol merol(velocityProbe);
+        std::vector<CString> errors;
+        ASSERT_TRUE(merol.SetDependencyInput(module, errors));
+        ASSERT_EQ(module.asked.size(), 3u);
+        for (const CellSettings& asked : module.asked)
+            EXPECT_NE(asked.fmax, 25600.0);
         EXPECT_EQ(merol.InputCount(), 3);
     }
     {

@@ -34,6 +34,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <regex>
 #include <string>
 
 namespace
@@ -50,6 +51,26 @@ std::wstring merol_status_field(Screen& page, int field)
 // The running speed of the shaft tone (Hz).
 constexpr double kShaftHz = 25.0;
 
+// The shaft tone's harmonics: hertz and millivolts at the input (the
+// default accelerometer gives 100 mV/g).
+struct Harmonic {
+    int hz;
+    double mv;
+};
+constexpr Harmonic kShaftTone[] = {{25, 100.0}, {50, 30.0}, {75, 10.0}};
+
+// The overall velocity (mm/s RMS) of the shaft tone at `times` its plain
+// amplitude: each harmonic's acceleration integrated at its frequency.
+double shaft_velocity(double times)
+{
+    double sum = 0.0;
+    for (const Harmonic& h : kShaftTone) {
+        const double rms = times * h.mv / 100.0 / std::sqrt(2.0);
+        sum += std::pow(rms * 9806.65 / (2.0 * M_PI * h.hz), 2.0);
+    }
+    return std::sqrt(sum);
+}
+
 class Merol : public ModulWindow
 {
   protected:
@@ -61,14 +82,13 @@ class Merol : public ModulWindow
     }
     // A shaft tone with its second and third harmonics on channel 1, each
     // `times` its plain amplitude.
-    void GenerateShaftTone(int times)
+    void GenerateShaftTone(double times)
     {
-        const auto sine = [times](int mv, int hz) {
-            return R"({"type": "sine", "ampl": )" + std::to_string(mv * times) + R"(, "freq": )" +
-                   std::to_string(hz) + "}";
-        };
-        Generate(R"({"AC1": {"type": "sum", "generators": [)" + sine(100, 25) + "," + sine(30, 50) + "," +
-                 sine(10, 75) + "]}}");
+        std::string sines;
+        for (const Harmonic& h : kShaftTone)
+            sines += std::string(sines.empty() ? "" : ",") + R"({"type": "sine", "ampl": )" +
+                     std::to_string(h.mv * times) + R"(, "freq": )" + std::to_string(h.hz) + "}";
+        Generate(R"({"AC1": {"type": "sum", "generators": [)" + sines + "]}}");
     }
     ScreenModulMerol* OpenWith(const std::function<void(uitest::DialogScript&)>& steps)
     {
@@ -252,7 +272,8 @@ TEST_P(Merol, AnotherChannelIsWrittenAndReplacesTheWindowTheSameKeepsIt)
 
 // The vibration zone of the reading: a small machine on a rigid foundation
 // (zone borders 1.4, 2.8 and 4.5 mm/s) shaken by the shaft tone at three
-// strengths; the zone's letter stands in the window on the zone's colour.
+// overall velocities; the window shows that velocity in mm/s, and the
+// zone's letter on the zone's colour.
 TEST_P(Merol, ShowsTheVibrationZoneOfTheReading)
 {
     auto* page = OpenWith([](uitest::DialogScript& s) { s.key(VK_ESCAPE); });
@@ -270,14 +291,14 @@ TEST_P(Merol, ShowsTheVibrationZoneOfTheReading)
     small.group = 2;
     const MachineOfChannel1 machine(small);
     const struct {
-        int scale;
+        double velocity; // mm/s RMS
         int zone;
         const wchar_t* letter;
         int colourEntry;
-    } cases[] = {{1, 1, L"A", 26}, {4, 3, L"C", 27}, {8, 4, L"D", 28}};
+    } cases[] = {{1.2, 1, L"A", 26}, {3.6, 3, L"C", 27}, {9.0, 4, L"D", 28}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.letter);
-        GenerateShaftTone(c.scale);
+        GenerateShaftTone(c.velocity / shaft_velocity(1.0));
         gui::DrawnTextLog log;
         RunDialog(VK_RETURN, [](uitest::DialogScript& s) { TypeSpeed(s, SpeedText(kShaftHz)); });
         ASSERT_TRUE(page->IsMeasuring());
@@ -291,12 +312,22 @@ TEST_P(Merol, ShowsTheVibrationZoneOfTheReading)
         Press(VK_ESCAPE);
         ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
 
-        // The window as drawn: one zone letter, on the zone's colour.
+        // The window as drawn: the overall velocity (beside its bars and in
+        // the zone's box), and one zone letter, on the zone's colour.
         gui::PumpMessages(false);
         std::vector<gui::DrawnText> letters;
-        for (const gui::DrawnText& text : log.OfWindow(page->Window()))
+        int velocities = 0;
+        const std::wregex velocity(LR"(([0-9.]+) mm/s)");
+        for (const gui::DrawnText& text : log.OfWindow(page->Window())) {
             if (text.text.size() == 1 && std::wstring(L"ABCD").find(text.text) != std::wstring::npos)
                 letters.push_back(text);
+            std::wsmatch shown;
+            if (std::regex_match(text.text, shown, velocity)) {
+                ++velocities;
+                EXPECT_NEAR(std::stod(shown[1].str()), c.velocity, 0.02 * c.velocity);
+            }
+        }
+        EXPECT_GE(velocities, 1);
         ASSERT_EQ(letters.size(), 1u);
         EXPECT_EQ(letters[0].text, c.letter);
         const QImage image = gui::compose_window_image(page->Window());
