@@ -28,6 +28,21 @@ void ThrowIf(bool failed, int code, std::source_location where = std::source_loc
         throw Exception(code, where);
 }
 
+// The frequency of an orders or amplitude-and-phase record: the speed it was
+// measured at. A reading at a typed frequency makes its own pulses and
+// leaves the record's speed at 0, so the typed frequency stands for it;
+// without one the record's speed is taken as it stands.
+double RecordFrequency(const k7700::DataRecordHeader& header, const k7700::DataCellTypeParam& typeParam)
+{
+    const double speed = header.speed;
+    if (speed > 0.0 && std::isfinite(speed))
+        return speed;
+    double typed = 0.0;
+    if (typeParam.GetFrequency(typed) && typed > 0.0 && std::isfinite(typed))
+        return typed;
+    return speed;
+}
+
 void ThrowStream(const k7700::Stream& stream, std::source_location where = std::source_location::current())
 {
     throw Exception(stream.error != 0 ? stream.error : k7700::STREAM_READ_FAILURE, where);
@@ -315,7 +330,7 @@ void Project::ComputeValues(int direction, const IRecord& record)
         const double amplitude = record.GetArray(0)[line];
         const double phase = record.GetArray(1)[line];
         if (amplitude < DBL_MAX && phase < DBL_MAX)
-            list.push_back({amplitude, phase * kDegree, header.speed});
+            list.push_back({amplitude, phase * kDegree, RecordFrequency(header, typeParam)});
         return;
     }
     case k7700::DT_FRESP: {

@@ -7,6 +7,8 @@ Run by CTest with the build folder as its argument. Every wait has a time
 limit, and the X server and the program are ended by their process ids."""
 
 import glob
+
+import json
 import math
 import os
 import re
@@ -67,6 +69,33 @@ SIM_CHANNEL1_VELOCITY = 11.64 * 9806.65 / (2 * math.pi * SIM_CHANNEL1_HZ)
 # velocity's bars, without the icon beside them), as parts of its window's
 # width and height.
 MEROL_VELOCITY_BOX = (130 / 800, 38 / 600, 290 / 800, 58 / 600)
+
+# Pages opened by keys: the Right presses from the launcher's first icon,
+# which a fresh start focuses.
+LAUNCHER_STEPS = {"owx": 11, "waveform animation": 16}
+
+# The simulated board's default signal: channel c (1 to 4) carries a tone of
+# 50 + 100·(c - 1) Hz at 1000000 peak counts; at the default sensor (100 mV/g)
+# the program reads 0.0016450881958007813 mV a count, so 16.45 g peak,
+# 11.63 g RMS. Its tacho: 25 Hz.
+SIM_TONE_PEAK_G = 1000000 * 0.0016450881958007813 / 100.0
+SIM_TONE_RMS_G = SIM_TONE_PEAK_G / math.sqrt(2.0)
+
+
+def sim_tone_hz(channel):
+    return 50 + 100 * (channel - 1)
+
+
+# A plate of four corners a, b, c, d (1 m apart), each with one measurement
+# direction along z numbered 1 to 4: the geometry a PC puts on the data disc,
+# as "<name>.owx" for a deflection-shape project and as "<name>.model" for
+# the waveform animation.
+PLATE_CORNERS = ("a", "b", "c", "d")
+PLATE = {
+    "vertices": [{"id": v, "x": x, "y": y, "z": 0} for v, x, y in zip(PLATE_CORNERS, (0, 1, 1, 0), (0, 0, 1, 1))],
+    "edges": [{"a": a, "b": b} for a, b in zip(PLATE_CORNERS, PLATE_CORNERS[1:] + PLATE_CORNERS[:1])],
+    "dirs": [{"id": i + 1, "vert_id": v, "azim": 0, "elev": {"u": "deg", "v": 90}} for i, v in enumerate(PLATE_CORNERS)],
+}
 
 
 class VirtualDisplay:
@@ -196,7 +225,10 @@ class Program:
                 raise AssertionError("no %r in the main log after %d s\n%s" % (pattern, seconds, self.log()[-3000:]))
             time.sleep(0.2)
 
-    def wait_window(self):
+    def wait_window(self, box_due=None):
+        """The window shown and the launcher opened. `box_due`: a test of a
+        message box that the start-up shows (the data disc's imports), which
+        Enter closes once the test holds."""
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             found = self.xdotool("search", "--pid", str(self.process.pid)).stdout.split()
@@ -209,6 +241,14 @@ class Program:
             time.sleep(0.2)
         else:
             raise AssertionError("no kr7 window after 60 s")
+        if box_due is not None:
+            deadline = time.monotonic() + 30
+            while not box_due():
+                if time.monotonic() > deadline:
+                    raise AssertionError("no start-up box after 30 s\n" + self.log()[-3000:])
+                time.sleep(0.2)
+            self.xdotool("windowfocus", self.window)
+            self.press_until("Return", r"opening main screen", 0, tries=4, seconds=4)
         self.wait_log(r"opening main screen")
         self.xdotool("windowfocus", self.window)
 
@@ -234,10 +274,13 @@ class Program:
     def open_page(self, page, click=True):
         """The launcher's icon clicked (desktop layout) and opened with the
         Enter key; without the click, the icon that has the focus (the
-        first, the analyser's, on a fresh start)."""
+        first, the analyser's, on a fresh start), or the one the Right key
+        reaches from it for the pages of LAUNCHER_STEPS."""
         mark = len(self.log())
         if click:
             self.click(*LAUNCHER_ICONS[page])
+        else:
+            self.key(*["Right"] * LAUNCHER_STEPS.get(page, 0), pause=0.3)
         return self.press_until("Return", r"opening " + page, mark)
 
     def window_box(self, part):
@@ -270,6 +313,50 @@ def demo_summary(project):
         if match:
             cells[match.group(1).strip()] = match.group(2)
     return cells
+
+
+def owx_records(path):
+    """The records of a deflection-shape project's data file, in file order,
+    each {"direction", "status", "arrays"}: a 131-byte header (the direction
+    at byte 82, the values per array at 53, the bytes of the arrays at 57,
+    the status at 61), the type block when byte 29
+    is 1 and a sensor block for each of the slots bytes 30 and 31 mark, each
+    block counting its own size first, then the arrays of doubles. A record
+    still being written ends the list."""
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as f:
+        data = f.read()
+    records = []
+    at = 0
+    try:
+        while at + 131 <= len(data):
+            header = data[at:at + 131]
+            count, size = struct.unpack_from("<II", header, 53)
+            at += 131
+            for present in (header[29], header[30], header[31]):
+                if present == 1:
+                    at += struct.unpack_from("<I", data, at)[0]
+            if count == 0 or at + size > len(data):
+                break
+            arrays = [struct.unpack_from("<%dd" % count, data, at + 8 * count * a) for a in range(size // (8 * count))]
+            at += size
+            records.append({"direction": struct.unpack_from("<I", header, 82)[0],
+                            "status": struct.unpack_from("<I", header, 61)[0], "arrays": arrays})
+    except struct.error:
+        pass
+    return records
+
+
+def owx_selected_direction(project):
+    """The first selected direction that a deflection-shape project's
+    settings file "owx" holds (byte 20: the version, then the settings
+    block's size, reference direction and animation frequency before it)."""
+    try:
+        with open(os.path.join(project, "owx"), "rb") as f:
+            return struct.unpack_from("<i", f.read(24), 20)[0]
+    except (OSError, struct.error):
+        return None
 
 
 def spectrum_peaks(text):
@@ -464,6 +551,136 @@ class Kr7Process(unittest.TestCase):
             want = float(re.match(r"([\d.]+) g", live[cell]).group(1))
             got = float(re.match(r"([\d.]+) g", played[cell]).group(1))
             self.assertAlmostEqual(got, want, delta=0.01 * want, msg=cell)
+
+    def wait_for(self, done, seconds, what):
+        deadline = time.monotonic() + seconds
+        while not done():
+            if time.monotonic() > deadline:
+                self.fail("%s: not within %d s" % (what, seconds))
+            time.sleep(0.2)
+
+    def start_with_data_disc(self, files):
+        """kr7 on the simulated board, with a data disc (a folder standing in
+        for it) that holds `files` (name: JSON content), as a PC left them.
+        The start-up moves model files into the models folder and says so in
+        a box, which Enter closes."""
+        disc = os.path.join(self.work, "disc")
+        os.makedirs(disc)
+        for name, content in files.items():
+            with open(os.path.join(disc, name), "w") as f:
+                json.dump(content, f)
+        program = Program(self.display, self.work, {"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1",
+                                                    "KR7SIM_PACE": "1", "KR7_DATA_DISC": disc})
+        self.programs.append(program)
+        models = [os.path.join(disc, name) for name in files if name.endswith(".model")]
+        program.wait_window((lambda: not any(os.path.exists(m) for m in models)) if models else None)
+        return program
+
+    def test_a_deflection_shape_is_measured_point_by_point_by_keys_from_the_simulated_board(self):
+        program = self.start_with_data_disc({"Plate.owx": PLATE})
+        mark = program.open_page("owx", click=False)
+        # The disc's geometry became the project "Plate", the list's only row;
+        # Enter opens it and, as it is new, its settings.
+        mark = program.wait_log(r"created", 30, mark)
+        mark = program.press_until("Return", r'project "Plate" opening', mark)
+        mark = program.wait_log(r"project opened", 30, mark)
+        time.sleep(1.5)
+        # Amplitude and phase at a typed 50 Hz, channel 1's tone: the type's
+        # choices (amp+phase above orders and frf), then down to the
+        # frequency row (channel, unit, fmax, averaging, averages between),
+        # its choice "user" and the typed frequency; Save.
+        program.key("Right", pause=0.8)
+        program.key("Up", "Up", "Return", pause=0.6)
+        program.key(*["Down"] * 6, pause=0.3)
+        program.key("Right", pause=0.8)
+        program.key("Down", "Return", pause=0.8)
+        program.xdotool("type", "--delay", "150", "50")
+        program.key("Return", "Left", pause=0.8)
+
+        project = os.path.join(self.work, "KR7owx", "Plate")
+        data = os.path.join(project, "data", "Data_00002.bin")
+        for direction in range(1, 5):
+            if direction > 1:
+                # Down moves the cursor to the next corner, Enter takes its
+                # direction (the project's settings file keeps the selection).
+                program.key("Down", "Return", pause=0.6)
+                self.wait_for(lambda: owx_selected_direction(project) == direction, 10,
+                              "direction %d selected" % direction)
+            started = program.press_until("Return", r"Starting meas", mark)
+            mark = program.wait_log(r"Meas stopped", 60, started)
+            log = program.log()[started:mark]
+            self.assertIn("user speed = 50", log)
+            self.assertNotIn("OWX ERROR", log)
+            program.key("F2")  # Save, for the selected direction
+            self.wait_for(lambda: direction in [r["direction"] for r in owx_records(data)], 10,
+                          "the record of direction %d" % direction)
+
+        # Every corner measured channel 1's tone: its RMS amplitude within
+        # 2 %, and one phase for all. The reading starts on a whole period
+        # of the board's sine (its tone starts at the start command, and the
+        # device settles whole seconds), so that phase is a sine's -90°, less
+        # the lag of the input filters.
+        records = owx_records(data)
+        self.assertEqual([r["direction"] for r in records], [1, 2, 3, 4])
+        phases = []
+        for record in records:
+            amplitude, phase = record["arrays"][0][0], record["arrays"][1][0]
+            with self.subTest(direction=record["direction"]):
+                self.assertEqual(record["status"], 0)
+                self.assertAlmostEqual(amplitude, SIM_TONE_RMS_G, delta=0.02 * SIM_TONE_RMS_G)
+                self.assertAlmostEqual(phase, -90.0, delta=10.0)
+            phases.append(phase)
+        self.assertLess(max(phases) - min(phases), 0.5, phases)
+        print("\n  deflection values (direction: g RMS, degrees):",
+              "; ".join("%d: %.4f, %.2f" % (r["direction"], r["arrays"][0][0], r["arrays"][1][0]) for r in records),
+              "; the board's tone: %.4f g RMS" % SIM_TONE_RMS_G)
+
+    def test_the_waveform_animation_records_each_point_of_the_model_on_the_data_disc(self):
+        program = self.start_with_data_disc({"Plate.model": PLATE})
+        self.assertTrue(os.path.exists(os.path.join(self.work, "data", "models", "Plate.model")))
+        mark = program.open_page("waveform animation", click=False)
+        mark = program.wait_log(r"created", 30, mark)
+        # A new project: the list's menu, New, the proposed name; Enter opens
+        # it with its settings.
+        program.key("F5", "Return", pause=0.8)
+        program.key("Return", pause=0.8)
+        mark = program.press_until("Return", r'project "01" opening', mark)
+        mark = program.wait_log(r"project opened", 30, mark)
+        time.sleep(1.5)
+        # The model row's choices: the disc's model, the only one; Save.
+        program.key("Right", pause=0.8)
+        program.key("Return", "Left", pause=0.8)
+        started = program.press_until("Return", r"Starting meas", mark)
+        mark = program.wait_log(r"Meas stopped", 60, started)
+        # Saved from the project's menu (Settings, Save Data, ...); Escape
+        # closes the project, which keeps the animation with it.
+        program.key("F5", "Down", "Return", pause=0.8)
+        time.sleep(2)
+        program.key("Escape")
+        program.wait_log(r"project closed", 30, mark)
+
+        project = os.path.join(self.work, "KR7wavanimation", "01")
+        with open(os.path.join(project, "scriptex"), encoding="utf-8") as f:
+            animation = json.load(f)["wav animation"]
+        self.assertEqual(animation["model name"], "Plate")
+        bound = sorted(int(d["dir id"]) for d in animation.get("dirs to buffers", []))
+        self.assertEqual(bound, [1, 2, 3, 4])
+        # Each corner's buffer (made in the model's order, corner d on
+        # channel d) holds its channel's tone as velocity: the peak of
+        # 16.45 g at f Hz is 16.45 · 9.80665 / (2π f) m/s, within 5 % (at
+        # 4096 samples a second the highest sample of a 350 Hz tone may lie
+        # 3.6 % below its peak).
+        out = subprocess.run([DEMO, "summary", project], capture_output=True, text=True, timeout=120).stdout
+        peaks = [(float(low), float(high)) for low, high in
+                 re.findall(r"\d+ samples from (-?[\d.]+) mm/s to (-?[\d.]+) mm/s", out)]
+        self.assertEqual(len(peaks), 4, out)
+        for channel, (low, high) in enumerate(peaks, start=1):
+            want = SIM_TONE_PEAK_G * 9.80665 / (2 * math.pi * sim_tone_hz(channel)) * 1000.0
+            with self.subTest(direction=channel):
+                self.assertAlmostEqual(high, want, delta=0.05 * want)
+                self.assertAlmostEqual(-low, want, delta=0.05 * want)
+        print("\n  recorded peaks (direction: mm/s):",
+              "; ".join("%d: %.1f to %.1f" % (c, lo, hi) for c, (lo, hi) in enumerate(peaks, start=1)))
 
     def test_the_simulated_board_is_measured_live(self):
         for boards in (1, 2):

@@ -18,11 +18,6 @@ namespace
 
 constexpr const wchar_t* kModelExtension = L".model";
 
-std::wstring models_folder()
-{
-    return k7700::join_path(k7700::app_paths().work_dir, L"models");
-}
-
 CString direction_channel_text(uint8_t channel)
 {
     return channel == WavAnimationDialog::kNoChannel ? ChannelNumberText(nullptr, 1)
@@ -73,7 +68,7 @@ void WavAnimationDialog::Init(const k7700::MeasDefinition& definition_, const CS
     modelCache[name] = model;
     chosenIndex = -1;
     modelNames.clear();
-    k7700::DirIterator entries(models_folder());
+    k7700::DirIterator entries(k7700::GetModelsDir());
     while (entries.Next()) {
         const std::wstring& file = entries.GetName();
         const size_t dot = file.rfind(L'.');
@@ -128,7 +123,7 @@ const owx::Model& WavAnimationDialog::GetModel(int index)
         return found->second;
     owx::Model loaded;
     try {
-        loaded = owx::LoadModel(k7700::join_path(models_folder(), entry.str() + kModelExtension));
+        loaded = owx::LoadModel(k7700::join_path(k7700::GetModelsDir(), entry.str() + kModelExtension));
     } catch (const utils::UtilsError& error) {
         error.Show();
     }

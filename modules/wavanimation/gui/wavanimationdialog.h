@@ -1,11 +1,12 @@
 #pragma once
 // The settings dialog of a waveform-animation project: the time-signal
 // settings dialog with, in front, the structure model among the model files
-// of the instrument ("models" under the working directory, extension
-// ".model") and one channel row per direction of the chosen model, and after
-// the time-signal rows the vibration scale and the playback speed. While it is
-// open a 200 x 200 preview of the chosen model stands at the lower right of
-// the page. It edits copies; the caller reads them back after Save.
+// of the instrument (".model" files of the data folder's "models", which the
+// start-up import from the data volume fills) and one channel row per
+// direction of the chosen model, and after the time-signal rows the
+// vibration scale and the playback speed. While it is open a 200 x 200
+// preview of the chosen model stands at the lower right of the page. It
+// edits copies; the caller reads them back after Save.
 
 #include <map>
 #include <memory>

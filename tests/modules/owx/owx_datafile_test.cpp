@@ -161,6 +161,43 @@ TEST_F(OwxDataFile, DirectionsWithoutValues)
     EXPECT_TRUE(project_.FindValues(3).empty());
 }
 
+// The frequency a direction's value moves at: the speed of its record, or,
+// for a reading at a typed frequency (whose record keeps the speed 0), that
+// frequency; so the animation moves at the frequency that was measured.
+TEST_F(OwxDataFile, AmplitudeAndPhaseMoveAtTheSpeedOrTheTypedFrequency)
+{
+    struct Case {
+        const char* what;
+        double recordSpeed;
+        double typed;
+        double frequency;
+    };
+    const Case cases[] = {
+        {"a tacho's speed", 25.0, 0.0, 25.0},
+        {"a typed frequency", 0.0, 50.0, 50.0},
+        {"the record's speed before the typed one", 24.5, 50.0, 24.5},
+        {"neither", 0.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project_.DeleteFolder();
+        Make(k7700::DT_APS);
+        k7700::MeasDefinition definition = project_.GetDefinition();
+        definition.cell_type.params.aps.frequency = c.typed;
+        project_.SetDefinition(definition);
+        auto record = Live(0, 11.6, -95.0);
+        record->GetHeader().speed = c.recordSpeed;
+        project_.StoreRecord({3}, *record, nullptr, point_);
+        Project reopened;
+        reopened.Open(path_);
+        const std::vector<DirectionValue>& values = reopened.FindValues(3);
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(values[0].amplitude, 11.6);
+        EXPECT_DOUBLE_EQ(values[0].phase, -95.0 * M_PI / 180.0);
+        EXPECT_EQ(values[0].frequency, c.frequency);
+    }
+}
+
 TEST_F(OwxDataFile, SettingChangesKeepOrDropTheRecords)
 {
     Make(k7700::DT_APS);

@@ -20,6 +20,7 @@
 #include "device/kr7device.h"
 #include "engine/hwmodul.h"
 #include "engine/sources/signalsourcegenerator.h"
+#include "files/datadisc.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
 #include "model/buffer/databuffer_kinds.h"
@@ -33,6 +34,7 @@
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/widgets/btnwindows.h"
+#include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
@@ -67,6 +69,18 @@ owx::Model BeamModel()
     m.vertices = {{"a", 0, 0, 0}, {"b", 1, 0, 0}};
     m.edges = {{"a", "b"}};
     m.directions = {{1, "a", 0.0, 1.5707963267948966}, {2, "b", 0.0, 1.5707963267948966}};
+    return m;
+}
+
+// A plate of four corners, each with one direction along z.
+owx::Model PlateModel()
+{
+    owx::Model m;
+    m.vertices = {{"a", 0, 0, 0}, {"b", 1, 0, 0}, {"c", 1, 1, 0}, {"d", 0, 1, 0}};
+    m.edges = {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"d", "a"}};
+    int id = 1;
+    for (const char* v : {"a", "b", "c", "d"})
+        m.directions.push_back({id++, v, 0.0, 1.5707963267948966});
     return m;
 }
 
@@ -115,9 +129,9 @@ class WavAnimationJourney : public ::testing::Test
         fstest::put(power_.path() / "power_supply" / "AC" / "online", "1\n");
         InstallModulPages();
 
-        wfs::create_directories(work_.path() / "models");
-        std::ofstream(work_.path() / "models" / "beam.model")
-            << owx::ModelToJson(BeamModel()).toStyledString();
+        const wfs::path models(k7700::GetModelsDir());
+        wfs::create_directories(models);
+        std::ofstream(models / "beam.model") << owx::ModelToJson(BeamModel()).toStyledString();
 
         // The instrument as the program starts it; point a swings with 1 g,
         // point b against it with 0.5 g, on its first module.
@@ -164,9 +178,10 @@ class WavAnimationJourney : public ::testing::Test
         return h;
     }
 
-    void Start()
+    void Start() { Start(Host()); }
+    void Start(MainDialogHost host)
     {
-        dialog_ = std::make_unique<CKR7Dlg>(Host());
+        dialog_ = std::make_unique<CKR7Dlg>(std::move(host));
         ASSERT_TRUE(dialog_->CreateMain());
         dialog_->ShowWindow(SW_SHOW);
         gui::PumpMessages(false);
@@ -386,6 +401,89 @@ TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnR
     // Nothing is left to save.
     EXPECT_FALSE(page->GetAnalyzer().IsModified());
     EXPECT_EQ(window->animation.GetBuffer(1), a);
+}
+
+// A model file that a PC put on the data volume reaches the instrument's
+// models folder when the program starts; the settings dialog of a project
+// offers it, and choosing it gives one channel row and one recorded buffer
+// per direction, which Enter measures.
+TEST_F(WavAnimationJourney, AModelFileOnTheDataVolumeIsOfferedOnceTheProgramHasStarted)
+{
+    kr7test::TempDir disc;
+    const std::string plate = owx::ModelToJson(PlateModel()).toStyledString();
+    kr7test::write_bytes(disc.path() / "plate.model", plate);
+    setenv("KR7_DATA_DISC", disc.path().c_str(), 1);
+    const bool discWasUsed = data_disc_settings().useFlash;
+    GlobalSettings().useFlash = true;
+    data_disc_settings().useFlash = true;
+    struct Restore {
+        bool used;
+        ~Restore()
+        {
+            data_disc_settings().useFlash = used;
+            unsetenv("KR7_DATA_DISC");
+        }
+    } restore{discWasUsed};
+    // The program's own start-up, the data volume's imports among it.
+    MainDialogHost host = Host();
+    host.processDataVolume = nullptr;
+    Start(host);
+    EXPECT_EQ(kr7test::read_bytes(wfs::path(k7700::GetModelsDir()) / "plate.model"), plate);
+    EXPECT_FALSE(wfs::exists(disc.path() / "plate.model")) << "the import moves the file";
+    {
+        WavAnimationProjects projects;
+        projects.root = (work_.path() / ScreenModulWavAnimation::kFolder).wstring();
+        ASSERT_EQ(projects.CreateProject(L"Plate"), 0);
+    }
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_WAVANIMATION);
+    gui::PumpMessages(false);
+    ScreenModulWavAnimation* page = Page();
+    ASSERT_NE(page, nullptr);
+    MySelectDlg* list = page->SecondList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->SetCurSel(list->FindByText(L"Plate"), true));
+
+    // The model row's choices, opened by Right on the first row; the plate
+    // is chosen by its row.
+    std::vector<std::wstring> offered;
+    int channelRows = 0;
+    uitest::DialogScript script;
+    script.key(VK_RIGHT);
+    script.then([] {}).then([&] {
+        ModalParamSubmenu* choices = OpenDialog()->Submenu();
+        ASSERT_NE(choices, nullptr);
+        for (int i = 0; i < choices->Count(); ++i)
+            if (const auto* cell = dynamic_cast<const MyListBoxCell*>(choices->Cell(i)))
+                offered.push_back(cell->valueText.str());
+        const auto found = std::find(offered.begin(), offered.end(), L"plate");
+        if (found != offered.end())
+            choices->SetCurSel(static_cast<int>(found - offered.begin()), true);
+    });
+    script.key(VK_RETURN);
+    script.then([] {}).then([&] {
+        WavAnimationDialog* d = OpenDialog();
+        for (int i = 0; i < d->Count(); ++i)
+            if (d->GetId(i) >= WavAnimationDialog::kRowFirstChannel)
+                ++channelRows;
+    });
+    script.key(VK_LEFT);
+    SettingsDialogArrival arrival(script);
+    Press(VK_RETURN);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), L"plate"), offered.end())
+        << "the models offered: " << offered.size();
+    EXPECT_EQ(channelRows, 4);
+    WavAnimationWnd* window = page->AnimationWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->animation.GetName(), L"plate");
+    for (int direction = 1; direction <= 4; ++direction)
+        EXPECT_NE(window->animation.GetBuffer(direction), nullptr) << direction;
+
+    // Enter measures the corners.
+    Press(VK_RETURN);
+    EXPECT_TRUE(page->IsMeasuring()) << (boxes_.empty() ? std::string() : sys::wide_to_utf8(boxes_.back()));
+    if (!RunUntil([&] { return !page->IsMeasuring(); }, 5))
+        Press(VK_ESCAPE);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
 }
 
 } // namespace

@@ -47,10 +47,12 @@ class WavAnimationDialogTest : public ::testing::Test
     void SetUp() override
     {
         k7700::InitPaths(fstest::W(work_.path()));
-        dfs::create_directories(work_.path() / "models");
-        std::ofstream(work_.path() / "models" / "ten.model")
-            << owx::ModelToJson(LineOfPoints(10)).toStyledString();
-        std::ofstream(work_.path() / "models" / "notes.txt") << "not a model";
+        // The instrument's models folder, where the data volume's model
+        // files are imported at start-up.
+        const dfs::path models(k7700::GetModelsDir());
+        dfs::create_directories(models);
+        std::ofstream(models / "ten.model") << owx::ModelToJson(LineOfPoints(10)).toStyledString();
+        std::ofstream(models / "notes.txt") << "not a model";
         kr7test::discover_instrument(2); // 8 channels
         ParamTextEntry() = [this](const TextEntryRequest&, CString& out) {
             if (typed_.empty())
