@@ -1,7 +1,13 @@
 #include "files/gui/saveimage.h"
 
+#include "core/fs/filesystem.h"
+#include "files/datadisc.h"
+#include "files/fsutils.h"
+#include "files/utilserror.h"
 #include "platform/sys/wformat.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/texteditdlg.h"
 
 #include <QFileInfo>
 
@@ -33,6 +39,51 @@ bool exists(const std::wstring& path)
     return QFileInfo::exists(QString::fromStdWString(path));
 }
 
+// The program's own: the data volume, the file layer, the text-entry
+// dialog and the message box; failures as the utility error.
+class ProgramSaveImageServices final : public SaveImageServices
+{
+  public:
+    void ToDataDiscPath(std::wstring& path) override { utils::ToDataDiscPath(path); }
+    void CreateDirectory(const std::wstring& path) override { utils::CreateDirectory(path); }
+    void MakeUniquePath(const std::wstring& directory, std::wstring& name,
+                        const std::wstring& extension) override
+    {
+        utils::MakeUniquePath(directory, name, extension);
+    }
+    bool IsValidFileName(const std::wstring& name) override { return k7700::is_valid_file_name(name); }
+    bool EditText(const std::wstring& prompt, std::wstring& text, int maxLength, const std::wstring& excluded,
+                  const std::wstring& hint) override
+    {
+        const CString excludedText(excluded.c_str());
+        CTextEditDlg dialog(CString(prompt.c_str()), CString(text.c_str()), maxLength, &excludedText,
+                            CTextEditDlg::kText, CString(hint.c_str()));
+        if (dialog.DoModal() != 1)
+            return false;
+        text = dialog.GetText().str();
+        return true;
+    }
+    void MsgDlgOk(const std::wstring& text, const std::wstring& detail) override
+    {
+        ::MsgDlgOk(CString(text.c_str()), CString(detail.c_str()));
+    }
+    [[noreturn]] void ThrowUserAbort() override { throw UtilsErrorUserAbort(); }
+    [[noreturn]] void ThrowHResult(const std::wstring& text, const std::wstring& detail, HRESULT hr) override
+    {
+        throw UtilsErrorHR(text, detail, hr);
+    }
+    [[noreturn]] void RethrowWrapped(const std::wstring& text, const std::wstring& detail) override
+    {
+        try {
+            throw;
+        } catch (const UtilsErrorUserAbort&) {
+            throw;
+        } catch (const UtilsError& cause) {
+            throw UtilsError(text, detail, cause);
+        }
+    }
+};
+
 } // namespace
 
 void SetSaveImageServices(SaveImageServices* services)
@@ -42,6 +93,12 @@ void SetSaveImageServices(SaveImageServices* services)
 SaveImageServices* GetSaveImageServices()
 {
     return g_services;
+}
+
+void InstallProgramSaveImageServices()
+{
+    static ProgramSaveImageServices services;
+    g_services = &services;
 }
 
 std::wstring ProposedImageName(const std::wstring& prefix, const sys::SYSTEMTIME& t)

@@ -309,6 +309,10 @@ class Screen : public CWnd
     void ShowHelp();
     // Sends a typed configuration number to the USB interface board.
     void SetupExtUsbInterface();
+    // Copies the projects of the data folder to the data volume, asking for
+    // a configured volume that is missing; a missing volume or a failed copy
+    // is said in a box.
+    void ExportAll();
 
     // ---- settings dialogs: each runs over a copy of its settings record
     // and, after Save, copies it back, applies what changed and saves it.
@@ -321,6 +325,8 @@ class Screen : public CWnd
     void RunTriggerSettingsDlg();
     void RunRunupGlobalsDlg();
     void RunSpeedCheckDlg();
+    // The brightness dialog: each step sets the backlight at once.
+    void RunBrightnessDlg();
     // The information dialog, then what its service function asked for.
     void RunAboutDlg();
     // The information dialog that RunAboutDlg runs. It belongs to the
@@ -332,6 +338,12 @@ class Screen : public CWnd
     // it the menu action does nothing.
     static void InstallCalculator(std::function<void()> run);
     void RunCalculator();
+    // The stethoscope page (main-menu action 30), run as a modal page above
+    // this one until it is left. It belongs to a module above the pages,
+    // which the application installs at start-up; without it the menu
+    // action does nothing.
+    static void InstallStethoscope(std::function<std::unique_ptr<Screen>()> make);
+    void RunStethoscope();
 
     CMyStatusBar& KeyStrip1() { return strip1_; }
     CMyStatusBar& KeyStrip2() { return strip2_; }

@@ -1,7 +1,8 @@
 // System actions of every page: the update-file list and the start of an
 // update, power off and log off, the remote-control script of the data
-// volume, the battery check, the speakers' mute and volume, the help pages,
-// the USB interface set-up number and the refresh after a settings change.
+// volume, the export of all projects to it, the battery check, the
+// speakers' mute and volume, the help pages, the USB interface set-up
+// number and the refresh after a settings change.
 //
 // Whatever comes from the data volume is handed on as a program with its
 // arguments, one by one, never as a command text that a shell would read.
@@ -20,6 +21,7 @@
 #include "device/links/usbmanager.h"
 #include "files/datadisc.h"
 #include "files/updateversion.h"
+#include "files/utilserror.h"
 #include "platform/gui/app.h"
 #include "platform/gui/cursor.h"
 #include "platform/sys/codepage.h"
@@ -225,6 +227,23 @@ void Screen::RunRemoteControl()
     }
     // The remote session works the instrument with the mouse.
     ShowCursor(TRUE);
+}
+
+void Screen::ExportAll()
+{
+    // Without a volume the user learns why nothing was written; a volume
+    // that is configured and missing is asked for first.
+    try {
+        std::wstring root;
+        utils::ToDataDiscPath(root);
+    } catch (const utils::UtilsError& error) {
+        error.Show();
+        return;
+    }
+    // The copy says its own failure in a box (the progress dialog, or the
+    // folder that could not be made on the volume).
+    if (!ExportProjectsToFlashDisc(k7700::app_paths().data_dir))
+        MainLog.Log(0, L"Export All: the projects were not all copied to the data volume");
 }
 
 // ---- battery, sound ----------------------------------------------------------

@@ -576,5 +576,7 @@ bool Screen::IsShortcutUsable(int n)
         return false;
     if (id == 11)
         return IsShortcut11Available();
-    return true;
+    // An action this page does not offer would do nothing: its key stays
+    // dark.
+    return IsShortcutAvailable(id, false);
 }

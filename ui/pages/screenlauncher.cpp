@@ -17,6 +17,7 @@
 #include "text/langtexts.h"
 #include "text/moduletexts.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/pages/screenservices.h"
 #include "ui/widgets/drawutils.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
@@ -520,10 +521,14 @@ void ScreenLauncher::ToggleCursor()
 
 void ScreenLauncher::FillKeys()
 {
+    // Shortcut n + 1 shows entry n of the table and runs it; an unassigned
+    // one opens its assignment, one whose action the launcher does not
+    // offer stays dark.
+    const auto acts = [this](int n) { return ShortcutEntry(n) == 0 || IsShortcutUsable(n); };
     if (!DialogList() && !SecondList())
-        SoftKeys::SetKeyText(softkey::kF8, GetShortcutText(7), true, nullptr, shortcutKeys[6].get());
-    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(8), true, nullptr, shortcutKeys[7].get());
-    SoftKeys::SetKeyText(softkey::kF10, GetShortcutText(9), true, nullptr, shortcutKeys[8].get());
+        SoftKeys::SetKeyText(softkey::kF8, GetShortcutText(6), acts(6), nullptr, shortcutKeys[6].get());
+    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(7), acts(7), nullptr, shortcutKeys[7].get());
+    SoftKeys::SetKeyText(softkey::kF10, GetShortcutText(8), acts(8), nullptr, shortcutKeys[8].get());
     SoftKeys::SetKeyText(softkey::kF11, lang::MenuGlobals::MENU(), true, nullptr, &menuKey4);
     if (MenuList()) {
         SetMenuKeys();
@@ -534,7 +539,7 @@ void ScreenLauncher::FillKeys()
         return;
     }
     for (int k = 0; k < 6; ++k)
-        SoftKeys::SetKeyText(softkey::kF2 + k, GetShortcutText(k + 1), true, nullptr,
+        SoftKeys::SetKeyText(softkey::kF2 + k, GetShortcutText(k), acts(k), nullptr,
                              shortcutKeys[static_cast<size_t>(k)].get());
     SoftKeys::SetKeyTextRef(softkey::kEnter, nullptr, true, nullptr, &enterKey);
     SoftKeys::SetKeyTextRef(softkey::kUp, nullptr, true, nullptr, &upKey);

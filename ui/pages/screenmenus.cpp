@@ -358,19 +358,21 @@ struct ActionRoute {
     void (*run)(Screen& page, const CString& text);
 };
 
-// The actions the page framework runs itself; the others show their text
-// and do nothing here.
 // A page launcher that needs nothing but the page.
 template <void (Screen::*Launch)()> void run_launcher(Screen& page, const CString&)
 {
     (page.*Launch)();
 }
 
+// The route of every action that does something; 0 (an unassigned
+// shortcut) and the camera and gallery actions (17 to 19) only show their
+// text.
 const ActionRoute kActionRoutes[] = {
     {1, run_launcher<&Screen::RunGlobalSettingsDlg>},
     {2, run_launcher<&Screen::RunDisplayDlg>},
     {3, run_launcher<&Screen::RunKeyboardDlg>},
     {4, run_launcher<&Screen::RunLanguageDlg>},
+    {5, run_launcher<&Screen::RunBrightnessDlg>},
     {6, run_launcher<&Screen::RunAppearanceDlg>},
     {7, run_profiles},
     {8, run_user_notes},
@@ -389,8 +391,10 @@ const ActionRoute kActionRoutes[] = {
     {24, run_launcher<&Screen::RunAboutDlg>},
     {25, run_ext_usb_setup},
     {26, run_power_off},
+    {27, run_launcher<&Screen::ExportAll>},
     {28, run_launcher<&Screen::RunCalculator>},
     {29, run_log_off},
+    {30, run_launcher<&Screen::RunStethoscope>},
     {31, run_test},
 };
 

@@ -166,6 +166,12 @@ bool Screen::OnDialogKeyF3()
 
 void Screen::OnDialogResult(WPARAM code, LPARAM id, int value, int, CString& text)
 {
+    // The page's own lists close on their Cancel (Escape, or Home on the
+    // panel).
+    if (code == listcode::Cancelled && (id == kSignalSourceList || id == kProfileList)) {
+        CloseDialogList(true);
+        return;
+    }
     if (code != 1 && code != 4)
         return;
     if (id == kSignalSourceList) {

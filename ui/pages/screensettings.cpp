@@ -21,6 +21,7 @@
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/appearancedlg.h"
+#include "ui/dialogs/brightnessdlg.h"
 #include "ui/dialogs/datetimedlg.h"
 #include "ui/dialogs/displaydlg.h"
 #include "ui/dialogs/globalsettingsdlg.h"
@@ -258,6 +259,14 @@ void Screen::RunSpeedCheckDlg()
     GlobalConfig().SaveSpeedCheck();
 }
 
+void Screen::RunBrightnessDlg()
+{
+    // The dialog sets the backlight itself at every step; nothing to apply
+    // afterwards.
+    MyDialogBrightness dialog;
+    dialog.DoModal();
+}
+
 namespace
 {
 
@@ -289,6 +298,31 @@ void Screen::RunCalculator()
 {
     if (calculator_menu())
         calculator_menu()();
+}
+
+namespace
+{
+
+std::function<std::unique_ptr<Screen>()>& stethoscope_page()
+{
+    static std::function<std::unique_ptr<Screen>()> make;
+    return make;
+}
+
+} // namespace
+
+void Screen::InstallStethoscope(std::function<std::unique_ptr<Screen>()> make)
+{
+    stethoscope_page() = std::move(make);
+}
+
+void Screen::RunStethoscope()
+{
+    if (!stethoscope_page())
+        return;
+    std::unique_ptr<Screen> page = stethoscope_page()();
+    if (page)
+        page->RunModal();
 }
 
 void Screen::InstallAboutDialog(std::function<AboutOutcome()> run)

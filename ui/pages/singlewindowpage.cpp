@@ -69,7 +69,7 @@ void SingleWindowPage::BuildKeyStrip()
     const bool measuring = IsMeasuring();
     if (!DialogList() && !SecondList())
         SoftKeys::DisableKey(softkey::kF8);
-    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(8), IsShortcutUsable(8) && !measuring, nullptr,
+    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(7), IsShortcutUsable(7) && !measuring, nullptr,
                          shortcutKeys[7].get());
     SoftKeys::SetKeyText(softkey::kF10, SettingsCaption(), !measuring, nullptr, &menuKey3);
     SoftKeys::SetKeyText(softkey::kF11, CString(lang::MenuGlobals::MENU()), !measuring, nullptr, &menuKey4);

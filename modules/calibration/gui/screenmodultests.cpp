@@ -10,6 +10,17 @@
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/mybutton.h"
+#include "ui/widgets/softkeys.h"
+
+namespace
+{
+
+MemoryPicture* chosen_mark(const TestKey& key)
+{
+    return key.chosen ? SharedKeyPicture(sharedkey::kEmptySelected) : nullptr;
+}
+
+} // namespace
 
 ScreenModulTests::ScreenModulTests() = default;
 
@@ -39,7 +50,7 @@ void ScreenModulTests::Initialize()
     current_ = 0;
     if (!tests_.empty())
         SelectTest(0);
-    FillKeysOld();
+    RefreshKeys();
     UpdateTitle();
 }
 
@@ -110,8 +121,64 @@ void ScreenModulTests::FillKeysOld()
     legend.SetKeyText(KeyLegend::kEnterKey,
                       SharedKeyPicture(measuring ? sharedkey::kStop : sharedkey::kStart),
                       measuring ? lang::Buttons::Stop() : lang::Buttons::Start(), 1, 0);
-    if (TestScreen* test = CurrentTest())
-        test->FillKeys(legend);
+    TestScreen* test = CurrentTest();
+    if (test == nullptr)
+        return;
+    // The screen's keys are the side keys of the legend's first five
+    // places: F10, Tab, Escape, F2 and F3.
+    const TestKeys keys = test->Keys();
+    for (int i = 0; i < TestKeys::kCount; ++i) {
+        const TestKey& key = keys.keys[static_cast<size_t>(i)];
+        legend.SetKeyText(i, chosen_mark(key), key.text, key.enabled ? 1 : 0, 0);
+    }
+    const int arrows = keys.hasArrows && keys.arrowsEnabled ? 1 : 0;
+    MemoryPicture* up = keys.hasArrows ? SharedKeyPicture(sharedkey::kUp) : nullptr;
+    MemoryPicture* down = keys.hasArrows ? SharedKeyPicture(sharedkey::kDown) : nullptr;
+    legend.SetKeyText(KeyLegend::kUpKey, up, CString(), arrows, 0);
+    legend.SetKeyText(KeyLegend::kRightKey, up, CString(), arrows, 0);
+    legend.SetKeyText(KeyLegend::kDownKey, down, CString(), arrows, 0);
+    legend.SetKeyText(KeyLegend::kLeftKey, down, CString(), arrows, 0);
+}
+
+void ScreenModulTests::FillKeys()
+{
+    if (MenuList()) {
+        SetMenuKeys();
+        return;
+    }
+    if (DialogList() || SecondList()) {
+        SetDialogKeys(false);
+        return;
+    }
+    if (SetEngineNoteKeys())
+        return;
+    const bool measuring = IsMeasuring();
+    TestScreen* test = CurrentTest();
+    const TestKeys keys = test != nullptr ? test->Keys() : TestKeys{};
+    // The screen's keys on F2 to F6, each pressing what its key of the
+    // key-legend layouts presses.
+    Ftion* const pressed[TestKeys::kCount] = {&f10Key, &tabKey, &escapeKey, &f2Key, &f3Key};
+    for (int i = 0; i < TestKeys::kCount; ++i) {
+        const TestKey& key = keys.keys[static_cast<size_t>(i)];
+        SoftKeys::SetKeyText(softkey::kF2 + i, key.text, key.enabled, chosen_mark(key), pressed[i]);
+    }
+    SoftKeys::DisableKey(softkey::kF7);
+    SoftKeys::SetKeyText(softkey::kF8, L"PREV", !measuring && current_ > 0, nullptr, &menuKey1);
+    SoftKeys::SetKeyText(softkey::kF9, L"NEXT", !measuring && current_ + 1 < tests_.size(), nullptr,
+                         &menuKey2);
+    SoftKeys::DisableKey(softkey::kF10);
+    SoftKeys::SetKeyText(softkey::kF11, lang::Menu::MainScreen(), !measuring, nullptr, &backKey);
+    SoftKeys::SetKeyText(softkey::kEnter, measuring ? lang::Buttons::Stop() : lang::Buttons::Start(),
+                         test != nullptr, nullptr, &enterKey);
+    if (measuring)
+        SoftKeys::SetKeyText(softkey::kEscape, lang::Buttons::Stop(), true, nullptr, &stopRunKey_);
+    else
+        SoftKeys::SetKeyText(softkey::kEscape, lang::Buttons::Back(), true, nullptr, &backKey);
+    const bool arrows = keys.hasArrows && keys.arrowsEnabled;
+    SoftKeys::SetKeyText(softkey::kUp, CString(), arrows, nullptr, &upKey);
+    SoftKeys::SetKeyText(softkey::kRight, CString(), arrows, nullptr, &rightKey);
+    SoftKeys::SetKeyText(softkey::kDown, CString(), arrows, nullptr, &downKey);
+    SoftKeys::SetKeyText(softkey::kLeft, CString(), arrows, nullptr, &leftKey);
 }
 
 void ScreenModulTests::UpdateTitle()
@@ -221,6 +288,14 @@ bool ScreenModulTests::OnKey(UINT vk)
 }
 
 // ------------------------------------------------------------ runs
+
+bool ScreenModulTests::StopRun()
+{
+    if (CloseEngineNotesAndStop())
+        return true;
+    StopMeas();
+    return true;
+}
 
 void ScreenModulTests::StopMeas()
 {

@@ -1,14 +1,18 @@
 #pragma once
 // The self-tests page: a sequence of test screens shown one at a time in
-// its work area. F5 and F6 step through them, Enter starts and stops the
-// current test, the other keys go to the current screen. With the extended
-// tests ("extended tests" of section "TESTS") the temperature and
+// its work area. PREV and NEXT (F5 and F6; F8 and F9 of the panel) step
+// through them, Enter starts and stops the current test, the screen's own
+// keys (F10, Tab, Escape, F2 and F3; F2 to F6 of the panel) and the arrows
+// go to the current screen, and Main Screen (F9; F11 of the panel, whose
+// Escape also goes back, or stops a running test) leaves. With the
+// extended tests ("extended tests" of section "TESTS") the temperature and
 // stroboscope screens come first and the battery calibration last.
 
 #include <memory>
 #include <vector>
 
 #include "ui/pages/screenmodul.h"
+#include "ui/widgets/ftion.h"
 
 class TestScreen;
 
@@ -27,7 +31,7 @@ class ScreenModulTests : public ScreenModul
     bool IsShortcut11Available() override { return false; }
     bool IsShortcut12Available() override { return false; }
     bool IsShortcut14Available() override { return false; }
-    void FillKeys() override {}
+    void FillKeys() override;
     void FillKeysOld() override;
     void UpdateTitle() override;
     bool OnKeyMenu1() override;
@@ -60,6 +64,10 @@ class ScreenModulTests : public ScreenModul
   private:
     void ReloadSensors();
     void Tick();
+    // The panel's Escape while a test runs.
+    bool StopRun();
+
+    FtionBool<ScreenModulTests> stopRunKey_{this, &ScreenModulTests::StopRun};
 
     std::vector<std::unique_ptr<TestScreen>> tests_;
     size_t current_ = 0;

@@ -20,8 +20,6 @@
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/pages/screenmodul.h"
-#include "ui/widgets/keylegend.h"
-#include "ui/widgets/mybutton.h"
 #include "ui/widgets/theme.h"
 
 namespace
@@ -48,11 +46,6 @@ bool EnterText(const CString& title, const CString& initial, int maxLength, CStr
     const bool ok = editor.DoModal() == 1;
     typed = editor.GetText();
     return ok;
-}
-
-MemoryPicture* Selected(bool on)
-{
-    return on ? SharedKeyPicture(sharedkey::kEmptySelected) : nullptr;
 }
 
 } // namespace
@@ -156,10 +149,9 @@ void TestScreenStat::SetParams(const StatParams& params)
 
 // ------------------------------------------------------------ temperature and battery
 
-void TestScreenTmprAndBat::FillKeys(KeyLegend& legend)
+TestKeys TestScreenTmprAndBat::Keys()
 {
-    for (int key : {0, 1, 2, 3, 4, 10, 11, 13, 14})
-        legend.SetKeyText(key, nullptr, CString(), 0, 0);
+    return TestKeys{};
 }
 
 void TestScreenTmprAndBat::ShowValues()
@@ -183,18 +175,16 @@ double TestScreenStrobo::ShownFrequency() const
     return (params_.mode & 0xFF) != 0 ? TachoFrequency(Values().a) : params_.value;
 }
 
-void TestScreenStrobo::FillKeys(KeyLegend& legend)
+TestKeys TestScreenStrobo::Keys()
 {
-    legend.SetKeyText(0, nullptr, L"RPM", 1, 0);
-    legend.SetKeyText(1, nullptr, L"Hz", 1, 0);
-    legend.SetKeyText(2, nullptr, L"TACHO", 1, 0);
-    legend.SetKeyText(3, nullptr, CString(), 0, 0);
-    legend.SetKeyText(4, nullptr, CString(), 0, 0);
-    const bool user = (params_.mode & 0xFF) == 0;
-    legend.SetKeyText(KeyLegend::kUpKey, SharedKeyPicture(sharedkey::kUp), CString(), user, 0);
-    legend.SetKeyText(KeyLegend::kRightKey, SharedKeyPicture(sharedkey::kUp), CString(), user, 0);
-    legend.SetKeyText(KeyLegend::kDownKey, SharedKeyPicture(sharedkey::kDown), CString(), user, 0);
-    legend.SetKeyText(KeyLegend::kLeftKey, SharedKeyPicture(sharedkey::kDown), CString(), user, 0);
+    TestKeys k;
+    k.keys[0] = {L"RPM", true};
+    k.keys[1] = {L"Hz", true};
+    k.keys[2] = {L"TACHO", true};
+    // The arrows step the frequency the user sets.
+    k.hasArrows = true;
+    k.arrowsEnabled = (params_.mode & 0xFF) == 0;
+    return k;
 }
 
 void TestScreenStrobo::ShowValues()
@@ -384,18 +374,18 @@ void TestScreenIcp::Activate()
     ApplyMillivoltSensors(icp_);
 }
 
-void TestScreenIcp::FillKeys(KeyLegend& legend)
+TestKeys TestScreenIcp::Keys()
 {
     const bool idle = !IsRunning();
+    TestKeys k;
     for (int c = 0; c < 4; ++c) {
         CString text;
         text.Format(L"%s %d", L"AC", c + 1);
-        legend.SetKeyText(c, Selected(icp_[static_cast<size_t>(c)]), text, idle, 0);
+        k.keys[static_cast<size_t>(c)] = {text, idle, icp_[static_cast<size_t>(c)]};
     }
     const bool all = std::all_of(icp_.begin(), icp_.end(), [](bool on) { return on; });
-    legend.SetKeyText(4, Selected(all), L"ALL", idle, 0);
-    for (int key : {10, 11, 13, 14})
-        legend.SetKeyText(key, nullptr, CString(), 0, 0);
+    k.keys[4] = {L"ALL", idle, all};
+    return k;
 }
 
 void TestScreenIcp::Toggle(int channel)
@@ -466,15 +456,13 @@ void TestScreenIcp::OnStopped()
 
 // ------------------------------------------------------------ AC calibration
 
-void TestScreenCalibMeas::FillKeys(KeyLegend& legend)
+TestKeys TestScreenCalibMeas::Keys()
 {
     const bool idle = !IsRunning();
-    int key = 0;
-    for (; key < static_cast<int>(phaseKeys_.size()); ++key)
-        legend.SetKeyText(key, Selected(phase_ == key), phaseKeys_[static_cast<size_t>(key)], idle, 0);
-    for (; key <= 14; ++key)
-        if (key <= 4 || (key >= 10 && key != 12))
-            legend.SetKeyText(key, nullptr, CString(), 0, 0);
+    TestKeys k;
+    for (size_t key = 0; key < phaseKeys_.size() && key < k.keys.size(); ++key)
+        k.keys[key] = {phaseKeys_[key], idle, phase_ == static_cast<int32_t>(key)};
+    return k;
 }
 
 void TestScreenCalibMeas::SetPhase(int32_t phase)
@@ -701,13 +689,13 @@ bool AskReference(double& reference, const CString& unit, const wchar_t* key)
 
 TestScreenCalibBat::TestScreenCalibBat(ScreenModul* page) : TestScreenStat(page) {}
 
-void TestScreenCalibBat::FillKeys(KeyLegend& legend)
+TestKeys TestScreenCalibBat::Keys()
 {
     const bool idle = !IsRunning();
-    legend.SetKeyText(0, Selected(phase_ == 0), L"Cals", idle, 0);
-    legend.SetKeyText(1, Selected(phase_ == 1), L"Meas", idle, 0);
-    for (int key : {2, 3, 4, 10, 11, 13, 14})
-        legend.SetKeyText(key, nullptr, CString(), 0, 0);
+    TestKeys k;
+    k.keys[0] = {L"Cals", idle, phase_ == 0};
+    k.keys[1] = {L"Meas", idle, phase_ == 1};
+    return k;
 }
 
 void TestScreenCalibBat::SetPhase(int32_t phase)

@@ -19,7 +19,6 @@
 #include "platform/sys/cstring.h"
 
 class CDC;
-class KeyLegend;
 class ScreenModul;
 class Screen;
 namespace k7700
@@ -30,6 +29,26 @@ class DataBuffer;
 // The part of a page below its key strips.
 RECT PageWorkArea(Screen& page);
 
+// A key of a test screen: its text, whether it can be pressed and whether
+// the screen marks it as chosen.
+struct TestKey {
+    CString text;
+    bool enabled = false;
+    bool chosen = false;
+};
+
+// The keys a test screen gives its page, whatever the layout: five keys
+// that press OnKeyF10, OnKeyTab, OnKeyEscape, OnKeyF2 and OnKeyF3 (in the
+// key-legend layouts those very keys, on the panel F2 to F6), and the
+// arrows, which step the screen's value (Up and Right up, Down and Left
+// down) where it has one.
+struct TestKeys {
+    static constexpr int kCount = 5;
+    std::array<TestKey, kCount> keys;
+    bool hasArrows = false;
+    bool arrowsEnabled = false;
+};
+
 class TestScreen : public CWnd
 {
   public:
@@ -38,8 +57,8 @@ class TestScreen : public CWnd
 
     virtual CString GetTitle() = 0;
     virtual void Activate() {}
-    // The screen's keys in the old key legend, after the page's own.
-    virtual void FillKeys(KeyLegend& legend) = 0;
+    // The screen's keys, shown after the page's own.
+    virtual TestKeys Keys() = 0;
     virtual void OnKeyF10() {}
     virtual void OnKeyTab() {}
     virtual void OnKeyEscape() {}
@@ -104,7 +123,7 @@ class TestScreenTmprAndBat : public TestScreenStat
   public:
     using TestScreenStat::TestScreenStat;
     CString GetTitle() override { return L"Temperature / Battery"; }
-    void FillKeys(KeyLegend& legend) override;
+    TestKeys Keys() override;
 
   protected:
     void ShowValues() override;
@@ -115,7 +134,7 @@ class TestScreenStrobo : public TestScreenStat
   public:
     explicit TestScreenStrobo(ScreenModul* page);
     CString GetTitle() override { return L"Strobo"; }
-    void FillKeys(KeyLegend& legend) override;
+    TestKeys Keys() override;
     void OnKeyF10() override;
     void OnKeyTab() override;
     void OnKeyEscape() override;
@@ -181,7 +200,7 @@ class TestScreenIcp : public TestScreenMeas
     explicit TestScreenIcp(ScreenModul* page);
     CString GetTitle() override { return L"ICP Separation"; }
     void Activate() override;
-    void FillKeys(KeyLegend& legend) override;
+    TestKeys Keys() override;
     void OnKeyF10() override { Toggle(0); }
     void OnKeyTab() override { Toggle(1); }
     void OnKeyEscape() override { Toggle(2); }
@@ -212,7 +231,7 @@ class TestScreenCalibMeas : public TestScreenMeas
         : TestScreenMeas(page), phaseKeys_(std::move(phaseKeys)), reference_(reference)
     {
     }
-    void FillKeys(KeyLegend& legend) override;
+    TestKeys Keys() override;
     int32_t Phase() const { return phase_; }
 
   protected:
@@ -290,7 +309,7 @@ class TestScreenCalibBat : public TestScreenStat
   public:
     explicit TestScreenCalibBat(ScreenModul* page);
     CString GetTitle() override { return L"Calibration Battery"; }
-    void FillKeys(KeyLegend& legend) override;
+    TestKeys Keys() override;
     void OnKeyF10() override { SetPhase(0); }
     void OnKeyTab() override { SetPhase(1); }
     bool CanStart() override;

@@ -260,7 +260,7 @@ bool ListeningPage::FillListKeys()
 void ListeningPage::SetStripKeys(const CString& settings, bool settingsEnabled)
 {
     const bool listening = IsMeasuring();
-    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(8), IsShortcutUsable(8) && !listening, nullptr,
+    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(7), IsShortcutUsable(7) && !listening, nullptr,
                          shortcutKeys[7].get());
     SoftKeys::SetKeyText(softkey::kF10, settings, settingsEnabled, nullptr, &menuKey3);
     SoftKeys::SetKeyText(softkey::kF11, CString(lang::MenuGlobals::MENU()), !listening, nullptr, &menuKey4);

@@ -269,13 +269,13 @@ TEST_P(PageKeys, EveryLegendOfEveryPageActsAndEveryActingKeyHasItsLegend)
 // The back key leaves every page for the launcher, which gives the page's
 // icon the focus again: F9 "Main Screen" in the key-legend layouts, Escape
 // in the panel layout; where the panel's Escape has another job (on the
-// calibration page it only stops a measurement, the self-test page binds
-// no panel keys) Home, which every idle page leaves free, goes back.
+// calibration page it only stops a measurement) Home, which every idle
+// page leaves free, goes back.
 TEST_P(PageKeys, TheBackKeyLeavesEveryPageForItsIcon)
 {
     StartWindow();
     DialogsCancelled dialogs;
-    const std::vector<int32_t> escapeStays = {MODUL_CALIB, MODUL_TESTS};
+    const std::vector<int32_t> escapeStays = {MODUL_CALIB};
     const std::vector<int32_t> types = LauncherModules();
     for (size_t icon = 0; icon < types.size(); ++icon) {
         const int32_t type = types[icon];

@@ -239,10 +239,13 @@ TEST(Screenshot, FailuresAreHeadedErrorWhileSavingImage)
 TEST(Screenshot, SaveImageUsesTheInstalledServices)
 {
     Fixture f;
+    // The program's own, which the window hooks installed, come back after.
+    utils::SaveImageServices* program = utils::GetSaveImageServices();
+    utils::SetSaveImageServices(nullptr);
     EXPECT_THROW(utils::SaveImage(f.picture, L".png"), std::logic_error);
     utils::SetSaveImageServices(&f.services);
     f.services.answers.push_back({true, L"overview"});
     utils::SaveImage(f.picture, L".png");
-    utils::SetSaveImageServices(nullptr);
+    utils::SetSaveImageServices(program);
     EXPECT_TRUE(std::filesystem::exists(f.images() / "overview.png"));
 }

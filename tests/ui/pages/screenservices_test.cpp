@@ -263,12 +263,13 @@ TEST_P(PageTest, TheScreenshotIsThePageWithItsStripsAsShown)
 {
     kr7test::TempDir volume;
     VolumeServices services(volume.path());
+    utils::SaveImageServices* program = utils::GetSaveImageServices();
     utils::SetSaveImageServices(&services);
     page->KeyStrip1().SetText(L"Screenshot", 0, CMyStatusBar::kLeft);
     page->KeyStrip2().ShowWindow(SW_SHOW);
     CString text;
     EXPECT_TRUE(page->OnMenu4Item(0, 23, text));
-    utils::SetSaveImageServices(nullptr);
+    utils::SetSaveImageServices(program);
 
     const std::filesystem::path file = volume.path() / "images" / "page.png";
     ASSERT_TRUE(std::filesystem::exists(file));

@@ -1,9 +1,10 @@
 #pragma once
-// The instrument window in-process, offscreen, in a key-legend layout, with
-// the program's own pages installed and the simulated measuring board
-// behind the instrument's one module. Window timers run on a manual clock;
-// the board and the calibration threads run in real time, so a wait
-// advances the clock in small steps until what it waits for holds.
+// The instrument window in-process, offscreen, in the first key-legend
+// layout unless a test names another (Layout), with the program's own
+// pages installed and the simulated measuring board behind the
+// instrument's one module. Window timers run on a manual clock; the board
+// and the calibration threads run in real time, so a wait advances the
+// clock in small steps until what it waits for holds.
 
 #include "app/gui/kr7dlg.h"
 
@@ -64,7 +65,7 @@ class CalibWindow : public ::testing::Test
     void SetUp() override
     {
         layoutFile_ = work_.path() / "layout.cfg";
-        modultest::prepare_window_test(work_.path(), layoutFile_, 0);
+        modultest::prepare_window_test(work_.path(), layoutFile_, Layout());
         setenv("KR7_DATA_DISC", disc_.path().c_str(), 1);
         fstest::put(power_.path() / "power_supply" / "AC" / "type", "Mains\n");
         fstest::put(power_.path() / "power_supply" / "AC" / "online", "1\n");
@@ -86,6 +87,10 @@ class CalibWindow : public ::testing::Test
         program_.reset();
         unsetenv("KR7_DATA_DISC");
     }
+
+    // The layout kind the window starts in (0, 1: the key legend; 2: the
+    // soft-key panel).
+    virtual int Layout() const { return 0; }
 
     MainDialogHost host()
     {

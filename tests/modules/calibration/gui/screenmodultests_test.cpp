@@ -1,16 +1,19 @@
 // The self-tests page from the running instrument window against the
 // simulated board: stepping through the test screens, each statistics
-// screen run with the board's words, the stroboscope's keys, and the
-// battery calibration that writes its constant into the board's flash only
-// when asked to, keeping the old block when the write fails.
+// screen run with the board's words, the stroboscope's keys, the battery
+// calibration that writes its constant into the board's flash only when
+// asked to, keeping the old block when the write fails, and the page's
+// keys with their legends in every layout.
 
 #include "modules/calibration/gui/screenmodultests.h"
 
 #include "modules/calibration/gui/testscreen.h"
+#include "text/langtexts.h"
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/widgets/keylegend.h"
 
 #include "calib_window.h"
+#include "tests/ui/key_table.h"
 
 #include <cfloat>
 #include <map>
@@ -489,5 +492,77 @@ TEST_F(TestsPage, DcCalibrationWritesOffsetsThenConstants)
     EXPECT_EQ(dc->Corner().str(), L"32 / 32");
     screenshot("tests_calibration_dc");
 }
+
+// The page by its keys in every layout, each key found by the legend it
+// shows: ALL switches every channel's ICP supply on and marks itself,
+// START (Enter) runs the ICP test and STOP ends it, NEXT shows the next
+// test, and Main Screen leaves for the launcher; while the test runs only
+// STOP acts.
+class TestsPageKeys : public CalibWindow, public ::testing::WithParamInterface<int>
+{
+  protected:
+    int Layout() const override { return GetParam(); }
+    bool panel() const { return GetParam() >= 2; }
+    ScreenModulTests* page() const { return dynamic_cast<ScreenModulTests*>(dialog_->Page()); }
+    std::wstring enter_legend() const
+    {
+        const int enter = panel() ? softkey::kEnter : KeyLegend::kEnterKey;
+        return uitest::entry_of(enter, panel()).DisplayText().str();
+    }
+    std::wstring title() const
+    {
+        const CString* text = page()->KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft);
+        return text ? text->str() : std::wstring();
+    }
+};
+
+TEST_P(TestsPageKeys, StartNextAllAndBackActByTheirLegends)
+{
+    GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
+    start();
+    open(MODUL_TESTS);
+    ScreenModulTests* tests = page();
+    ASSERT_NE(tests, nullptr);
+    auto* icp = dynamic_cast<TestScreenIcp*>(tests->CurrentTest());
+    ASSERT_NE(icp, nullptr);
+    EXPECT_EQ(uitest::silent_keys(panel()), std::vector<std::string>{});
+    for (const wchar_t* channel : {L"AC 1", L"AC 2", L"AC 3", L"AC 4"})
+        EXPECT_NE(uitest::key_showing(channel, panel()), 0u) << sys::wide_to_utf8(channel);
+    EXPECT_EQ(enter_legend(), lang::Buttons::Start());
+    screenshot("tests_keys_" + std::to_string(GetParam()));
+
+    // ALL is the fifth of the screen's keys (F3; the panel's F6).
+    const UINT all = uitest::key_showing(L"ALL", panel());
+    ASSERT_NE(all, 0u);
+    EXPECT_EQ(uitest::entry_of(4, panel()).picture, nullptr);
+    press(all);
+    EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_NE(uitest::entry_of(4, panel()).picture, nullptr);
+    screenshot("tests_keys_all_" + std::to_string(GetParam()));
+
+    press(VK_RETURN);
+    ASSERT_TRUE(tests->IsMeasuring());
+    EXPECT_EQ(enter_legend(), lang::Buttons::Stop());
+    for (const std::wstring& idle : {std::wstring(L"ALL"), std::wstring(L"NEXT"), lang::Menu::MainScreen()})
+        EXPECT_EQ(uitest::key_showing(idle, panel()), 0u) << sys::wide_to_utf8(idle);
+    press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return !tests->RunActive(); }));
+    EXPECT_FALSE(tests->IsMeasuring());
+    EXPECT_EQ(enter_legend(), lang::Buttons::Start());
+
+    const UINT next = uitest::key_showing(L"NEXT", panel());
+    ASSERT_NE(next, 0u);
+    press(next);
+    EXPECT_EQ(tests->Current(), 1u);
+    EXPECT_EQ(title(), L"Calibration AC");
+
+    const UINT back = uitest::key_showing(lang::Menu::MainScreen(), panel());
+    ASSERT_NE(back, 0u);
+    press(back);
+    EXPECT_EQ(dialog_->Page(), nullptr);
+    EXPECT_NE(dialog_->Launcher(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TestsPageKeys, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace
