@@ -35,9 +35,10 @@ BOARDSIM = os.path.join(BUILD, "libkr7_boardsim.so")
 DEMO_CHANNEL1_TONES = {640: 0.70711, 1920: 0.35355}
 # The launcher's icons in the desktop layout (800 x 600): the centre of each.
 LAUNCHER_ICONS = {"analyzer": (193, 281), "recorder": (400, 352)}
-# The launcher's icons follow the module table; Right steps from the first
-# (the analyser's) to the next.
-LAUNCHER_STEPS = {"stethoscope": 5, "ultrasound": 13}
+# Pages opened by keys: the launcher's icons follow the module table, and
+# Right steps from the first (the analyser's, which a fresh start focuses)
+# to the next.
+LAUNCHER_STEPS = {"stethoscope": 5, "owx": 11, "ultrasound": 13, "waveform animation": 16}
 
 # What the stethoscope plays of the simulated board's first channel, a 50 Hz
 # tone of 1000000 counts (peak): a count is 13800 mV / 2^23, the channel's
@@ -69,10 +70,6 @@ SIM_CHANNEL1_VELOCITY = 11.64 * 9806.65 / (2 * math.pi * SIM_CHANNEL1_HZ)
 # velocity's bars, without the icon beside them), as parts of its window's
 # width and height.
 MEROL_VELOCITY_BOX = (130 / 800, 38 / 600, 290 / 800, 58 / 600)
-
-# Pages opened by keys: the Right presses from the launcher's first icon,
-# which a fresh start focuses.
-LAUNCHER_STEPS = {"owx": 11, "waveform animation": 16}
 
 # The simulated board's default signal: channel c (1 to 4) carries a tone of
 # 50 + 100·(c - 1) Hz at 1000000 peak counts; at the default sensor (100 mV/g)
