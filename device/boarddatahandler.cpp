@@ -130,7 +130,13 @@ bool BoardDataHandler::Setup(SignalSource& source, InstrumentStatus* status, con
 
     const k7700::RecordHeader& header = source.GetRecordHeader();
     headerFirst_ = source.HasLeadingBlockHeader();
-    if (!decoder_.Setup(header, headerFirst_, false, rateFactor))
+    // The tacho bit is the input's level, high for part of every turn: the
+    // decoder's own evaluator turns its rising edges into one pulse each
+    // (and a speed), which the tacho trigger and the tacho speed sources
+    // read. An external trigger reads the raw bits, and a tacho taken from
+    // the trigger channel's level makes its own pulses.
+    const bool internalTacho = trigger_input_.external == 0 && trigger_input_.levelTacho == 0;
+    if (!decoder_.Setup(header, headerFirst_, internalTacho, rateFactor))
         return false;
     // The decoder sets up its own DC and tacho listeners; the AC listeners
     // are the handler's, and see the header before the pass's first data.

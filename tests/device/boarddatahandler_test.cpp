@@ -329,13 +329,21 @@ TEST_F(BoardDataHandlerTest, TripleRateMakesOneProcessingBlockOfThreeBoardBlocks
 TEST_F(BoardDataHandlerTest, TriggerStreamFollowsTheTriggerSource)
 {
     const k7700::RecordHeader header = make_header(1, 65536);
-    // A rising crossing of level 0.5 at samples 100 and 300; tacho bit at 40.
+    // A rising crossing of level 0.5 at samples 100 and 300. The tacho
+    // input is a level, as the board sends it: high in samples 40 to 79 and
+    // 200 to 239, a turn's rising edges at 40 and 200.
     BlockContent content;
     content.counts = [](int, uint64_t i) {
         const double units = (i >= 100 && i < 200) || (i >= 300 && i < 400) ? 1.0 : 0.0;
         return static_cast<int32_t>(units / (boardtest::kUnitsPerCount));
     };
-    content.tacho = [](uint64_t group) { return group == 5 ? uint8_t{0x01} : uint8_t{0}; };
+    content.tacho = [](uint64_t group) {
+        return (group >= 5 && group < 10) || (group >= 25 && group < 30) ? uint8_t{0xFF} : uint8_t{0};
+    };
+    std::vector<uint32_t> tachoHigh;
+    for (uint32_t j = 40; j < 240; ++j)
+        if (j < 80 || j >= 200)
+            tachoHigh.push_back(j);
     const std::vector<uint8_t> block = make_block(header, 0, content);
 
     struct Case {
@@ -353,8 +361,8 @@ TEST_F(BoardDataHandlerTest, TriggerStreamFollowsTheTriggerSource)
     TriggerInput manual;
     manual.manual = 1;
     const Case cases[] = {
-        {"external: raw bits", external, {40}},
-        {"tacho: filtered bits", tacho, {40}},
+        {"external: raw bits", external, tachoHigh},
+        {"tacho: one pulse per rising edge", tacho, {40, 200}},
         {"amplitude: level crossings", amplitude, {100, 300}},
         {"manual: nothing", manual, {}},
     };

@@ -361,6 +361,142 @@ def spectrum_peaks(text):
     return {int(f): float(a) for f, a in re.findall(r"(\d+) Hz ([\d.]+) g;", text)}
 
 
+# ---- the balancing page, by keys (the key-legend layouts)
+#
+# The balancer is the launcher's fourth icon. In its project list F5 opens
+# the list's menu (New first). A new project opens with its basic settings
+# (Left: Save; Escape keeps the proposed ones). In the run view: Enter
+# START (also OK in the boxes), Escape STOP while measuring (else back to
+# the list), Down the next screen (run view, result view of the last trial
+# run and of each correction run, the next run) once the run is measured,
+# Up the one before, F10 the trial weight of a trial run (its mass, then its
+# angle or component), F2 the readings typed by hand (amplitude, phase,
+# speed per point), Tab the dynamic factors of a trial run, Left and Right
+# the point of a shared sensor, F5 the balancer's menu (RTF report, CSV
+# report, vectors, total mass, ...), F7 its settings (basic, rotor, units).
+# The runs: 0 the initial run, 1 .. planes the trial runs, then the
+# correction runs.
+
+BALANCER_REPORTS = ("data", "KR7balancer_protocol")
+
+
+def open_balancer_page(program):
+    """From the launcher as it starts (its first icon focused)."""
+    mark = len(program.log())
+    program.key("Right", "Right", "Right")
+    mark = program.press_until("Return", r"opening balancer", mark)
+    return program.wait_log(r"created", 10, mark)
+
+
+def new_balancing_project(program, name="Balancer01", save_settings=True):
+    """The list's menu: New, the proposed name; then the new project's basic
+    settings, saved as they are proposed (or kept with Escape)."""
+    mark = len(program.log())
+    program.key("F5", "Return", pause=0.8)
+    mark = program.press_until("Return", r'project "%s" opened' % re.escape(name), mark)
+    # The settings open once the list has closed.
+    time.sleep(1.5)
+    program.key("Left" if save_settings else "Escape", pause=1.5)
+    return mark
+
+
+def measure_balancing_run(program, seconds=90, box_key="Return", boxes=4):
+    """START (Enter) in the run view, until the run has ended; the log of
+    the measurement. The page logs the end once the boxes the end brings
+    (errors, warnings, the trial weight's keep or remove) are answered:
+    each is answered with `box_key`."""
+    mark = len(program.log())
+    mark = program.press_until("Return", r"Starting meas", mark)
+    program.wait_log(r"MeasLoop END", seconds, mark)
+    for _ in range(boxes):
+        try:
+            end = program.wait_log(r"Meas stopped", 3, mark)
+            break
+        except AssertionError:
+            answer_box(program, box_key)
+    else:
+        end = program.wait_log(r"Meas stopped", 3, mark)
+    return program.log()[mark:end]
+
+
+def answer_box(program, key="Return"):
+    """OK (or Continue) on a message box; "Escape" cancels one."""
+    program.key(key, pause=1.0)
+
+
+def next_balancing_screen(program):
+    """Down: the next run, or the result view after the last trial run and
+    after each correction run."""
+    program.key("Down", pause=1.0)
+
+
+def type_value(program, text):
+    """A value into the open entry box (its shown text removed first), OK."""
+    program.key(*(["BackSpace"] * 10), pause=0.05)
+    program.xdotool("type", "--delay", "150", text)
+    program.key("Return", pause=1.0)
+
+
+def enter_trial_weight(program, mass, position):
+    """F10 in a trial run: the trial mass (in the project's mass unit), then
+    the angle in degrees (or the component number of a plane with
+    components)."""
+    program.key("F10", pause=1.0)
+    type_value(program, str(mass))
+    type_value(program, str(position))
+
+
+def write_balancing_csv(program, work, name="Balancer01", seconds=20):
+    """The balancer's menu: the CSV report (its second item), OK on the
+    "saved" box; the report's rows as lists of fields."""
+    path = os.path.join(work, *BALANCER_REPORTS, name + ".csv")
+    if os.path.exists(path):
+        os.remove(path)
+    program.key("F5", pause=1.0)
+    program.key("Down", "Return", pause=1.0)
+    deadline = time.monotonic() + seconds
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise AssertionError("no balancing report %s after %d s\n%s" % (path, seconds, program.log()[-3000:]))
+        time.sleep(0.2)
+    answer_box(program)
+    time.sleep(0.5)
+    with open(path, encoding="latin-1") as f:
+        return [line.rstrip("\n").split(";") for line in f]
+
+
+def report_number(text):
+    """A number of the balancing report; None for its "-"."""
+    return None if text == "-" else float(text)
+
+
+def balancing_sections(rows):
+    """The CSV report's sections: {title: {label: [fields]}} of the rows
+    "point A;..." or "plane 1;..." under each one-field title row ("initial
+    run", "trial run 1", "correction run 1", "correction weight 1", ...),
+    e.g. ["0.05242", "mm/s RMS", "-160.5", "\xb0wr"] for an amplitude, its
+    unit and detection, the phase and its direction (["-"] without a
+    reading), or a correction's mass, unit, angle and direction."""
+    sections, current = {}, None
+    for row in rows:
+        if len(row) == 1:
+            current = sections.setdefault(row[0], {})
+        elif current is not None and re.match(r"(point [A-Z]|plane \d+)$", row[0]):
+            current[row[0]] = row[1:]
+        else:
+            current = None
+    return sections
+
+
+def csv_value(rows, key):
+    """The value and unit of a report's row "key;value;unit;..." (the
+    balancing speed, "trial weight 1", "initial unbalance and quality")."""
+    for row in rows:
+        if row[0] == key and len(row) > 1:
+            return report_number(row[1]), (row[2] if len(row) > 2 else "")
+    raise AssertionError("no %r in the balancing report\n%s" % (key, rows))
+
+
 class Kr7Process(unittest.TestCase):
 
     def setUp(self):
@@ -849,6 +985,33 @@ class Kr7Process(unittest.TestCase):
                                msg=text)
         program.key("Escape")  # STOP
         program.wait_log(r"Meas stopped", 30, mark)
+
+    # ---- balancing from the simulated board
+
+    def test_a_new_balancing_projects_initial_run_reads_the_boards_tacho_and_a_vector(self):
+        program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1"})
+        self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), boards found\)")
+        open_balancer_page(program)
+        new_balancing_project(program)
+        log = measure_balancing_run(program)
+        self.assertNotIn("Start refused", log)
+        self.assertNotIn("Measurement error", log)
+        rows = write_balancing_csv(program, self.work)
+        # The board's tacho, a 25 Hz square wave: 1500 RPM.
+        speed, unit = csv_value(rows, "balancing speed")
+        self.assertEqual(unit, "RPM")
+        self.assertIsNotNone(speed, rows)
+        self.assertAlmostEqual(speed, 1500.0, delta=15.0)
+        # The initial run's reading at point A (the board's first channel has
+        # no tone at the first order: its noise gives the vector).
+        reading = balancing_sections(rows).get("initial run", {}).get("point A", ["-"])
+        self.assertEqual(len(reading), 4, rows)
+        amplitude, unit, phase = report_number(reading[0]), reading[1], report_number(reading[2])
+        self.assertIsNotNone(amplitude, rows)
+        self.assertGreater(amplitude, 0.0)
+        self.assertEqual(unit, "mm/s RMS")
+        self.assertIsNotNone(phase, rows)
+        self.assertTrue(-180.0 < phase <= 180.0, phase)
 
     # ---- how the program ends: the power-off only on the instrument
 

@@ -10,10 +10,16 @@
 
 #include "core/base/undef.h"
 #include "device/instrument/instrumentsettings.h"
+#include "device/links/ftdidriver.h"
 #include "engine/measengine.h"
+#include "engine/sources/boardtable.h"
+#include "engine/sources/signalsourcehw.h"
+#include "kr7_test_paths.h"
 #include "model/buffer/databuffer.h"
 #include "modules/balancer/balancingdata.h"
 #include "tests/engine/engine_testutil.h"
+#include "tests/support/boardsim_control.h"
+#include "tests/support/discovered_instrument.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "text/errortexts.h"
@@ -221,6 +227,95 @@ TEST_F(BalancingMeasureTest, ABufferTheEngineRefusesShowsItsErrorAndStoresNoValu
     double a = 0.0, ph = 0.0, s = 0.0;
     data.GetRunVector(0, a, ph, s);
     EXPECT_TRUE(is_undef(a) && is_undef(ph) && is_undef(s));
+}
+
+// The same run measured from the simulated board through the driver loader,
+// as on the instrument: the board's tacho input is a 25 Hz square wave.
+class BalancingBoardMeasureTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        FtdiDriver::Load(KR7_BOARDSIM_PATH);
+        ASSERT_TRUE(FtdiDriver::IsLoaded());
+        sim.reset(1);
+        sim.setPace(0);
+        BoardTable::Clear();
+        KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
+            if (m.sourceKind != SOURCE_BOARD || !FtdiDriver::IsLoaded())
+                return nullptr;
+            return std::make_unique<SignalSourceHw>();
+        });
+        kr7test::discover_instrument(instrument, 1);
+        instrument.GetModul(0)->SetBoardSource();
+        engine.SetInstrument(&instrument);
+    }
+    void TearDown() override
+    {
+        engine.Close();
+        KR7Device::SetSourceFactory(nullptr);
+        EXPECT_EQ(sim.openHandles(), 0);
+        FtdiDriver::Unload();
+    }
+
+    MainLogCapture log;
+    BoardSimControl sim;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    MeasEngine engine;
+    std::vector<CString> errors, warnings;
+    kr7test::TempDir dir;
+    BalancingData data;
+};
+
+TEST_F(BalancingBoardMeasureTest, ANewProjectsRunReadsTheBoardsTachoSpeedAndAVector)
+{
+    // A project as the page makes it: one plane, mm/s, RPM, one average,
+    // a single reading.
+    ASSERT_EQ(ProjectBalancer::CreateProject(dir.path().wstring(), L"fan", BalancerRecord()), 0);
+    bool oldFormat = false;
+    ASSERT_TRUE(data.Open(dir.path().wstring(), L"fan", oldFormat, nullptr));
+    data.SelectFirstRun();
+    data.UpdatePointSelection();
+    std::vector<DataBuffer*> buffers;
+    data.PrepareItems(buffers);
+    ASSERT_EQ(buffers.size(), 1u);
+    for (DataBuffer* buffer : buffers) {
+        int32_t code = -1;
+        ASSERT_TRUE(engine.AddMeas(buffer, buffers, code, errors, warnings));
+    }
+    ASSERT_TRUE(engine.EndInitialisation(errors) && engine.Start(errors));
+    for (int i = 0; i < 30000 && engine.IsRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The single reading ends the run by itself.
+    ASSERT_FALSE(engine.IsRunning());
+
+    engine.LockModuls();
+    double amplitude = 0.0, phase = 0.0, speed = 0.0;
+    int done = -1, wanted = -1;
+    MeasStatus status;
+    const bool read = data.ReadPoint(0, amplitude, phase, speed, status, done, wanted);
+    engine.UnlockModuls();
+    engine.Close();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(status.GetText(), L"");
+    EXPECT_FALSE(data.HasBufferError());
+    // 25 Hz = 1500 RPM; the board's first channel has no tone at 1x, its
+    // noise gives the vector.
+    EXPECT_NEAR(speed, 1500.0, 1.5);
+    EXPECT_GT(amplitude, 0.0);
+    EXPECT_TRUE(is_defined(amplitude));
+    EXPECT_TRUE(is_defined(phase));
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(wanted, 1);
+
+    data.StoreMeasuredValues();
+    EXPECT_TRUE(data.Project().IsRunComplete(0));
+    double a = 0.0, ph = 0.0, s = 0.0;
+    ASSERT_TRUE(data.GetRunVector(0, a, ph, s));
+    EXPECT_NEAR(s, speed, 1e-6);
+    EXPECT_NEAR(data.Project().GetRecord().balancing_speed, 25.0, 0.025);
 }
 
 } // namespace

@@ -582,6 +582,10 @@ TEST_P(AnalyserMeasuring, AHandEnteredValueIsAskedUntilItIsANumberAndThenStored)
 // and the measurement itself then runs with it.
 TEST_P(AnalyserMeasuring, AMissingSpeedIsMeasuredBeforeTheStart)
 {
+    // The machine's tones without a tacho input: nothing measures its
+    // speed (a tacho's speed would be the reading's).
+    Generate(R"({"AC1": {"type": "sine", "ampl": 500, "freq": 120},)"
+             R"( "AC2": {"type": "sine", "ampl": 200, "freq": 95}})");
     StartWindow();
     ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
     NewSetProject();
