@@ -6,9 +6,11 @@ by what it writes to disc (the main log, the project folders, the records).
 Run by CTest with the build folder as its argument. Every wait has a time
 limit, and the X server and the program are ended by their process ids."""
 
+import cmath
 import glob
 
 import json
+
 import math
 import os
 import re
@@ -1096,6 +1098,186 @@ class Kr7Process(unittest.TestCase):
             "App Endpoint", "System shutdown", "System Shutdown: reboot = 0"])
         with open(calls) as f:
             self.assertEqual(f.read(), "poweroff\n")
+
+
+    # ---- pages measured on the simulated board's rig, against the rig's truth
+
+    # The launcher's icons follow the module table: Right steps from the
+    # first (the analyser's) to the page's.
+    RIG_PAGE_STEPS = {"runup": 2, "bumptest": 10}
+    # With the default sensor (100 mV/g, a count 1725 / 2^20 mV) 1 g is this
+    # many counts.
+    COUNTS_PER_G = 100 * 2 ** 20 / 1725
+
+    def start_on_rig(self, rig):
+        """The program on one simulated board whose signals the rig file
+        `rig` sets (pacing a board's), with a data disc (a folder)."""
+        path = os.path.join(self.work, "board.rig")
+        with open(path, "w") as f:
+            f.write(rig)
+        disc = os.path.join(self.work, "disc")
+        os.makedirs(disc, exist_ok=True)
+        program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1",
+                              "KR7SIM_RIG": path, "KR7_DATA_DISC": disc})
+        self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), boards found\)")
+        self.assertNotIn("kr7sim: rig file", program.printed())
+        return program, disc
+
+    def open_rig_page(self, program, page):
+        """The page's launcher icon by the arrows, opened with Enter."""
+        mark = len(program.log())
+        program.key(*["Right"] * self.RIG_PAGE_STEPS[page], pause=0.3)
+        return program.press_until("Return", r"opening " + page, mark)
+
+    def read_csv(self, path):
+        """The rows of an exported CSV file (";"-separated, a byte-order
+        mark first): the header row's names -> the column's texts."""
+        with open(path, encoding="utf-8-sig") as f:
+            rows = [line.rstrip("\n").rstrip(";").split(";") for line in f if line.strip()]
+        return {name: [row[k] for row in rows[1:]] for k, name in enumerate(rows[0])}
+
+    @staticmethod
+    def low_pass_phase(hz):
+        """The phase (degrees, negative: a lag) at `hz` of the measuring
+        chain's low-pass of the 3200 Hz range at 65536 S/s: the sections of
+        its band (3276.8) in the shipped "lp.txt", b0 b1 b2 a0 a1 a2 each."""
+        with open(os.path.join(TOP, "assets", "KR7coef", "lp.txt")) as f:
+            bands = f.read().split("\n\n")
+        for band in bands:
+            words = band.split()
+            if words and float(words[0]) == 3276.8:
+                numbers = [float(x) for x in words[1:31]]
+                break
+        else:
+            raise AssertionError("no 3276.8 Hz band in lp.txt")
+        z = cmath.exp(-2j * math.pi * hz / 65536)
+        response = 1
+        for k in range(0, 30, 6):
+            b0, b1, b2, a0, a1, a2 = numbers[k:k + 6]
+            response *= (b0 + b1 * z + b2 * z * z) / (a0 + a1 * z + a2 * z * z)
+        return math.degrees(cmath.phase(response))
+
+    def wait_file(self, pattern, seconds=20):
+        """The files matching `pattern` once there are any (an export names
+        its file when it is written whole)."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            found = glob.glob(pattern)
+            if found:
+                return found
+            time.sleep(0.5)
+        self.fail("nothing matches %s after %d s" % (pattern, seconds))
+
+    def test_runup_stores_the_order_1_amplitude_and_phase_of_the_rigs_ramp(self):
+        # The shaft runs up from 10 to 50 Hz in 30 s; channel 1 carries its
+        # 1x of 1 g peak, peaking 30 degrees of a turn after each tacho
+        # pulse.
+        lag = 30.0
+        program, disc = self.start_on_rig(
+            "[board 1]\ntacho = 10 50 30\n[board 1 channel 1]\norder = 1 %.1f %.1f\n" % (self.COUNTS_PER_G, lag))
+        mark = self.open_rig_page(program, "runup")
+        mark = program.wait_log(r"creating project list", 10, mark)
+        # The set list's menu: New, the proposed name "Runup01"; the set
+        # opened with Enter.
+        program.key("F5", pause=0.8)
+        program.key("Return", pause=0.8)
+        program.key("Return", pause=1.0)
+        mark = program.press_until("Return", r'project "Runup01" opening', mark)
+        time.sleep(1)
+        # Meas: New Advanced, its type amp+phase (7 rows below overall), its
+        # unit g (2 rows above mm/s), Save (7 rows below the unit).
+        program.key("F7", "Down", "Return", pause=0.8)
+        program.key("Return", pause=0.8)
+        program.key(*["Down"] * 7, pause=0.3)
+        program.key("Return", pause=0.8)
+        program.key("Down", "Down", "Down", "Return", pause=0.5)
+        program.key("Up", "Up", "Return", pause=0.8)
+        program.key(*["Down"] * 7, pause=0.3)
+        program.key("Return", pause=1.0)
+        started = program.press_until("Return", r"Starting meas", mark)
+        program.wait_log(r"data processing running", 60, started)
+        # Past the ramp's end, 30 s after the board's start command.
+        time.sleep(34)
+        program.key("Escape")  # STOP
+        stopped = program.wait_log(r"Meas stopped", 30, started)
+        self.assertNotIn("Start refused", program.log()[started:stopped])
+        # Set: View Trend, the run's trend; Meas: Export to csv under the
+        # proposed name, into the data disc's "csv" folder.
+        program.key("F5", "Down", "Down", "Return", pause=0.8)
+        program.key("Return", pause=1.5)
+        program.key("F7", pause=0.8)
+        program.key(*["Down"] * 4, pause=0.3)
+        program.key("Return", pause=1.0)
+        program.key("Return", pause=1.0)
+        files = self.wait_file(os.path.join(disc, "csv", "*.csv"))
+        self.assertEqual(len(files), 1, files)
+        columns = self.read_csv(files[0])
+        amplitude = [float(v) for v in columns["A[g]"]]
+        phase = [float(v) for v in columns["P[°]"]]
+        speed = [float(v) for v in columns["S[Hz]"]]
+        self.assertGreater(len(speed), 50, columns)
+        # 1 g peak is 0.7071 g RMS, the unit the reading keeps.
+        for hz, a in zip(speed, amplitude):
+            self.assertAlmostEqual(a, 0.70711, delta=0.02 * 0.70711, msg="%.2f Hz" % hz)
+        # The phase is the angle of the 1x vector against the tacho pulse,
+        # so -30 for a peak 30 degrees after it, less the lag of the
+        # measuring chain's low-pass at that speed (-5.5 degrees at 50 Hz),
+        # which the program leaves in.
+        for hz, p in zip(speed, phase):
+            want = -lag + self.low_pass_phase(hz)
+            self.assertAlmostEqual(p, want, delta=1.0, msg="%.2f Hz: %.2f, want %.2f" % (hz, p, want))
+        # The readings follow the ramp from its first seconds to its end,
+        # never past 50 Hz, every 5 Hz of it read; then 50 Hz held.
+        self.assertLess(speed[0], 16)
+        self.assertAlmostEqual(speed[-1], 50, delta=0.2)
+        self.assertLess(max(speed), 50.3)
+        for later, earlier in zip(speed[1:], speed):
+            self.assertGreater(later, earlier - 0.3)
+        for band in range(15, 50, 5):
+            self.assertTrue(any(band <= hz < band + 5 for hz in speed), "no reading at %d to %d Hz" % (band, band + 5))
+
+    def test_bump_test_finds_the_natural_frequency_of_the_rigs_impacts(self):
+        # An impact every 2 s rings at 137 Hz, decaying in 0.05 s, over the
+        # board's noise.
+        natural = 137.0
+        program, _ = self.start_on_rig("[board 1 channel 1]\nimpact = 2 %.1f 800000 0.05\n" % natural)
+        mark = self.open_rig_page(program, "bumptest")
+        time.sleep(1.5)
+        # The settings as they are (1 channel, 4 hits, 10 to 400 Hz in 800
+        # lines): Save, 7 rows down.
+        program.key(*["Down"] * 7, pause=0.3)
+        program.key("Return", pause=1.0)
+        # START: the trigger is set from a few impacts' peaks; STOP ends
+        # that, and the page measures the hits' spectra, one average a hit,
+        # until the four are complete.
+        started = program.press_until("Return", r"MeasLoop BEGIN", mark)
+        program.wait_log(r"data processing running", 60, started)
+        time.sleep(7)
+        program.key("Escape")
+        hits = program.wait_log(r"sorted processors:\s*spectrum ch 1 id 1", 60, started)
+        program.wait_log(r"Wired: MeasLoop END", 60, hits)
+        time.sleep(2)
+        # Export (the first menu key): Export to analyzer, the proposed name.
+        program.key("F5", pause=0.8)
+        program.key("Return", pause=1.0)
+        program.key("Return", pause=1.0)
+        project = os.path.join(self.work, "data", "KR7analyser", "Bump Test01")
+        deadline = time.monotonic() + 30
+        while True:
+            summary = subprocess.run([DEMO, "summary", project], capture_output=True, text=True, timeout=120)
+            if summary.returncode == 0 or time.monotonic() > deadline:
+                break
+            time.sleep(1)
+        self.assertEqual(summary.returncode, 0, summary.stdout + summary.stderr + program.log()[-3000:])
+        summary = summary.stdout
+        spectra = [line for line in summary.splitlines() if "peaks (RMS):" in line]
+        self.assertEqual(len(spectra), 1, summary)
+        peaks = {float(f): float(a) for f, a in re.findall(r"(\d+) Hz ([\d.]+) ", spectra[0])}
+        self.assertTrue(peaks, summary)
+        # Its highest line lies within one line (0.5 Hz) of the natural
+        # frequency.
+        highest = max(peaks, key=peaks.get)
+        self.assertAlmostEqual(highest, natural, delta=0.5, msg=summary)
 
 
 if __name__ == "__main__":

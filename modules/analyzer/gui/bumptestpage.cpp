@@ -417,7 +417,7 @@ void ScreenModulBumpTest::FillKeysOld()
         FillMenuKeysOld(false);
         return;
     }
-    FillMenuKeysOld(!m_buffers.empty() && m_buffers.front()->GetRecordCount() > 0);
+    FillMenuKeysOld(HasMeasuredSpectra());
     if (MenuList()) {
         SetListKeysOld();
         return;
@@ -439,6 +439,17 @@ void ScreenModulBumpTest::FillKeysOld()
                         KeyLegend::kRightKey, KeyLegend::kLeftKey, KeyLegend::kDownKey, KeyLegend::kUpKey})
             legend.SetKeyEnabled(key, 0, 0);
     }
+}
+
+bool ScreenModulBumpTest::HasMeasuredSpectra() const
+{
+    // The spectra live in the page: a measured one holds a record in memory,
+    // none stored in a file before it is exported.
+    if (m_buffers.empty())
+        return false;
+    DataBuffer& first = *m_buffers.front();
+    std::lock_guard guard(first.GetLock());
+    return first.hasRecord != 0;
 }
 
 void ScreenModulBumpTest::UpdateTitle()

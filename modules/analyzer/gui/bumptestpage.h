@@ -91,6 +91,8 @@ class ScreenModulBumpTest : public ScreenModul, public k7700::IBuffersProvider
     // Keys 5 to 9 of the key legend: the menus (the exports only with
     // `exports`) and the way back to the main screen; none while measuring.
     void FillMenuKeysOld(bool exports);
+    // Whether the spectra hold a measurement to export.
+    bool HasMeasuredSpectra() const;
     // The spectrum buffers, as the export takes them.
     std::vector<k7700::DataBuffer*> ExportedBuffers() const;
 

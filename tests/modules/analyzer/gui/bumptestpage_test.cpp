@@ -35,6 +35,7 @@
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/measenginegui.h"
+#include "ui/widgets/keylegend.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
@@ -333,7 +334,18 @@ TEST_P(BumpTestPage, TheSpectraAreStoredAsAnAnalyserProjectFromMenuOne)
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }, 40));
 
     // Menu 1 offers both exports; the analyser's takes the offered name.
-    ASSERT_TRUE(page->OnKeyMenu1());
+    // In the key-legend layouts its key shows "Export" once the hits are
+    // measured, and opens it (the spectra live in the page only, so no
+    // record of theirs is stored before an export).
+    if (panel()) {
+        ASSERT_TRUE(page->OnKeyMenu1());
+    } else {
+        page->RefreshKeys();
+        const SoftKeyEntry& key = NormalKeyLegend().Entry(KeyLegend::kF5Key, 0);
+        EXPECT_EQ(key.DisplayText().str(), lang::MenuProject::Export());
+        EXPECT_TRUE(key.enabled);
+        page->HandleKey(VK_F5, 0);
+    }
     MyListBox* menu = page->MenuList();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->Count(), 2);
