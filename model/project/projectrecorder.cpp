@@ -285,20 +285,24 @@ int32_t ProjectRecorder::BeginWrite(const RecordHeader& header, const FILETIME& 
     // A record without a tail (a fresh one) reads a missing, empty or
     // damaged tail as the clear tail: its clear tail needs no flush of its
     // own. An earlier tail (a record written again) must give way for sure,
-    // and before the old data does: a kill between must never leave the old
-    // tail's "complete" over emptied data.
+    // and before the old data does; the old data goes before the new header
+    // comes: a kill at any moment leaves neither the old tail's "complete"
+    // over emptied data nor the new header over the old recording's blocks.
     const bool hadTail = exists(tailPath) || exists(tailPath + sys::kPreviousSuffix);
     tail_ = RecordTail::Default();
     if (hadTail) {
         if (const int32_t code = WriteTail({true, true}); code != 0)
             return code;
     }
-    if (const int32_t code = CreateHeader({true, false}); code != 0)
-        return code;
     if (!data_.OpenTruncate(RecordFile(kRecordDataName)))
         return stream_code(data_);
     if (!preview_.OpenTruncate(RecordFile(kRecordPreviewName)))
         return stream_code(preview_);
+    if (const int32_t code = CreateHeader({true, false}); code != 0) {
+        data_.Close();
+        preview_.Close();
+        return code;
+    }
     // A record whose writer stops early keeps a clear tail. The folder is
     // flushed once more, after the last rename, which makes the header's
     // rename durable too.

@@ -468,6 +468,67 @@ inline std::vector<int> load_recording(const std::wstring& dir)
     return {last};
 }
 
+// ------------------------------------ recorder: one record written again
+
+// Generation g writes the record "rr" again: writing begins with g as the
+// time zone bias, kRecordBlocks blocks of the pattern of g, then the tail of
+// g (the first save makes the record).
+inline bool save_rerecording(const std::wstring& dir, int g)
+{
+    k7700::ProjectRecorder recorder;
+    if (recorder.Open(dir, L"rr") != 0 &&
+        (k7700::ProjectRecorder::CreateRecordDir(dir, L"rr") != 0 || recorder.Open(dir, L"rr") != 0))
+        return false;
+    const k7700::RecordHeader header = recorder.GetInfo().header;
+    if (recorder.BeginWrite(header, recorder.GetStartTime(), g) != 0)
+        return false;
+    const uint64_t size = recorder.GetInfo().header.GetBlockSize();
+    std::vector<uint8_t> block(size);
+    std::vector<float> point(static_cast<size_t>(recorder.GetPreviewValueCount()), static_cast<float>(g));
+    for (int b = 0; b < kRecordBlocks; ++b) {
+        for (uint64_t i = 0; i < size; ++i)
+            block[i] = recording_byte(g, static_cast<uint64_t>(b), i);
+        if (!recorder.WriteData(block.data(), static_cast<uint32_t>(size)) ||
+            !recorder.WritePreview(point.data(), static_cast<uint32_t>(point.size())))
+            return false;
+    }
+    return recorder.EndWrite(tail_of(g)) == 0;
+}
+
+// The generation of the record "rr" (its header's): every whole block of its
+// pattern, and a complete tail only with its own generation's tail, blocks
+// and points; a clear tail is a recording cut short (or the old one while
+// the new one begins). -1 for anything else, such as a complete tail over
+// data another recording emptied, or a header over another recording's
+// blocks.
+inline std::vector<int> load_rerecording(const std::wstring& dir)
+{
+    k7700::ProjectRecorder recorder;
+    if (recorder.Open(dir, L"rr") != 0)
+        return {-1};
+    const int g = recorder.GetInfo().header.bias;
+    const uint64_t blocks = recorder.GetBlockCount();
+    const uint64_t size = recorder.GetInfo().header.GetBlockSize();
+    std::vector<uint8_t> block(size);
+    if (blocks > static_cast<uint64_t>(kRecordBlocks) || (blocks > 0 && recorder.OpenData() != 0))
+        return {-1};
+    for (uint64_t b = 0; b < blocks; ++b) {
+        if (recorder.ReadData(block.data(), static_cast<uint32_t>(size)) != 0)
+            return {-1};
+        for (uint64_t i = 0; i < size; ++i)
+            if (block[i] != recording_byte(g, b, i))
+                return {-1};
+    }
+    recorder.CloseData();
+    const bool all = blocks == static_cast<uint64_t>(kRecordBlocks);
+    if (recorder.GetTail() == k7700::RecordTail::Default())
+        return {g};
+    const bool whole = recorder.GetTail() == tail_of(g) && all &&
+                       recorder.GetDataFileSize() == blocks * size &&
+                       recorder.GetPreviewCount() == static_cast<uint64_t>(kRecordBlocks);
+    return {whole ? g : -1};
+}
+
 // ------------------------------------------------------ balancer project
 
 inline bool save_balancer(const std::wstring& dir, int g)
@@ -707,6 +768,7 @@ inline const std::vector<SaveKind>& all()
         {"instrument info", save_instrument_info, load_instrument_info, {"info"}},
         {"language file", save_language, load_language, {"language.lng"}, false},
         {"recorder record start blocks and tail", save_recording, load_recording, {}, false},
+        {"recorder record written again", save_rerecording, load_rerecording, {}, false},
         // The second share starts here.
         {"balancer project", save_balancer, load_balancer, {"rotor"}},
         {"settings", save_settings, load_settings, {"KR7.cfg"}, false},
