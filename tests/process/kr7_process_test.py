@@ -530,6 +530,32 @@ class Kr7Process(unittest.TestCase):
         self.assertTrue(found, out)
         return found
 
+    def test_the_route_measures_the_iso_velocity_of_each_channels_tone(self):
+        program = self.start_on_the_board()
+        mark = self.open_page_by_keys(program, "route")
+        # A new route, its machine and its point, each with the proposed name.
+        mark = self.new_project_opened(program, mark, "Route01")
+        for _ in ("machine", "point"):
+            program.key("F5", "Return", "Return", pause=0.8)  # New, the proposed name
+            program.key("Return", pause=1.0)  # opened
+        # F7 "New Basic": "ISO RMS" on all channels, each named as proposed.
+        program.key("F7", "Return", pause=0.8)
+        program.key("Down", "Return", pause=0.8)  # ISO RMS
+        program.key("Return", pause=0.8)  # its name
+        program.key("Down", "Return", "Up", "Return", pause=0.6)  # All Channels: yes
+        program.key("Left", pause=0.8)  # Save
+        program.key(*["Return"] * 4, pause=0.8)  # the four names
+        self.measure_until_stopped(program, mark)
+        # The route saves a measured point by itself.
+        values = {}
+        for name, value in self.cells(os.path.join(self.work, "data", "KR7route", "Route01"), "mm/s"):
+            values[int(name.rsplit("_", 1)[1])] = float(value)
+        self.assertEqual(sorted(values), [1, 2, 3, 4], values)
+        for channel, hz in self.SIM_TONES.items():
+            # The velocity of the tone: its acceleration over 2 pi f.
+            want = self.SIM_TONE_G * 9.80665 / (2 * 3.141592653589793 * hz) * 1000
+            self.assertAlmostEqual(values[channel], want, delta=0.02 * want, msg="channel %d" % channel)
+
     def leave_the_set_saving_it(self, program, mark):
         program.key("Escape")  # leaving the set asks to save
         program.key("Return")  # "Save data?" Yes
