@@ -53,8 +53,15 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     if (type.GetDetectType(detect))
         cell.detectType = static_cast<int>(detect);
     uint32_t samples = 0;
-    if (type.dataType == k7700::DT_TIME && type.GetSamples(samples))
-        cell.timeRecordLength = static_cast<int>(samples);
+    if (type.GetSamples(samples)) {
+        if (type.dataType == k7700::DT_TIME)
+            cell.timeRecordLength = static_cast<int>(samples);
+        // An overall value is taken over the reading's samples (a
+        // trigger-controlled reading counts triggers in that field: its
+        // block stays the processor's own).
+        if (!type.GetTriggerControlValue())
+            cell.interval = static_cast<int>(samples);
+    }
     cell.recordDuration = type.GetRecordDuration();
     cell.timeLimit = type.GetDurationTicks();
     cell.lowFrequency = static_cast<double>(type.GetFminValue());

@@ -40,6 +40,19 @@ the integrating kinds), then the bilinear transform at 65536 Hz:
   lp.txt      low-pass, order 10: 60 dB per octave above the corner
   lpiso.txt   low-pass, order 6
 
+The bilinear transform maps the integrator 1/s onto 1 / (2 fs tan(w / 2)) at
+w = 2 pi f / fs, short of 1 / (fs w) by (w / 2) / tan(w / 2): 2.4 % at fs / 12,
+21 % at fs / 4 and 56 % at fs / 2.56. A stage runs its block at any rate, so the
+shortfall lies at the same fraction of every rate: an ISO velocity at 4096 Hz
+would read 2.4 % low at 350 Hz and 21 % low at 1000 Hz. Each integrating block
+therefore ends with one more section (after the design's own), the same in
+every block of a kind: unit gain at DC, and (tan(w / 2) / (w / 2))^n for n
+integrations, so that the block integrates as 1 / (2 pi f)^n. The section is a
+least-squares fit: magnitude and phase up to fs / 4 (the phase stays within
+2.3 degrees there), the magnitude up to fs / 2.56 (within 0.5 % for one
+integration, 0.7 % for two), never above the target from there to 0.49 fs,
+and its poles within the radius 0.95.
+
 Numbers are written in plain decimal notation (no exponents), with as many
 digits as the double needs to read back exactly.
 """
@@ -47,6 +60,7 @@ digits as the double needs to read back exactly.
 import os
 
 import numpy as np
+import scipy.optimize as opt
 import scipy.signal as sig
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -84,6 +98,47 @@ def design_fir(taps, fpass, fstop):
     return sig.remez(taps, [0, fpass, fstop, 0.5], [1, 0], weight=[1, WEIGHT], fs=1)
 
 
+def bilinear_shortfall(w, integrations):
+    """(tan(w / 2) / (w / 2))^n: what the bilinear integrators lack at w."""
+    return (np.tan(w / 2) / (w / 2)) ** integrations
+
+
+_corrections = {}
+
+
+def integrator_correction(integrations):
+    """The section that makes up the bilinear integrators' shortfall (see the
+    top of the file): b0 b1 b2 a0 a1 a2 with unit gain at DC."""
+    if integrations in _corrections:
+        return _corrections[integrations]
+    full = np.linspace(1e-3, 2 * np.pi * 0.25, 400)  # magnitude and phase
+    upper = np.linspace(2 * np.pi * 0.25, 2 * np.pi / 2.56, 200)  # magnitude
+    beyond = np.linspace(2 * np.pi / 2.56, 2 * np.pi * 0.49, 100)  # not above
+
+    def section(p):
+        b, a = np.array(p[:3]), np.array([1.0, p[3], p[4]])
+        return np.concatenate([b * a.sum() / b.sum(), a])
+
+    def misfit(p):
+        s = section(p)
+        _, h = sig.freqz(s[:3], s[3:], worN=full)
+        e = h / bilinear_shortfall(full, integrations) - 1
+        _, hu = sig.freqz(s[:3], s[3:], worN=upper)
+        _, hb = sig.freqz(s[:3], s[3:], worN=beyond)
+        return np.concatenate([
+            e.real, e.imag,
+            np.abs(hu) / bilinear_shortfall(upper, integrations) - 1,
+            0.1 * np.maximum(0.0, np.abs(hb) - bilinear_shortfall(beyond, integrations)),
+            [1e3 * max(0.0, np.max(np.abs(np.roots(s[3:]))) - 0.95)],
+        ])
+
+    starts = ([0.85, 1.78, 0.18, 1.38, 0.42], [0.73, 2.45, 0.62, 1.9, 0.9], [1, 0, 0, 0, 0], [0.5, 1.0, 0.2, 1.0, 0.3])
+    fits = [opt.least_squares(misfit, s, max_nfev=4000) for s in starts]
+    best = min(fits, key=lambda f: f.cost)
+    _corrections[integrations] = list(section(best.x))
+    return _corrections[integrations]
+
+
 def design_iir(kind, order, integrations, fc):
     """Sections (5 x 6) and the overall gain of one block."""
     wc = 2 * DESIGN_FS * np.tan(np.pi * fc / DESIGN_FS)  # prewarped corner
@@ -94,6 +149,9 @@ def design_iir(kind, order, integrations, fc):
     zd, pd, kd = sig.bilinear_zpk(np.array(z), p, k, DESIGN_FS)
     sos = sig.zpk2sos(zd, pd, 1.0)
     rows = [list(r) for r in sos]
+    if integrations:
+        rows.append(integrator_correction(integrations))
+    assert len(rows) <= SECTIONS
     while len(rows) < SECTIONS:
         rows.append([1.0, 0.0, 0.0, 1.0, 0.0, 0.0])
     return rows, float(np.real(kd))

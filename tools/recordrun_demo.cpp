@@ -24,6 +24,7 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
+#include "dsp/octavebank.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/densityhistogram.h"
@@ -146,6 +147,20 @@ void describe(k7700::DataBuffer& buffer)
                     unit.c_str());
     } else if (auto* value = dynamic_cast<k7700::DataBufferStatic*>(&buffer)) {
         std::printf("  %-16s %.4f %s\n", name.c_str(), value->value, unit.c_str());
+    } else if (auto* octave = dynamic_cast<k7700::DataBufferOctave*>(&buffer)) {
+        // Every band's level at its centre frequency, lowest band first.
+        const k7700::DataCellTypeParam& cell = octave->item.typeParam;
+        const k7700::OctRanges* range = cell.GetOctRange();
+        const k7700::OctResolutions* resolution = cell.GetOctResolution();
+        const auto n = static_cast<int>(octave->currentHeader->valueCount);
+        std::vector<double> centres(static_cast<size_t>(n));
+        SignalAnalysis::OctaveBandCenters(range ? k7700::octave_range_sample_rate(*range) : 0,
+                                          resolution ? k7700::octave_bands_per_octave(*resolution) : 1,
+                                          centres.data(), n);
+        std::printf("  %-16s bands (RMS):", name.c_str());
+        for (int k = 0; k < n && octave->bands != nullptr; ++k)
+            std::printf(" %.2f Hz %.4f %s;", centres[static_cast<size_t>(k)], octave->bands[k], unit.c_str());
+        std::printf("\n");
     } else if (auto* density = dynamic_cast<k7700::DataBufferDensity*>(&buffer)) {
         // The share of the readings in each band of values.
         const k7700::DensityHistogram& histogram = density->histogram;

@@ -454,13 +454,47 @@ TEST(ShippedCoefficientFiles, CornersSitAtMinusThreeDecibels)
             IirStage s;
             ASSERT_TRUE(
                 s.ReadCoefFile(dir + L"/" + std::wstring(file, file + std::strlen(file)), float(key), false));
-            // The designs' integrator is 1/s through the bilinear transform:
-            // 1 / (2 fs tan(π f / fs)), within 0.1 % of 1 / (2π f) up to 1 kHz.
-            const double integrator = std::pow(2 * 65536.0 * std::tan(M_PI * key / 65536.0), -integrations);
-            EXPECT_NEAR(std::abs(response(s, key, 65536.0)) / integrator, std::sqrt(0.5), 1e-6)
+            // The integrating designs integrate as 1 / (2π f) per integration
+            // (their last section makes up what the bilinear integrator
+            // lacks, to within 0.1 % this far below the rate).
+            const double integrator = std::pow(2 * M_PI * key, -integrations);
+            EXPECT_NEAR(std::abs(response(s, key, 65536.0)) / integrator, std::sqrt(0.5),
+                        integrations > 0 ? 1e-3 : 1e-6)
                 << file << " " << key;
         }
     }
+}
+
+TEST(ShippedCoefficientFiles, IntegratingStagesGiveOneOverOmegaUpToTheirBand)
+{
+    // A stage integrates as 1 / (2π f) per integration at whatever rate it
+    // runs, up to the band of that rate (rate / 2.56): the ISO velocity at
+    // 4096 Hz (10 Hz to 1000 Hz and its spectrum to 1600 Hz), velocity
+    // and displacement spectra to 25600 Hz at 65536 Hz.
+    SetCoefDirectory(dsptest::shipped_coef_dir());
+    struct Case {
+        int rate;
+        float fc;
+        int integration;
+        bool iso;
+    };
+    const Case cases[] = {
+        {4096, 10.0f, 1, true}, {4096, 10.0f, 1, false},  {65536, 10.0f, 1, false},
+        {1024, 2.0f, 2, false}, {65536, 10.0f, 2, false},
+    };
+    for (const Case& c : cases) {
+        FilterNode root = channel_root(c.rate, 64);
+        IirStage s;
+        ASSERT_TRUE(s.InitHighPass(&root, c.iso, c.fc, c.integration, 1.0, 1.0));
+        // From well above the corner, where the high-pass passes all.
+        for (double f = 8.0 * c.fc; f <= c.rate / 2.56; f *= 1.25) {
+            const double ideal = std::pow(2 * M_PI * f, -c.integration);
+            EXPECT_NEAR(std::abs(response(s, f, c.rate)) / ideal, 1.0, 0.01)
+                << c.rate << " Hz, " << c.integration << " integration(s), iso " << c.iso << ", at " << f
+                << " Hz";
+        }
+    }
+    SetCoefDirectory(L"");
 }
 
 TEST(ShippedCoefficientFiles, StagesMatchSosfiltAcrossUnevenBlocks)

@@ -79,6 +79,26 @@ TEST(CellSettings, DensityTimeAndFrequencyResponseKind)
     EXPECT_EQ(cell_settings_of(fresp).frespResult, 3);
 }
 
+TEST(CellSettings, AnOverallValueIsTakenOverItsReadingsSamples)
+{
+    // The samples of the record set the overall value's block; a
+    // trigger-controlled reading counts triggers there and keeps the
+    // processor's own block.
+    const struct {
+        DataType type;
+        bool triggerControl;
+        int interval;
+    } cases[] = {{DT_WIDEBAND, false, 65536}, {DT_WIDEBAND, true, 0}, {DT_DEMOD_WIDEBAND, false, 65536}};
+    for (const auto& c : cases) {
+        DataCellTypeParam t = record_of(c.type);
+        const uint32_t samples = 65536;
+        ASSERT_TRUE(t.SetSamples(&samples)) << c.type;
+        if (c.triggerControl)
+            ASSERT_TRUE(t.SetTriggerControl(&c.triggerControl));
+        EXPECT_EQ(cell_settings_of(t).interval, c.interval) << c.type << " " << c.triggerControl;
+    }
+}
+
 TEST(CellSettings, MerolCellsCarryTheCutOffsAndMultipliersOfTheirMasters)
 {
     DataCellTypeParam t = record_of(DT_MEROL);

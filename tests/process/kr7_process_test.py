@@ -8,9 +8,7 @@ limit, and the X server and the program are ended by their process ids."""
 
 import cmath
 import glob
-
 import json
-
 import math
 import os
 import re
@@ -1098,6 +1096,168 @@ class Kr7Process(unittest.TestCase):
             "App Endpoint", "System shutdown", "System Shutdown: reboot = 0"])
         with open(calls) as f:
             self.assertEqual(f.read(), "poweroff\n")
+
+    # ---- the pages' readings of the simulated board's known signal
+    #
+    # Channel c of the simulated board carries a tone of 50 + 100 (c - 1) Hz
+    # at 1000000 peak counts (and +-1000 counts of noise): with the default
+    # sensor (100 mV/g) 16.451 g peak, SIM_TONE_G RMS on every channel.
+    # Each case opens its page from the launcher by keys, as a user does,
+    # makes what it measures on the page, measures and compares what the
+    # page stored with the tones.
+
+    SIM_TONES = {1: 50, 2: 150, 3: 250, 4: 350}
+    SIM_TONE_G = 1000000 * 0.0016450881958007813 / 100 / 2 ** 0.5
+    # The launcher's icons in their order; Right steps to the next one.
+    LAUNCHER_ORDER = ["analyzer", "route", "runup", "balancer", "recorder", "stethoscope", "unguo", "merol",
+                      "octave", "calib", "bumptest", "owx", "tests"]
+
+    def start_on_the_board(self):
+        program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1"})
+        self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), boards found\)")
+        return program
+
+    def open_page_by_keys(self, program, page):
+        """From the launcher as it starts (its first icon has the focus):
+        Right to the page's icon, then Enter."""
+        mark = len(program.log())
+        program.key(*["Right"] * self.LAUNCHER_ORDER.index(page))
+        return program.press_until("Return", r"opening " + page, mark)
+
+    def new_project_opened(self, program, mark, name):
+        """On a page's project list: F5's first entry ("New", "New Set"), the
+        proposed name, then the new project opened with Enter."""
+        program.wait_log(r"created", 10, mark)
+        program.key("F5", "Return", pause=0.8)  # the menu, its first entry
+        program.key("Return", pause=0.8)  # the proposed name
+        return program.press_until("Return", r'project "%s" opening' % name, mark)
+
+    def measure_until_stopped(self, program, mark):
+        """START (Enter) on the open point; the readings end by themselves."""
+        started = program.press_until("Return", r"Starting meas", mark)
+        stopped = program.wait_log(r"Meas stopped", 60, started)
+        log = program.log()[started:stopped]
+        for refused in ("Start refused", "Measurement error"):
+            self.assertNotIn(refused, log)
+        return stopped
+
+    def cells(self, project, kind):
+        """(cell name, text) of the summary's lines of one kind: "mm/s" for
+        values in mm/s, "peaks" for spectra, "bands" for octave spectra."""
+        out = subprocess.run([DEMO, "summary", project], capture_output=True, text=True, timeout=120).stdout
+        patterns = {"mm/s": r"^  (.*?)\s+([\d.]+) mm/s$", "peaks": r"^  (.*?)\s+peaks \(RMS\):(.*)$",
+                    "bands": r"^  (.*?)\s+bands \(RMS\):(.*)$"}
+        found = [m.groups() for m in (re.match(patterns[kind], line) for line in out.splitlines()) if m]
+        self.assertTrue(found, out)
+        return found
+
+    def test_the_route_measures_the_iso_velocity_of_each_channels_tone(self):
+        program = self.start_on_the_board()
+        mark = self.open_page_by_keys(program, "route")
+        # A new route, its machine and its point, each with the proposed name.
+        mark = self.new_project_opened(program, mark, "Route01")
+        for _ in ("machine", "point"):
+            program.key("F5", "Return", "Return", pause=0.8)  # New, the proposed name
+            program.key("Return", pause=1.0)  # opened
+        # F7 "New Basic": "ISO RMS" on all channels, each named as proposed.
+        program.key("F7", "Return", pause=0.8)
+        program.key("Down", "Return", pause=0.8)  # ISO RMS
+        program.key("Return", pause=0.8)  # its name
+        program.key("Down", "Return", "Up", "Return", pause=0.6)  # All Channels: yes
+        program.key("Left", pause=0.8)  # Save
+        program.key(*["Return"] * 4, pause=0.8)  # the four names
+        self.measure_until_stopped(program, mark)
+        # The route saves a measured point by itself.
+        values = {}
+        for name, value in self.cells(os.path.join(self.work, "data", "KR7route", "Route01"), "mm/s"):
+            values[int(name.rsplit("_", 1)[1])] = float(value)
+        self.assertEqual(sorted(values), [1, 2, 3, 4], values)
+        for channel, hz in self.SIM_TONES.items():
+            # The velocity of the tone: its acceleration over 2 pi f.
+            want = self.SIM_TONE_G * 9.80665 / (2 * 3.141592653589793 * hz) * 1000
+            self.assertAlmostEqual(values[channel], want, delta=0.02 * want, msg="channel %d" % channel)
+
+    def leave_the_set_saving_it(self, program, mark):
+        program.key("Escape")  # leaving the set asks to save
+        program.key("Return")  # "Save data?" Yes
+        program.wait_log(r"CloseProject end", 30, mark)
+
+    def test_the_octave_analysis_holds_each_channels_tone_in_its_third_octave_band(self):
+        program = self.start_on_the_board()
+        mark = self.open_page_by_keys(program, "octave")
+        mark = self.new_project_opened(program, mark, "Octave Analysis01")
+        # F7 "New": an octave spectrum of 1/3 octaves in g on all channels,
+        # 4 averages.
+        program.key("F7", "Return", pause=0.8)
+        program.key("Return", "Return", pause=0.8)  # Type: octave spectrum
+        program.key("Down", "Return", "Up", "Return", pause=0.6)  # All Channels: yes
+        program.key("Down", "Down", "Return", "Down", "Return", pause=0.6)  # Resolution: 1/3
+        program.key("Up", "Return", "Up", "Up", "Return", pause=0.6)  # Unit: g
+        program.key(*["Down"] * 5, pause=0.4)
+        program.key("Return", "Down", "Down", "Return", pause=0.6)  # Avg: 4
+        program.key("Left", pause=0.8)  # Save
+        mark = self.measure_until_stopped(program, mark)
+        self.leave_the_set_saving_it(program, mark)
+
+        spectra = {}
+        for name, text in self.cells(os.path.join(self.work, "data", "KR7octave", "Octave Analysis01"), "bands"):
+            bands = [(float(f), float(a)) for f, a in re.findall(r"([\d.]+) Hz ([\d.]+) g;", text)]
+            spectra[int(re.search(r"ch:(\d)", name).group(1))] = bands
+        self.assertEqual(sorted(spectra), [1, 2, 3, 4], spectra)
+        for channel, hz in self.SIM_TONES.items():
+            bands = spectra[channel]
+            # The third-octave bands lie 2^(1/3) apart: the band of the
+            # tone is the one within 2^(1/6) of it.
+            holding = [i for i, (centre, _) in enumerate(bands) if abs(math.log2(hz / centre)) <= 1 / 6]
+            self.assertEqual(len(holding), 1, bands)
+            at = holding[0]
+            if channel == 4:
+                # 350 Hz lies 1 % below the edge of its band (314.98 Hz
+                # to 353.55 Hz): the tone is shared with the band above.
+                at = [at, at + 1]
+            else:
+                at = [at]
+            level = math.sqrt(sum(bands[i][1] ** 2 for i in at))
+            limit = 0.05 if channel == 4 else 0.02
+            self.assertAlmostEqual(level, self.SIM_TONE_G, delta=limit * self.SIM_TONE_G,
+                                   msg="channel %d: %s" % (channel, bands))
+            # Every other band far below: the neighbours at least 20 dB
+            # down, the rest 40 dB.
+            for i, (centre, value) in enumerate(bands):
+                if i in at:
+                    continue
+                near = i in (at[0] - 1, at[-1] + 1)
+                self.assertLess(value, (0.1 if near else 0.01) * self.SIM_TONE_G,
+                                "channel %d, band %.2f Hz" % (channel, centre))
+
+    def test_the_analyzer_measures_each_channels_tone_live_in_its_spectrum(self):
+        program = self.start_on_the_board()
+        mark = self.open_page_by_keys(program, "analyzer")
+        # "New Set", opened as the set view.
+        mark = self.new_project_opened(program, mark, "Analyzer01")
+        # F7 "New Basic": "OVERALL SPECTRUM" on all channels, 0-400 Hz in
+        # 400 lines (1 Hz apart, so every tone lies on a line), 4 averages.
+        program.key("F7", "Return", pause=0.8)
+        program.key("Up", "Return", pause=0.8)  # the list's last row
+        program.key("Down", "Return", "Up", "Return", pause=0.6)  # All Channels: yes
+        program.key(*["Down"] * 5, pause=0.4)
+        program.key("Return", *["Down"] * 6, pause=0.4)
+        program.key("Return", pause=0.6)  # Range: 400 Hz
+        program.key("Down", "Return", "Down", "Down", "Return", pause=0.6)  # Lines: 400
+        program.key("Down", "Down", "Return", "Up", "Up", "Return", pause=0.6)  # Avg: 4
+        program.key("Left", pause=0.8)  # Save
+        mark = self.measure_until_stopped(program, mark)
+        self.leave_the_set_saving_it(program, mark)
+
+        peaks = {}
+        for name, text in self.cells(os.path.join(self.work, "data", "KR7analyser", "Analyzer01"), "peaks"):
+            peaks[int(re.search(r"ch:(\d)", name).group(1))] = spectrum_peaks(text)
+        self.assertEqual(sorted(peaks), [1, 2, 3, 4], peaks)
+        for channel, hz in self.SIM_TONES.items():
+            # Each spectrum shows one line standing out: its tone's.
+            self.assertEqual(sorted(peaks[channel]), [hz], peaks[channel])
+            self.assertAlmostEqual(peaks[channel][hz], self.SIM_TONE_G, delta=0.01 * self.SIM_TONE_G,
+                                   msg="channel %d" % channel)
 
 
     # ---- pages measured on the simulated board's rig, against the rig's truth

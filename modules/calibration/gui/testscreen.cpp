@@ -231,12 +231,22 @@ void TestScreenStrobo::OnKeyEscape()
 
 TestScreenMeas::TestScreenMeas(ScreenModul* page) : TestScreen(page)
 {
-    // One wideband value in millivolts per channel.
-    MakeBuffers(k7700::DT_WIDEBAND, L"AC", k7700::Unit{k7700::UNIT_VOLT, 5}, 25600.0f, 1);
+    // One wideband RMS value in millivolts per channel, of the whole band up
+    // to 25600 Hz, one reading of a second at 65536 Hz.
+    MakeBuffers(k7700::DT_WIDEBAND, L"AC", k7700::Unit{k7700::UNIT_VOLT, 5}, 1,
+                [](k7700::DataCellTypeParam& r) {
+                    k7700::WidebandParams& p = r.params.wideband;
+                    p.detectType = static_cast<k7700::DetectTypes>(0);
+                    p.fmin = 0.0f;
+                    p.samples = 65536;
+                    p.statAvgType = static_cast<k7700::StatAveragingTypes>(0);
+                    p.fmax = 25600.0f;
+                });
 }
 
 void TestScreenMeas::MakeBuffers(k7700::DataType type, const wchar_t* name, const k7700::Unit& unit,
-                                 float fmax, uint32_t averages)
+                                 uint32_t averages,
+                                 const std::function<void(k7700::DataCellTypeParam&)>& fields)
 {
     buffers_.clear();
     for (uint8_t channel = 0; channel < 4; ++channel) {
@@ -247,8 +257,8 @@ void TestScreenMeas::MakeBuffers(k7700::DataType type, const wchar_t* name, cons
         record.SetType(type, 0, true);
         record.SetChannel(&channel);
         record.SetUnit(&unit);
-        if (fmax > 0.0f)
-            record.SetFmax(&fmax);
+        if (fields)
+            fields(record);
         if (uint32_t* target = record.GetAvgnum())
             *target = averages;
         buffers_.emplace_back(k7700::DataBuffer::Create(&item, nullptr));
@@ -530,6 +540,22 @@ void TestScreenCalibMeas::AskAndWrite(const CString& question, const CString& li
     }
 }
 
+TestScreenCalibAc::TestScreenCalibAc(ScreenModul* page) : TestScreenCalibMeas(page, {L"Cals", L"Meas"}, 100.0)
+{
+    // One wideband RMS value in millivolts per channel, 10 Hz to 12800 Hz,
+    // each reading a second at 32768 Hz; 8 averages (the settings may ask
+    // for others).
+    MakeBuffers(k7700::DT_WIDEBAND, L"AC", k7700::Unit{k7700::UNIT_VOLT, 5}, 8,
+                [](k7700::DataCellTypeParam& r) {
+                    k7700::WidebandParams& p = r.params.wideband;
+                    p.detectType = static_cast<k7700::DetectTypes>(0);
+                    p.fmin = 10.0f;
+                    p.samples = 32768;
+                    p.statAvgType = static_cast<k7700::StatAveragingTypes>(0);
+                    p.fmax = 12800.0f;
+                });
+}
+
 bool TestScreenCalibAc::CanStart()
 {
     if (phase_ == 0) {
@@ -572,7 +598,7 @@ TestScreenCalibDc::TestScreenCalibDc(ScreenModul* page)
     : TestScreenCalibMeas(page, {L"Offs", L"Cals", L"Meas"}, 24.0)
 {
     // One DC value in volts per DC channel, 32 averages.
-    MakeBuffers(k7700::DT_DC, L"DC", k7700::Unit{k7700::UNIT_VOLT, 4}, 0.0f, 32);
+    MakeBuffers(k7700::DT_DC, L"DC", k7700::Unit{k7700::UNIT_VOLT, 4}, 32);
 }
 
 bool TestScreenCalibDc::CanStart()

@@ -179,9 +179,10 @@ class TestScreenMeas : public TestScreen
     virtual bool IsContinuous() { return false; }
     virtual int32_t GetStartMode() { return 1; }
     void ClearBuffers();
-    // One buffer per channel 1-4 of the type, in the unit; `fmax` when above 0.
-    void MakeBuffers(k7700::DataType type, const wchar_t* name, const k7700::Unit& unit, float fmax,
-                     uint32_t averages);
+    // One buffer per channel 1-4 of the type, in the unit, with `averages`;
+    // `fields` sets the record's other fields the screen measures with.
+    void MakeBuffers(k7700::DataType type, const wchar_t* name, const k7700::Unit& unit, uint32_t averages,
+                     const std::function<void(k7700::DataCellTypeParam&)>& fields = {});
     void SetAverages(uint32_t averages);
     // "finished / target" of the fourth channel once it has averages.
     CString AveragesDone() const;
@@ -267,7 +268,7 @@ class TestScreenCalibMeas : public TestScreenMeas
 class TestScreenCalibAc : public TestScreenCalibMeas
 {
   public:
-    explicit TestScreenCalibAc(ScreenModul* page) : TestScreenCalibMeas(page, {L"Cals", L"Meas"}, 100.0) {}
+    explicit TestScreenCalibAc(ScreenModul* page);
     CString GetTitle() override { return L"Calibration AC"; }
     // The channels measure the board's millivolts, without ICP supply.
     void Activate() override { ApplyMillivoltSensors({}); }

@@ -16,12 +16,17 @@
 #include "tests/ui/key_table.h"
 
 #include <cfloat>
+#include <cmath>
 #include <map>
 
 namespace
 {
 
 using calibtest::CalibWindow;
+
+// The simulated board's tones: 1000000 peak counts, in millivolts RMS at
+// the input.
+const double kToneMv = 1e6 * 0.0016450881958007813 / std::sqrt(2.0);
 
 std::vector<std::wstring> texts(const std::vector<CString>& lines)
 {
@@ -327,6 +332,33 @@ TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
     screenshot("tests_icp");
 }
 
+TEST_F(TestsPage, IcpSeparationReadsEachChannelsToneOverWholeSeconds)
+{
+    GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
+    // The board's own signal: tones of 50, 150, 250 and 350 Hz, each of
+    // kToneMv. A reading of 65536 samples at 65536 Hz holds whole periods
+    // of each, so it is the tone's level, not a part of a period more or
+    // less of it.
+    start();
+    open(MODUL_TESTS);
+    ScreenModulTests* tests = page();
+    ASSERT_NE(tests, nullptr);
+    auto* icp = dynamic_cast<TestScreenIcp*>(tests->CurrentTest());
+    ASSERT_NE(icp, nullptr);
+    press(VK_RETURN);
+    ASSERT_TRUE(tests->IsMeasuring());
+    ASSERT_TRUE(wait([&] {
+        for (int c = 0; c < 4; ++c)
+            if (icp->Value(c) == DBL_MAX)
+                return false;
+        return true;
+    }));
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(icp->Value(c), kToneMv, 0.002 * kToneMv) << "AC " << c + 1;
+    press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return !tests->RunActive(); }));
+}
+
 TEST_F(TestsPage, AcCalibrationWritesTheConstantsOfTheMeasuredChannels)
 {
     GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
@@ -374,6 +406,7 @@ TEST_F(TestsPage, AcCalibrationWritesTheConstantsOfTheMeasuredChannels)
     for (int c = 0; c < 4; ++c) {
         ASSERT_TRUE(ac->Complete(c)) << c;
         EXPECT_NEAR(ac->Value(c) / ac->Value(0), 1.0 + 0.1 * c, 0.01) << c;
+        EXPECT_NEAR(ac->Value(c), kToneMv * (1.0 + 0.1 * c), 0.002 * kToneMv) << c;
         const auto constant = static_cast<float>(100.0 / ac->Value(c));
         EXPECT_EQ(stored.Ac(c), constant) << c;
         CString line;
@@ -445,6 +478,8 @@ TEST_F(TestsPage, DcCalibrationWritesOffsetsThenConstants)
     std::array<double, 4> offsets{};
     for (int c = 0; c < 4; ++c) {
         offsets[static_cast<size_t>(c)] = dc->Value(c);
+        // The board's DC word in steps of 0.7354736328125 mV.
+        EXPECT_NEAR(dc->Value(c), zeroWords[static_cast<size_t>(c)] * 0.7354736328125e-3, 1e-6) << c;
         EXPECT_EQ(stored.DcZero(c), DcOffsetCount(dc->Value(c))) << c;
         EXPECT_EQ(stored.Dc(c), 1.0f) << c;
     }

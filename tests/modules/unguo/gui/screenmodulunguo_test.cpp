@@ -108,6 +108,22 @@ TEST_P(Unguo, MeasuresTheLevelOfItsChannelAgainstTheFirstLevel)
     EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_P(Unguo, TheLevelIsTheRmsOfItsChannelAbove500Hz)
+{
+    // 100 mV peak at 2000 Hz (1 g at the default 100 mV/g: 0.7071 g RMS)
+    // beside 5 g at 100 Hz, below the level's band from 500 Hz on.
+    Generate(R"({"AC1": {"type": "sum", "generators": [{"type": "sine", "ampl": 100, "freq": 2000},)"
+             R"( {"type": "sine", "ampl": 500, "freq": 100}]}})");
+    auto* page = OpenWith([](uitest::DialogScript& s) { s.key(VK_RETURN).key(VK_LEFT); });
+    ASSERT_NE(page, nullptr);
+    Press(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring());
+    ASSERT_TRUE(RunUntil([&] { return page->Measurement()->levelValid; }));
+    EXPECT_NEAR(page->Measurement()->currentLevel, std::sqrt(0.5), 0.01 * std::sqrt(0.5));
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+}
+
 TEST_P(Unguo, AnotherChannelReplacesTheWindowAndTheSameKeepsIt)
 {
     auto* page = OpenWith([](uitest::DialogScript& s) { s.key(VK_ESCAPE); });
