@@ -35,6 +35,7 @@
 #include "ui/dialogs/blockingwnd.h"
 #include "ui/dialogs/brightnessdlg.h"
 #include "ui/dialogs/datetimedlg.h"
+#include "ui/dialogs/longprocessdlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/notifywnd.h"
 #include "ui/pages/screen.h"
@@ -111,18 +112,45 @@ class ProgramErrorBox final : public utils::MessageBox
 
 ProgramErrorBox g_errorBox;
 
-// The key board's lock-key commands need synthetic key input, which a
-// program on this system cannot produce: commands are logged, not sent.
-class NoKeyOutputHost final : public UsbKeyHost
+// The key board's lock-key commands need synthetic key input, which the
+// host gives where the system has it; without it nothing is sent.
+class MainKeyHost final : public UsbKeyHost
 {
   public:
-    explicit NoKeyOutputHost(CWnd* main) : main_(main) {}
-    bool LockState(uint16_t virtualKey) override { return (GetKeyState(virtualKey) & 1) != 0; }
-    uint32_t SendKeys(const std::vector<KeyInput>&) override { return 0; }
+    MainKeyHost(CWnd* main, const MainDialogHost& host) : main_(main), host_(host) {}
+    bool LockState(uint16_t virtualKey) override
+    {
+        return host_.lockState ? host_.lockState(virtualKey) : (GetKeyState(virtualKey) & 1) != 0;
+    }
+    uint32_t SendKeys(const std::vector<KeyInput>& keys) override
+    {
+        return host_.sendKeys ? host_.sendKeys(keys) : 0;
+    }
     void PostUsbManager(uint32_t wParam) override { main_->PostMessage(WM_USB_MANAGER_TICKS, wParam, 0); }
 
   private:
     CWnd* main_;
+    const MainDialogHost& host_;
+};
+
+// The long-process dialog's view of the USB manager: it switches the key
+// board's set-up (only where commands can be sent, as every other sender)
+// and waits while a command is under way. IsBusy is read on the dialog's
+// worker thread, which HasWork allows.
+class ManagerCommandPort final : public UsbCommandPort
+{
+  public:
+    ManagerCommandPort(UsbManager& usb, bool keysAvailable) : usb_(usb), keysAvailable_(keysAvailable) {}
+    bool IsBusy() override { return usb_.HasWork(); }
+    void RegisterCmd(int command, int argument) override
+    {
+        if (keysAvailable_)
+            usb_.RegisterCmd(command, argument);
+    }
+
+  private:
+    UsbManager& usb_;
+    const bool keysAvailable_;
 };
 
 // The start-up work on the data volume with the main window's boxes.
@@ -269,6 +297,8 @@ CKR7Dlg::~CKR7Dlg()
     utils::set_message_box(nullptr);
     // The pages' devices are this window's members: none outlives it.
     page_devices() = PageDevices{};
+    if (usbPort_ && usb_command_port() == usbPort_.get())
+        set_usb_command_port(nullptr);
     // Records chosen in this window to be measured one after the other end
     // with it: a later window takes its sources from the settings.
     SetMultiRecordSource(nullptr);
@@ -316,10 +346,17 @@ BOOL CKR7Dlg::OnInitDialog()
     LoadLanguageFiles(true);
     utils::set_message_box(&g_errorBox);
 
-    // The key board of the USB manager.
-    usbHost_ = std::make_unique<NoKeyOutputHost>(this);
+    // The key board of the USB manager. The long-process dialog switches
+    // it and waits for its commands. The pages send commands of their own,
+    // so they get it only where commands can be sent: a command that cannot
+    // be sent is sent again for ever, and every dialog would wait for it.
+    usbKeysAvailable_ = static_cast<bool>(host_.sendKeys);
+    usbHost_ = std::make_unique<MainKeyHost>(this, host_);
     usb_ = std::make_unique<UsbManager>(*usbHost_);
-    page_devices().usb = usb_.get();
+    usbPort_ = std::make_unique<ManagerCommandPort>(*usb_, usbKeysAvailable_);
+    set_usb_command_port(usbPort_.get());
+    if (usbKeysAvailable_)
+        page_devices().usb = usb_.get();
     if (kind > 0) {
         if (usbKeysAvailable_) {
             if (kind > 1)

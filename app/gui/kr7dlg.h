@@ -15,6 +15,7 @@
 // control of platform/sys.
 
 #include "app/modultable.h"
+#include "device/links/usbmanager.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/cstring.h"
 #include "platform/sys/powerstatus.h"
@@ -23,13 +24,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BatteryChecker;
 class BatteryGauge;
 class CNotifyWnd;
 class Screen;
-class UsbManager;
-class UsbKeyHost;
+class UsbCommandPort;
 
 // Messages of the main window (besides those of the page base).
 constexpr UINT WM_MEAS_STOPPED = 0x8008;
@@ -89,6 +90,13 @@ struct MainDialogHost {
     // (five minutes; a desktop's process tests shorten it, see
     // RunMainDialog).
     uint32_t idleMs = 300000;
+    // The key board's commands travel as presses of the lock keys: their
+    // toggle state, and presses sent in one go (the number sent). Without
+    // `sendKeys` (the default: this system gives the program no synthetic
+    // key input) no command is sent, so the USB manager never has work to
+    // wait for.
+    std::function<bool(uint16_t virtualKey)> lockState;
+    std::function<uint32_t(const std::vector<UsbKeyHost::KeyInput>& keys)> sendKeys;
 };
 
 class CKR7Dlg : public CWnd
@@ -187,6 +195,7 @@ class CKR7Dlg : public CWnd
     std::unique_ptr<BatteryChecker> battery_;
     std::unique_ptr<UsbKeyHost> usbHost_;
     std::unique_ptr<UsbManager> usb_;
+    std::unique_ptr<UsbCommandPort> usbPort_; // the USB manager as the long-process dialog uses it
     std::unique_ptr<class ClockBar> clock_;
     sys::SystemPowerStatus lastPower_;
     bool powerKnown_ = false;

@@ -16,6 +16,7 @@
 #include "app/modultable.h"
 #include "app/startup.h"
 #include "core/fs/apppaths.h"
+#include "core/fs/longprocess.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentinfo.h"
@@ -32,10 +33,12 @@
 #include "platform/gui/wnd.h"
 #include "platform/gui/wnd_internal.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/fakeclock.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/blockingwnd.h"
 #include "ui/dialogs/brightnessdlg.h"
 #include "ui/dialogs/displaydlg.h"
+#include "ui/dialogs/longprocessdlg.h"
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/mydialog.h"
@@ -67,11 +70,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -222,9 +230,10 @@ class InstrumentWindow : public ::testing::TestWithParam<int>
         return h;
     }
 
-    CKR7Dlg& start()
+    CKR7Dlg& start() { return start(host()); }
+    CKR7Dlg& start(MainDialogHost h)
     {
-        dialog_ = std::make_unique<CKR7Dlg>(host());
+        dialog_ = std::make_unique<CKR7Dlg>(std::move(h));
         EXPECT_TRUE(dialog_->CreateMain());
         dialog_->ShowWindow(SW_SHOW);
         gui::PumpMessages(false);
@@ -732,6 +741,150 @@ TEST_P(InstrumentWindow, TheUsbManagersKeysReachNoPage)
     EXPECT_FALSE(dialog.IsUsbConnected());
     EXPECT_EQ(log_.Count("USB Manager: usb disconnected"), 1);
     EXPECT_EQ(dialog.Launcher(), dialog.Shown());
+}
+
+// The key board at the other end of the USB cable: its lock keys toggle
+// with every key-down the program sends; after a command's six codes (7, 7,
+// a, a, b, b) it answers as the board does, with the key-up of F12 + a at the
+// window that has the focus.
+class SimulatedKeyBoard
+{
+  public:
+    bool LockState(uint16_t vk) { return locks_[vk]; }
+    uint32_t SendKeys(const std::vector<UsbKeyHost::KeyInput>& keys)
+    {
+        int code = 0;
+        for (const UsbKeyHost::KeyInput& k : keys) {
+            if (k.up)
+                continue;
+            locks_[k.virtualKey] = !locks_[k.virtualKey];
+            code |= k.virtualKey == UsbManager::VK_NUMLOCK   ? 1
+                    : k.virtualKey == UsbManager::VK_CAPITAL ? 2
+                                                             : 4;
+        }
+        codes_.push_back(code);
+        if (codes_.size() == 6) {
+            const int a = codes_[2];
+            commands.push_back({a, codes_[4]});
+            codes_.clear();
+            ++answered;
+            CWnd* target = CWnd::GetFocus() ? CWnd::GetFocus() : AfxGetMainWnd();
+            target->PostMessage(WM_KEYUP, VK_F13 + static_cast<UINT>(a) - 1, static_cast<LPARAM>(0xC0000001));
+        }
+        return static_cast<uint32_t>(keys.size());
+    }
+    void Attach(MainDialogHost& host)
+    {
+        host.lockState = [this](uint16_t vk) { return LockState(vk); };
+        host.sendKeys = [this](const std::vector<UsbKeyHost::KeyInput>& keys) { return SendKeys(keys); };
+    }
+
+    std::vector<std::pair<int, int>> commands;
+    std::atomic<int> answered{0};
+
+  private:
+    std::map<uint16_t, bool> locks_;
+    std::vector<int> codes_;
+};
+
+// A long process that notes how far the key board was when it began, then
+// waits until the test lets it end.
+class NotingProcess : public k7700::LongProcess
+{
+  public:
+    explicit NotingProcess(const SimulatedKeyBoard* board) : LongProcess(nullptr), board_(board) {}
+    int Run() override
+    {
+        answeredAtStart = board_ ? board_->answered.load() : 0;
+        ran = true;
+        while (!release)
+            std::this_thread::yield();
+        return 0;
+    }
+    std::atomic<bool> ran{false}, release{false};
+    std::atomic<int> answeredAtStart{-1};
+
+  private:
+    const SimulatedKeyBoard* board_;
+};
+
+// With the key board reachable, the window's start-up gives the long-process
+// dialog its USB manager: the dialog switches the board to set-up 6 and back
+// to the configured one when it closes, and its process begins only once
+// the board has confirmed every command, those of the start-up included.
+TEST_P(InstrumentWindow, TheLongProcessDialogSwitchesTheKeyBoardAndWaitsForItsCommands)
+{
+    sys::FakeClock clock(sys::FakeClock::kDefaultUtcTicks, 100000);
+    sys::ScopedClock scopedClock(clock);
+    SimulatedKeyBoard board;
+    MainDialogHost h = host();
+    board.Attach(h);
+    start(std::move(h));
+    const int setup = GlobalSettings().extUsbDefSetup;
+    // The manager's 50 ms timer, on both clocks.
+    const auto tick = [&] {
+        clock.advance(UsbManager::kTickMs);
+        timers_.source.advance(UsbManager::kTickMs);
+    };
+    NotingProcess process(&board);
+    {
+        GuiLongProcessDlg dlg(true);
+        dlg.sleep = [](unsigned) { std::this_thread::yield(); };
+        dlg.SetProcess(L"Copying", &process);
+        uitest::DialogScript script;
+        script
+            .when(
+                [&] {
+                    tick();
+                    return process.ran.load();
+                },
+                "the process to begin")
+            .then([&] { process.release = true; })
+            .start();
+        EXPECT_EQ(dlg.DoModal(), 0);
+    }
+    // The set-up of the settings once the dialog has gone.
+    for (int i = 0; i < 100 && page_devices().usb->HasWork(); ++i) {
+        tick();
+        gui::PumpMessages(false);
+    }
+    EXPECT_FALSE(page_devices().usb->HasWork());
+
+    // What the start-up sends in each layout, then the dialog's set-up 6
+    // (queued behind a running command, which in the instrument layout lets
+    // it pass the start-up's second one) and the configured set-up after it.
+    using Commands = std::vector<std::pair<int, int>>;
+    const Commands atStart[3] = {{}, {{4, 1}}, {{2, setup}, {2, 6}, {4, 1}}};
+    Commands expected = atStart[GetParam()];
+    if (GetParam() < 2)
+        expected.push_back({2, 6});
+    EXPECT_EQ(process.answeredAtStart.load(), static_cast<int>(expected.size()))
+        << "the process began before the key board had confirmed every command";
+    expected.push_back({2, setup});
+    EXPECT_EQ(board.commands, expected);
+}
+
+// Without key output (this system's default) no command can be sent, and
+// one that is tried is sent again for ever: the long-process dialog, which
+// waits for the USB manager, still runs its process at once after the
+// keyboard setting was changed (the settings page's command to the board).
+TEST_P(InstrumentWindow, WithoutKeyOutputTheLongProcessDialogRunsAtOnce)
+{
+    start();
+    ASSERT_NE(usb_command_port(), nullptr);
+    if (UsbManager* usb = page_devices().usb)
+        usb->SetMode(true);
+    NotingProcess process(nullptr);
+    GuiLongProcessDlg dlg(true);
+    dlg.sleep = [](unsigned) { std::this_thread::yield(); };
+    dlg.SetProcess(L"Copying", &process);
+    uitest::DialogScript script;
+    script.limit(std::chrono::seconds(10))
+        .when([&] { return process.ran.load(); }, "the process to begin")
+        .then([&] { process.release = true; })
+        .start();
+    EXPECT_EQ(dlg.DoModal(), 0);
+    EXPECT_FALSE(usb_command_port()->IsBusy());
 }
 
 // A device control whose eject takes the data volume away (the folder is

@@ -343,7 +343,8 @@ TEST(GeneratorSines, ComponentsFromTheFileWithAndWithoutPhase)
     for (size_t k = 0; k < sines.size(); ++k) {
         const double t = static_cast<double>(k) / fs;
         EXPECT_NEAR(sines[k], 2.0 * std::sin(2.0 * kPi * 50.0 * t + kPi / 2.0), 1e-9) << k;
-        EXPECT_NEAR(fft[k], 2.0 * std::sin(2.0 * kPi * 50.0 * t), 1e-9) << k;
+        // Within the pass-band ripple of the rate converter (0.1 %).
+        EXPECT_NEAR(fft[k], 2.0 * std::sin(2.0 * kPi * 50.0 * t), 2e-3) << k;
     }
     // The table repeats every 65536 samples.
     EXPECT_EQ(fft[65536 + 123], fft[123]);
@@ -355,7 +356,65 @@ TEST(GeneratorSines, ComponentsFromTheFileWithAndWithoutPhase)
     // A negative amplitude value is a phase of 180 degrees; bad fields are 0.
     const std::vector<double> neg = folders.run(R"({"type": "sines fft", "path": "neg.txt"})", fs, 10);
     for (size_t k = 0; k < neg.size(); ++k)
-        EXPECT_NEAR(neg[k], -std::sin(2.0 * kPi * 100.0 * static_cast<double>(k) / fs), 1e-9);
+        EXPECT_NEAR(neg[k], -std::sin(2.0 * kPi * 100.0 * static_cast<double>(k) / fs), 1e-3);
+}
+
+// "sines fft" at the output rate: each component on its 0.5 Hz line, with
+// the amplitude 2 x A and the phase 0 (180 degrees for a negative A),
+// within the pass-band ripple of the rate converter (0.1 %); above half the
+// rate nothing is left. Past the end of the 2 s period, so the loop's seam
+// is checked too.
+TEST(GeneratorSinesFft, TonesAtTheOutputRate)
+{
+    struct Tone {
+        double freq, ampl;
+    };
+    struct Case {
+        const char* name;
+        double fs;
+        const char* lines;       // the file after its two header lines
+        std::vector<Tone> tones; // what comes out
+    };
+    const Case cases[] = {
+        {"one tone, its phase field unused", 32768.0, "50;1;90\n", {{50.0, 2.0}}},
+        {"a negative amplitude", 65536.0, "1000;-0.25\n", {{1000.0, -0.5}}},
+        {"two tones, one at the band's edge",
+         196608.0,
+         "76000;0.5\n12345.5;0.1\n",
+         {{76000.0, 1.0}, {12345.5, 0.2}}},
+        {"the nearest half hertz; a negative frequency",
+         32768.0,
+         "100.2;1\n-20;0.5\n",
+         {{100.0, 2.0}, {20.0, -1.0}}},
+        {"nothing above half the rate, nothing at 0 Hz",
+         1000.0,
+         "390;1\n600;1\n1500;1\n0;5\n",
+         {{390.0, 2.0}}},
+        {"a rate that is not a whole number", 1000.5, "100;1\n", {{100.0, 2.0}}},
+    };
+    Folders folders;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kr7test::write_bytes(folders.dir / "gen" / "tones.txt", std::string("f;A;phase\n\n") + c.lines);
+        const auto period = static_cast<size_t>(std::round(2.0 * c.fs));
+        const std::vector<double> out =
+            folders.run(R"({"type": "sines fft", "path": "tones.txt"})", c.fs, period + 2000);
+        double scale = 0.0;
+        for (const Tone& tone : c.tones)
+            scale += std::abs(tone.ampl);
+        double worst = 0.0;
+        size_t at = 0;
+        for (size_t k = 0; k < out.size(); ++k) {
+            double expected = 0.0;
+            for (const Tone& tone : c.tones)
+                expected += tone.ampl * std::sin(2.0 * kPi * tone.freq * static_cast<double>(k) / c.fs);
+            if (std::abs(out[k] - expected) > worst) {
+                worst = std::abs(out[k] - expected);
+                at = k;
+            }
+        }
+        EXPECT_LT(worst, 1e-3 * scale) << "at sample " << at << " of a period of " << period;
+    }
 }
 
 } // namespace

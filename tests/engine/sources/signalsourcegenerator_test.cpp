@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -81,6 +82,36 @@ TEST(SignalSourceGenerator, SineOnTheFirstChannelAndZeroElsewhere)
             EXPECT_EQ(header[i], 0);
         EXPECT_EQ(header[15], XorChecksum(header, 15));
     }
+    rig.source.StopTransfer();
+}
+
+// The generator file's "sines fft" source, a file of tones beside it: the
+// blocks carry the tones at the board's rate from the first sample on, past
+// the table's 2 s period (8 blocks) without a break.
+TEST(SignalSourceGenerator, SinesFftTonesRunOnAcrossBlocksAndThePeriod)
+{
+    GeneratorRig rig;
+    kr7test::write_bytes(rig.dir / "tones.txt", "f;A;phase\n\n100;1000;45\n2500;-500\n");
+    ASSERT_TRUE(rig.Start(R"({"AC1": {"type": "sines fft", "path": "tones.txt"}})"));
+    const double countsPerUnit = 4194304.0 / 6900.0;
+    double worst = 0.0;
+    size_t k = 0;
+    for (int b = 0; b < 9; ++b) {
+        const std::vector<uint8_t> block = rig.Take();
+        ASSERT_EQ(block.size(), 25616u);
+        for (size_t g = 0; g < 1024; ++g) {
+            for (size_t f = 0; f < 8; ++f, ++k) {
+                const double t = static_cast<double>(k) / 32768.0;
+                const double v =
+                    2000.0 * std::sin(2.0 * kPi * 100.0 * t) - 1000.0 * std::sin(2.0 * kPi * 2500.0 * t);
+                const int32_t got = kr7test::sample24(&block[g * 25 + f * 3]);
+                worst = std::max(worst, std::abs(got - v * countsPerUnit));
+            }
+        }
+    }
+    // The rate converter's pass-band ripple: 0.1 % of the peak.
+    EXPECT_LT(worst, 1e-3 * 3000.0 * countsPerUnit);
+    EXPECT_GT(k, 65536u);
     rig.source.StopTransfer();
 }
 
