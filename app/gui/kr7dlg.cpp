@@ -45,6 +45,7 @@
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/mybutton.h"
+#include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/skin.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/theme.h"
@@ -891,8 +892,12 @@ void CKR7Dlg::Cleanup()
 LRESULT CKR7Dlg::HandleClose()
 {
     MainLog.Log(-1, L"WM_CLOSE");
-    if (page_ && page_->IsMeasuring())
+    if (page_ && page_->IsMeasuring()) {
+        // The instrument is not closed during a measurement; the page's
+        // status row says why nothing happens.
+        ShowStatusText(CString(lang::DeviceMsg::MeasNotComplet()));
         return 0;
+    }
     Cleanup();
     if (ContinueModal())
         EndModalLoop(IDOK);

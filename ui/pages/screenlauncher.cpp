@@ -181,7 +181,10 @@ void ScreenLauncher::LayoutIcons()
     const int px = s.iconWidth, py = std::max(s.iconHeight, 1);
     const int stepX = std::max(px + s.iconGapX, 1);
     columns_ = std::max(1u, std::min(n, static_cast<unsigned>(std::max(width / stepX, 0))));
-    const unsigned fitRows = static_cast<unsigned>(std::max((area.bottom - s.iconGapY - s.iconTop) / py, 0));
+    // Rows that fit with the gaps between them and one gap below the last:
+    // a row counted without its gap would be cut by the page's bottom.
+    const int stepY = std::max(py + s.iconGapY, 1);
+    const unsigned fitRows = static_cast<unsigned>(std::max((area.bottom - s.iconTop) / stepY, 0));
     rows_ = std::max(1u, std::min((n + columns_ - 1) / columns_, fitRows));
     perPage_ = rows_ * columns_;
     pages_ = (n + perPage_ - 1) / perPage_;
@@ -217,7 +220,9 @@ void ScreenLauncher::LayoutIcons()
     GetClientRect(&client);
     const int centre = (client.left + client.right) / 2;
     const int h = GetFontHeight(&theme().fontIconCaption);
-    int top = static_cast<int>(rows_) * s.iconHeight + s.iconTop;
+    // Below the last row of icons (the gaps between the rows counted), so
+    // that no icon covers the dots.
+    int top = static_cast<int>(rows_) * (s.iconHeight + s.iconGapY) - s.iconGapY + s.iconTop;
     top = std::max(top, static_cast<int>(client.bottom) - 2 * h);
     const int w = 3 * static_cast<int>(pages_ - 1) * (client.bottom - top);
     dotStrip_ = RECT{centre - w / 2, top, centre + w - w / 2, client.bottom};

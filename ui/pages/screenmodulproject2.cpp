@@ -375,14 +375,14 @@ void ScreenModulProject2::FillKeysOld()
         SetListKeysOld();
         return;
     }
-    if (DialogList() != nullptr || SecondList() != nullptr) {
-        SetDialogKeysOld();
-        return;
-    }
     KeyLegend& legend = NormalKeyLegend();
     const bool open = window_ != nullptr;
     const bool measuring = IsMeasuring();
-    if (open)
+    // An open list or dialog has its own keys, but the menu keys stay the
+    // page's: the project list must not keep those of a closed project (or
+    // of the page shown before).
+    const bool list = DialogList() != nullptr || SecondList() != nullptr;
+    if (open && !list)
         window_->FillKeysOld();
     if (measuring) {
         for (int key : {KeyLegend::kF5Key, KeyLegend::kF6Key, KeyLegend::kF7Key, 8, 9})
@@ -394,6 +394,10 @@ void ScreenModulProject2::FillKeysOld()
         legend.SetKeyText(8, nullptr, CString(lang::Menu::Global()), 1, 0);
         legend.SetKeyText(9, nullptr, CString(open ? lang::Menu::CloseProject() : lang::Menu::MainScreen()),
                           1, 0);
+    }
+    if (list) {
+        SetDialogKeysOld();
+        return;
     }
     if (!open)
         return;

@@ -129,9 +129,20 @@ void ScreenModulAdvBalancer::FillKeysOld()
         legend.SetKeyText(9, nullptr, CString(lang::Menu::CloseProject()), !measuring, 0);
         return;
     }
-    if (MenuList())
+    if (MenuList()) {
         SetListKeysOld();
-    else if (SecondList() || DialogList())
+        return;
+    }
+    if (!window_) {
+        // The project list's menu keys (its own menu on F5), none of a
+        // closed project's.
+        KeyLegend& legend = NormalKeyLegend();
+        legend.SetKeyText(KeyLegend::kF6Key, nullptr, CString(lang::Menu::Sensors()), 1, 0);
+        legend.SetKeyText(KeyLegend::kF7Key, nullptr, CString(), 0, 0);
+        legend.SetKeyText(8, nullptr, CString(lang::Menu::Global()), 1, 0);
+        legend.SetKeyText(9, nullptr, CString(lang::Menu::MainScreen()), 1, 0);
+    }
+    if (SecondList() || DialogList())
         SetDialogKeysOld();
 }
 

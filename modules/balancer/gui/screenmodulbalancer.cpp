@@ -315,6 +315,8 @@ void ScreenModulBalancer::FillKeys()
             SoftKeys::SetKeyText(6, lang::Menu::Project(), true, nullptr, &menuKey1);
         return;
     }
+    // Nothing of a list (its paging keys, say) stays on the page's keys.
+    SoftKeys::ClearKeys();
     SoftKeys::SetKeyText(10, lang::Buttons::Back(), true, nullptr, &escapeKey);
     if (!measWnd_)
         return;
@@ -357,14 +359,21 @@ void ScreenModulBalancer::FillKeysOld()
     }
     KeyLegend& legend = NormalKeyLegend();
     const bool open = measWnd_ != nullptr;
+    // F3 has nothing to do on this page (a list leaves its "Select" there).
+    legend.SetKeyText(KeyLegend::kF3Key, nullptr, CString(), 0, 0);
     if (IsMeasuring()) {
         for (int key : {KeyLegend::kShiftKey, KeyLegend::kTabKey, KeyLegend::kF2Key, KeyLegend::kF5Key,
-                        KeyLegend::kF7Key, KeyLegend::kUpKey, KeyLegend::kDownKey, KeyLegend::kEnterKey})
+                        KeyLegend::kF6Key, KeyLegend::kF7Key, 8, 9, KeyLegend::kUpKey, KeyLegend::kDownKey,
+                        KeyLegend::kEnterKey})
             legend.SetKeyText(key, nullptr, CString(), 0, 0);
         legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Stop(), 1, 0);
         return;
     }
     legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Back(), 1, 0);
+    legend.SetKeyText(KeyLegend::kF6Key, nullptr, lang::Menu::Sensors(), 1, 0);
+    legend.SetKeyText(8, nullptr, lang::Menu::Global(), 1, 0);
+    legend.SetKeyText(9, nullptr, data_.IsOpen() ? lang::Menu::CloseProject() : lang::Menu::MainScreen(), 1,
+                      0);
     legend.SetKeyText(KeyLegend::kEnterKey, nullptr, open ? lang::Buttons::Start() : lang::Buttons::Ok(), 1,
                       0);
     const k7700::ProjectBalancer& p = data_.Project();
@@ -399,9 +408,13 @@ void ScreenModulBalancer::UpdateTitle()
                                 static_cast<uint32_t>(data_.Project().GetPlaneCount()));
     }
     KeyStrip1().SetText(right, 0, CMyStatusBar::kRight);
-    // In list mode the open list's title.
-    if (!data_.IsOpen())
-        ShowListHint();
+    // In list mode the open list's title. With a project open the list's
+    // title goes with the list: the row it stood in is emptied (key strip
+    // 2, which shows it in the panel layouts, is hidden without a list).
+    if (data_.IsOpen())
+        for (int row = 1; row <= KeyStrip1().GetLastItem(); ++row)
+            KeyStrip1().SetText(CString(), row, CMyStatusBar::kLeft);
+    ShowListHint();
 }
 
 bool ScreenModulBalancer::OnKeyEscape()

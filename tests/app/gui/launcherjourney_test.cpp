@@ -239,6 +239,44 @@ TEST_P(LauncherWithPictures, TheBackgroundsNameStandsClearOfTheIcons)
         EXPECT_EQ(Count(image, r, name), 0) << r.left << "," << r.top;
 }
 
+// Every icon of every page of icons lies whole on the launcher, above the
+// key row and clear of the page dots: no row of icons is cut.
+TEST_P(LauncherWithPictures, EveryIconLiesWholeOnTheLauncher)
+{
+    StartWindow();
+    ScreenLauncher* launcher = Launcher();
+    ASSERT_NE(launcher, nullptr);
+    RECT client;
+    launcher->GetClientRect(&client);
+    const RECT page = InWindow(launcher, client);
+    ASSERT_GE(launcher->Pages(), 1u);
+    for (unsigned p = 0; p < launcher->Pages(); ++p) {
+        SCOPED_TRACE(p);
+        launcher->GoToPage(p);
+        gui::PumpMessages(false);
+        int shown = 0;
+        for (const auto& icon : launcher->Icons()) {
+            if (!icon->IsWindowVisible())
+                continue;
+            ++shown;
+            RECT r;
+            icon->GetClientRect(&r);
+            r = InWindow(icon.get(), r);
+            SCOPED_TRACE(icon->GetDlgCtrlID());
+            EXPECT_GE(r.top, page.top);
+            EXPECT_LE(r.bottom, page.bottom);
+            EXPECT_GE(r.left, page.left);
+            EXPECT_LE(r.right, page.right);
+            for (const RECT& dot : launcher->PageDots()) {
+                const RECT d = InWindow(launcher, dot);
+                EXPECT_TRUE(d.top >= r.bottom || d.bottom <= r.top || d.left >= r.right || d.right <= r.left);
+            }
+        }
+        EXPECT_GT(shown, 0);
+        SettledScreenshot("launcher_page" + std::to_string(p));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, LauncherWithPictures, ::testing::ValuesIn(uitest::kLayouts),
                          uitest::LayoutName);
 

@@ -528,6 +528,11 @@ TEST_P(AdvBalancerPage, AnOpenProjectsKeysSayWhatTheyDoAndEscapeClosesIt)
     ASSERT_NE(page->SecondList(), nullptr);
     EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Shaft"));
     EXPECT_EQ(uitest::silent_keys(panel), std::vector<std::string>{});
+    if (!panel) {
+        // The list's menu keys, none of the closed project's.
+        EXPECT_EQ(uitest::legend_of_entry(KeyLegend::kF7Key, false), L"");
+        EXPECT_EQ(uitest::legend_of_entry(9, false), lang::Menu::MainScreen());
+    }
 }
 
 TEST_P(AdvBalancerPage, ChangedSettingsAskBeforeDroppingRunsAndBecomeTheDefaults)

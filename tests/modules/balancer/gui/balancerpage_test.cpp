@@ -9,6 +9,10 @@
 
 #include "tests/modules/balancer/gui/balancingpage_fixture.h"
 
+#include "tests/ui/key_table.h"
+#include "text/langtexts.h"
+#include "ui/widgets/mystatusbar.h"
+
 namespace baltest
 {
 
@@ -258,6 +262,50 @@ TEST_P(BalancingPage, WithoutAProjectItListsTheProjectsAndMakesNewOnes)
     k7700::ProjectBalancer pump;
     ASSERT_EQ(pump.Load(k7700::app_paths().balancer_dir, L"Pump"), 0);
     EXPECT_EQ(pump.GetRunCount(), 0);
+}
+
+// A project chosen from the list: the title rows show the project and its
+// run, and the list's title goes with the list.
+TEST_P(BalancingPage, AProjectOpenedFromTheListKeepsNoneOfTheListsTitle)
+{
+    ScreenModulBalancer* page = Open(L"");
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->SecondList(), nullptr);
+    ASSERT_EQ(page->SecondList()->GetCurText(), CString(L"Fan"));
+    Key(VK_RETURN);
+    ASSERT_TRUE(page->IsProjectOpen());
+    ASSERT_EQ(page->SecondList(), nullptr);
+    Screenshot("run_from_list");
+
+    // Every text the two strips show.
+    std::vector<std::wstring> shown;
+    for (CMyStatusBar* strip : {&page->KeyStrip1(), &page->KeyStrip2()}) {
+        if (!strip->m_hWnd || !strip->IsWindowVisible())
+            continue;
+        for (int row = 0; row <= strip->GetLastItem(); ++row)
+            for (int align : {CMyStatusBar::kLeft, CMyStatusBar::kCentre, CMyStatusBar::kRight})
+                if (!strip->GetTextRef(row, align)->IsEmpty())
+                    shown.push_back(strip->GetTextRef(row, align)->str());
+        if (!strip->overlayText.IsEmpty())
+            shown.push_back(strip->overlayText.str());
+    }
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"Fan", lang::Balancer::InitialRunx()}));
+    // Nor any of its keys: the run view's keys, each saying what it does.
+    const bool panel = GetParam() >= 2;
+    EXPECT_EQ(uitest::silent_keys(panel), std::vector<std::string>{});
+    if (panel) {
+        for (int key : {4, 5})
+            EXPECT_EQ(uitest::entry_of(key, true).DisplayText().str(), L"") << key;
+    } else {
+        EXPECT_EQ(uitest::entry_of(KeyLegend::kF3Key, false).DisplayText().str(), L"");
+        EXPECT_EQ(uitest::legend_of_entry(9, false), lang::Menu::CloseProject());
+    }
+
+    // Moved on to the next run, the same.
+    Key(VK_DOWN);
+    EXPECT_EQ(page->KeyStrip1().GetTextRef(0, CMyStatusBar::kLeft)->str(), L"Fan");
+    for (int row = 1; row <= page->KeyStrip1().GetLastItem(); ++row)
+        EXPECT_EQ(page->KeyStrip1().GetTextRef(row, CMyStatusBar::kLeft)->str(), L"") << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BalancingPage, ::testing::ValuesIn(uitest::kLayouts));

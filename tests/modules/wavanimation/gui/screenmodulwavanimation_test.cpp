@@ -34,6 +34,7 @@
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/widgets/btnwindows.h"
+#include "ui/widgets/keylegend.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
@@ -401,6 +402,69 @@ TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnR
     // Nothing is left to save.
     EXPECT_FALSE(page->GetAnalyzer().IsModified());
     EXPECT_EQ(window->animation.GetBuffer(1), a);
+}
+
+// Closing a project by its key brings the project list back with the list's
+// keys: F7 has no menu there (the project's "View" goes with the project)
+// and key 9 leads to the main screen, not "Close Project".
+TEST_F(WavAnimationJourney, TheProjectListAfterAClosedProjectKeepsNoneOfTheProjectsKeys)
+{
+    Start();
+    {
+        WavAnimationProjects projects;
+        projects.root = (work_.path() / ScreenModulWavAnimation::kFolder).wstring();
+        ASSERT_EQ(projects.CreateProject(L"Beam"), 0);
+    }
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_WAVANIMATION);
+    gui::PumpMessages(false);
+    ScreenModulWavAnimation* page = Page();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->SecondList(), nullptr);
+    ASSERT_TRUE(page->SecondList()->SetCurSel(page->SecondList()->FindByText(L"Beam"), true));
+
+    const KeyLegend& legend = NormalKeyLegend();
+    const auto text = [&](int key) { return sys::wide_to_utf8(legend.Entry(key, 0).DisplayText().str()); };
+    const auto enabled = [&](int key) { return legend.Entry(key, 0).enabled != 0; };
+    struct Key {
+        int key;
+        std::string text;
+        bool enabled;
+    };
+    const Key listKeys[] = {{KeyLegend::kF5Key, "Project", true},
+                            {KeyLegend::kF6Key, "Sensors", true},
+                            {KeyLegend::kF7Key, "", false},
+                            {8, "Global", true},
+                            {9, "Main\nScreen", true}};
+    const auto expectListKeys = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const Key& k : listKeys) {
+            SCOPED_TRACE(k.key);
+            EXPECT_EQ(text(k.key), k.text);
+            EXPECT_EQ(enabled(k.key), k.enabled);
+        }
+    };
+    expectListKeys("before a project was opened");
+
+    // The project opens (its settings dialog left as it came) with its own
+    // keys.
+    uitest::DialogScript script;
+    script.key(VK_ESCAPE);
+    SettingsDialogArrival arrival(script);
+    Press(VK_RETURN);
+    ASSERT_NE(page->AnimationWindow(), nullptr);
+    EXPECT_EQ(text(KeyLegend::kF7Key), "View");
+    EXPECT_EQ(text(9), "Close\nProject");
+
+    // Key 9 closes it: the list is back, and so are its keys.
+    Press(VK_F9);
+    ASSERT_EQ(page->AnimationWindow(), nullptr);
+    ASSERT_NE(page->SecondList(), nullptr);
+    ASSERT_EQ(Page(), page);
+    Shot("wavanimation_list_after_close");
+    expectListKeys("after the project was closed");
+    // F7 opens no menu over the list.
+    Press(VK_F7);
+    EXPECT_EQ(page->MenuList(), nullptr);
 }
 
 // A model file that a PC put on the data volume reaches the instrument's
