@@ -1440,5 +1440,235 @@ class Kr7Process(unittest.TestCase):
         self.assertAlmostEqual(highest, natural, delta=0.5, msg=summary)
 
 
+    # ---- balancing the rig's rotor: trial weights, correction, residual
+    #
+    # The rig's rotor adds to a channel the 1x of the influence coefficients
+    # times (unbalance + weights), the angle a lag after the tacho pulse: a
+    # mass at a larger rig angle passes the sensor later, so the rig counts
+    # its angles against the rotation. Both balancers read a phase as the
+    # angle of the 1x vector (the lag negated, less the measuring chain's
+    # own lag, which the same speed cancels from run to run) and count the
+    # angles of phases, trial weights and corrections with the rotation by
+    # default ("wr" in their reports, the "angles counting" setting off): a
+    # weight at the program's angle a sits at the rig's angle -a. A
+    # correction is a mass to add (the Balancer's default correction kind,
+    # the Advanced Balancer's only one), and the trial weights come off
+    # before it goes on, as the pages say. Each trial weight changes every
+    # point's reading by more than 20 % of the largest, so no run warns of
+    # a small effect.
+
+    # Plane 1: 20 g at 30 degrees, seen at channel 1 through 2000 counts a
+    # gram lagging 60 degrees (29 mm/s RMS at 25 Hz). Two planes: plane 2
+    # carries 15 g at 200 degrees, and channels 1 and 2 each see both.
+    ONE_PLANE_ROTOR = ("plane 1 unbalance = 20 30", "board 1 channel 1 plane 1 = 2000 60")
+    TWO_PLANE_ROTOR = ONE_PLANE_ROTOR + ("plane 2 unbalance = 15 200", "board 1 channel 1 plane 2 = 1200 150",
+                                         "board 1 channel 2 plane 1 = 1000 -20",
+                                         "board 1 channel 2 plane 2 = 1800 40")
+    # Trial weights (grams, the program's angle) of planes 1 and 2.
+    TRIAL_WEIGHTS = ((12, 60), (15, 90))
+
+    def place_weights(self, rotor, weights):
+        """The rig file of the rotor with `weights` placed ((plane, grams,
+        the program's angle) each, at the rig's angle), a 25 Hz tacho and
+        channels 1 and 2 carrying nothing but the rotor and the noise; the
+        board reads it at the next start command."""
+        lines = ["[board 1]", "tacho = 25", "[board 1 channel 1]", "[board 1 channel 2]", "[rotor]"]
+        lines += list(rotor)
+        lines += ["plane %d weight = %.6f %.6f" % (plane, grams, -angle) for plane, grams, angle in weights]
+        with open(os.path.join(self.work, "board.rig"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def start_on_rotor(self, rotor):
+        """The program on one simulated board carrying the rotor, without a
+        data disc (the reports stay in the work folder)."""
+        self.place_weights(rotor, [])
+        program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1",
+                              "KR7SIM_RIG": os.path.join(self.work, "board.rig")})
+        self.assertNotIn("kr7sim: rig file", program.printed())
+        return program
+
+    def measure_clean_run(self, program):
+        log = measure_balancing_run(program)
+        self.assertNotIn("Start refused", log)
+        self.assertNotIn("Measurement error", log)
+
+    @staticmethod
+    def choose_planes(program, planes):
+        """In a settings dialog whose first row is the plane count: its
+        choice list opened, `planes` taken; the dialog stays open."""
+        program.key("Return", pause=1.0)
+        program.key(*["Down"] * (planes - 1), pause=0.5)
+        program.key("Return", pause=1.0)
+
+    def check_balanced(self, figures, planes):
+        """Each point's residual 1x at most 10 % of its initial one; the
+        figures printed for the record."""
+        text = "; ".join("point %s: initial %.4g, trial runs %s, correction %.4g g at %+.1f, residual %.4g" %
+                         ("AB"[k], f["initial"], ", ".join("%.4g" % a for a in f["trials"]), f["mass"],
+                          f["angle"], f["residual"]) for k, f in enumerate(figures))
+        print("\n%d plane(s): %s" % (planes, text))
+        self.assertEqual(len(figures), planes)
+        for f in figures:
+            self.assertGreater(f["mass"], 0.0, text)
+            self.assertLessEqual(f["residual"], 0.1 * f["initial"], text)
+
+    def balance_by_the_balancer(self, rotor, planes):
+        """The Balancer's procedure by keys on a new project of `planes`
+        planes: the initial run; a trial run per plane, its trial weight
+        entered and placed (the first kept on during the second's run: Enter
+        answers the page's question so); the correction weights read from
+        the CSV report and placed alone; the correction run. The figures per
+        point (A on plane 1, B on plane 2)."""
+        program = self.start_on_rotor(rotor)
+        open_balancer_page(program)
+        if planes == 1:
+            new_balancing_project(program)
+        else:
+            new_balancing_project(program, save_settings=False)
+            # The settings menu: the basic settings, two planes, Save (Left).
+            program.key("F7", "Return", pause=1.0)
+            self.choose_planes(program, planes)
+            program.key("Left", pause=1.5)
+        self.measure_clean_run(program)
+        placed = []
+        for plane in range(1, planes + 1):
+            next_balancing_screen(program)
+            grams, angle = self.TRIAL_WEIGHTS[plane - 1]
+            enter_trial_weight(program, grams, angle)
+            placed.append((plane, grams, angle))
+            self.place_weights(rotor, placed)
+            self.measure_clean_run(program)
+        # The result view and its box: the trial weights come off.
+        next_balancing_screen(program)
+        answer_box(program)
+        sections = balancing_sections(write_balancing_csv(program, self.work))
+        points = ["point %s" % "AB"[k] for k in range(planes)]
+        figures = []
+        for k, point in enumerate(points):
+            reading = sections.get("initial run", {}).get(point, ["-"])
+            self.assertEqual(reading[1:2] + reading[3:], ["mm/s RMS", "\xb0wr"], sections)
+            correction = sections.get("correction weight 1", {}).get("plane %d" % (k + 1), ["-"])
+            self.assertEqual(len(correction), 4, sections)
+            self.assertEqual((correction[1], correction[3]), ("g", "\xb0wr"), sections)
+            figures.append({"initial": report_number(reading[0]), "mass": report_number(correction[0]),
+                            "angle": report_number(correction[2]),
+                            "trials": [report_number(sections["trial run %d" % r][point][0])
+                                       for r in range(1, planes + 1)]})
+        # The correction run with the computed weights on the rotor.
+        next_balancing_screen(program)
+        self.place_weights(rotor, [(k + 1, f["mass"], f["angle"]) for k, f in enumerate(figures)])
+        self.measure_clean_run(program)
+        sections = balancing_sections(write_balancing_csv(program, self.work))
+        for point, f in zip(points, figures):
+            f["residual"] = report_number(sections.get("correction run 1", {}).get(point, ["-"])[0])
+            self.assertIsNotNone(f["residual"], sections)
+        return figures
+
+    def test_the_balancer_balances_the_rigs_rotor_on_one_plane(self):
+        self.check_balanced(self.balance_by_the_balancer(self.ONE_PLANE_ROTOR, 1), 1)
+
+    def test_the_balancer_balances_the_rigs_rotor_on_two_planes(self):
+        self.check_balanced(self.balance_by_the_balancer(self.TWO_PLANE_ROTOR, 2), 2)
+
+    # The Advanced Balancer is the launcher's icon 15 steps right of the
+    # first.
+    ADVANCED_BALANCER_STEPS = 15
+
+    def write_advanced_balancing_report(self, program, seconds=20):
+        """The page's menu (F5): the balancing report, its "saved" box
+        closed; {title: {"Point A" or "Plane 1": (number, unit, angle, angle
+        mark)}} of its lines "Point A: 29 mm/s RMS, +177.5°wr" under each
+        title line ("Initial Run", "Trial Run 1", "Correction Weight 1",
+        ...)."""
+        path = os.path.join(self.work, *BALANCER_REPORTS, "Balancer01.txt")
+        if os.path.exists(path):
+            os.remove(path)
+        program.key("F5", pause=1.0)
+        program.key("Return", pause=1.0)
+        self.wait_file(path, seconds)
+        answer_box(program)
+        sections, current = {}, None
+        with open(path, encoding="utf-8") as f:
+            for line in f.read().splitlines():
+                vector = re.match(r"(Point [A-Z]|Plane \d+): (\S+) (.*), ([-+][\d.]+)(\xb0\w+)$", line)
+                if vector and current is not None:
+                    number, unit, angle, mark = vector.group(2, 3, 4, 5)
+                    current[vector.group(1)] = (report_number(number), unit, float(angle), mark)
+                elif line and ":" not in line:
+                    current = sections.setdefault(line, {})
+        return sections
+
+    def finish_advanced_run(self, program):
+        """A run measured by START, its boxes answered with Enter; then the
+        page's worker computes the run."""
+        self.measure_clean_run(program)
+        time.sleep(3)
+
+    def balance_by_the_advanced_balancer(self, rotor, planes):
+        """The Advanced Balancer's procedure by keys, as the Balancer's
+        above (Enter again keeps the first trial weight on): a new project
+        of `planes` planes and as many points (A on channel 1, B on channel
+        2), its units as proposed; the correction weights read from its
+        report."""
+        program = self.start_on_rotor(rotor)
+        mark = len(program.log())
+        program.key(*["Right"] * self.ADVANCED_BALANCER_STEPS, pause=0.3)
+        mark = program.press_until("Return", r"opening advbalancer", mark)
+        program.wait_log(r"created", 10, mark)
+        # The list's menu: New, the proposed name; the project opened with
+        # its settings (the plane count, Save: Left), then its units (Save).
+        program.key("F5", "Return", pause=1.0)
+        program.key("Return", pause=1.5)
+        program.key("Return", pause=2.0)
+        if planes > 1:
+            self.choose_planes(program, planes)
+            # A new point measures on channel 1 as well (a sensor moved from
+            # point to point); point B, six rows down, takes channel 2.
+            program.key(*["Down"] * 6, pause=0.3)
+            program.key("Return", pause=1.0)
+            program.key("Down", "Return", pause=1.0)
+        program.key("Left", pause=1.5)
+        program.key("Left", pause=1.5)
+        self.finish_advanced_run(program)
+        placed = []
+        for plane in range(1, planes + 1):
+            next_balancing_screen(program)
+            grams, angle = self.TRIAL_WEIGHTS[plane - 1]
+            enter_trial_weight(program, grams, angle)
+            placed.append((plane, grams, angle))
+            self.place_weights(rotor, placed)
+            self.finish_advanced_run(program)
+        # The result view and its box: the trial weights come off.
+        next_balancing_screen(program)
+        answer_box(program)
+        sections = self.write_advanced_balancing_report(program)
+        points = ["Point %s" % "AB"[k] for k in range(planes)]
+        trial_runs = ["Trial Run"] if planes == 1 else ["Trial Run %d" % r for r in range(1, planes + 1)]
+        figures = []
+        for k, point in enumerate(points):
+            initial = sections.get("Initial Run", {}).get(point)
+            correction = sections.get("Correction Weight 1", {}).get("Plane %d" % (k + 1))
+            self.assertTrue(initial and correction, sections)
+            self.assertEqual((initial[1], initial[3]), ("mm/s RMS", "\xb0wr"), sections)
+            self.assertEqual((correction[1], correction[3]), ("g", "\xb0wr"), sections)
+            figures.append({"initial": initial[0], "mass": correction[0], "angle": correction[2],
+                            "trials": [sections[run][point][0] for run in trial_runs]})
+        # The correction run with the computed weights on the rotor.
+        next_balancing_screen(program)
+        self.place_weights(rotor, [(k + 1, f["mass"], f["angle"]) for k, f in enumerate(figures)])
+        self.finish_advanced_run(program)
+        sections = self.write_advanced_balancing_report(program)
+        for point, f in zip(points, figures):
+            f["residual"] = sections.get("Correction Run 1", {}).get(point, (None,))[0]
+            self.assertIsNotNone(f["residual"], sections)
+        return figures
+
+    def test_the_advanced_balancer_balances_the_rigs_rotor_on_one_plane(self):
+        self.check_balanced(self.balance_by_the_advanced_balancer(self.ONE_PLANE_ROTOR, 1), 1)
+
+    def test_the_advanced_balancer_balances_the_rigs_rotor_on_two_planes(self):
+        self.check_balanced(self.balance_by_the_advanced_balancer(self.TWO_PLANE_ROTOR, 2), 2)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

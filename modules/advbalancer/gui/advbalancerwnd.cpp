@@ -1188,6 +1188,9 @@ void AdvBalancerWnd::ExportReport()
         return;
     const AdvBalancerSettings& s = project_->GetSettings();
     const uint32_t planes = project_->GetPlaneCount();
+    // The report folder is made on the first report (the balancer's reports
+    // make it too).
+    k7700::ensure_dir(k7700::app_paths().balancer_protocol_dir);
     const std::wstring path =
         k7700::join_path(k7700::app_paths().balancer_protocol_dir, name_.str() + L".txt");
     std::ofstream out(sys::wide_to_utf8(path), std::ios::trunc);
@@ -1248,6 +1251,10 @@ void AdvBalancerWnd::ExportReport()
         }
         line(CString());
     }
+    // The lines reach the file before the box says whether they were saved:
+    // a report that fits the stream's buffer would otherwise fail only
+    // when the file is closed, after "saved" was shown.
+    out.flush();
     const bool good = out.good() && out.is_open();
     text.Format((good ? lang::BalancerProtocol::Saved() : lang::BalancerProtocol::NotSaved()).c_str(),
                 lang::MenuBalancer::BalancingReport().c_str());

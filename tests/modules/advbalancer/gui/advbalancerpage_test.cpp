@@ -445,6 +445,39 @@ TEST_P(AdvBalancerPage, RefusedEntriesAndALowTrialEffectLeaveTheProjectAsItWas)
     EXPECT_FALSE(wnd->InResultView());
 }
 
+// The text report on a work folder that has no report folder yet: the
+// folder is made and the report saved; a report the disc cannot take (the
+// file is the full device) is "not saved", also when every line fitted into
+// the stream's buffer.
+TEST_P(AdvBalancerPage, TheTextReportMakesItsFolderAndSaysWhenTheDiscRefusesIt)
+{
+    MakeProject(L"Shaft", 1, 1);
+    ScreenModulAdvBalancer* page = OpenPage(L"Shaft");
+    ASSERT_NE(page, nullptr);
+    const fs::path folder(sys::wide_to_utf8(k7700::app_paths().balancer_protocol_dir));
+    ASSERT_FALSE(fs::exists(folder));
+    answerer_->boxes.clear();
+    page->Window()->ExportReport();
+    Settle();
+    ASSERT_FALSE(answerer_->boxes.empty());
+    EXPECT_EQ(answerer_->boxes.back(), L"Balancing Report saved|");
+    std::ifstream in(folder / "Shaft.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "Name: Shaft");
+
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    in.close();
+    fs::remove(folder / "Shaft.txt");
+    fs::create_symlink("/dev/full", folder / "Shaft.txt");
+    answerer_->boxes.clear();
+    page->Window()->ExportReport();
+    Settle();
+    ASSERT_FALSE(answerer_->boxes.empty());
+    EXPECT_EQ(answerer_->boxes.back(), L"Balancing Report not saved|");
+}
+
 TEST_P(AdvBalancerPage, ComparisonPassOnRCountsTheReferenceCase)
 {
     if (GetParam() < 2)
