@@ -1279,6 +1279,84 @@ class Kr7Process(unittest.TestCase):
         highest = max(peaks, key=peaks.get)
         self.assertAlmostEqual(highest, natural, delta=0.5, msg=summary)
 
+    # ---- motor-current analysis and calibration on the rig, read off the screen or the board
+
+    # Where the motor-current page shows its values, in its window of 800 x
+    # 600: the line frequency "L:", the rotor's speed "NR:" (one line each,
+    # left of the power-quality box), the line-frequency choice's title and
+    # its first candidate.
+    MCSA_LINE_BOX = (272 / 800, 211 / 600, 362 / 800, 225 / 600)
+    MCSA_SPEED_BOX = (272 / 800, 239 / 600, 362 / 800, 253 / 600)
+    MCSA_CHOICE_TITLE_BOX = (176 / 800, 59 / 600, 630 / 800, 80 / 600)
+    MCSA_FIRST_CHOICE_BOX = (182 / 800, 84 / 600, 317 / 800, 104 / 600)
+
+    def read_screen(self, program, part, pattern, seconds, what):
+        """The first match of `pattern` in what tesseract reads in a part of
+        the window, read again until it shows."""
+        deadline = time.monotonic() + seconds
+        text = ""
+        while time.monotonic() < deadline:
+            text = self.display.read_line(program.window_box(part), self.work)
+            found = re.search(pattern, text)
+            if found:
+                return found
+            time.sleep(1)
+        self.fail("no %s on the screen after %d s: %r\n%s" % (what, seconds, text, program.log()[-3000:]))
+
+    def test_mcsa_detects_the_line_frequency_and_the_speed_of_the_rigs_motor(self):
+        """A 4-pole motor on a 50 Hz supply slipping 3 %: its phase current
+        (with the rotor-bar sidebands at 47 and 53 Hz) on channel 1, its shaft
+        at 24.25 Hz (1455 RPM) on the tacho. The page detects both before it
+        measures (the speed from the tacho, the line frequency as the
+        strongest peak of a spectrum, offered first) and shows them with the
+        analysis. It keeps them on the screen only."""
+        if shutil.which("tesseract") is None:
+            self.fail("tesseract is missing (scripts/setup installs it)")
+        line, speed = 50.0, 24.25
+        self.display.stop()
+        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+        program, _ = self.start_on_rig("[board 1]\ntacho = %.2f\n[board 1 channel 1]\ncurrent = %.0f 1000000 0.03 4 "
+                                       "30000\n" % (speed, line))
+        mark = len(program.log())
+        program.key(*["Right"] * 14, pause=0.3)
+        mark = program.press_until("Return", r"opening mcsa", mark)
+        # The settings open with the page: one phase (3 Phases: no), 4 poles
+        # (the second of the list), Save (four rows below the poles).
+        time.sleep(1.5)
+        program.key("Return", "Down", "Return", pause=0.8)
+        program.key("Down", "Down", "Return", "Down", "Return", pause=0.8)
+        program.key(*["Down"] * 4, pause=0.3)
+        program.key("Return", pause=1.5)
+        # The sensor of channel 1 measures current: Sensors, AC 1, its unit
+        # A (eleven rows below g), Save (five rows below the unit), Yes to
+        # "ICP is on".
+        program.key("F6", pause=1.0)
+        program.key("Return", pause=1.0)
+        program.key("Down", "Down", "Return", pause=0.8)
+        program.key(*["Down"] * 11, pause=0.3)
+        program.key("Return", pause=0.8)
+        program.key(*["Down"] * 5, pause=0.3)
+        program.key("Return", pause=1.0)
+        program.key("Return", pause=1.5)
+        # START: the detection run first; its end offers the spectrum's peaks
+        # as the line frequency, the strongest first.
+        started = program.press_until("Return", r"Starting meas", mark)
+        program.wait_log(r"MeasLoop END", 60, started)
+        self.read_screen(program, self.MCSA_CHOICE_TITLE_BOX, r"Line frequency entry", 30, "line-frequency choice")
+        first = self.read_screen(program, self.MCSA_FIRST_CHOICE_BOX, r"\d+(?:\.\d+)?", 10, "first candidate")
+        self.assertAlmostEqual(float(first.group(0)), line, delta=0.1)
+        mark = len(program.log())
+        program.key("Return")
+        # The analysis itself, one reading, then the values it was made with.
+        measured = program.wait_log(r"Starting meas", 20, mark)
+        program.wait_log(r"Meas stopped", 90, measured)
+        self.assertNotIn("Start refused", program.log()[started:])
+        shown_line = self.read_screen(program, self.MCSA_LINE_BOX, r"L\W*(\d+\.\d+)\s*Hz", 20, "line frequency")
+        shown_speed = self.read_screen(program, self.MCSA_SPEED_BOX, r"NR\W*(\d+\.\d+)\s*Hz", 20, "rotor speed")
+        self.assertAlmostEqual(float(shown_line.group(1)), line, delta=0.1)
+        self.assertAlmostEqual(float(shown_speed.group(1)), speed, delta=0.1)
+        self.assertAlmostEqual(float(shown_speed.group(1)) * 60, 1455, delta=0.01 * 1455)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
