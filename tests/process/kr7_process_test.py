@@ -7,11 +7,13 @@ Run by CTest with the build folder as its argument. Every wait has a time
 limit, and the X server and the program are ended by their process ids."""
 
 import cmath
+import functools
 import glob
 
 import json
 
 import math
+import operator
 import os
 import re
 import shutil
@@ -139,11 +141,11 @@ class VirtualDisplay:
                 self.process.kill()
                 self.process.wait(10)
 
-    def read_line(self, box, work, scale=4):
+    def read_line(self, box, work, scale=4, psm=7):
         """The line of text that tesseract reads in `box` (left, top, right,
         bottom; screen pixels) of the screen file: the box as a grey picture,
         the light texts of the program dark on white, `scale` times
-        enlarged."""
+        enlarged. `psm` 6 reads a block of lines instead."""
         with open(self.screen_file, "rb") as f:
             data = f.read()
         fields = struct.unpack(">25I", data[:100])
@@ -164,7 +166,7 @@ class VirtualDisplay:
         with open(picture, "wb") as f:
             f.write(b"P5\n%d %d\n255\n" % ((right - left) * scale, (bottom - top) * scale))
             f.write(b"".join(rows))
-        return subprocess.run(["tesseract", picture, "stdout", "--psm", "7"], capture_output=True, text=True,
+        return subprocess.run(["tesseract", picture, "stdout", "--psm", str(psm)], capture_output=True, text=True,
                               timeout=60).stdout
 
 
@@ -176,7 +178,7 @@ class Program:
         self.work = work
         env = dict(os.environ)
         for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "KR7_FTDI_LIBRARY", "KR7SIM_BOARDS", "KR7SIM_PACE",
-                     "KR7SIM_RIG", "KR7_DATA_DISC"):
+                     "KR7SIM_RIG", "KR7SIM_FLASH", "KR7_DATA_DISC"):
             env.pop(name, None)
         env.update({
             "DISPLAY": display.name,
@@ -224,10 +226,11 @@ class Program:
                 raise AssertionError("no %r in the main log after %d s\n%s" % (pattern, seconds, self.log()[-3000:]))
             time.sleep(0.2)
 
-    def wait_window(self, box_due=None):
-        """The window shown and the launcher opened. `box_due`: a test of a
-        message box that the start-up shows (the data disc's imports), which
-        Enter closes once the test holds."""
+    def wait_window(self, box_due=None, first_page="main screen"):
+        """The window shown and the launcher opened (or the `first_page`
+        that the settings name). `box_due`: a test of a message box that
+        the start-up shows (the data disc's imports), which Enter closes once
+        the test holds."""
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             found = self.xdotool("search", "--pid", str(self.process.pid)).stdout.split()
@@ -247,8 +250,8 @@ class Program:
                     raise AssertionError("no start-up box after 30 s\n" + self.log()[-3000:])
                 time.sleep(0.2)
             self.xdotool("windowfocus", self.window)
-            self.press_until("Return", r"opening main screen", 0, tries=4, seconds=4)
-        self.wait_log(r"opening main screen")
+            self.press_until("Return", r"opening " + first_page, 0, tries=4, seconds=4)
+        self.wait_log(r"opening " + first_page)
         self.xdotool("windowfocus", self.window)
 
     def key(self, *names, pause=0.4):
@@ -526,10 +529,10 @@ class Kr7Process(unittest.TestCase):
         record, project, point = result.stdout.split()
         return record, project, point
 
-    def start(self, extra_env=None):
+    def start(self, extra_env=None, first_page="main screen"):
         program = Program(self.display, self.work, extra_env)
         self.programs.append(program)
-        program.wait_window()
+        program.wait_window(first_page=first_page)
         return program
 
     def measure_demo_point(self, program, stop_by_key, click=True):
@@ -1109,7 +1112,7 @@ class Kr7Process(unittest.TestCase):
     # many counts.
     COUNTS_PER_G = 100 * 2 ** 20 / 1725
 
-    def start_on_rig(self, rig):
+    def start_on_rig(self, rig, extra_env=None, first_page="main screen"):
         """The program on one simulated board whose signals the rig file
         `rig` sets (pacing a board's), with a data disc (a folder)."""
         path = os.path.join(self.work, "board.rig")
@@ -1118,7 +1121,7 @@ class Kr7Process(unittest.TestCase):
         disc = os.path.join(self.work, "disc")
         os.makedirs(disc, exist_ok=True)
         program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1",
-                              "KR7SIM_RIG": path, "KR7_DATA_DISC": disc})
+                              "KR7SIM_RIG": path, "KR7_DATA_DISC": disc, **(extra_env or {})}, first_page)
         self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), boards found\)")
         self.assertNotIn("kr7sim: rig file", program.printed())
         return program, disc
@@ -1290,13 +1293,13 @@ class Kr7Process(unittest.TestCase):
     MCSA_CHOICE_TITLE_BOX = (176 / 800, 59 / 600, 630 / 800, 80 / 600)
     MCSA_FIRST_CHOICE_BOX = (182 / 800, 84 / 600, 317 / 800, 104 / 600)
 
-    def read_screen(self, program, part, pattern, seconds, what):
+    def read_screen(self, program, part, pattern, seconds, what, psm=7):
         """The first match of `pattern` in what tesseract reads in a part of
         the window, read again until it shows."""
         deadline = time.monotonic() + seconds
         text = ""
         while time.monotonic() < deadline:
-            text = self.display.read_line(program.window_box(part), self.work)
+            text = self.display.read_line(program.window_box(part), self.work, psm=psm)
             found = re.search(pattern, text)
             if found:
                 return found
@@ -1356,6 +1359,65 @@ class Kr7Process(unittest.TestCase):
         self.assertAlmostEqual(float(shown_line.group(1)), line, delta=0.1)
         self.assertAlmostEqual(float(shown_speed.group(1)), speed, delta=0.1)
         self.assertAlmostEqual(float(shown_speed.group(1)) * 60, 1455, delta=0.01 * 1455)
+
+    # The message boxes of the self-test screens, in the middle of the
+    # window; the title line of the page.
+    TESTS_BOX = (200 / 800, 190 / 600, 600 / 800, 345 / 600)
+    TESTS_TITLE = (90 / 800, 17 / 600, 400 / 800, 34 / 600)
+
+    def answer_box(self, program, pattern, what, seconds=30):
+        """Enter on the message box whose text matches `pattern` once it
+        shows."""
+        self.read_screen(program, self.TESTS_BOX, pattern, seconds, what, psm=6)
+        time.sleep(0.5)
+        program.key("Return", pause=1.0)
+
+    def test_the_ac_calibration_finds_the_constants_that_correct_the_rigs_gains(self):
+        """The self-tests page (the start module the settings name, as a
+        service technician sets it) calibrates the board's AC channels: a
+        100 mV RMS reference on all four inputs reads as 100 mV times each
+        channel's gain, and the screen writes reference / reading into the
+        board's flash as the channel's calibration constant. The rig's gains
+        are the channel factors the board reports; the constants found undo
+        them, each within 0.1 % (the screen itself only marks constants
+        outside 0.5 to 1.5)."""
+        if shutil.which("tesseract") is None:
+            self.fail("tesseract is missing (scripts/setup installs it)")
+        self.display.stop()
+        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+        reference_mv = 100.0
+        gains = (0.8, 0.9, 1.1, 1.25)
+        # A count is 1725 / 2^20 mV: the reference's peak in counts.
+        peak = reference_mv * math.sqrt(2) * 2 ** 20 / 1725
+        rig = "".join("[board 1 channel %d]\ntone = 1000 %.3f 0\ngain = %g\n" % (c + 1, peak, g)
+                      for c, g in enumerate(gains))
+        os.makedirs(os.path.join(self.work, "data"), exist_ok=True)
+        with open(os.path.join(self.work, "data", "KR7.cfg"), "wb") as f:
+            f.write(b"\xff\xfe" + "[globals]\r\nopen=tests\r\n".encode("utf-16-le"))
+        flash = os.path.join(self.work, "flash.bin")
+        program, _ = self.start_on_rig(rig, {"KR7SIM_FLASH": flash}, first_page="tests")
+        # NEXT: from the ICP separation to the AC calibration.
+        time.sleep(1.5)
+        program.key("F6", pause=1.0)
+        self.read_screen(program, self.TESTS_TITLE, r"Calibration AC", 20, "AC calibration screen")
+        # START: the board's blank flash is not at the defaults, which go in
+        # first; then the reference is asked for; then the four channels are
+        # measured, and the constants asked to be written.
+        mark = len(program.log())
+        program.key("Return", pause=1.0)
+        self.answer_box(program, r"not default", "question for the defaults")
+        self.answer_box(program, r"Writing successful", "written defaults")
+        self.answer_box(program, r"SET 100 mV", "reference")
+        program.wait_log(r"ScreenModulTests starting meas", 20, mark)
+        self.answer_box(program, r"Write ac calibration constants", "constants found", seconds=120)
+        self.answer_box(program, r"Writing successful", "written constants")
+        with open(flash, "rb") as f:
+            block = f.read()
+        self.assertEqual(len(block), 528)
+        self.assertEqual(block[527], functools.reduce(operator.xor, block[:527]))
+        for c, gain in enumerate(gains):
+            constant = struct.unpack(">f", block[10 + 4 * c:14 + 4 * c])[0]
+            self.assertAlmostEqual(constant, 1 / gain, delta=0.001 / gain, msg="AC %d" % (c + 1))
 
 
 if __name__ == "__main__":
