@@ -1419,6 +1419,53 @@ class Kr7Process(unittest.TestCase):
             constant = struct.unpack(">f", block[10 + 4 * c:14 + 4 * c])[0]
             self.assertAlmostEqual(constant, 1 / gain, delta=0.001 / gain, msg="AC %d" % (c + 1))
 
+    # The calibration page's count of measurements ("n:"), above its values.
+    CALIB_COUNT_BOX = (230 / 800, 37 / 600, 330 / 800, 55 / 600)
+
+    def test_the_calibration_page_reports_the_rigs_reference_times_the_channels_gain(self):
+        """The calibration page (opened first by the calibration marker on
+        the data disc) measures one channel for a sensor-calibration
+        station, here started from the keys: a series of five RMS amplitudes
+        in the output unit and the signal's frequency, appended as a line
+        to "calibration.csv" on the data disc when its export is on. The
+        rig's 100 mV RMS reference at 159 Hz on channel 1, whose gain is
+        1.25, reads as 125 mV: the gain found is the rig's within 0.1 %."""
+        if shutil.which("tesseract") is None:
+            self.fail("tesseract is missing (scripts/setup installs it)")
+        self.display.stop()
+        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+        reference_mv, hz, gain = 100.0, 159.0, 1.25
+        peak = reference_mv * math.sqrt(2) * 2 ** 20 / 1725
+        disc = os.path.join(self.work, "disc")
+        os.makedirs(disc)
+        open(os.path.join(disc, "kr7calibrationon"), "w").close()
+        program, _ = self.start_on_rig("[board 1 channel 1]\ntone = %g %.3f 0\ngain = %g\n" % (hz, peak, gain),
+                                       first_page="calib")
+        # The settings open with the page: the export on (17 rows down, "on"
+        # above "off"), its file named in the file dialog, Save.
+        time.sleep(1.5)
+        program.key(*["Down"] * 17, pause=0.3)
+        program.key("Return", "Up", "Return", pause=1.0)
+        time.sleep(1.0)
+        program.xdotool("type", "--delay", "100", os.path.join(self.work, "report.csv"))
+        program.key("Return", pause=1.5)
+        program.key("Down", "Return", pause=1.0)
+        # START; once the series of five is measured, STOP, which writes the
+        # report.
+        mark = program.press_until("Return", r"Starting meas", len(program.log()))
+        self.read_screen(program, self.CALIB_COUNT_BOX, r"n\W*5\b", 60, "five measurements")
+        program.press_until("Return", r"Meas stopped", mark)
+        report = self.wait_file(os.path.join(disc, "calibration.csv"))[0]
+        with open(report) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        # The median frequency, then the five amplitudes.
+        values = [float(v) for v in lines[0].rstrip(";").split(";")]
+        self.assertEqual(len(values), 6, lines)
+        self.assertAlmostEqual(values[0], hz, delta=0.01)
+        for amplitude in values[1:]:
+            self.assertAlmostEqual(amplitude / reference_mv, gain, delta=0.001 * gain, msg=lines[0])
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
