@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -389,6 +390,12 @@ bool SignalSourceHw::ApplySettings()
     bool settling = false;
     for (int32_t i = 0; i < 6; ++i)
         boardInfo_.boardValues[i] = values.values[i];
+    // The record header carries them too: the decoder scales each channel's
+    // samples by its factor, and a record keeps them with its raw counts.
+    for (int32_t i = 0; i < 4; ++i)
+        header_.factors[i] = std::bit_cast<float>(values.values[i]);
+    for (int32_t i = 0; i < 2; ++i)
+        header_.floats[i] = std::bit_cast<float>(values.values[4 + i]);
     for (int32_t i = 0; i < 4; ++i) {
         boardInfo_.channelStates[i] = values.states[i];
         if (IcpControlAllowed() && header_.channelOn[i] != 0 && SensorIcp(i) &&

@@ -153,6 +153,8 @@ struct Board {
     uint64_t seed = 1;
     int32_t noise = 1000;
     uint16_t dc[kChannels] = {};
+    // The channel factors of the set-up answer: a calibrated board's.
+    float factors[kChannels] = {1.0f, 1.0f, 1.0f, 1.0f};
     // The statistics answer: period word (bytes 30-33), then the words of
     // bytes 18-19, 26-27 and 28-29. What a board on the bench reports: the
     // default 25 Hz tacho in counts of the 12582912 Hz clock, a battery of
@@ -227,8 +229,8 @@ uint64_t SplitMix(uint64_t x)
 }
 
 // The signals of a board without a rig: tones of 50 + 100·c + 10·b Hz at
-// 1000000 counts, noise of ±1000 counts seeded with 1, DC words 0x1000 + c
-// and the 25 Hz tacho.
+// 1000000 counts, noise of ±1000 counts seeded with 1, DC words 0x1000 + c,
+// the 25 Hz tacho and the channel factors of a calibrated board.
 void DefaultSignals(Board& b, int32_t index)
 {
     b.seed = 1;
@@ -237,6 +239,7 @@ void DefaultSignals(Board& b, int32_t index)
     for (int32_t c = 0; c < kChannels; ++c) {
         b.tones[c] = {50.0 + 100.0 * c + 10.0 * index, 1000000.0};
         b.dc[c] = static_cast<uint16_t>(0x1000 + c);
+        b.factors[c] = 1.0f;
         b.general[c] = false;
         b.signals[c] = {};
     }
@@ -277,6 +280,7 @@ void ApplyRig(Board& b, int32_t index, const boardsim::Rig& rig)
         const boardsim::RigChannel& channel = r.channels[c];
         if (channel.dc)
             b.dc[c] = *channel.dc;
+        b.factors[c] = static_cast<float>(channel.gain.value_or(1.0));
         boardsim::ChannelSignal s;
         if (channel.listed)
             s = channel.signal;
@@ -294,29 +298,33 @@ void ApplyRig(Board& b, int32_t index, const boardsim::Rig& rig)
     }
 }
 
-// The rig file $KR7SIM_RIG names; false (after a line on stderr) when it
-// cannot be read.
-bool ReadRig(const char* path, boardsim::Rig& rig)
+// The rig file $KR7SIM_RIG names; false (after a line on stderr, unless
+// `quiet`) when it cannot be read.
+bool ReadRig(const char* path, boardsim::Rig& rig, bool quiet = false)
 {
     std::string error;
     if (boardsim::LoadRig(path, rig, error))
         return true;
+    if (quiet)
+        return false;
     std::fprintf(stderr, "kr7sim: rig file %s: %s; the boards keep their default signals\n", path,
                  error.c_str());
     std::fflush(stderr);
     return false;
 }
 
-// At a start command: the rig file read again, so that an edit between two
-// measurements shows in the next; without $KR7SIM_RIG the board keeps what
-// it has (the kr7sim_set_* settings).
-void ReloadRig(Board& b, int32_t index)
+// At a set-up and a start command: the rig file read again, so that an edit
+// between two measurements shows in the next (the board values of its
+// set-up answer too); without $KR7SIM_RIG the board keeps what it has (the
+// kr7sim_set_* settings). A file that cannot be read is told at the start
+// command only, once a measurement.
+void ReloadRig(Board& b, int32_t index, bool quiet = false)
 {
     const char* path = std::getenv("KR7SIM_RIG");
     if (path == nullptr || *path == '\0' || index >= kBoards)
         return;
     boardsim::Rig rig;
-    if (ReadRig(path, rig))
+    if (ReadRig(path, rig, quiet))
         ApplyRig(b, index, rig);
     else
         DefaultSignals(b, index);
@@ -711,9 +719,10 @@ int32_t RateOfCode(uint8_t byte3)
     }
 }
 
-void Setup(Board& b, const uint8_t* p)
+void Setup(Board& b, int32_t index, const uint8_t* p)
 {
     ++b.setups;
+    ReloadRig(b, index, true);
     std::memcpy(b.lastSetup, p, kPacket);
     if (b.setupFailures > 0) {
         --b.setupFailures;
@@ -750,10 +759,11 @@ void Setup(Board& b, const uint8_t* p)
         if ((b.channelsOn & (1u << c)) != 0)
             a[6] |= static_cast<uint8_t>(1u << (6 - 2 * c));
     }
-    // Six big-endian board values, floats: the four channel factors, the
-    // rate divisor and the last value, 1.0 each on a calibrated board.
+    // Six big-endian board values, floats: the four channel factors (the
+    // rig's gains), the rate divisor and the last value, 1.0 each on a
+    // calibrated board.
     for (int32_t k = 0; k < 6; ++k) {
-        const uint32_t v = std::bit_cast<uint32_t>(1.0f);
+        const uint32_t v = std::bit_cast<uint32_t>(k < kChannels ? b.factors[k] : 1.0f);
         a[13 + 4 * k] = static_cast<uint8_t>(v >> 24);
         a[14 + 4 * k] = static_cast<uint8_t>(v >> 16);
         a[15 + 4 * k] = static_cast<uint8_t>(v >> 8);
@@ -792,7 +802,7 @@ void Command(Simulator& sim, int32_t index, const uint8_t* p)
     }
     switch (p[0]) {
     case 0x05:
-        Setup(b, p);
+        Setup(b, index, p);
         break;
     case 0xDE:
         StartStream(b, index);
@@ -838,6 +848,22 @@ void Command(Simulator& sim, int32_t index, const uint8_t* p)
         AnswerShort(b, p[0], 0xEF);
         break;
     }
+}
+
+// A written flash into the file $KR7SIM_FLASH names (528 bytes, replaced
+// whole), where a test outside the program reads what the program wrote.
+void KeepFlash(const Simulator& sim)
+{
+    const char* path = std::getenv("KR7SIM_FLASH");
+    if (path == nullptr || *path == '\0')
+        return;
+    const std::string temporary = std::string(path) + ".new";
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    const bool written = f != nullptr && std::fwrite(sim.flash, 1, kFlashSize, f) == kFlashSize;
+    if (f != nullptr && std::fclose(f) == 0 && written && std::rename(temporary.c_str(), path) == 0)
+        return;
+    std::fprintf(stderr, "kr7sim: the flash could not be kept in %s\n", path);
+    std::fflush(stderr);
 }
 
 // Bytes of the stream the pace lets out by now, counted from the start.
@@ -1051,8 +1077,10 @@ KR7SIM_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, void* buffer, uint32_t length
     for (uint32_t i = 0; i < length; ++i) {
         if (b.flashExpected > 0) {
             sim.flash[kFlashSize - b.flashExpected] = bytes[i];
-            if (--b.flashExpected == 0)
+            if (--b.flashExpected == 0) {
                 ++sim.flashWrites;
+                KeepFlash(sim);
+            }
             continue;
         }
         b.in.push_back(bytes[i]);

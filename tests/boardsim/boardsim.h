@@ -10,8 +10,10 @@
 // number of boards ($KR7SIM_BOARDS, default 1) and the pace
 // ($KR7SIM_PACE, default 1: real time; 0: as fast as it is read).
 // $KR7SIM_RIG names a rig file (tests/boardsim/rig.h) with the boards'
-// signals, read at load and again at every start command of a stream; its
-// signals replace whatever the kr7sim_set_* functions set. The tacho bits
+// signals and the channel factors of their set-up answers, read at load and
+// again at every set-up and start command; its signals replace whatever the
+// kr7sim_set_* functions set. $KR7SIM_FLASH names a file that holds the
+// flash (528 bytes) after every write, for a test outside the program. The tacho bits
 // mark one sample a turn, where the tacho's square wave rises (the board's
 // trigger output), as the program's speed estimator reads them.
 

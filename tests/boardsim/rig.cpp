@@ -201,7 +201,18 @@ bool ReadChannelLine(const std::string& key, const std::vector<std::string>& wor
         channel.dc = static_cast<uint16_t>(v[0]);
         return true;
     }
-    error = "a channel's lines are tone, order, impact, current and dc";
+    if (key == "gain") {
+        if (!Numbers(words, 1, 0, v, error, "gain = factor"))
+            return false;
+        // The board reports it as a float.
+        if (!(v[0] > 0.0) || v[0] > 1.0e6) {
+            error = "a gain is above 0 and at most 1000000";
+            return false;
+        }
+        channel.gain = v[0];
+        return true;
+    }
+    error = "a channel's lines are tone, order, impact, current, dc and gain";
     return false;
 }
 

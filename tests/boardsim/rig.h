@@ -84,6 +84,10 @@ struct RigChannel {
     bool listed = false; // a section names the channel: its signal replaces the default tone
     ChannelSignal signal;
     std::optional<uint16_t> dc;
+    // The channel's factor that the board reports in its set-up answer (1.0
+    // on a calibrated board), by which the program scales the channel's
+    // samples.
+    std::optional<double> gain;
 };
 
 struct RigBoard {

@@ -7,9 +7,11 @@ Run by CTest with the build folder as its argument. Every wait has a time
 limit, and the X server and the program are ended by their process ids."""
 
 import cmath
+import functools
 import glob
 import json
 import math
+import operator
 import os
 import re
 import shutil
@@ -137,11 +139,11 @@ class VirtualDisplay:
                 self.process.kill()
                 self.process.wait(10)
 
-    def read_line(self, box, work, scale=4):
+    def read_line(self, box, work, scale=4, psm=7):
         """The line of text that tesseract reads in `box` (left, top, right,
         bottom; screen pixels) of the screen file: the box as a grey picture,
         the light texts of the program dark on white, `scale` times
-        enlarged."""
+        enlarged. `psm` 6 reads a block of lines instead."""
         with open(self.screen_file, "rb") as f:
             data = f.read()
         fields = struct.unpack(">25I", data[:100])
@@ -162,7 +164,7 @@ class VirtualDisplay:
         with open(picture, "wb") as f:
             f.write(b"P5\n%d %d\n255\n" % ((right - left) * scale, (bottom - top) * scale))
             f.write(b"".join(rows))
-        return subprocess.run(["tesseract", picture, "stdout", "--psm", "7"], capture_output=True, text=True,
+        return subprocess.run(["tesseract", picture, "stdout", "--psm", str(psm)], capture_output=True, text=True,
                               timeout=60).stdout
 
 
@@ -174,7 +176,7 @@ class Program:
         self.work = work
         env = dict(os.environ)
         for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "KR7_FTDI_LIBRARY", "KR7SIM_BOARDS", "KR7SIM_PACE",
-                     "KR7SIM_RIG", "KR7_DATA_DISC"):
+                     "KR7SIM_RIG", "KR7SIM_FLASH", "KR7_DATA_DISC"):
             env.pop(name, None)
         env.update({
             "DISPLAY": display.name,
@@ -222,10 +224,11 @@ class Program:
                 raise AssertionError("no %r in the main log after %d s\n%s" % (pattern, seconds, self.log()[-3000:]))
             time.sleep(0.2)
 
-    def wait_window(self, box_due=None):
-        """The window shown and the launcher opened. `box_due`: a test of a
-        message box that the start-up shows (the data disc's imports), which
-        Enter closes once the test holds."""
+    def wait_window(self, box_due=None, first_page="main screen"):
+        """The window shown and the launcher opened (or the `first_page`
+        that the settings name). `box_due`: a test of a message box that
+        the start-up shows (the data disc's imports), which Enter closes once
+        the test holds."""
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             found = self.xdotool("search", "--pid", str(self.process.pid)).stdout.split()
@@ -245,8 +248,8 @@ class Program:
                     raise AssertionError("no start-up box after 30 s\n" + self.log()[-3000:])
                 time.sleep(0.2)
             self.xdotool("windowfocus", self.window)
-            self.press_until("Return", r"opening main screen", 0, tries=4, seconds=4)
-        self.wait_log(r"opening main screen")
+            self.press_until("Return", r"opening " + first_page, 0, tries=4, seconds=4)
+        self.wait_log(r"opening " + first_page)
         self.xdotool("windowfocus", self.window)
 
     def key(self, *names, pause=0.4):
@@ -524,10 +527,10 @@ class Kr7Process(unittest.TestCase):
         record, project, point = result.stdout.split()
         return record, project, point
 
-    def start(self, extra_env=None):
+    def start(self, extra_env=None, first_page="main screen"):
         program = Program(self.display, self.work, extra_env)
         self.programs.append(program)
-        program.wait_window()
+        program.wait_window(first_page=first_page)
         return program
 
     def measure_demo_point(self, program, stop_by_key, click=True):
@@ -1269,7 +1272,7 @@ class Kr7Process(unittest.TestCase):
     # many counts.
     COUNTS_PER_G = 100 * 2 ** 20 / 1725
 
-    def start_on_rig(self, rig):
+    def start_on_rig(self, rig, extra_env=None, first_page="main screen"):
         """The program on one simulated board whose signals the rig file
         `rig` sets (pacing a board's), with a data disc (a folder)."""
         path = os.path.join(self.work, "board.rig")
@@ -1278,7 +1281,7 @@ class Kr7Process(unittest.TestCase):
         disc = os.path.join(self.work, "disc")
         os.makedirs(disc, exist_ok=True)
         program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1",
-                              "KR7SIM_RIG": path, "KR7_DATA_DISC": disc})
+                              "KR7SIM_RIG": path, "KR7_DATA_DISC": disc, **(extra_env or {})}, first_page)
         self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), boards found\)")
         self.assertNotIn("kr7sim: rig file", program.printed())
         return program, disc
@@ -1438,6 +1441,190 @@ class Kr7Process(unittest.TestCase):
         # frequency.
         highest = max(peaks, key=peaks.get)
         self.assertAlmostEqual(highest, natural, delta=0.5, msg=summary)
+
+    # ---- motor-current analysis and calibration on the rig, read off the screen or the board
+
+    # Where the motor-current page shows its values, in its window of 800 x
+    # 600: the line frequency "L:", the rotor's speed "NR:" (one line each,
+    # left of the power-quality box), the line-frequency choice's title and
+    # its first candidate.
+    MCSA_LINE_BOX = (272 / 800, 211 / 600, 362 / 800, 225 / 600)
+    MCSA_SPEED_BOX = (272 / 800, 239 / 600, 362 / 800, 253 / 600)
+    MCSA_CHOICE_TITLE_BOX = (176 / 800, 59 / 600, 630 / 800, 80 / 600)
+    MCSA_FIRST_CHOICE_BOX = (182 / 800, 84 / 600, 317 / 800, 104 / 600)
+
+    def read_screen(self, program, part, pattern, seconds, what, psm=7):
+        """The first match of `pattern` in what tesseract reads in a part of
+        the window, read again until it shows."""
+        deadline = time.monotonic() + seconds
+        text = ""
+        while time.monotonic() < deadline:
+            text = self.display.read_line(program.window_box(part), self.work, psm=psm)
+            found = re.search(pattern, text)
+            if found:
+                return found
+            time.sleep(1)
+        self.fail("no %s on the screen after %d s: %r\n%s" % (what, seconds, text, program.log()[-3000:]))
+
+    def test_mcsa_detects_the_line_frequency_and_the_speed_of_the_rigs_motor(self):
+        """A 4-pole motor on a 50 Hz supply slipping 3 %: its phase current
+        (with the rotor-bar sidebands at 47 and 53 Hz) on channel 1, its shaft
+        at 24.25 Hz (1455 RPM) on the tacho. The page detects both before it
+        measures (the speed from the tacho, the line frequency as the
+        strongest peak of a spectrum, offered first) and shows them with the
+        analysis. It keeps them on the screen only."""
+        if shutil.which("tesseract") is None:
+            self.fail("tesseract is missing (scripts/setup installs it)")
+        line, speed = 50.0, 24.25
+        self.display.stop()
+        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+        program, _ = self.start_on_rig("[board 1]\ntacho = %.2f\n[board 1 channel 1]\ncurrent = %.0f 1000000 0.03 4 "
+                                       "30000\n" % (speed, line))
+        mark = len(program.log())
+        program.key(*["Right"] * 14, pause=0.3)
+        mark = program.press_until("Return", r"opening mcsa", mark)
+        # The settings open with the page: one phase (3 Phases: no), 4 poles
+        # (the second of the list), Save (four rows below the poles).
+        time.sleep(1.5)
+        program.key("Return", "Down", "Return", pause=0.8)
+        program.key("Down", "Down", "Return", "Down", "Return", pause=0.8)
+        program.key(*["Down"] * 4, pause=0.3)
+        program.key("Return", pause=1.5)
+        # The sensor of channel 1 measures current: Sensors, AC 1, its unit
+        # A (eleven rows below g), Save (five rows below the unit), Yes to
+        # "ICP is on".
+        program.key("F6", pause=1.0)
+        program.key("Return", pause=1.0)
+        program.key("Down", "Down", "Return", pause=0.8)
+        program.key(*["Down"] * 11, pause=0.3)
+        program.key("Return", pause=0.8)
+        program.key(*["Down"] * 5, pause=0.3)
+        program.key("Return", pause=1.0)
+        program.key("Return", pause=1.5)
+        # START: the detection run first; its end offers the spectrum's peaks
+        # as the line frequency, the strongest first.
+        started = program.press_until("Return", r"Starting meas", mark)
+        program.wait_log(r"MeasLoop END", 60, started)
+        self.read_screen(program, self.MCSA_CHOICE_TITLE_BOX, r"Line frequency entry", 30, "line-frequency choice")
+        first = self.read_screen(program, self.MCSA_FIRST_CHOICE_BOX, r"\d+(?:\.\d+)?", 10, "first candidate")
+        self.assertAlmostEqual(float(first.group(0)), line, delta=0.1)
+        mark = len(program.log())
+        program.key("Return")
+        # The analysis itself, one reading, then the values it was made with.
+        measured = program.wait_log(r"Starting meas", 20, mark)
+        program.wait_log(r"Meas stopped", 90, measured)
+        self.assertNotIn("Start refused", program.log()[started:])
+        shown_line = self.read_screen(program, self.MCSA_LINE_BOX, r"L\W*(\d+\.\d+)\s*Hz", 20, "line frequency")
+        shown_speed = self.read_screen(program, self.MCSA_SPEED_BOX, r"NR\W*(\d+\.\d+)\s*Hz", 20, "rotor speed")
+        self.assertAlmostEqual(float(shown_line.group(1)), line, delta=0.1)
+        self.assertAlmostEqual(float(shown_speed.group(1)), speed, delta=0.1)
+        self.assertAlmostEqual(float(shown_speed.group(1)) * 60, 1455, delta=0.01 * 1455)
+
+    # The message boxes of the self-test screens, in the middle of the
+    # window; the title line of the page.
+    TESTS_BOX = (200 / 800, 190 / 600, 600 / 800, 345 / 600)
+    TESTS_TITLE = (90 / 800, 17 / 600, 400 / 800, 34 / 600)
+
+    def answer_box(self, program, pattern, what, seconds=30):
+        """Enter on the message box whose text matches `pattern` once it
+        shows."""
+        self.read_screen(program, self.TESTS_BOX, pattern, seconds, what, psm=6)
+        time.sleep(0.5)
+        program.key("Return", pause=1.0)
+
+    def test_the_ac_calibration_finds_the_constants_that_correct_the_rigs_gains(self):
+        """The self-tests page (the start module the settings name, as a
+        service technician sets it) calibrates the board's AC channels: a
+        100 mV RMS reference on all four inputs reads as 100 mV times each
+        channel's gain, and the screen writes reference / reading into the
+        board's flash as the channel's calibration constant. The rig's gains
+        are the channel factors the board reports; the constants found undo
+        them, each within 0.1 % (the screen itself only marks constants
+        outside 0.5 to 1.5)."""
+        if shutil.which("tesseract") is None:
+            self.fail("tesseract is missing (scripts/setup installs it)")
+        self.display.stop()
+        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+        reference_mv = 100.0
+        gains = (0.8, 0.9, 1.1, 1.25)
+        # A count is 1725 / 2^20 mV: the reference's peak in counts.
+        peak = reference_mv * math.sqrt(2) * 2 ** 20 / 1725
+        rig = "".join("[board 1 channel %d]\ntone = 1000 %.3f 0\ngain = %g\n" % (c + 1, peak, g)
+                      for c, g in enumerate(gains))
+        os.makedirs(os.path.join(self.work, "data"), exist_ok=True)
+        with open(os.path.join(self.work, "data", "KR7.cfg"), "wb") as f:
+            f.write(b"\xff\xfe" + "[globals]\r\nopen=tests\r\n".encode("utf-16-le"))
+        flash = os.path.join(self.work, "flash.bin")
+        program, _ = self.start_on_rig(rig, {"KR7SIM_FLASH": flash}, first_page="tests")
+        # NEXT: from the ICP separation to the AC calibration.
+        time.sleep(1.5)
+        program.key("F6", pause=1.0)
+        self.read_screen(program, self.TESTS_TITLE, r"Calibration AC", 20, "AC calibration screen")
+        # START: the board's blank flash is not at the defaults, which go in
+        # first; then the reference is asked for; then the four channels are
+        # measured, and the constants asked to be written.
+        mark = len(program.log())
+        program.key("Return", pause=1.0)
+        self.answer_box(program, r"not default", "question for the defaults")
+        self.answer_box(program, r"Writing successful", "written defaults")
+        self.answer_box(program, r"SET 100 mV", "reference")
+        program.wait_log(r"ScreenModulTests starting meas", 20, mark)
+        self.answer_box(program, r"Write ac calibration constants", "constants found", seconds=120)
+        self.answer_box(program, r"Writing successful", "written constants")
+        with open(flash, "rb") as f:
+            block = f.read()
+        self.assertEqual(len(block), 528)
+        self.assertEqual(block[527], functools.reduce(operator.xor, block[:527]))
+        for c, gain in enumerate(gains):
+            constant = struct.unpack(">f", block[10 + 4 * c:14 + 4 * c])[0]
+            self.assertAlmostEqual(constant, 1 / gain, delta=0.001 / gain, msg="AC %d" % (c + 1))
+
+    # The calibration page's count of measurements ("n:"), above its values.
+    CALIB_COUNT_BOX = (230 / 800, 37 / 600, 330 / 800, 55 / 600)
+
+    def test_the_calibration_page_reports_the_rigs_reference_times_the_channels_gain(self):
+        """The calibration page (opened first by the calibration marker on
+        the data disc) measures one channel for a sensor-calibration
+        station, here started from the keys: a series of five RMS amplitudes
+        in the output unit and the signal's frequency, appended as a line
+        to "calibration.csv" on the data disc when its export is on. The
+        rig's 100 mV RMS reference at 159 Hz on channel 1, whose gain is
+        1.25, reads as 125 mV: the gain found is the rig's within 0.1 %."""
+        if shutil.which("tesseract") is None:
+            self.fail("tesseract is missing (scripts/setup installs it)")
+        self.display.stop()
+        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+        reference_mv, hz, gain = 100.0, 159.0, 1.25
+        peak = reference_mv * math.sqrt(2) * 2 ** 20 / 1725
+        disc = os.path.join(self.work, "disc")
+        os.makedirs(disc)
+        open(os.path.join(disc, "kr7calibrationon"), "w").close()
+        program, _ = self.start_on_rig("[board 1 channel 1]\ntone = %g %.3f 0\ngain = %g\n" % (hz, peak, gain),
+                                       first_page="calib")
+        # The settings open with the page: the export on (17 rows down, "on"
+        # above "off"), its file named in the file dialog, Save.
+        time.sleep(1.5)
+        program.key(*["Down"] * 17, pause=0.3)
+        program.key("Return", "Up", "Return", pause=1.0)
+        time.sleep(1.0)
+        program.xdotool("type", "--delay", "100", os.path.join(self.work, "report.csv"))
+        program.key("Return", pause=1.5)
+        program.key("Down", "Return", pause=1.0)
+        # START; once the series of five is measured, STOP, which writes the
+        # report.
+        mark = program.press_until("Return", r"Starting meas", len(program.log()))
+        self.read_screen(program, self.CALIB_COUNT_BOX, r"n\W*5\b", 60, "five measurements")
+        program.press_until("Return", r"Meas stopped", mark)
+        report = self.wait_file(os.path.join(disc, "calibration.csv"))[0]
+        with open(report) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        # The median frequency, then the five amplitudes.
+        values = [float(v) for v in lines[0].rstrip(";").split(";")]
+        self.assertEqual(len(values), 6, lines)
+        self.assertAlmostEqual(values[0], hz, delta=0.01)
+        for amplitude in values[1:]:
+            self.assertAlmostEqual(amplitude / reference_mv, gain, delta=0.001 * gain, msg=lines[0])
 
 
     # ---- balancing the rig's rotor: trial weights, correction, residual

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -457,6 +458,21 @@ TEST_F(SignalSourceHwTest, FlashServiceUsesTheConfiguredAccessCode)
     EXPECT_EQ(sim_.flash(stored), 1);
     EXPECT_EQ(std::memcmp(stored, content, sizeof content), 0);
 
+    // The board keeps its flash in the file $KR7SIM_FLASH names, for a test
+    // outside the program; each write replaces it whole.
+    kr7test::TempDir dir;
+    const std::filesystem::path kept = dir / "flash.bin";
+    setenv("KR7SIM_FLASH", kept.c_str(), 1);
+    for (const uint8_t first : {uint8_t{0xA5}, uint8_t{0x5A}}) {
+        content[0] = first;
+        SignalSourceHw again;
+        ASSERT_TRUE(again.WriteFlash(content));
+        again.Disconnect();
+        EXPECT_EQ(kr7test::read_bytes(kept),
+                  std::string(reinterpret_cast<const char*>(content), sizeof content));
+    }
+    unsetenv("KR7SIM_FLASH");
+
     // A board that expects another code refuses the read.
     sim_.setAccessCode("OTHER01");
     SignalSourceHw reader;
@@ -500,6 +516,8 @@ class BoardSimRigTest : public SignalSourceHwTest
         std::vector<double> values[4]; // in the sensor's unit (g)
         std::vector<uint8_t> tacho;    // the tacho bit of each sample
         uint8_t header[16] = {};       // of the first block
+        SourceBoardInfo board;         // what the set-up answer reported
+        float factors[4] = {};         // the record header's channel factors the decoder scales by
     };
 
     void SetUp() override
@@ -525,6 +543,8 @@ class BoardSimRigTest : public SignalSourceHwTest
         ASSERT_TRUE(board.source.SetChannels(board.settings));
         ASSERT_TRUE(board.source.Connect());
         ASSERT_TRUE(board.source.ApplySettings());
+        out.board = board.source.GetBoardInfo();
+        std::copy_n(board.source.GetRecordHeader().factors, 4, out.factors);
         ASSERT_TRUE(board.source.StartTransfer(0));
         k7700::RawChannelBlock decoder;
         if (listener)
@@ -751,6 +771,7 @@ TEST_F(BoardSimRigTest, BadFileIsReportedAndTheDefaultsKept)
          ": line 3: a line before the first section"},
         {"a key a channel lacks", "[board 1 channel 1]\nspeed = 25\n", ": line 2: a channel's lines are"},
         {"too few numbers", "[board 1 channel 1]\norder = 1 500000\n", ": line 2: expected order = "},
+        {"a gain of nothing", "[board 1 channel 1]\ngain = 0\n", ": line 2: a gain is above 0"},
         {"no file", nullptr, ": cannot be read"},
     };
     for (const auto& c : cases) {
@@ -783,7 +804,43 @@ TEST_F(BoardSimRigTest, BadFileIsReportedAndTheDefaultsKept)
         EXPECT_EQ(s.header[7], 0x10);
         EXPECT_EQ(s.header[8], 0x00);
         EXPECT_EQ(rig_marks(s.tacho), rig_constant_marks(25.0, s.tacho.size()));
+        // A calibrated board's factors, also after the good rig's.
+        EXPECT_EQ(s.factors[0], 1.0f);
     }
+}
+
+// A channel's gain is the factor the board reports for it in its set-up
+// answer; the program scales the channel's samples by it, so the same
+// counts read as that much more or less.
+TEST_F(BoardSimRigTest, ChannelGainsAreTheBoardsFactorsAndScaleItsReadings)
+{
+    const double countsPerG = 100.0 * 1048576.0 / 1725.0;
+    const double gains[4] = {0.5, 1.0, 1.25, 2.0};
+    std::string rig = "[board 1]\nnoise = 0 0\n";
+    for (int32_t c = 0; c < 4; ++c) {
+        rig += "[board 1 channel " + std::to_string(c + 1) + "]\ntone = 80 " +
+               std::to_string(countsPerG * std::sqrt(2.0)) + " 0   # 1 g RMS\n";
+        // Channel 2 names no gain: a calibrated board's 1.0.
+        if (c != 1)
+            rig += "gain = " + std::to_string(gains[c]) + "\n";
+    }
+    WriteRig(rig);
+    Streamed s;
+    ASSERT_NO_FATAL_FAILURE(Stream(1.0, s));
+    for (int32_t c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c + 1);
+        EXPECT_EQ(s.board.boardValues[c], std::bit_cast<uint32_t>(static_cast<float>(gains[c])));
+        EXPECT_EQ(s.factors[c], static_cast<float>(gains[c]));
+        // RMS over the last half second, 40 whole cycles.
+        const std::vector<double>& v = s.values[c];
+        double sum = 0.0;
+        for (size_t n = v.size() - kRigRate / 2; n < v.size(); ++n)
+            sum += v[n] * v[n];
+        EXPECT_NEAR(std::sqrt(sum / (kRigRate / 2)), gains[c], 0.0005 * gains[c]);
+    }
+    // The rate divisor and the last value stay a calibrated board's.
+    EXPECT_EQ(s.board.boardValues[4], SourceBoardInfo::kOne);
+    EXPECT_EQ(s.board.boardValues[5], SourceBoardInfo::kOne);
 }
 
 TEST_F(BoardSimRigTest, ProgramMeasuresTheRigsSpeedAndAmplitude)
