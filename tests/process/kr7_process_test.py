@@ -695,7 +695,7 @@ class Kr7Process(unittest.TestCase):
                 self.fail("%s: not within %d s" % (what, seconds))
             time.sleep(0.2)
 
-    def start_with_data_disc(self, files):
+    def start_with_data_disc(self, files, extra_env=None):
         """kr7 on the simulated board, with a data disc (a folder standing in
         for it) that holds `files` (name: JSON content), as a PC left them.
         The start-up moves model files into the models folder and says so in
@@ -706,14 +706,17 @@ class Kr7Process(unittest.TestCase):
             with open(os.path.join(disc, name), "w") as f:
                 json.dump(content, f)
         program = Program(self.display, self.work, {"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1",
-                                                    "KR7SIM_PACE": "1", "KR7_DATA_DISC": disc})
+                                                    "KR7SIM_PACE": "1", "KR7_DATA_DISC": disc, **(extra_env or {})})
         self.programs.append(program)
         models = [os.path.join(disc, name) for name in files if name.endswith(".model")]
         program.wait_window((lambda: not any(os.path.exists(m) for m in models)) if models else None)
         return program
 
-    def test_a_deflection_shape_is_measured_point_by_point_by_keys_from_the_simulated_board(self):
-        program = self.start_with_data_disc({"Plate.owx": PLATE})
+    def measure_plate_by_keys(self, program, before_point=None):
+        """The deflection-shape page on the disc's plate: amplitude and phase
+        of channel 1 at a typed 50 Hz, measured and saved at each corner in
+        turn (`before_point(direction)` runs before each START); the records
+        of the project's data file, one a corner."""
         mark = program.open_page("owx", click=False)
         # The disc's geometry became the project "Plate", the list's only row;
         # Enter opens it and, as it is new, its settings.
@@ -742,6 +745,8 @@ class Kr7Process(unittest.TestCase):
                 program.key("Down", "Return", pause=0.6)
                 self.wait_for(lambda: owx_selected_direction(project) == direction, 10,
                               "direction %d selected" % direction)
+            if before_point is not None:
+                before_point(direction)
             started = program.press_until("Return", r"Starting meas", mark)
             mark = program.wait_log(r"Meas stopped", 60, started)
             log = program.log()[started:mark]
@@ -751,13 +756,18 @@ class Kr7Process(unittest.TestCase):
             self.wait_for(lambda: direction in [r["direction"] for r in owx_records(data)], 10,
                           "the record of direction %d" % direction)
 
+        records = owx_records(data)
+        self.assertEqual([r["direction"] for r in records], [1, 2, 3, 4])
+        return records
+
+    def test_a_deflection_shape_is_measured_point_by_point_by_keys_from_the_simulated_board(self):
+        program = self.start_with_data_disc({"Plate.owx": PLATE})
+        records = self.measure_plate_by_keys(program)
         # Every corner measured channel 1's tone: its RMS amplitude within
         # 2 %, and one phase for all. The reading starts on a whole period
         # of the board's sine (its tone starts at the start command, and the
         # device settles whole seconds), so that phase is a sine's -90°, less
         # the lag of the input filters.
-        records = owx_records(data)
-        self.assertEqual([r["direction"] for r in records], [1, 2, 3, 4])
         phases = []
         for record in records:
             amplitude, phase = record["arrays"][0][0], record["arrays"][1][0]
@@ -770,6 +780,48 @@ class Kr7Process(unittest.TestCase):
         print("\n  deflection values (direction: g RMS, degrees):",
               "; ".join("%d: %.4f, %.2f" % (r["direction"], r["arrays"][0][0], r["arrays"][1][0]) for r in records),
               "; the board's tone: %.4f g RMS" % SIM_TONE_RMS_G)
+
+    # The corners' vibration at 50 Hz on the rig: (g peak, degrees of the
+    # rig's sine at the start command). The page measures one channel, the
+    # sensor moved from corner to corner (another channel in its settings
+    # would delete the corners measured), so before each corner's START the
+    # rig's channel 1 carries that corner's tone.
+    PLATE_SHAPE = {1: (0.5, 0.0), 2: (1.0, 40.0), 3: (1.5, -75.0), 4: (2.0, 150.0)}
+
+    def test_a_deflection_shape_holds_the_rigs_amplitudes_and_relative_phases(self):
+        rig = os.path.join(self.work, "board.rig")
+
+        def place_sensor(direction):
+            peak_g, phase = self.PLATE_SHAPE[direction]
+            with open(rig, "w") as f:
+                f.write("[board 1 channel 1]\ntone = 50 %.3f %.1f\n" % (peak_g * self.COUNTS_PER_G, phase))
+
+        place_sensor(1)
+        program = self.start_with_data_disc({"Plate.owx": PLATE}, {"KR7SIM_RIG": rig})
+        records = self.measure_plate_by_keys(program, place_sensor)
+        self.assertNotIn("kr7sim: rig file", program.printed())
+        # The page stores the RMS amplitude in g and the phase in degrees of
+        # the tone's cosine at the reading's start: a rig sine of phase p
+        # reads as p - 90, less the input filters' lag, and a later peak
+        # (a smaller p) as a smaller phase. The reading starts a whole
+        # number of periods after the start command, so each corner's phase
+        # less the first's is the rig's difference.
+        first = records[0]["arrays"][1][0]
+        shown = []
+        for record in records:
+            direction = record["direction"]
+            amplitude, phase = record["arrays"][0][0], record["arrays"][1][0]
+            peak_g, rig_phase = self.PLATE_SHAPE[direction]
+            want = peak_g / math.sqrt(2)
+            relative = (phase - first + 180.0) % 360.0 - 180.0
+            want_relative = (rig_phase - self.PLATE_SHAPE[1][1] + 180.0) % 360.0 - 180.0
+            shown.append("%d: %.4f g (rig %.4f), %+.2f deg from the first (rig %+.1f), %.2f deg" %
+                         (direction, amplitude, want, relative, want_relative, phase))
+            with self.subTest(direction=direction):
+                self.assertEqual(record["status"], 0)
+                self.assertAlmostEqual(amplitude, want, delta=0.02 * want)
+                self.assertAlmostEqual(relative, want_relative, delta=2.0)
+        print("\n  deflection shape (direction: amplitude RMS, phase):", "; ".join(shown))
 
     def test_the_waveform_animation_records_each_point_of_the_model_on_the_data_disc(self):
         program = self.start_with_data_disc({"Plate.model": PLATE})
