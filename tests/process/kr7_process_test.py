@@ -1572,6 +1572,41 @@ class Kr7Process(unittest.TestCase):
         self.assertAlmostEqual(float(shown_speed.group(1)), speed, delta=0.1)
         self.assertAlmostEqual(float(shown_speed.group(1)) * 60, 1455, delta=0.01 * 1455)
 
+    # The lubrication page's level line above its oil meter ("0.707 g /
+    # 100% of 0.707 g": the level now, then the reference level that START
+    # takes), in its window of 800 x 600.
+    UNGUO_LEVEL_BOX = (100 / 800, 40 / 600, 700 / 800, 74 / 600)
+
+    def test_the_lubrication_page_shows_the_wideband_level_of_the_rigs_tone(self):
+        """The lubrication page (Unguo) shows the RMS of channel 1 in the
+        band 500 Hz to 25600 Hz; it keeps it on the screen only. The rig's
+        channel 1 carries 1 g peak at 2000 Hz (0.7071 g RMS) and as much at
+        100 Hz, below the band, which the level leaves out."""
+        if shutil.which("tesseract") is None:
+            self.fail("tesseract is missing (scripts/setup installs it)")
+        self.display.stop()
+        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+        program, _ = self.start_on_rig("[board 1 channel 1]\ntone = 2000 %.3f 0\ntone = 100 %.3f 0\n" %
+                                       (self.COUNTS_PER_G, self.COUNTS_PER_G))
+        time.sleep(3)
+        mark = len(program.log())
+        program.key(*["Right"] * 6, pause=0.3)
+        mark = program.press_until("Return", r"opening unguo", mark)
+        # The channel dialog opens with the page: channel 1 as it stands,
+        # Save.
+        time.sleep(1.5)
+        program.key("Return", "Left", pause=1.0)
+        started = program.press_until("Return", r"Starting meas", mark)
+        program.wait_log(r"data processing running", 60, started)
+        shown = self.read_screen(program, self.UNGUO_LEVEL_BOX, r"(\d+\.\d+)\s*g\s*/\s*\d+\s*%\s*of\s*(\d+\.\d+)", 60,
+                                 "level in g")
+        level, reference = float(shown.group(1)), float(shown.group(2))
+        print("\n  lubrication level: %.4g g RMS, reference %.4g g RMS; the rig's %.4f g RMS" %
+              (level, reference, 1 / math.sqrt(2)))
+        for value in (level, reference):
+            self.assertAlmostEqual(value, 1 / math.sqrt(2), delta=0.02 / math.sqrt(2), msg=shown.group(0))
+        program.press_until("Escape", r"Meas stopped", started)
+
     # The message boxes of the self-test screens, in the middle of the
     # window; the title line of the page.
     TESTS_BOX = (200 / 800, 190 / 600, 600 / 800, 345 / 600)
