@@ -213,13 +213,15 @@ void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings
     // The frame's place around the trigger: positive keeps that percentage
     // of the frame before the trigger, negative delays the frame.
     cell.triggerPosition = std::clamp<int>(modul.trigger.pretrigger, -100, 100);
-    // A transient or exponential window is placed from the trigger point:
-    // on a trigger every frame waits for a trigger of its own (an impact
-    // test averages one frame per hit), where a frame running on after the
-    // first would put the window on whatever the signal holds then.
+    // The start modes above 2 (retriggered by time, speed or key) ask every
+    // frame to wait for a trigger of its own. So does a transient or
+    // exponential window on a trigger, whatever the start mode: it is
+    // placed from the trigger point, and a frame running on after the first
+    // would put it on whatever the signal holds then (an impact test, which
+    // starts in mode 0, averages one frame per hit).
     const bool timeGate =
         cell.window == k7700::SPEC_WIN_TRANSIENT || cell.window == k7700::SPEC_WIN_EXPONENTIAL;
-    cell.triggerPerFrame = !cell.freeRunning && timeGate;
+    cell.triggerPerFrame = modul.startMode > 2 || (!cell.freeRunning && timeGate);
 }
 
 namespace

@@ -217,6 +217,31 @@ TEST(CellSettings, TimeGatedWindowsKeepTheirShiftAndLengthAndWaitForATriggerPerF
     }
 }
 
+TEST(CellSettings, TheRetriggeredStartModesAskForATriggerPerFrame)
+{
+    // Start modes 3 to 7 (time, speed, key and time-or-speed retriggers)
+    // ask every frame to wait for a trigger of its own, whatever the
+    // window; in modes 0 to 2 only a time-gated window on a trigger does.
+    // Before, the start mode was not looked at: a hanning spectrum of a
+    // run-up retriggered by time ran its frames on after the first trigger.
+    for (int32_t mode = 0; mode <= 7; ++mode) {
+        for (int32_t source : {TRIGGER_FREE_RUN, TRIGGER_TACHO, TRIGGER_AMPLITUDE}) {
+            for (SpecWindows window : {SPEC_WIN_HANNING, SPEC_WIN_FLAT_TOP, SPEC_WIN_EXPONENTIAL}) {
+                SCOPED_TRACE(testing::Message()
+                             << "start mode " << mode << ", source " << source << ", window " << window);
+                SignalAnalysis::CellSettings cell;
+                cell.window = window;
+                ModulSettings modul;
+                modul.startMode = mode;
+                modul.trigger.source = source;
+                apply_modul_trigger(cell, modul);
+                const bool gatedOnTrigger = window == SPEC_WIN_EXPONENTIAL && source != TRIGGER_FREE_RUN;
+                EXPECT_EQ(cell.triggerPerFrame, mode > 2 || gatedOnTrigger);
+            }
+        }
+    }
+}
+
 TEST(CellSettings, CellsTakeTheInstrumentWideSettings)
 {
     // Before, the phase stability stayed 0, so an order or amp+phase average
