@@ -7,6 +7,7 @@
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/windowops.h"
 #include "text/checkmessages.h"
 #include "text/datatypetexts.h"
 #include "text/fixedformat.h"
@@ -38,14 +39,11 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     k7700::StatAveragingTypes stat{};
     if (type.GetStatAvgType(stat))
         cell.statAveraging = static_cast<int>(stat);
-    const int32_t window = type.GetWindowType();
-    cell.window = window >= 0 && window <= 4 ? window : 1; // no window: rectangular
-    if (const k7700::SpecWindowParams* record = type.GetWindow()) {
-        if (const float* shift = record->GetShift())
-            cell.windowShift = *shift;
-        if (const float* length = record->GetLength())
-            cell.windowLength = *length;
-    }
+    // No window: rectangular.
+    SignalAnalysis::set_window(cell, k7700::cell_window_of(type));
+    // The second channel's window of a full spectrum or a frequency response.
+    if (type.GetWindow2() != nullptr)
+        SignalAnalysis::set_window(cell, k7700::cell_window_of(type, true), true);
     uint8_t overlap = 0;
     if (type.GetOverlap(overlap))
         cell.overlap = overlap;
@@ -94,16 +92,6 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     k7700::FrespResult result{};
     if (type.GetFrespResult(result))
         cell.frespResult = static_cast<int>(result);
-    if (type.dataType == k7700::DT_FRESP) {
-        const int32_t window2 = type.GetWindow2Type();
-        cell.window2 = window2 >= 0 && window2 <= 4 ? window2 : 1;
-        if (const k7700::SpecWindowParams* record = type.GetWindow2()) {
-            if (const float* shift = record->GetShift())
-                cell.window2Shift = *shift;
-            if (const float* length = record->GetLength())
-                cell.window2Length = *length;
-        }
-    }
     float multiplier = 0.0f;
     if (type.GetVelLimitsMultiplier(multiplier))
         cell.machineLimitMultiplier = static_cast<double>(multiplier);
@@ -220,13 +208,15 @@ void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings
     // The frame's place around the trigger: positive keeps that percentage
     // of the frame before the trigger, negative delays the frame.
     cell.triggerPosition = std::clamp<int>(modul.trigger.pretrigger, -100, 100);
-    // A transient or exponential window is placed from the trigger point:
-    // on a trigger every frame waits for a trigger of its own (an impact
-    // test averages one frame per hit), where a frame running on after the
-    // first would put the window on whatever the signal holds then.
+    // The start modes above 2 (retriggered by time, speed or key) ask every
+    // frame to wait for a trigger of its own. So does a transient or
+    // exponential window on a trigger, whatever the start mode: it is
+    // placed from the trigger point, and a frame running on after the first
+    // would put it on whatever the signal holds then (an impact test, which
+    // starts in mode 0, averages one frame per hit).
     const bool timeGate =
         cell.window == k7700::SPEC_WIN_TRANSIENT || cell.window == k7700::SPEC_WIN_EXPONENTIAL;
-    cell.triggerPerFrame = !cell.freeRunning && timeGate;
+    cell.triggerPerFrame = modul.startMode > 2 || (!cell.freeRunning && timeGate);
 }
 
 namespace

@@ -19,7 +19,10 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
 // (0 free run, 1 external, 2 tacho, 3 amplitude, 4 manual, 5 manual
 // sequential), a signal flow that runs free only without a trigger, the
 // background that an amplitude-triggered module keeps when it asks for one,
-// and the pretrigger as the frame's trigger position (percent, −100 … 100).
+// the pretrigger as the frame's trigger position (percent, −100 … 100), and
+// whether every frame waits for a trigger of its own (start modes above 2;
+// a transient or exponential window on a trigger). The cell's window must
+// be set before.
 void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings& modul);
 
 // The module's value that every record of its cells carries (the header's

@@ -92,6 +92,12 @@ void DataProcessorFresp::Restart()
 
 void DataProcessorFresp::ProcessFrame()
 {
+    // The engine compares the windows it works with against these, and
+    // restarts its average when one changed in the cell's settings.
+    if (TakeChangedWindow())
+        windowX_ = cell_window(cell_);
+    if (TakeChangedWindow(true))
+        windowY_ = cell_window(cell_, true);
     engine_.RefreshWindows();
     engine_.Process(first_.data(), second_.data());
     const auto kind = FrfEngine::Kind(std::clamp(cell_.frespResult, 0, 3));

@@ -71,6 +71,19 @@ bool same_measurement(const CellSettings& a, const CellSettings& b)
            std::isnan(a.angleB) == std::isnan(b.angleB);
 }
 
+CellWindow window_of(const CellSettings& cell, bool second)
+{
+    return second ? CellWindow{cell.window2, cell.window2Shift, cell.window2Length}
+                  : CellWindow{cell.window, cell.windowShift, cell.windowLength};
+}
+
+void set_window(CellSettings& cell, const CellWindow& window, bool second)
+{
+    (second ? cell.window2 : cell.window) = window.code;
+    (second ? cell.window2Shift : cell.windowShift) = window.shift;
+    (second ? cell.window2Length : cell.windowLength) = window.length;
+}
+
 bool CheckSensorAngles(const CellSettings& cell, std::vector<CString>& errors)
 {
     const int type = effective_data_type(cell);
@@ -421,6 +434,20 @@ void ProcessorOutput::ScaleSamples(const double* samples, double scale, int n, d
 {
     if (n > 0)
         ippsMulC_64f(samples, scale, to, n);
+}
+
+bool DataProcessor::TakeChangedWindow(bool second)
+{
+    if (!output_)
+        return false;
+    CellWindow now;
+    output_->Lock();
+    const bool known = output_->CurrentWindow(second, now);
+    output_->Unlock();
+    if (!known || now == window_of(cell_, second))
+        return false;
+    set_window(cell_, now, second);
+    return true;
 }
 
 void DataProcessor::StoreReading(bool complete, bool forced)

@@ -4,7 +4,8 @@
 // the record header; and the table that chooses a processor for a
 // measurement's data type. A processor is prepared once (windows, plans,
 // averagers and arrays sized) and then takes samples without allocating or
-// locking; it locks its output only to publish a reading.
+// locking; it locks its output only to publish a reading (and a frame
+// processor to look up its cell's window before a frame).
 
 #include "core/base/isozones.h"
 #include "dsp/filternode.h"
@@ -214,6 +215,11 @@ struct CellSettings {
 // Two cells define the same measurement: every setting equal, undefined
 // sensor angles counting as equal.
 bool same_measurement(const CellSettings& a, const CellSettings& b);
+
+// The cell's first (or, with `second`, its second channel's) window, and
+// the same window replaced.
+CellWindow window_of(const CellSettings& cell, bool second = false);
+void set_window(CellSettings& cell, const CellWindow& window, bool second = false);
 
 // The data type whose processor a cell gets: MinMax cells (35) take their
 // inner type's.
@@ -497,6 +503,12 @@ class DataProcessor : public IOnlineCellCmdListener
     // buffer while a dependent locks the compound's could deadlock.
     void NotifyDependents();
     bool Accepting() const { return !ended_ && !stopped_; }
+    // A frame processor asks before each frame, under its output's lock,
+    // for the cell's window as the settings hold it now (the second
+    // channel's with `second`): when it differs from the one the processor
+    // works with, the cell takes it and the result is true, and the caller
+    // rebuilds that window for this frame.
+    bool TakeChangedWindow(bool second = false);
     // Stores a reading: `write` fills the output under its lock, then the
     // reading is stored (forced: every frame or value is shown) and, with
     // the lock released, the dependents are told.

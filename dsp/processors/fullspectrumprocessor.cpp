@@ -95,6 +95,12 @@ void DataProcessorFullSpec::Restart()
 void DataProcessorFullSpec::ProcessFrame()
 {
     const int n = n_;
+    // A window of either channel changed in the cell's settings counts from
+    // this frame.
+    if (TakeChangedWindow())
+        build_cell_window(windowX_, cell_window(cell_), n, cell_.sampleRate, header_.triggerOffset);
+    if (TakeChangedWindow(true))
+        build_cell_window(windowY_, cell_window(cell_, true), n, cell_.sampleRate, header_.triggerOffset);
     for (int i = 0; i < n; ++i) {
         x_[size_t(i)] = first_[size_t(i)] * cell_.scale;
         y_[size_t(i)] = second_[size_t(i)] * cell_.scale2;

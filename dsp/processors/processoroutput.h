@@ -77,6 +77,17 @@ struct FrequencyResponseArrays {
     int samples = 0;
 };
 
+// A cell's spectral window as its settings give it now: the window code
+// (0 hanning, 1 rectangular, 2 transient, 3 exponential, 4 flat top) and, of
+// the transient and exponential windows, the shift (ms from the trigger
+// point) and the length (ms); both 0 for the other windows.
+struct CellWindow {
+    int code = 0;
+    float shift = 0.0f;
+    float length = 0.0f;
+    bool operator==(const CellWindow&) const = default;
+};
+
 class ProcessorOutput
 {
   public:
@@ -207,6 +218,17 @@ class ProcessorOutput
     // condition bits or a fault). StoreReading adds those bits itself; this
     // only answers whether it will.
     virtual bool TestTreshold() { return false; }
+    // The window of the cell as its settings hold it now (the second one,
+    // of the second channel, when `second`), asked with the output locked:
+    // a window changed during a measurement is taken at the next frame.
+    // False when the output knows no settings (the processor keeps the
+    // window it was prepared with).
+    virtual bool CurrentWindow(bool second, CellWindow& window)
+    {
+        (void)second;
+        (void)window;
+        return false;
+    }
     // The output's current record is a stored reading with this status and
     // speed: ending an empty reading the same way again stores nothing new.
     virtual bool HoldsReading(uint32_t status, double speed)

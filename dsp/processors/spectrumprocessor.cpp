@@ -70,8 +70,7 @@ bool DataProcessorSpec::Prepare()
     // samples, as many as the cell keeps (the whole frame by default).
     timeRecord_.assign(size_t(cell_.timeRecordLength > 0 ? std::min(cell_.timeRecordLength, n_) : n_), 0.0);
 
-    energyFactor_ =
-        build_cell_window(window_, cell_window(cell_), n_, cell_.sampleRate, header_.triggerOffset);
+    BuildWindow();
     fft_.SetLength(n_);
     if (!fft_.Plan())
         return false;
@@ -117,6 +116,14 @@ bool DataProcessorSpec::Prepare()
     for (DataProcessorSpecListener* listener : listeners_)
         listener->SetSpectrum(amplitude_.data(), lines_);
     return true;
+}
+
+void DataProcessorSpec::BuildWindow()
+{
+    energyFactor_ =
+        build_cell_window(window_, cell_window(cell_), n_, cell_.sampleRate, header_.triggerOffset);
+    if (signal_)
+        *signal_ = Signal(amplitude_.data(), &abscissa_, energyFactor_);
 }
 
 void DataProcessorSpec::Restart()
@@ -250,6 +257,10 @@ void DataProcessorSpec::ProcessBlock(const double* x, const uint8_t* marks, int 
 
 void DataProcessorSpec::ProcessFrame()
 {
+    // A window changed in the cell's settings (in the measurement dialog,
+    // or its shift and length by the graph's keys) counts from this frame.
+    if (TakeChangedWindow())
+        BuildWindow();
     window_.Apply(frame_ + start_, windowed_.data(), n_);
     const double* source = windowed_.data();
     if (timeSynchronous_) {

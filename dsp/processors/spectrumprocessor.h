@@ -112,6 +112,8 @@ class DataProcessorSpec : public DataProcessor
         return timeSynchronous_ && wanted_ >= 2 && gate_.IsStartTriggered() && position_ == 0;
     }
     void ProcessFrame();
+    // The window (and its energy factor) built anew from the cell's.
+    void BuildWindow();
     // The amplitude of the last frame when it was left to be formed from the
     // sums of a linear average (only an output or a reader here may look
     // at it, and often none does before the next frame).

@@ -99,6 +99,10 @@ void DataProcessorSpecZoom::Restart()
 void DataProcessorSpecZoom::ProcessFrame()
 {
     const int n = n_;
+    // A window changed in the cell's settings counts from this frame.
+    if (TakeChangedWindow())
+        energyFactor_ =
+            build_cell_window(window_, cell_window(cell_), n, cell_.sampleRate, header_.triggerOffset);
     window_.Apply(first_.data(), windowedRe_.data(), n);
     window_.Apply(second_.data(), windowedIm_.data(), n);
     fft_.Forward(windowedRe_.data(), windowedIm_.data(), re_.data(), im_.data(), n);

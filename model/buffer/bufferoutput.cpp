@@ -17,6 +17,7 @@
 #include "core/log/logger.h"
 #include "dsp/signal.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/windowops.h"
 
 namespace k7700
 {
@@ -488,6 +489,16 @@ bool BufferOutput::HoldsReading(uint32_t status, double speed)
     const uint32_t stored = buffer_.header.status; // copies: the header is packed
     const double storedSpeed = buffer_.header.speed;
     return buffer_.hasRecord != 0 && stored == status && storedSpeed == speed;
+}
+
+bool BufferOutput::CurrentWindow(bool second, SignalAnalysis::CellWindow& window)
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    const DataCellTypeParam& record = buffer_.item.typeParam;
+    if (second && record.GetWindow2() == nullptr)
+        return false;
+    window = cell_window_of(record, second);
+    return true;
 }
 
 void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bool complete, bool forced)

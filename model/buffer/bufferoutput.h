@@ -107,6 +107,9 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     bool TestTreshold() override;
     // The buffer's current record was stored with that status and speed.
     bool HoldsReading(uint32_t status, double speed) override;
+    // The window of the buffer's measurement record now (cell_window_of);
+    // false for the second window of a record without one.
+    bool CurrentWindow(bool second, SignalAnalysis::CellWindow& window) override;
     // The trigger type of the module whose processor writes here, as the
     // cell settings give it.
     void SetTriggerType(int type) { triggerType_ = type; }

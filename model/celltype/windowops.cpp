@@ -3,6 +3,7 @@
 #include "core/base/json.h"
 #include "core/base/specwindowparams.h"
 #include "core/io/block.h"
+#include "model/celltype/datacelltype.h"
 
 namespace k7700
 {
@@ -16,6 +17,25 @@ bool has_shift_and_length(SpecWindows type)
 }
 
 } // namespace
+
+SignalAnalysis::CellWindow cell_window_of(const SpecWindowParams* record)
+{
+    SignalAnalysis::CellWindow window;
+    const int32_t code = record != nullptr ? static_cast<int32_t>(record->type) : -1;
+    window.code = code >= 0 && code <= 4 ? code : SPEC_WIN_RECTANGULAR;
+    if (record != nullptr) {
+        if (const float* shift = record->GetShift())
+            window.shift = *shift;
+        if (const float* length = record->GetLength())
+            window.length = *length;
+    }
+    return window;
+}
+
+SignalAnalysis::CellWindow cell_window_of(const DataCellTypeParam& type, bool second)
+{
+    return cell_window_of(second ? type.GetWindow2() : type.GetWindow());
+}
 
 // ---------------------------------------------------------- SpecWindowParams
 

@@ -9,11 +9,24 @@
 #include <string>
 
 #include "core/base/units.h"
+#include "dsp/processors/processoroutput.h"
 #include "dsp/windowmath.h"
 #include "text/frequencyunit.h"
 
 namespace k7700
 {
+
+struct DataCellTypeParam;
+struct SpecWindowParams;
+
+// A window record as the processors take it (their cell's window): a record
+// that has no such window, and a code outside 0 … 4, give the rectangular
+// window; the shift and length count only for the transient and
+// exponential windows (0 for the others).
+SignalAnalysis::CellWindow cell_window_of(const SpecWindowParams* record);
+// The first window of a measurement's record, or its second channel's
+// (full spectra and frequency responses) with `second`.
+SignalAnalysis::CellWindow cell_window_of(const DataCellTypeParam& type, bool second = false);
 
 // The energy factor of the spectral window with the stored code `type`
 // (SignalAnalysis::window_energy_factor): 1.5 for the hanning window (0),

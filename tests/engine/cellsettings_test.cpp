@@ -194,20 +194,25 @@ TEST(CellSettings, TimeGatedWindowsKeepTheirShiftAndLengthAndWaitForATriggerPerF
 {
     // Before, only the window's type reached the processors: an exponential
     // window decayed to 5 % within one sample and left almost nothing of a
-    // hit, and frames after the first ran on without a trigger.
+    // hit, and frames after the first ran on without a trigger. The second
+    // probe of a full spectrum kept the hanning window whatever its own
+    // window record said.
     const struct {
         DataType type;
         SpecWindows window, window2;
-        bool second; // the cell reads a second window
+        bool second; // the cell reads a second window: a frequency response or a full spectrum
     } cases[] = {
         {DT_SPEC, SPEC_WIN_EXPONENTIAL, SPEC_WIN_HANNING, false},
         {DT_SPEC, SPEC_WIN_TRANSIENT, SPEC_WIN_HANNING, false},
         {DT_SPEC, SPEC_WIN_HANNING, SPEC_WIN_HANNING, false},
         {DT_FRESP, SPEC_WIN_TRANSIENT, SPEC_WIN_EXPONENTIAL, true},
+        {DT_SPEC, SPEC_WIN_RECTANGULAR, SPEC_WIN_EXPONENTIAL, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.window << " " << c.window2);
         DataCellTypeParam t = record_of(c.type);
+        if (c.type == DT_SPEC && c.second)
+            t.params.spec.full = true;
         SpecWindowParams first{}, second{};
         first.type = c.window;
         first.shift_ms = -20.0f;
@@ -225,6 +230,7 @@ TEST(CellSettings, TimeGatedWindowsKeepTheirShiftAndLengthAndWaitForATriggerPerF
         EXPECT_EQ(cell.windowShift, gated ? -20.0f : 0.0f);
         EXPECT_EQ(cell.windowLength, gated ? 1000.0f : 0.0f);
         if (c.second) {
+            EXPECT_EQ(cell.window2, c.window2);
             EXPECT_EQ(cell.window2Shift, 5.0f);
             EXPECT_EQ(cell.window2Length, 250.0f);
         }
@@ -233,6 +239,31 @@ TEST(CellSettings, TimeGatedWindowsKeepTheirShiftAndLengthAndWaitForATriggerPerF
             modul.trigger.source = source;
             apply_modul_trigger(cell, modul);
             EXPECT_EQ(cell.triggerPerFrame, gated && source == TRIGGER_AMPLITUDE) << source;
+        }
+    }
+}
+
+TEST(CellSettings, TheRetriggeredStartModesAskForATriggerPerFrame)
+{
+    // Start modes 3 to 7 (time, speed, key and time-or-speed retriggers)
+    // ask every frame to wait for a trigger of its own, whatever the
+    // window; in modes 0 to 2 only a time-gated window on a trigger does.
+    // Before, the start mode was not looked at: a hanning spectrum of a
+    // run-up retriggered by time ran its frames on after the first trigger.
+    for (int32_t mode = 0; mode <= 7; ++mode) {
+        for (int32_t source : {TRIGGER_FREE_RUN, TRIGGER_TACHO, TRIGGER_AMPLITUDE}) {
+            for (SpecWindows window : {SPEC_WIN_HANNING, SPEC_WIN_FLAT_TOP, SPEC_WIN_EXPONENTIAL}) {
+                SCOPED_TRACE(testing::Message()
+                             << "start mode " << mode << ", source " << source << ", window " << window);
+                SignalAnalysis::CellSettings cell;
+                cell.window = window;
+                ModulSettings modul;
+                modul.startMode = mode;
+                modul.trigger.source = source;
+                apply_modul_trigger(cell, modul);
+                const bool gatedOnTrigger = window == SPEC_WIN_EXPONENTIAL && source != TRIGGER_FREE_RUN;
+                EXPECT_EQ(cell.triggerPerFrame, mode > 2 || gatedOnTrigger);
+            }
         }
     }
 }

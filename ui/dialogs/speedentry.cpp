@@ -246,6 +246,13 @@ bool SpeedDetection::Prepare(const std::vector<k7700::DataBuffer*>& buffers, boo
     speedBuffer_.reset();
     lineBuffer_.reset();
     notice_.reset();
+    failure_.Empty();
+    // A detection that cannot be built says so in a box and is kept for
+    // the log.
+    const auto fail = [this](const std::wstring& text, const std::wstring& detail) {
+        MsgDlgOk(text, detail);
+        failure_.Format(L"%s: %s", text.c_str(), detail.c_str());
+    };
 
     bool ok = true;
     const k7700::DataBuffer* motorNoSpeed = nullptr;
@@ -282,8 +289,8 @@ bool SpeedDetection::Prepare(const std::vector<k7700::DataBuffer*>& buffers, boo
                 if (merol_detection_record(buffers, record)) {
                     speedBuffer_ = detection_buffer(record, kSpeedItem);
                 } else {
-                    MsgDlgOk(lang::SpeedDetection::SpeedCouldNotBeDetected(),
-                             lang::SpeedDetection::ImproperSensor());
+                    fail(lang::SpeedDetection::SpeedCouldNotBeDetected(),
+                         lang::SpeedDetection::ImproperSensor());
                     ok = false;
                 }
             }
@@ -295,8 +302,7 @@ bool SpeedDetection::Prepare(const std::vector<k7700::DataBuffer*>& buffers, boo
         if (line_detection_record(motorNoLine, record)) {
             lineBuffer_ = detection_buffer(record, kLineItem);
         } else {
-            MsgDlgOk(lang::SpeedDetection::LineFreqCouldNotBeDetected(),
-                     lang::SpeedDetection::ImproperSensor());
+            fail(lang::SpeedDetection::LineFreqCouldNotBeDetected(), lang::SpeedDetection::ImproperSensor());
             ok = false;
         }
     }
@@ -328,16 +334,27 @@ CString SpeedDetection::NoticeText() const
     return speedBuffer_ ? CString(lang::SpeedDetection::SpeedDetection()) : CString();
 }
 
-void SpeedDetection::ShowNotDetected(const std::vector<CString>& details) const
+CString SpeedDetection::NotDetectedText(const std::vector<const k7700::DataBuffer*>& failed) const
 {
-    CString text;
-    if (speedBuffer_ && lineBuffer_)
-        text = lang::SpeedDetection::SpeedAndLineFreqCouldNotBeDetected();
-    else if (speedBuffer_)
-        text = lang::SpeedDetection::SpeedCouldNotBeDetected();
-    else if (lineBuffer_)
-        text = lang::SpeedDetection::LineFreqCouldNotBeDetected();
-    MsgDlgOkJoined(text, details);
+    const auto named = [&failed](const std::unique_ptr<k7700::DataBuffer>& buffer) {
+        return buffer &&
+               (failed.empty() || std::find(failed.begin(), failed.end(), buffer.get()) != failed.end());
+    };
+    const bool speed = named(speedBuffer_);
+    const bool line = named(lineBuffer_);
+    if (speed && line)
+        return lang::SpeedDetection::SpeedAndLineFreqCouldNotBeDetected();
+    if (speed)
+        return lang::SpeedDetection::SpeedCouldNotBeDetected();
+    if (line)
+        return lang::SpeedDetection::LineFreqCouldNotBeDetected();
+    return CString();
+}
+
+void SpeedDetection::ShowNotDetected(const std::vector<CString>& details,
+                                     const std::vector<const k7700::DataBuffer*>& failed) const
+{
+    MsgDlgOkJoined(NotDetectedText(failed), details);
 }
 
 bool SpeedDetection::ChooseAmongPeaks(bool isSpeed, k7700::DataBuffer* buffer, k7700::ValueWithUnit& value)

@@ -88,8 +88,17 @@ class SpeedDetection
     // Prepare when there is something to measure, gone with this object);
     // null when none is shown.
     const CString* NoticeShown() const;
-    // The message of a detection that could not run, with the details.
-    void ShowNotDetected(const std::vector<CString>& details) const;
+    // What a detection that could not run says: "Speed could not be
+    // detected", "Line frequency could not be detected", or "Speed and line
+    // frequency could not be detected", by the detection buffers in
+    // `failed` (every detection buffer of this object when it is empty).
+    CString NotDetectedText(const std::vector<const k7700::DataBuffer*>& failed = {}) const;
+    // That text in a box, with the details (why) below it.
+    void ShowNotDetected(const std::vector<CString>& details,
+                         const std::vector<const k7700::DataBuffer*>& failed = {}) const;
+    // Why Prepare failed ("<what> could not be detected: <detail>", as its
+    // box said); empty when it did not.
+    const CString& PreparationFailure() const { return failure_; }
 
   private:
     bool Evaluate(bool isSpeed);
@@ -105,4 +114,5 @@ class SpeedDetection
     std::unique_ptr<CNotifyWnd> notice_;
     bool speedNeeded_ = false;
     bool lineNeeded_ = false;
+    CString failure_;
 };

@@ -144,10 +144,7 @@ bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, st
     // A refused start leaves its reasons in the main log as well as on the
     // screen.
     const auto refused = [&errors] {
-        if (errors.empty())
-            MainLog.Log(0, L"Start refused");
-        for (const CString& error : errors)
-            MainLog.LogFormat(0, L"Start refused: %s", error.GetString());
+        LogStartRefused(CString(), errors);
         return false;
     };
     auto engine = std::make_unique<MeasEngine>();
@@ -235,6 +232,22 @@ void ScreenModul::OnTimer(UINT_PTR id)
 
 // ---- speed and line frequency ---------------------------------------------------------
 
+void ScreenModul::LogStartRefused(const CString& what, const std::vector<CString>& reasons)
+{
+    if (reasons.empty()) {
+        if (what.IsEmpty())
+            MainLog.Log(0, L"Start refused");
+        else
+            MainLog.LogFormat(0, L"Start refused: %s", what.GetString());
+    }
+    for (const CString& reason : reasons) {
+        if (what.IsEmpty())
+            MainLog.LogFormat(0, L"Start refused: %s", reason.GetString());
+        else
+            MainLog.LogFormat(0, L"Start refused: %s: %s", what.GetString(), reason.GetString());
+    }
+}
+
 bool ScreenModul::StartWithDetection(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed,
                                      bool enterByHand, bool linear, const k7700::ValueWithUnit& currentSpeed,
                                      const SpeedSetting& setting)
@@ -253,21 +266,33 @@ bool ScreenModul::StartWithDetection(const std::vector<k7700::DataBuffer*>& buff
                                &detectedLineFrequencySet);
         ApplyDetectedSpeed(false);
         UpdateTitle();
-        return detection->NeedsSpeedAndLineFrequency();
+        const bool refused = detection->NeedsSpeedAndLineFrequency();
+        // A detection that could not be built has said why in its box.
+        if (refused)
+            LogStartRefused(detection->PreparationFailure(), {});
+        return refused;
     }
     std::vector<CString> errors;
+    // The detection buffers the engine refused: the box and the log name
+    // their detections (every one when the engine itself refused).
+    std::vector<const k7700::DataBuffer*> refusedBuffers;
     auto engine = std::make_unique<MeasEngine>();
     bool started = engine->BeginInit(errors, GetName().str());
     if (started) {
+        // The detections run free, whatever trigger the measurement waits
+        // for.
         Instrument& instrument = GlobalInstrument();
         instrument.ResetTriggers();
+        instrument.SetTriggerSource(k7700::TRIGGER_FREE_RUN);
         instrument.SetStartMode(0);
         std::vector<CString> warnings;
+        // Every detection buffer is offered, so that each refusal is said.
         for (k7700::DataBuffer* buffer : measured) {
             int32_t code = 0;
-            started = started && engine->AddMeas(buffer, measured, code, errors, warnings);
+            if (!engine->AddMeas(buffer, measured, code, errors, warnings))
+                refusedBuffers.push_back(buffer);
         }
-        started = started && engine->EndInitialisation(errors);
+        started = refusedBuffers.empty() && engine->EndInitialisation(errors);
     }
     if (started) {
         CheckStartMode(false);
@@ -281,7 +306,8 @@ bool ScreenModul::StartWithDetection(const std::vector<k7700::DataBuffer*>& buff
     }
     if (!started) {
         engine->Close();
-        detection->ShowNotDetected(errors);
+        LogStartRefused(detection->NotDetectedText(refusedBuffers), errors);
+        detection->ShowNotDetected(errors, refusedBuffers);
         return true;
     }
     engine_ = std::move(engine);

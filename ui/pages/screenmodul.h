@@ -106,6 +106,10 @@ class ScreenModul : public Screen
     // starts the real measurement through StartMeas(true) when every value
     // needed is known. A detection measurement that cannot start says why
     // and leaves no engine.
+    // A refused start writes "Start refused: <what>: <reason>" to the main
+    // log for each reason ("Start refused: <reason>" without `what`, and
+    // the line without its reason when there is none).
+    static void LogStartRefused(const CString& what, const std::vector<CString>& reasons);
     bool StartWithDetection(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed,
                             bool enterByHand, bool linear, const k7700::ValueWithUnit& currentSpeed,
                             const SpeedSetting& setting);

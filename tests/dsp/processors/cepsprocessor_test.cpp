@@ -206,6 +206,45 @@ TEST(FrespProcessor, LowCoherenceLinesAreZeroedAboveTheMinimum)
     }
 }
 
+TEST(FrespProcessor, AWindowChangedInTheCellsSettingsRestartsTheAverageWithIt)
+{
+    // After two frames the response channel's window turns exponential:
+    // the average starts again, and its first frame is that of a processor
+    // prepared with the new window. Before, the windows stayed as prepared.
+    CellSettings cell = cell_of(11, 4);
+    cell.window = cell.window2 = 0; // hanning on both
+    const std::vector<double> x = white_noise(3 * 1024, 21);
+    const std::vector<double> y = white_noise(3 * 1024, 22);
+    FrespOutput out;
+    auto p = CreateProcessor(cell);
+    ASSERT_TRUE(p->Init(&out));
+    p->StartReading();
+    for (int i = 0; i < 2 * 1024; ++i)
+        p->ProcessPair(x[size_t(i)], y[size_t(i)], 0);
+    ASSERT_EQ(out.readings.size(), 2u);
+    EXPECT_EQ(out.readings[1].header.averagesDone, 2);
+    const CellWindow exponential{3, 0.0f, 30.0f};
+    out.windows[1] = exponential;
+    for (int i = 2 * 1024; i < 3 * 1024; ++i)
+        p->ProcessPair(x[size_t(i)], y[size_t(i)], 0);
+    ASSERT_EQ(out.readings.size(), 3u);
+    EXPECT_EQ(out.readings[2].header.averagesDone, 1);
+
+    set_window(cell, exponential, true);
+    FrespOutput want;
+    auto q = CreateProcessor(cell);
+    ASSERT_TRUE(q->Init(&want));
+    q->StartReading();
+    for (int i = 2 * 1024; i < 3 * 1024; ++i)
+        q->ProcessPair(x[size_t(i)], y[size_t(i)], 0);
+    ASSERT_EQ(want.readings.size(), 1u);
+    ASSERT_EQ(out.magnitude.size(), want.magnitude.size());
+    for (size_t k = 1; k < want.magnitude.size(); ++k) {
+        EXPECT_NEAR(out.magnitude[k], want.magnitude[k], 1e-9 * (1.0 + want.magnitude[k])) << "line " << k;
+        EXPECT_NEAR(out.phase[k], want.phase[k], 1e-6) << "line " << k;
+    }
+}
+
 TEST(FrespProcessor, PretriggerFramesStartWithTheSamplesBeforeTheTrigger)
 {
     CellSettings cell = cell_of(11, 1);

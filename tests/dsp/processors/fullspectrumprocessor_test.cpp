@@ -128,6 +128,46 @@ TEST(FullSpectrumProcessor, AveragesFrames)
     EXPECT_NEAR(out.readings[1].spectrum[kZero + 16], 2.0 / std::sqrt(2.0), 1e-12);
 }
 
+TEST(FullSpectrumProcessor, EachChannelsWindowChangedInTheCellsSettingsCountsFromTheNextFrame)
+{
+    // Before, both windows stayed as prepared for the whole measurement.
+    struct Case {
+        int channel; // whose window changes: 0 the first, 1 the second
+        CellWindow to;
+    } cases[] = {{0, {0}}, {1, {0}}, {1, {3, 0.0f, 300.0f}}};
+    std::vector<double> x, y;
+    probes(0.0, 90.0, 16.4, 3.0, 1.0, x, y); // off the lines: the windows leak differently
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "channel " << c.channel << " to " << c.to.code);
+        RecordingOutput out;
+        DataProcessorFullSpec p(full_cell(0.0, 90.0));
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        p.ProcessPairs(x.data(), y.data(), nullptr, kN);
+        out.windows[c.channel] = c.to;
+        p.StartReading();
+        p.ProcessPairs(x.data(), y.data(), nullptr, kN);
+        ASSERT_EQ(out.readings.size(), 2u);
+
+        CellSettings fresh = full_cell(0.0, 90.0);
+        set_window(fresh, c.to, c.channel == 1);
+        RecordingOutput want;
+        DataProcessorFullSpec q(fresh);
+        ASSERT_TRUE(q.Init(&want));
+        q.StartReading();
+        q.ProcessPairs(x.data(), y.data(), nullptr, kN);
+        ASSERT_EQ(want.readings.size(), 1u);
+        const std::vector<double>& got = out.readings[1].spectrum;
+        const std::vector<double>& wanted = want.readings[0].spectrum;
+        ASSERT_EQ(got.size(), size_t(kLines));
+        ASSERT_EQ(wanted.size(), size_t(kLines));
+        for (int k = 0; k < kLines; ++k)
+            EXPECT_NEAR(got[size_t(k)], wanted[size_t(k)], 1e-12) << "line " << k;
+        // The first frame was windowed as prepared (rectangular on both).
+        EXPECT_GT(std::fabs(out.readings[0].spectrum[kZero + 10] - wanted[kZero + 10]), 1e-6);
+    }
+}
+
 TEST(FullSpectrumProcessor, RejectsProbesThatSpanNoPlane)
 {
     struct Case {

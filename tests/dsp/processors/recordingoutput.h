@@ -5,6 +5,7 @@
 
 #include <complex>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct StoredReading {
@@ -92,6 +93,17 @@ class RecordingOutput : public SignalAnalysis::ProcessorOutput
         current.scalars.clear();
     }
 
+    // The cell's windows as the settings would hold them now: none (the
+    // processor keeps its own) until a test sets one.
+    bool CurrentWindow(bool second, SignalAnalysis::CellWindow& window) override
+    {
+        const std::optional<SignalAnalysis::CellWindow>& set = windows[second ? 1 : 0];
+        if (set)
+            window = *set;
+        return set.has_value();
+    }
+
+    std::optional<SignalAnalysis::CellWindow> windows[2];
     int locks = 0;
     int lines = 0;
     double lineSpacing = 0.0;

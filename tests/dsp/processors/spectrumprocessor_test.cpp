@@ -228,6 +228,58 @@ TEST(SpectrumProcessor, UnknownWindowCodeSumsLikeHanning)
     EXPECT_EQ(unknown.Total(), known.Total());
 }
 
+TEST(SpectrumProcessor, AWindowChangedInTheCellsSettingsCountsFromTheNextFrame)
+{
+    // The cell's settings change while the processor runs (a window chosen
+    // anew, a time-gated window's shift or length moved): the next frame is
+    // windowed, summed and totalled as by a processor prepared with the new
+    // window. Before, the processor kept its first window to the end.
+    struct Case {
+        CellWindow from, to;
+    } cases[] = {
+        {{0}, {1}},                                // hanning to rectangular
+        {{1}, {4}},                                // rectangular to flat top
+        {{3, 0.0f, 400.0f}, {3, 0.0f, 40.0f}},     // exponential, shorter
+        {{2, 20.0f, 400.0f}, {2, 200.0f, 400.0f}}, // transient, later
+        {{3, 0.0f, 400.0f}, {0}},                  // exponential to hanning
+    };
+    const auto x = noise(2 * ref::kFrame);
+    const double* second = x.data() + ref::kFrame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window " << c.from.code << " to " << c.to.code);
+        CellSettings cell = spec_cell(0);
+        set_window(cell, c.from);
+        RecordingOutput out;
+        DataProcessorSpec p(cell);
+        ASSERT_TRUE(p.Init(&out));
+        p.EnableTotal();
+        p.StartReading();
+        p.ProcessBlock(x.data(), nullptr, ref::kFrame);
+        out.windows[0] = c.to;
+        p.StartReading();
+        p.ProcessBlock(second, nullptr, ref::kFrame);
+        ASSERT_EQ(out.readings.size(), 2u);
+        EXPECT_EQ(out.locks, 0);
+
+        CellSettings fresh = spec_cell(0);
+        set_window(fresh, c.to);
+        RecordingOutput want;
+        DataProcessorSpec q(fresh);
+        ASSERT_TRUE(q.Init(&want));
+        q.EnableTotal();
+        q.StartReading();
+        q.ProcessBlock(second, nullptr, ref::kFrame);
+        ASSERT_EQ(want.readings.size(), 1u);
+        const std::vector<double>& got = out.readings[1].spectrum;
+        const std::vector<double>& wanted = want.readings[0].spectrum;
+        ASSERT_EQ(got.size(), wanted.size());
+        for (size_t k = 0; k < got.size(); ++k)
+            EXPECT_NEAR(got[k], wanted[k], 1e-12 + 1e-9 * wanted[k]) << "line " << k;
+        EXPECT_NEAR(out.readings[1].harmonics[0], want.readings[0].harmonics[0], 1e-9);
+        EXPECT_EQ(p.EnergyFactor(), q.EnergyFactor());
+    }
+}
+
 TEST(SpectrumProcessor, AveragesOverlappingFramesAsTheReference)
 {
     struct Case {

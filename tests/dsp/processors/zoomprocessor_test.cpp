@@ -106,6 +106,39 @@ TEST(ZoomProcessor, TonesMatchTheReferenceAndTheFullResolutionSpectrum)
     }
 }
 
+TEST(ZoomProcessor, AWindowChangedInTheCellsSettingsCountsFromTheNextFrame)
+{
+    // Hanning for the first frame, rectangular from the second on, as the
+    // cell's settings say by then. Before, the first window stayed.
+    RecordingOutput out;
+    DataProcessorSpecZoom p(zoom_cell(0));
+    ASSERT_TRUE(p.Init(&out));
+    std::vector<double> re, im;
+    band(-7.5, ref::kPairs, re, im);
+    p.StartReading();
+    p.ProcessPairs(re.data(), im.data(), nullptr, ref::kPairs);
+    const double hanningTotal = p.Total();
+    out.windows[0] = CellWindow{1};
+    p.StartReading();
+    p.ProcessPairs(re.data(), im.data(), nullptr, ref::kPairs);
+    ASSERT_EQ(out.readings.size(), 2u);
+    const double* want[] = {ref::kZoomBetweenWindow0, ref::kZoomBetweenWindow1};
+    for (size_t r = 0; r < 2; ++r) {
+        const auto& s = out.readings[r].spectrum;
+        ASSERT_EQ(s.size(), size_t(ref::kLines));
+        for (int k = 0; k < ref::kLines; ++k)
+            EXPECT_NEAR(s[size_t(k)], want[r][k], 1e-12 + 1e-9 * want[r][k])
+                << "reading " << r << " line " << k;
+    }
+    // The total follows the new window's energy factor (1 against 1.5).
+    DataProcessorSpecZoom rectangular(zoom_cell(1));
+    ASSERT_TRUE(rectangular.Init(nullptr));
+    rectangular.StartReading();
+    rectangular.ProcessPairs(re.data(), im.data(), nullptr, ref::kPairs);
+    EXPECT_NEAR(p.Total(), rectangular.Total(), 1e-12);
+    EXPECT_NE(p.Total(), hanningTotal);
+}
+
 TEST(ZoomProcessor, ToneAtTheCentreShowsItsRmsAndPhaseOnTheMiddleLine)
 {
     DataProcessorSpecZoom p(zoom_cell(1));

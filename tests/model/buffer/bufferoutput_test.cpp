@@ -15,6 +15,7 @@
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/processors/ordersprocessor.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/windowops.h"
 #include "tests/dsp/processors/recordingoutput.h"
 #include "tests/model/buffer/databuffer_support.h"
 
@@ -105,6 +106,68 @@ TEST(BufferOutput, SpectrumOfAProcessorIsStoredAndReadBack)
     EXPECT_NEAR(back.values[10], 3.0 / std::sqrt(2.0), 0.01);
     // The phase of a sine starting at zero is -90 degrees.
     EXPECT_NEAR(back.values2[10], -90.0, 0.5);
+}
+
+// The window of the buffer's record changed while its processor runs (the
+// graph's window keys and a changed definition both go through
+// SetTypeParam, keeping the buffer's data): the processor's next frame is
+// windowed as the record says by then. Before, it kept its first window.
+TEST(BufferOutput, AWindowChangedInTheBuffersRecordReachesItsRunningProcessor)
+{
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    SpecWindowParams window = *type.GetWindow();
+    window.type = SPEC_WIN_EXPONENTIAL;
+    window.shift_ms = 1.0f;
+    window.length_ms = 8.0f; // of a 15.6 ms frame
+    ASSERT_TRUE(type.SetWindow(&window));
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer);
+    SignalAnalysis::CellWindow now;
+    ASSERT_TRUE(output.CurrentWindow(false, now));
+    EXPECT_EQ(now, (SignalAnalysis::CellWindow{SPEC_WIN_EXPONENTIAL, 1.0f, 8.0f}));
+    // A spectrum of one channel has no second window to give.
+    EXPECT_FALSE(output.CurrentWindow(true, now));
+
+    SignalAnalysis::CellSettings cell = spectrum_cell(*buffer);
+    SignalAnalysis::set_window(cell, k7700::cell_window_of(type));
+    auto processor = SignalAnalysis::CreateProcessor(cell);
+    ASSERT_NE(processor, nullptr);
+    ASSERT_TRUE(processor->Init(&output));
+    processor->StartReading();
+    feed_sine(*processor, 3.0, 650.0, 1024);
+
+    const struct {
+        SpecWindows type;
+        float shift, length;
+    } changes[] = {{SPEC_WIN_EXPONENTIAL, 1.0f, 2.0f}, {SPEC_WIN_TRANSIENT, 3.0f, 6.0f}, {SPEC_WIN_FLAT_TOP}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(int(change.type));
+        DataCellTypeParam changed = buffer->item.typeParam;
+        window.type = change.type;
+        window.shift_ms = change.shift;
+        window.length_ms = change.length;
+        ASSERT_TRUE(changed.SetWindow(&window));
+        buffer->SetTypeParam(changed, true);
+        processor->StartReading();
+        feed_sine(*processor, 3.0, 650.0, 1024);
+
+        SignalAnalysis::CellSettings fresh = cell;
+        SignalAnalysis::set_window(fresh, k7700::cell_window_of(changed));
+        RecordingOutput want;
+        auto reference = SignalAnalysis::CreateProcessor(fresh);
+        ASSERT_TRUE(reference->Init(&want));
+        reference->StartReading();
+        feed_sine(*reference, 3.0, 650.0, 1024);
+        ASSERT_EQ(want.readings.size(), 1u);
+        auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+        std::lock_guard guard(spec.GetLock());
+        spec.FormDeferredValues();
+        const std::vector<double>& wanted = want.readings[0].spectrum;
+        ASSERT_GE(spec.values.size(), wanted.size());
+        for (size_t k = 0; k < wanted.size(); ++k)
+            EXPECT_NEAR(spec.values[k], wanted[k], 1e-12 + 1e-9 * wanted[k]) << "line " << k;
+    }
 }
 
 // The phases of a spectrum are formed from the lines of the last spectrum

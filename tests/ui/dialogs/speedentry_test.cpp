@@ -4,6 +4,8 @@
 #include "ui/dialogs/speedentry.h"
 
 #include "core/base/datatype.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
 #include "model/buffer/databuffer.h"
 #include "model/celltype/datacelltype.h"
 #include "platform/gui/msgloop.h"
@@ -13,6 +15,7 @@
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/texteditdlg.h"
 
+#include "tests/support/discovered_instrument.h"
 #include "tests/ui/dialog_script.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +149,61 @@ TEST_P(SpeedAsking, CancelLeavesAZeroSpeed)
     ValueWithUnit speed;
     detection.TakeResults(&speed, nullptr, nullptr, nullptr);
     EXPECT_EQ(speed, ValueWithUnit(0.0, units::Hz));
+}
+
+// A detection the engine refuses is named by the detection buffers it
+// refused: the motor-current buffer needs both values; when only one of its
+// detections is refused the box names that one. Before, it always named
+// both.
+TEST_P(SpeedAsking, ARefusedDetectionIsNamedByTheBuffersRefused)
+{
+    kr7test::discover_instrument(1);
+    Instrument& instrument = GlobalInstrument();
+    const Sensor saved = *instrument.GetChannel(0);
+    Sensor clamp = saved;
+    clamp.unit = units::A; // the line frequency is measured on a current
+    instrument.SetChannel(0, clamp);
+    DataCellTypeParam record;
+    record.SetType(DT_MCSA, 0, true);
+    MeasItem item;
+    item.id = 2;
+    item.name = L"motor";
+    item.typeParam = record;
+    std::unique_ptr<DataBuffer> motor(DataBuffer::Create(&item, nullptr));
+    ASSERT_TRUE(motor);
+    SpeedDetection detection;
+    const bool prepared =
+        detection.Prepare({motor.get()}, false, false, false, ValueWithUnit(), SpeedSetting{});
+    instrument.SetChannel(0, saved);
+    ASSERT_TRUE(prepared);
+    EXPECT_TRUE(detection.PreparationFailure().IsEmpty());
+    std::vector<DataBuffer*> measured;
+    detection.GetDetectionBuffers(measured);
+    ASSERT_EQ(measured.size(), 2u); // speed first, then the line frequency
+    const DataBuffer* speed = measured[0];
+    const DataBuffer* line = measured[1];
+    const std::wstring both = lang::SpeedDetection::SpeedAndLineFreqCouldNotBeDetected();
+    const struct {
+        std::vector<const DataBuffer*> refused;
+        std::wstring text;
+    } cases[] = {
+        {{}, both}, // the engine itself refused
+        {{speed}, lang::SpeedDetection::SpeedCouldNotBeDetected()},
+        {{line}, lang::SpeedDetection::LineFreqCouldNotBeDetected()},
+        {{speed, line}, both},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(detection.NotDetectedText(c.refused).str(), c.text) << c.refused.size();
+    // The box says it with the reasons below.
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([this] {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    script.start();
+    detection.ShowNotDetected({CString(L"why")}, {line});
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(boxes, std::vector<std::wstring>{lang::SpeedDetection::LineFreqCouldNotBeDetected() + L"|why"});
 }
 
 INSTANTIATE_TEST_SUITE_P(SpeedEntry, SpeedAsking, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);

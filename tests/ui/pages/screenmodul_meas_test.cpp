@@ -27,6 +27,7 @@
 #include "tests/support/boardsim_control.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/dlgselectspeed.h"
 #include "ui/dialogs/msgdlg.h"
@@ -457,6 +458,150 @@ TEST_P(MeasuringPage, ASpeedDetectionWithoutAVibrationChannelStartsNothing)
     EXPECT_FALSE(page->IsDetectionRunning());
     EXPECT_FALSE(page->IsMeasuring());
     EXPECT_EQ(page->starts, 0);
+}
+
+// A detection measurement the engine refuses starts nothing; its box says
+// which detection failed and why, and the main log keeps the same.
+// Before, the log had no line of it.
+TEST_P(MeasuringPage, ARefusedDetectionSaysWhichAndWhyInItsBoxAndInTheLog)
+{
+    Instrument& instrument = GlobalInstrument();
+    ASSERT_NE(instrument.GetTacho(0), nullptr);
+    const k7700::SensorTacho saved = *instrument.GetTacho(0);
+    k7700::SensorTacho tacho = saved;
+    tacho.ppr = 2.5; // the engine refuses every measurement
+    instrument.SetTacho(0, tacho);
+    auto merol = buffer_of(cell_record(DT_MEROL, 0, 1), 13, L"merol");
+    ASSERT_TRUE(merol);
+    page->buffers = {merol.get()};
+    std::vector<std::wstring> boxes;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    script.start();
+    EXPECT_TRUE(
+        page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{}));
+    instrument.SetTacho(0, saved);
+    EXPECT_TRUE(script.finished());
+    const std::wstring why = lang::Messages::TachoPulsesPerRotationInvalidValue();
+    EXPECT_EQ(boxes, std::vector<std::wstring>{lang::SpeedDetection::SpeedCouldNotBeDetected() + L"|" + why});
+    EXPECT_EQ(log.Count(sys::wide_to_utf8(L"Start refused: " +
+                                          lang::SpeedDetection::SpeedCouldNotBeDetected() + L": " + why)),
+              1);
+    EXPECT_FALSE(page->IsDetectionRunning());
+    EXPECT_FALSE(page->IsMeasuring());
+    EXPECT_EQ(page->starts, 0);
+}
+
+// A detection that cannot be built is refused with its reason in the log
+// as in its box: a motor-current measurement needs both values, and its
+// line frequency cannot be measured without a current sensor.
+TEST_P(MeasuringPage, ADetectionThatCannotBeBuiltLeavesItsReasonInTheLog)
+{
+    auto motor = buffer_of(cell_record(DT_MCSA, 0, 1), 14, L"motor");
+    ASSERT_TRUE(motor);
+    page->buffers = {motor.get()};
+    std::vector<std::wstring> boxes;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    script.start();
+    EXPECT_TRUE(
+        page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{}));
+    EXPECT_TRUE(script.finished());
+    const std::wstring said =
+        lang::SpeedDetection::LineFreqCouldNotBeDetected() + L"|" + lang::SpeedDetection::ImproperSensor();
+    EXPECT_EQ(boxes, std::vector<std::wstring>{said});
+    EXPECT_EQ(
+        log.Count(sys::wide_to_utf8(L"Start refused: " + lang::SpeedDetection::LineFreqCouldNotBeDetected() +
+                                    L": " + lang::SpeedDetection::ImproperSensor())),
+        1);
+    EXPECT_FALSE(page->IsMeasuring());
+}
+
+// Of two detections only the one the engine refuses is named: the line
+// frequency of a motor whose current is on the second module, whose signal
+// source cannot be made; the speed (the first module's tacho) could be
+// measured. Before, the box named both and the log neither.
+TEST_P(MeasuringPage, OfTwoDetectionsTheRefusedOneIsNamed)
+{
+    kr7test::discover_instrument(2);
+    Instrument& instrument = GlobalInstrument();
+    for (uint32_t m = 0; m < 2; ++m)
+        instrument.GetModul(m)->SetGeneratorSource(L"demo.json");
+    const std::wstring folder = dir.path().wstring();
+    KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
+        std::unique_ptr<SignalSource> source;
+        if (modul.modulIndex != 1)
+            source = HwModul::CreateSource(modul);
+        if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))
+            generator->SetGeneratorFolder(folder);
+        return source;
+    });
+    ASSERT_NE(instrument.GetChannel(4), nullptr);
+    const Sensor saved = *instrument.GetChannel(4);
+    Sensor clamp = saved;
+    clamp.unit = units::A;
+    instrument.SetChannel(4, clamp);
+    DataCellTypeParam record = cell_record(DT_MCSA, 4, 1);
+    record.params.mcsa.threeChannels = false;
+    auto motor = buffer_of(record, 14, L"motor");
+    ASSERT_TRUE(motor);
+    page->buffers = {motor.get()};
+    std::vector<std::wstring> boxes;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    script.start();
+    EXPECT_TRUE(
+        page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{}));
+    instrument.SetChannel(4, saved);
+    EXPECT_TRUE(script.finished());
+    const std::wstring why = DeviceErrorText(9).str();
+    EXPECT_EQ(boxes,
+              std::vector<std::wstring>{lang::SpeedDetection::LineFreqCouldNotBeDetected() + L"|" + why});
+    EXPECT_EQ(log.Count(sys::wide_to_utf8(L"Start refused: " +
+                                          lang::SpeedDetection::LineFreqCouldNotBeDetected() + L": " + why)),
+              1);
+    EXPECT_FALSE(page->IsDetectionRunning());
+    EXPECT_FALSE(page->IsMeasuring());
+}
+
+// The detection measures free-running whatever trigger the measuring
+// point's settings give: before, it took that trigger and waited for it.
+TEST_P(MeasuringPage, TheDetectionRunsFreeWhateverThePointsTrigger)
+{
+    ModulSettings& modul = *GlobalInstrument().GetModul(0);
+    const k7700::TriggerParam saved = modul.triggerDefaults;
+    modul.triggerDefaults.source = k7700::TRIGGER_EXTERNAL;
+    auto merol = buffer_of(cell_record(DT_MEROL, 0, 1), 13, L"merol");
+    ASSERT_TRUE(merol);
+    page->buffers = {merol.get()};
+    EXPECT_TRUE(
+        page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{}));
+    modul.triggerDefaults = saved;
+    ASSERT_TRUE(page->IsDetectionRunning());
+    ASSERT_EQ(modul.trigger.source, k7700::TRIGGER_FREE_RUN);
+    page->KillTimer(ScreenModul::kMeasTimer);
+    // Its reading comes without a trigger.
+    EXPECT_TRUE(page->Engine()->WaitUntilStopped(20000));
+    std::vector<DataBuffer*> measured;
+    page->Detection()->GetDetectionBuffers(measured);
+    ASSERT_EQ(measured.size(), 1u);
+    {
+        std::lock_guard guard(measured[0]->GetLock());
+        EXPECT_TRUE(measured[0]->hasRecord);
+    }
+    page->Engine()->StopAll();
 }
 
 TEST_P(MeasuringPage, WhileANoticeIsOpenOnlyContinueAndStopWork)
