@@ -40,7 +40,7 @@ LAUNCHER_ICONS = {"analyzer": (193, 281), "recorder": (400, 352)}
 # Pages opened by keys: the launcher's icons follow the module table, and
 # Right steps from the first (the analyser's, which a fresh start focuses)
 # to the next.
-LAUNCHER_STEPS = {"stethoscope": 5, "owx": 11, "ultrasound": 13, "waveform animation": 16}
+LAUNCHER_STEPS = {"stethoscope": 5, "calib": 9, "owx": 11, "ultrasound": 13, "waveform animation": 16}
 
 # What the stethoscope plays of the simulated board's first channel, a 50 Hz
 # tone of 1000000 counts (peak): a count is 13800 mV / 2^23, the channel's
@@ -646,7 +646,15 @@ class Kr7Process(unittest.TestCase):
         peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
         self.assertEqual(sorted(peaks), sorted(DEMO_CHANNEL1_TONES), measured)
 
-    # ---- without a data disc
+    def assert_demo_peaks(self, project):
+        """The demo project's first spectrum: the demo record's tones."""
+        measured = demo_summary(project)
+        peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
+        self.assertEqual(sorted(peaks), sorted(DEMO_CHANNEL1_TONES), measured)
+        for hz, rms in DEMO_CHANNEL1_TONES.items():
+            self.assertAlmostEqual(peaks[hz], rms, delta=0.01 * rms)
+
+    # ---- without a data disc and without a board
 
     def test_the_csv_export_of_the_demo_point_without_a_data_disc_lands_in_the_data_folder(self):
         self.prepare_demo()
@@ -671,6 +679,18 @@ class Kr7Process(unittest.TestCase):
         hz, amplitude = max(((float(r[0]), float(r[1])) for r in rows), key=lambda r: r[1])
         self.assertEqual(hz, 640)
         self.assertAlmostEqual(amplitude, DEMO_CHANNEL1_TONES[640], delta=0.01 * DEMO_CHANNEL1_TONES[640])
+
+    def test_calibration_opened_and_left_gives_the_demo_record_back_to_the_analyser(self):
+        self.prepare_demo()
+        program = self.start()
+        self.assertRegex(program.log(), r"Signal source: RecordRunDemo \(1 module\(s\), no board\)")
+        mark = program.open_page("calib", click=False)
+        program.key("Escape", pause=1)  # its settings dialog
+        program.press_until("F9", r"Signal source: RecordRunDemo \(given back on leaving the page\)", mark)
+        program.wait_log(r"opening main screen", 10, mark)
+        self.measure_demo_point(program, stop_by_key=False, click=True)
+        self.assertIn("Rec: MeasLoop BEGIN", program.log()[mark:])
+        self.assert_demo_peaks(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
 
     def record_ten_seconds_of_eight_channels(self, program):
         """Recorder -> a new project -> its record settings: every AC and DC

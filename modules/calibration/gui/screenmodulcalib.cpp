@@ -111,14 +111,16 @@ void ScreenModulCalib::OnOpened()
 
 void ScreenModulCalib::Initialize()
 {
-    GlobalInstrument().CloseSources();
+    // The page measures from the boards; the user's sources come back when
+    // the page is left.
+    TakeOverSignalSources();
     ApplyBoardChannels();
     IcpOff();
     RefreshKeys();
     UpdateTitle();
 }
 
-void ScreenModulCalib::Cleanup(int)
+void ScreenModulCalib::Cleanup(int code)
 {
     StopMeas();
     DestroyResultsWindow();
@@ -126,6 +128,8 @@ void ScreenModulCalib::Cleanup(int)
     // The ICP-off sensors of the page do not outlive it.
     GlobalConfig().LoadSensors(true);
     ApplyBoardChannels();
+    if (code == 0)
+        GiveBackSignalSources();
 }
 
 void ScreenModulCalib::LoadSettings()

@@ -82,8 +82,9 @@ ScreenModulRecorder::ScreenModulRecorder(std::wstring recordsDir)
     const ModulSettings* modul = instrument.GetModul(0);
     if (modul != nullptr && modul->sourceKind == SOURCE_RECORD)
         savedSourceName_ = CString(instrument.GetSourceName().c_str());
-    // No module keeps a record open while the page works on records.
-    instrument.CloseSources();
+    // No module keeps a record open while the page works on records; the
+    // user's sources come back when the page is left.
+    TakeOverSignalSources();
     ApplyBoardChannels();
     RebuildBuffer(false);
 }
@@ -140,8 +141,8 @@ void ScreenModulRecorder::Cleanup(int code)
     actual_.reset();
     RebuildBuffer(false);
     record_.Close();
-    if (!savedSourceName_.IsEmpty() && code == 0)
-        GlobalInstrument().OpenRecSource(recordsDir_, savedSourceName_.str(), 1);
+    if (code == 0)
+        GiveBackSignalSources();
 }
 
 CString ScreenModulRecorder::GetName()
