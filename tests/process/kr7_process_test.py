@@ -41,6 +41,8 @@ LAUNCHER_ICONS = {"analyzer": (193, 281), "recorder": (400, 352)}
 # Right steps from the first (the analyser's, which a fresh start focuses)
 # to the next.
 LAUNCHER_STEPS = {"stethoscope": 5, "calib": 9, "owx": 11, "ultrasound": 13, "waveform animation": 16}
+# What a page that needs a board says at START without one.
+NO_BOARD = "Signal board is not connected. Only measurements from record are available. Use Global/Signal source."
 
 # What the stethoscope plays of the simulated board's first channel, a 50 Hz
 # tone of 1000000 counts (peak): a count is 13800 mV / 2^23, the channel's
@@ -691,6 +693,22 @@ class Kr7Process(unittest.TestCase):
         self.measure_demo_point(program, stop_by_key=False, click=True)
         self.assertIn("Rec: MeasLoop BEGIN", program.log()[mark:])
         self.assert_demo_peaks(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
+
+    def test_the_recorder_started_without_a_board_says_why_at_once(self):
+        program = self.start()
+        self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), no board\)")
+        program.open_page("recorder")
+        mark = program.wait_log(r"creating project list|opening recorder")
+        program.key("F5", "Return", pause=0.8)  # the list's menu: New
+        program.key("Return", pause=0.8)  # the proposed name
+        mark = program.press_until("Return", r'project "Recorder01" opened', mark)
+        time.sleep(1)
+        program.key("Left", pause=0.8)  # its record settings saved as they are
+        started = program.press_until("Return", r"Starting meas", mark)
+        # Said at once: no connection to a board is tried (which counted
+        # down for 20 s before it failed).
+        program.wait_log(re.escape("Start refused: " + NO_BOARD), 10, started)
+        self.assertNotIn("connecting...", program.log()[started:])
 
     def record_ten_seconds_of_eight_channels(self, program):
         """Recorder -> a new project -> its record settings: every AC and DC

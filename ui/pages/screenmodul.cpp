@@ -134,6 +134,16 @@ bool ScreenModul::OnKeySpace()
 
 // ---- engine ------------------------------------------------------------------------
 
+void ScreenModul::LogRefusedStart(const std::vector<CString>& errors)
+{
+    // A refused start leaves its reasons in the main log as well as on the
+    // screen.
+    if (errors.empty())
+        MainLog.Log(0, L"Start refused");
+    for (const CString& error : errors)
+        MainLog.LogFormat(0, L"Start refused: %s", error.GetString());
+}
+
 bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, std::vector<CString>& errors,
                               bool fast)
 {
@@ -141,13 +151,8 @@ bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, st
         MainLog.Log(0, L"Start refused: a measurement is still running");
         return false;
     }
-    // A refused start leaves its reasons in the main log as well as on the
-    // screen.
     const auto refused = [&errors] {
-        if (errors.empty())
-            MainLog.Log(0, L"Start refused");
-        for (const CString& error : errors)
-            MainLog.LogFormat(0, L"Start refused: %s", error.GetString());
+        LogRefusedStart(errors);
         return false;
     };
     auto engine = std::make_unique<MeasEngine>();

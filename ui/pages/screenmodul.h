@@ -80,6 +80,9 @@ class ScreenModul : public Screen
     // else 125 ms). False with the reasons in `errors`; no engine then.
     bool StartEngine(const std::vector<k7700::DataBuffer*>& buffers, std::vector<CString>& errors,
                      bool fast = false);
+    // A refused start's reasons in the main log: "Start refused: <reason>"
+    // each (or "Start refused" without one).
+    static void LogRefusedStart(const std::vector<CString>& errors);
     // Asks the engine to stop; returns at once.
     void StopEngine();
     // After the engine stopped: the end messages, the status display gone,
