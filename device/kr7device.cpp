@@ -23,13 +23,26 @@
 #include "platform/sys/wformat.h"
 #include "platform/sys/wintime.h"
 #include "text/errortexts.h"
+#include "text/langtexts.h"
 
 namespace
 {
 
-std::mutex hooks_lock; // guards the two process-wide hooks below
+std::mutex hooks_lock; // guards the process-wide hooks below
 KR7Device::SourceFactory source_factory;
 KR7Device::UsbPendingQuery usb_pending;
+KR7Device::BoardPresence board_presence;
+
+// False only when the program's discovery found no board.
+bool boards_present()
+{
+    KR7Device::BoardPresence presence;
+    {
+        std::lock_guard lock(hooks_lock);
+        presence = board_presence;
+    }
+    return !presence || presence();
+}
 
 bool usb_command_pending()
 {
@@ -78,6 +91,12 @@ void KR7Device::SetUsbPendingQuery(UsbPendingQuery query)
 {
     std::lock_guard lock(hooks_lock);
     usb_pending = std::move(query);
+}
+
+void KR7Device::SetBoardPresence(BoardPresence presence)
+{
+    std::lock_guard lock(hooks_lock);
+    board_presence = std::move(presence);
 }
 
 // ---------------------------------------------------------------- watchdog
@@ -197,6 +216,14 @@ bool KR7Device::Init(ModulSettings* modul, bool keyFlag, int32_t keyNumber, bool
     std::unique_ptr<SignalSource> source;
     if (modul != nullptr) {
         const bool board = !is_file_or_other_kind(modul->sourceKind);
+        if (board && !boards_present()) {
+            // Said at once: a connection to a board that is not there would
+            // only time out.
+            modul_ = nullptr;
+            errorCode = 9; // the signal source
+            errors.push_back(CString(lang::Messages::SignalBoardNotConnected().c_str()));
+            return false;
+        }
         if (board && keyFlag) {
             if (keyNumber == 0) {
                 modul_ = nullptr;

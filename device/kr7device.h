@@ -73,6 +73,12 @@ class KR7Device
     // Tells whether the key board's USB manager has a command pending.
     using UsbPendingQuery = std::function<bool()>;
     static void SetUsbPendingQuery(UsbPendingQuery query);
+    // Tells whether the board discovery found a board to measure with.
+    // Installed by the program: a module on the board then refuses to start
+    // at once, saying so, where no board was found. Without it every board
+    // is tried (and its connection times out as a board's does).
+    using BoardPresence = std::function<bool()>;
+    static void SetBoardPresence(BoardPresence presence);
 
     // Header checks.
     enum HeadCheck : int32_t { HEAD_OK = 0, HEAD_SIGN = 1, HEAD_CHSUM = 2, HEAD_NR = 3 };

@@ -518,6 +518,13 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
     int32_t modulCode = kBufferErrorUnknown;
     std::vector<CString> modulErrors;
     HwModul* device = PrepareModul(meas, fresh, modulCode, modulErrors);
+    // A recording writes what its module reads: without the module there is
+    // nothing to make it from, and the module's errors say why.
+    if (device == nullptr && meas.record != nullptr) {
+        errors.insert(errors.end(), modulErrors.begin(), modulErrors.end());
+        errorCode = modulCode != kBufferErrorOk ? modulCode : kBufferErrorUnknown;
+        return false;
+    }
     std::unique_ptr<DataProcessor> processor = CreateAndInitProcessor(
         meas, errorCode, errors, warnings, device != nullptr ? &device->Inputs() : nullptr, device);
     if (!processor)

@@ -102,6 +102,16 @@ bool MeasEngineStethoscope::PrepareSession(std::vector<CString>& errors)
     trigger.amplitude = 0;
 
     k7700::SignalSourceSettings& request = SourceRequest();
+    // A stored signal plays at its own rate: one below what ultrasound
+    // needs is said at once, with both rates.
+    if (ultrasound_ && !source->CanDeliverSampleRate(kUltrasoundRate) &&
+        source->GetDefaultSampleRate() < kUltrasoundRate) {
+        CString text;
+        text.Format(L"The sampling rate of the signal source (%d Hz) is below what ultrasound needs (%d Hz)",
+                    static_cast<int>(source->GetDefaultSampleRate()), static_cast<int>(kUltrasoundRate));
+        errors.push_back(text);
+        return false;
+    }
     if (ultrasound_)
         request.sampleRate = kUltrasoundRate;
     else

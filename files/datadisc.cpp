@@ -6,6 +6,7 @@
 
 #include "core/base/stamptext.h"
 #include "core/base/textconv.h"
+#include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/longprocess.h"
 #include "core/fs/pathutils.h"
@@ -121,6 +122,45 @@ bool ExistsOnFlashDisc(const std::wstring& name)
     return !root.empty() && k7700::exists(k7700::join_path(root, name));
 }
 
+std::wstring GetExportRoot()
+{
+    if (!UseFlashDisc())
+        return k7700::app_paths().data_dir;
+    const std::wstring root = GetFlashDiscPathPrompt();
+    if (root.empty())
+        ReportExportFailure(lang::Messages::KR7DiscNotFound(), std::wstring());
+    return root;
+}
+
+std::wstring GetExportDir(const std::wstring& folder)
+{
+    const std::wstring root = GetExportRoot();
+    if (root.empty())
+        return root;
+    const std::wstring path = k7700::join_path(root, folder);
+    return CreateExportFolder(path) ? path : std::wstring();
+}
+
+bool CreateExportFolder(const std::wstring& path)
+{
+    if (k7700::is_dir(path))
+        return true;
+    if (const int code = k7700::create_dirs(path); code != 0) {
+        ReportExportFailure(utils::InterfaceErrorText(14), path + L"\n" + utils::InterfaceErrorText(code));
+        return false;
+    }
+    return true;
+}
+
+void ReportExportFailure(const std::wstring& headline, const std::wstring& cause)
+{
+    std::wstring line = cause;
+    std::replace(line.begin(), line.end(), L'\n', L' ');
+    MainLog.LogFormat(0, L"Export failed: %s%s%s", headline.c_str(), line.empty() ? L"" : L": ",
+                      line.c_str());
+    utils::ShowMessage(headline, cause);
+}
+
 std::wstring GetFlashDiscDir(const std::wstring& name)
 {
     const std::wstring root = GetFlashDiscPathPrompt();
@@ -212,10 +252,10 @@ bool CopyDirToFlashDisc(const std::wstring& folder, const std::wstring& sourceDi
     return run_long_process(copier, lang::Messages::SavingToQLx(), true) == 0;
 }
 
-bool ConvertToFlashDisc(const std::wstring& sourceDir, const std::wstring& folder,
-                        const std::vector<std::wstring>& names, k7700::ConverterCreator& creator)
+bool ConvertForExport(const std::wstring& sourceDir, const std::wstring& folder,
+                      const std::vector<std::wstring>& names, k7700::ConverterCreator& creator)
 {
-    const std::wstring target = volume_folder(folder);
+    const std::wstring target = GetExportDir(folder);
     if (target.empty())
         return false;
     k7700::Conversion conversion(sourceDir, target, names, creator, nullptr);
@@ -439,6 +479,16 @@ void ToDataDiscPath(std::wstring& path)
     if (root.empty()) {
         path.clear();
         throw UtilsError(lang::Messages::KR7DiscNotFound(), L"KR7_DISC not found");
+    }
+    path = k7700::join_path(root, path);
+}
+
+void ToExportPath(std::wstring& path)
+{
+    const std::wstring root = GetExportRoot();
+    if (root.empty()) {
+        path.clear();
+        throw UtilsErrorUserAbort(); // said already
     }
     path = k7700::join_path(root, path);
 }

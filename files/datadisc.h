@@ -76,6 +76,23 @@ std::wstring GetFlashDiscPath();
 // configured, or when the user gives up.
 std::wstring GetFlashDiscPathPrompt();
 bool ExistsOnFlashDisc(const std::wstring& name);
+
+// Where every export is written (CSV, UFF and WAV files, pictures, reports):
+// the volume's root while the volume is in use (a configured one that is
+// missing is asked for), else the work folder's data folder, which is the
+// data volume of a machine without one. Empty only when the user gave up
+// waiting for a configured volume; that is said in a box and the main log.
+std::wstring GetExportRoot();
+// The export root joined with `folder`, made when missing. Empty when there
+// is no root or the folder cannot be made; the cause is said in a box (the
+// folder and the system's reason) and in the main log.
+std::wstring GetExportDir(const std::wstring& folder);
+// A folder of an export, made with its parents when missing; false when it
+// cannot be, said as GetExportDir says it.
+bool CreateExportFolder(const std::wstring& path);
+// An export that failed: the headline and its cause in a box, and one line
+// "Export failed: <headline>: <cause>" in the main log.
+void ReportExportFailure(const std::wstring& headline, const std::wstring& cause);
 // Root/name, created when missing (an error box when it cannot be); empty
 // without a root or after a failure.
 std::wstring GetFlashDiscDir(const std::wstring& name);
@@ -95,9 +112,10 @@ bool RenameOnFlashDisc(const std::wstring& folder, const std::wstring& oldName, 
 // The named entries of `sourceDir` into root/folder.
 bool CopyDirToFlashDisc(const std::wstring& folder, const std::wstring& sourceDir,
                         const std::vector<std::wstring>& names);
-// The named records of `sourceDir` converted into root/folder.
-bool ConvertToFlashDisc(const std::wstring& sourceDir, const std::wstring& folder,
-                        const std::vector<std::wstring>& names, k7700::ConverterCreator& creator);
+// The named records of `sourceDir` converted into `folder` of the export
+// root (GetExportDir).
+bool ConvertForExport(const std::wstring& sourceDir, const std::wstring& folder,
+                      const std::vector<std::wstring>& names, k7700::ConverterCreator& creator);
 // The projects of the analyser, octave, route and run-up folders of
 // `dataDir`, each where the volume has none of its name or a project of the
 // instrument.
@@ -134,4 +152,8 @@ namespace utils
 // The path on the volume: root joined with it. Without a root the path is
 // cleared and a UtilsError ("KR7_DISC not found") thrown.
 void ToDataDiscPath(std::wstring& path);
+// The path under the export root (GetExportRoot): root joined with it.
+// Without a root (said already) the path is cleared and the user's
+// cancellation thrown.
+void ToExportPath(std::wstring& path);
 } // namespace utils

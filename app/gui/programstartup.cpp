@@ -7,6 +7,9 @@
 #include "app/gui/kr7dlg.h"
 #include "app/gui/modulpages.h"
 #include "app/gui/windowhooks.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "device/kr7device.h"
 #include "device/links/alsaaudio.h"
 #include "device/status/instrumentstatus.h"
 #include "dsp/processors/sorvuprocessor.h"
@@ -37,6 +40,9 @@ void InstallProgramParts()
     // Every measurement's devices make their signal sources from the
     // modules' source kinds: the record run's and the window's alike.
     HwModul::InstallSourceFactory();
+    // A module on the board starts only where the discovery found a board;
+    // elsewhere its start is refused at once with the reason.
+    KR7Device::SetBoardPresence([] { return GlobalInstrument().HasBoards(); });
     SetRecordBatchRunner(run_record);
     InstallSoundCard();
     // Every measurement deletes the long-term averages' old backups, except

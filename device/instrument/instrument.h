@@ -17,6 +17,20 @@
 #include "model/celltype/datacelltype.h"
 
 struct InstrumentInfo;
+// What the modules of the instrument play, as the user chose it. A page that
+// measures from the boards alone keeps it before it closes the sources and
+// puts it back when the user leaves the page.
+struct SignalSourceChoice {
+    struct Modul {
+        int32_t kind = SOURCE_BOARD;
+        std::wstring name;   // the record, demo, generator or WAV file
+        std::wstring folder; // the folder of a played record
+        std::shared_ptr<k7700::RecordWav> wav;
+        int32_t soundCardDevice = -1;
+    };
+    std::vector<Modul> moduls;
+};
+
 class InstrumentGlobals;
 struct InstrumentInputSettings;
 struct MultiplexerSettings;
@@ -234,6 +248,13 @@ class Instrument
 
     // Signal sources of every module.
     void CloseSources();
+    // What the modules play as the user chose it (SignalSourceChoice).
+    SignalSourceChoice GetSourceChoice() const;
+    // Every module as the choice has it (a played record opened again from
+    // its folder, as OpenRecSource does; modules beyond the choice on the
+    // board). False when the record cannot be opened again: its module
+    // stays on the board.
+    bool SetSourceChoice(const SignalSourceChoice& choice);
     void SetAllDemo(const std::wstring& name);
     void SetAllGenerator(const std::wstring& name);
     void SetAllSoundCard();

@@ -524,6 +524,64 @@ void Instrument::CloseSources()
         m.SetBoardSource();
 }
 
+SignalSourceChoice Instrument::GetSourceChoice() const
+{
+    SignalSourceChoice choice;
+    for (const ModulSettings& m : moduls_) {
+        SignalSourceChoice::Modul& kept = choice.moduls.emplace_back();
+        kept.kind = m.sourceKind;
+        kept.name = m.sourceName;
+        kept.soundCardDevice = m.soundCardDevice;
+        if (m.sourceKind == SOURCE_RECORD && m.recordPlayer)
+            kept.folder = k7700::parent_path(k7700::parent_path(m.recordPlayer->GetDataPath()));
+        if (m.sourceKind == SOURCE_WAV)
+            kept.wav = m.wavReader;
+    }
+    return choice;
+}
+
+bool Instrument::SetSourceChoice(const SignalSourceChoice& choice)
+{
+    // A record goes first: opening it puts every module on the board.
+    bool opened = true;
+    CloseSources();
+    for (const SignalSourceChoice::Modul& kept : choice.moduls)
+        if (kept.kind == SOURCE_RECORD) {
+            opened = !kept.folder.empty() && OpenRecSource(kept.folder, kept.name, 1);
+            break;
+        }
+    for (size_t j = 0; j < choice.moduls.size() && j < moduls_.size(); ++j) {
+        const SignalSourceChoice::Modul& kept = choice.moduls[j];
+        ModulSettings& m = moduls_[j];
+        m.soundCardDevice = kept.soundCardDevice;
+        switch (kept.kind) {
+        case SOURCE_DEMO:
+            m.SetDemoSource(kept.name);
+            break;
+        case SOURCE_GENERATOR:
+            m.SetGeneratorSource(kept.name);
+            break;
+        case SOURCE_WAV:
+            m.SetWavSource(kept.wav);
+            if (kept.wav)
+                m.sourceName = kept.name;
+            break;
+        case SOURCE_SOUND_CARD:
+            m.SetSoundCardSource();
+            break;
+        case SOURCE_MATH:
+            m.SetMathSource();
+            break;
+        case SOURCE_TREMIX:
+            m.SetTremixSource();
+            break;
+        default:
+            break; // the board, or the record opened above
+        }
+    }
+    return opened;
+}
+
 void Instrument::SetAllDemo(const std::wstring& name)
 {
     for (ModulSettings& m : moduls_)

@@ -44,7 +44,9 @@ bool exists(const std::wstring& path)
 class ProgramSaveImageServices final : public SaveImageServices
 {
   public:
-    void ToDataDiscPath(std::wstring& path) override { utils::ToDataDiscPath(path); }
+    // Where every export goes: the data volume, or the work folder's data
+    // folder on a machine without one.
+    void ToDataDiscPath(std::wstring& path) override { utils::ToExportPath(path); }
     void CreateDirectory(const std::wstring& path) override { utils::CreateDirectory(path); }
     void MakeUniquePath(const std::wstring& directory, std::wstring& name,
                         const std::wstring& extension) override

@@ -49,9 +49,10 @@ class SaveImageServices
 
 void SetSaveImageServices(SaveImageServices* services);
 SaveImageServices* GetSaveImageServices();
-// Installs the program's services: the data volume (asked for when a
-// configured one is missing), the file layer, the text-entry dialog and
-// the program's message box.
+// Installs the program's services: the export root (the data volume, asked
+// for when a configured one is missing, or the work folder's data folder on
+// a machine without one), the file layer, the text-entry dialog and the
+// program's message box.
 void InstallProgramSaveImageServices();
 
 // "<prefix>_YYYYMMDD_hh_mm_ss".

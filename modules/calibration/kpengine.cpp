@@ -101,7 +101,11 @@ void KpEngine::Prepare()
     int32_t code = 0;
     std::vector<CString> errors;
     if (!Init(modul, false, 0, false, code, errors) || Source() == nullptr) {
-        SetError(L"error init device");
+        // The device's reasons (no board found, say) follow the text.
+        std::wstring text = L"error init device";
+        for (const CString& error : errors)
+            text += L": " + error.str();
+        SetError(text);
         return;
     }
     k7700::SignalSourceSettings& request = SourceRequest();

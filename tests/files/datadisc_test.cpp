@@ -8,14 +8,17 @@
 #include <filesystem>
 #include <set>
 
+#include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/longprocess.h"
 #include "files/datadisc.h"
 #include "files/utilserror.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/files/utils_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "text/langtexts.h"
 
 namespace fs = std::filesystem;
 
@@ -216,6 +219,74 @@ TEST_F(DataDisc, ProjectFoldersOnTheVolume)
     path = L"csv";
     EXPECT_THROW(utils::ToDataDiscPath(path), utils::UtilsError);
     EXPECT_TRUE(path.empty());
+}
+
+// Exports go to the volume while it is in use, else to the work folder's
+// data folder; a configured volume the user gave up waiting for, and a
+// folder that cannot be made, are said in a box and in the main log.
+TEST_F(DataDisc, ExportsGoToTheVolumeElseToTheDataFolderAndAFailureIsSaid)
+{
+    const fs::path work = dir / "work";
+    k7700::InitPaths(work.wstring());
+    const std::wstring data = k7700::app_paths().data_dir;
+    ASSERT_EQ(data, (work / "data").wstring());
+
+    struct Case {
+        const char* what;
+        bool useFlash, configured, volumeThere;
+        std::wstring root; // empty: none
+    };
+    const Case cases[] = {
+        {"a volume in use", true, true, true, Root()},
+        {"a present volume, not configured", true, false, true, Root()},
+        {"a desktop without a volume", true, false, false, data},
+        {"the volume not used", false, true, true, data},
+        {"a configured volume given up", true, true, false, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data_disc_settings().useFlash = c.useFlash;
+        data_disc_settings().discConfigured = c.configured;
+        if (c.volumeThere)
+            fs::create_directories(Volume());
+        else
+            fs::remove_all(Volume());
+        box.shown.clear();
+        const int failures = log.Count("Export failed: ");
+        EXPECT_EQ(GetExportRoot(), c.root);
+        const std::wstring csv = GetExportDir(L"csv");
+        if (c.root.empty()) {
+            EXPECT_EQ(csv, L"");
+            ASSERT_EQ(box.shown.size(), 2u);
+            EXPECT_EQ(box.shown[0].text, lang::Messages::KR7DiscNotFound());
+            EXPECT_EQ(log.Count("Export failed: " + sys::wide_to_utf8(lang::Messages::KR7DiscNotFound())),
+                      failures + 2);
+            std::wstring path = L"images";
+            EXPECT_THROW(utils::ToExportPath(path), utils::UtilsErrorUserAbort);
+            EXPECT_TRUE(path.empty());
+            continue;
+        }
+        EXPECT_EQ(csv, k7700::join_path(c.root, L"csv"));
+        EXPECT_TRUE(fs::is_directory(csv));
+        EXPECT_TRUE(box.shown.empty());
+        EXPECT_EQ(log.Count("Export failed: "), failures);
+        std::wstring path = L"images";
+        utils::ToExportPath(path);
+        EXPECT_EQ(path, k7700::join_path(c.root, L"images"));
+    }
+
+    // A file where the folder should be: the folder and the cause are said.
+    data_disc_settings().useFlash = false;
+    kr7test::write_bytes(work / "data" / "uff", "not a folder");
+    box.shown.clear();
+    EXPECT_EQ(GetExportDir(L"uff"), L"");
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, utils::InterfaceErrorText(14));
+    EXPECT_EQ(box.shown[0].detail.find((work / "data" / "uff").wstring() + L"\n"), 0u)
+        << sys::wide_to_utf8(box.shown[0].detail);
+    EXPECT_EQ(log.Count("Export failed: " + sys::wide_to_utf8(utils::InterfaceErrorText(14)) + ": " +
+                        (work / "data" / "uff").string() + " "),
+              1);
 }
 
 TEST_F(DataDisc, SurplusUpdateFilesAreClearedOldestNamesFirst)

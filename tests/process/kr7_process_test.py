@@ -40,7 +40,9 @@ LAUNCHER_ICONS = {"analyzer": (193, 281), "recorder": (400, 352)}
 # Pages opened by keys: the launcher's icons follow the module table, and
 # Right steps from the first (the analyser's, which a fresh start focuses)
 # to the next.
-LAUNCHER_STEPS = {"stethoscope": 5, "owx": 11, "ultrasound": 13, "waveform animation": 16}
+LAUNCHER_STEPS = {"stethoscope": 5, "calib": 9, "owx": 11, "ultrasound": 13, "waveform animation": 16}
+# What a page that needs a board says at START without one.
+NO_BOARD = "Signal board is not connected. Only measurements from record are available. Use Global/Signal source."
 
 # What the stethoscope plays of the simulated board's first channel, a 50 Hz
 # tone of 1000000 counts (peak): a count is 13800 mV / 2^23, the channel's
@@ -536,6 +538,18 @@ class Kr7Process(unittest.TestCase):
     def measure_demo_point(self, program, stop_by_key, click=True):
         """Launcher -> Analyzer -> the demo project -> its point -> START,
         then (stopped by key when the source does not end by itself) saved."""
+        mark = self.measure_on_demo_point(program, stop_by_key, click)
+        program.key("Escape")  # leaving the point asks to save
+        program.key("Return")  # "Save data?" Yes
+        time.sleep(2)
+        log = program.log()[mark:]
+        for refused in ("incorrect channels", "error get modul", "Device Initialisation (2)"):
+            self.assertNotIn(refused, log)
+
+    def measure_on_demo_point(self, program, stop_by_key, click=True):
+        """Launcher -> Analyzer -> the demo project -> its point -> START,
+        until the measurement stopped; the point's graphs stay shown. The
+        log offset of the stop."""
         program.open_page("analyzer", click)
         mark = program.wait_log(r'project list')
         # The project, its machine and the point's set, each with Enter.
@@ -553,13 +567,7 @@ class Kr7Process(unittest.TestCase):
             # log lines; a press before it is lost, so it is pressed again
             # until the stop is logged.
             program.press_until("Return", r"Meas stopped", mark, tries=4, seconds=8)
-        mark = program.wait_log(r"Meas stopped", 30, mark)
-        program.key("Escape")  # leaving the point asks to save
-        program.key("Return")  # "Save data?" Yes
-        time.sleep(2)
-        log = program.log()[mark:]
-        for refused in ("incorrect channels", "error get modul", "Device Initialisation (2)"):
-            self.assertNotIn(refused, log)
+        return program.wait_log(r"Meas stopped", 30, mark)
 
     def test_the_demo_record_measured_from_the_window_matches_the_record_run(self):
         record, project, point = self.prepare_demo()
@@ -640,6 +648,68 @@ class Kr7Process(unittest.TestCase):
         measured = demo_summary(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
         peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
         self.assertEqual(sorted(peaks), sorted(DEMO_CHANNEL1_TONES), measured)
+
+    def assert_demo_peaks(self, project):
+        """The demo project's first spectrum: the demo record's tones."""
+        measured = demo_summary(project)
+        peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
+        self.assertEqual(sorted(peaks), sorted(DEMO_CHANNEL1_TONES), measured)
+        for hz, rms in DEMO_CHANNEL1_TONES.items():
+            self.assertAlmostEqual(peaks[hz], rms, delta=0.01 * rms)
+
+    # ---- without a data disc and without a board
+
+    def test_the_csv_export_of_the_demo_point_without_a_data_disc_lands_in_the_data_folder(self):
+        self.prepare_demo()
+        program = self.start()
+        self.assertIn("This machine is not the instrument", program.log())
+        self.measure_on_demo_point(program, stop_by_key=False)
+        # Meas -> "Export to csv" (the menu's last row but one), the
+        # proposed name taken.
+        program.key("F7", "Up", "Up", pause=0.8)
+        program.key("Return", pause=1.5)
+        program.key("Return")
+        folder = os.path.join(self.work, "data", "csv")
+        deadline = time.monotonic() + 20
+        while not glob.glob(os.path.join(folder, "*.csv")) and time.monotonic() < deadline:
+            time.sleep(0.3)
+        files = glob.glob(os.path.join(folder, "*.csv"))
+        self.assertEqual(len(files), 1, "no CSV file in %s\n%s" % (folder, program.log()[-3000:]))
+        self.assertNotIn("Export failed", program.log())
+        with open(files[0], encoding="utf-8-sig") as f:
+            rows = [line.split(";") for line in f.read().splitlines()[2:] if line]
+        # The spectrum of channel 1: its highest line is the 640 Hz tone.
+        hz, amplitude = max(((float(r[0]), float(r[1])) for r in rows), key=lambda r: r[1])
+        self.assertEqual(hz, 640)
+        self.assertAlmostEqual(amplitude, DEMO_CHANNEL1_TONES[640], delta=0.01 * DEMO_CHANNEL1_TONES[640])
+
+    def test_calibration_opened_and_left_gives_the_demo_record_back_to_the_analyser(self):
+        self.prepare_demo()
+        program = self.start()
+        self.assertRegex(program.log(), r"Signal source: RecordRunDemo \(1 module\(s\), no board\)")
+        mark = program.open_page("calib", click=False)
+        program.key("Escape", pause=1)  # its settings dialog
+        program.press_until("F9", r"Signal source: RecordRunDemo \(given back on leaving the page\)", mark)
+        program.wait_log(r"opening main screen", 10, mark)
+        self.measure_demo_point(program, stop_by_key=False, click=True)
+        self.assertIn("Rec: MeasLoop BEGIN", program.log()[mark:])
+        self.assert_demo_peaks(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
+
+    def test_the_recorder_started_without_a_board_says_why_at_once(self):
+        program = self.start()
+        self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), no board\)")
+        program.open_page("recorder")
+        mark = program.wait_log(r"creating project list|opening recorder")
+        program.key("F5", "Return", pause=0.8)  # the list's menu: New
+        program.key("Return", pause=0.8)  # the proposed name
+        mark = program.press_until("Return", r'project "Recorder01" opened', mark)
+        time.sleep(1)
+        program.key("Left", pause=0.8)  # its record settings saved as they are
+        started = program.press_until("Return", r"Starting meas", mark)
+        # Said at once: no connection to a board is tried (which counted
+        # down for 20 s before it failed).
+        program.wait_log(re.escape("Start refused: " + NO_BOARD), 10, started)
+        self.assertNotIn("connecting...", program.log()[started:])
 
     def record_ten_seconds_of_eight_channels(self, program):
         """Recorder -> a new project -> its record settings: every AC and DC

@@ -36,6 +36,7 @@ struct MeasPointSettings;
 } // namespace k7700
 class AnimationKeyTarget;
 class MySelectDlg;
+struct SignalSourceChoice;
 
 constexpr UINT WM_SWITCH_SCREEN = 0x800A;
 constexpr UINT WM_SAVE_PICTURE = 0x8025;
@@ -280,6 +281,12 @@ class Screen : public CWnd
     void SelectSignalSource();
     // One row of `value` per entry of the folder, sorted.
     void AddFolderRows(const std::wstring& folder, int value);
+    // A page that measures from the boards alone takes the modules over:
+    // the user's sources are kept and closed. Leaving the page gives them
+    // back (logged as the source in use), unless a source was chosen on the
+    // page, which then stands.
+    void TakeOverSignalSources();
+    void GiveBackSignalSources();
 
     // ---- measurement templates
     // Writes the measurement templates to their file in the template
@@ -378,6 +385,7 @@ class Screen : public CWnd
     std::unique_ptr<MySelectDlg> secondList_;
     std::unique_ptr<MySelectDlg> dialogList_;
     CMyStatusBar strip1_, strip2_;
+    std::shared_ptr<SignalSourceChoice> keptSources_; // TakeOverSignalSources
 
   public:
     // The page's callbacks, bound to this page.

@@ -141,8 +141,6 @@ bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, st
         MainLog.Log(0, L"Start refused: a measurement is still running");
         return false;
     }
-    // A refused start leaves its reasons in the main log as well as on the
-    // screen.
     const auto refused = [&errors] {
         LogStartRefused(CString(), errors);
         return false;

@@ -119,6 +119,25 @@ void Screen::SelectSignalSource()
     ShowOpenList();
 }
 
+void Screen::TakeOverSignalSources()
+{
+    Instrument& instrument = GlobalInstrument();
+    keptSources_ = std::make_shared<SignalSourceChoice>(instrument.GetSourceChoice());
+    instrument.CloseSources();
+}
+
+void Screen::GiveBackSignalSources()
+{
+    if (!keptSources_)
+        return;
+    Instrument& instrument = GlobalInstrument();
+    const bool whole = instrument.SetSourceChoice(*keptSources_);
+    keptSources_.reset();
+    ApplyBoardChannels();
+    MainLog.LogFormat(-1, L"Signal source: %s (given back on leaving the page%s)",
+                      instrument.GetSourceName().c_str(), whole ? L"" : L"; the record cannot be opened");
+}
+
 void Screen::OnSignalSourceResult(int value, const CString& text)
 {
     SetMultiRecordSource(nullptr);
@@ -172,6 +191,9 @@ void Screen::OnSignalSourceResult(int value, const CString& text)
         GetMultiRecordSource()->Next();
     }
 
+    // A source chosen on a page that took the modules over stands when the
+    // page is left.
+    keptSources_.reset();
     MainLog.LogFormat(-1, L"Signal source: %s", instrument.GetSourceName().c_str());
     GlobalSettings().record =
         instrument.HasRecModul() ? instrument.GetRecSourcePath() : std::wstring(L"live");

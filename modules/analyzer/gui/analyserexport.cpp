@@ -1,6 +1,7 @@
 // Export of measured data from the set and trend views of the analyser
 // page: the selected graph (or every measured graph) to CSV, UFF or WAV
-// files in the data disc's "csv", "uff" and "wav" folders, each writer run
+// files in the "csv", "uff" and "wav" folders of the export root (the data
+// disc, or the work folder's data folder without one), each writer run
 // behind the progress dialog. The writers write into a stage inside the
 // target folder; only a complete export is moved into place, so a cancelled
 // or failed one leaves the folder as it was.
@@ -69,17 +70,6 @@ GraphNaming naming_of(k7700::DataBuffer& buffer)
     return out;
 }
 
-// The disc root joined with `folder`, made when missing; empty (after the
-// user was told) when there is none.
-std::wstring disc_folder(const wchar_t* folder)
-{
-    const std::wstring root = GetFlashDiscPathPrompt();
-    if (root.empty())
-        return root;
-    const std::wstring path = k7700::join_path(root, folder);
-    return CreateDirOrShowError(path) ? path : std::wstring();
-}
-
 // A stage in `folder`; false (after the user was told, as for a folder that
 // cannot be made) when the folder takes nothing.
 bool open_stage(ExportStage& stage, const std::wstring& folder)
@@ -87,8 +77,7 @@ bool open_stage(ExportStage& stage, const std::wstring& folder)
     const int code = stage.Open(folder);
     if (code == 0)
         return true;
-    MsgDlgOk(CString(utils::InterfaceErrorText(14)),
-             CString(folder + L"\n" + utils::InterfaceErrorText(code)));
+    ReportExportFailure(utils::InterfaceErrorText(14), folder + L"\n" + utils::InterfaceErrorText(code));
     return false;
 }
 
@@ -101,8 +90,8 @@ bool settle_stage(ExportStage& stage, bool complete)
         return false;
     }
     if (const int code = stage.Commit(); code != 0) {
-        MsgDlgOk(CString(lang::Messages::ErrMoveFile() + L" (" + stage.FailedName() + L")"),
-                 CString(utils::InterfaceErrorText(code)));
+        ReportExportFailure(lang::Messages::ErrMoveFile() + L" (" + stage.FailedName() + L")",
+                            utils::InterfaceErrorText(code));
         return false;
     }
     return true;
@@ -179,7 +168,7 @@ void ScreenModulAnalyser::ExportCsv()
                         : IndexedTypeName(naming.typeText, number));
     if (!AskExportName(lang::Messages::EnterCsvName(), name, false, false))
         return;
-    const std::wstring folder = disc_folder(L"csv");
+    const std::wstring folder = GetExportDir(L"csv");
     ExportStage stage;
     if (folder.empty() || !open_stage(stage, folder))
         return;
@@ -198,9 +187,6 @@ void ScreenModulAnalyser::ExportCsvAll()
         return;
     CString name = analyzer_.GetProjectName();
     if (!AskExportName(lang::Messages::EnterName(), name, false, false))
-        return;
-    const std::wstring root = GetFlashDiscPathPrompt();
-    if (root.empty())
         return;
     const bool actual = !IsTrendView();
     const std::wstring instrument = InstrumentName();
@@ -224,12 +210,12 @@ void ScreenModulAnalyser::ExportCsvAll()
         return;
     // The folder of the entered name is written whole inside the stage and
     // replaces the one of that name when it is complete.
-    const std::wstring folder = k7700::join_path(root, L"csv");
+    const std::wstring folder = GetExportDir(L"csv");
     ExportStage stage;
-    if (!CreateDirOrShowError(folder) || !open_stage(stage, folder))
+    if (folder.empty() || !open_stage(stage, folder))
         return;
     const std::wstring staged = stage.In(name.str());
-    if (!CreateDirOrShowError(staged))
+    if (!CreateExportFolder(staged))
         return;
     CsvConvertor writer(actual, GetCsvNotes());
     for (const auto& [buffer, file] : jobs)
@@ -270,7 +256,7 @@ void ScreenModulAnalyser::ExportUff()
     // file names the writer derives from it.
     if (!AskExportName(lang::Messages::EnterUffName(), name, all, false))
         return;
-    const std::wstring folder = disc_folder(L"uff");
+    const std::wstring folder = GetExportDir(L"uff");
     ExportStage stage;
     if (folder.empty() || !open_stage(stage, folder))
         return;
@@ -291,7 +277,7 @@ void ScreenModulAnalyser::ExportWav()
     CString name(TimedTypeName(naming.typeText, graphWnd_->GetSelectedIndex() + 1, naming.time) + L".wav");
     if (!AskExportName(lang::Messages::EnterWavName(), name, false, false))
         return;
-    const std::wstring folder = disc_folder(L"wav");
+    const std::wstring folder = GetExportDir(L"wav");
     if (folder.empty())
         return;
     k7700::Unit unit;

@@ -165,16 +165,14 @@ bool PaintReportVectors(const k7700::BalancerVectorSet& vectors, int plane, int 
     return true;
 }
 
-// Where the reports go: the data disc's report folder while the disc is in
-// use (asked for when missing; empty when the user gives up), else the
-// instrument's.
+// Where the reports go: the report folder of the export root (the data
+// disc while it is in use, asked for when missing; empty when the user gives
+// up), else the instrument's.
 std::wstring report_folder()
 {
-    if (!GlobalSettings().useFlash || !UseFlashDisc())
+    if (!GlobalSettings().useFlash)
         return k7700::app_paths().balancer_protocol_dir;
-    if (GetFlashDiscPathPrompt().empty())
-        return std::wstring();
-    return GetFlashDiscDir(L"KR7balancer_protocol");
+    return GetExportDir(L"KR7balancer_protocol");
 }
 
 void report_saved(bool saved)

@@ -1,6 +1,7 @@
 #include "modules/calibration/gui/screenmodulcalib.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 #include "app/iniconfig.h"
@@ -9,8 +10,10 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "device/instrument/instrument.h"
 #include "device/links/commdev.h"
+#include "files/datadisc.h"
 #include "modules/calibration/gui/calibdialog.h"
 #include "modules/calibration/gui/kpwnd.h"
 #include "modules/calibration/gui/testscreen.h"
@@ -19,6 +22,7 @@
 #include "modules/calibration/kpview.h"
 #include "platform/gui/msgloop.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/winerror.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/widgets/keylegend.h"
@@ -92,7 +96,8 @@ std::wstring ScreenModulCalib::SettingsPath()
 
 std::wstring ScreenModulCalib::ReportPath()
 {
-    return k7700::join_path(k7700::find_data_disc(), L"calibration.csv");
+    const std::wstring root = GetExportRoot();
+    return root.empty() ? root : k7700::join_path(root, L"calibration.csv");
 }
 
 // ------------------------------------------------------------ lifecycle
@@ -106,14 +111,16 @@ void ScreenModulCalib::OnOpened()
 
 void ScreenModulCalib::Initialize()
 {
-    GlobalInstrument().CloseSources();
+    // The page measures from the boards; the user's sources come back when
+    // the page is left.
+    TakeOverSignalSources();
     ApplyBoardChannels();
     IcpOff();
     RefreshKeys();
     UpdateTitle();
 }
 
-void ScreenModulCalib::Cleanup(int)
+void ScreenModulCalib::Cleanup(int code)
 {
     StopMeas();
     DestroyResultsWindow();
@@ -121,6 +128,8 @@ void ScreenModulCalib::Cleanup(int)
     // The ICP-off sensors of the page do not outlive it.
     GlobalConfig().LoadSensors(true);
     ApplyBoardChannels();
+    if (code == 0)
+        GiveBackSignalSources();
 }
 
 void ScreenModulCalib::LoadSettings()
@@ -461,16 +470,21 @@ void ScreenModulCalib::SetupInstrument()
 void ScreenModulCalib::WriteReport()
 {
     ShowStatusText(lang::Calib::ExportToCsv());
-    const std::wstring disc = k7700::find_data_disc();
-    bool ok = !disc.empty();
+    const std::wstring path = ReportPath();
+    bool ok = !path.empty();
+    std::wstring cause;
     if (ok) {
-        std::ofstream file(sys::wide_to_utf8(ReportPath()), std::ios::app | std::ios::binary);
+        std::ofstream file(sys::wide_to_utf8(path), std::ios::app | std::ios::binary);
+        const int error = file ? 0 : errno;
         file << KpReportLine(results_, settings_.view.view);
         file.flush();
         ok = file.good();
+        if (!ok)
+            cause = path + L"\n" + GetWinErrorText(sys::win32_from_errno(error != 0 ? error : EIO));
     }
     HideStatusPopup();
     UpdateTitle();
-    if (!ok)
-        MsgDlgOk(L"Error write report");
+    // Without an export root the user was told already.
+    if (!ok && !path.empty())
+        ReportExportFailure(L"Error write report", cause);
 }

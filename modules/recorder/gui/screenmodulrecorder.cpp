@@ -82,8 +82,9 @@ ScreenModulRecorder::ScreenModulRecorder(std::wstring recordsDir)
     const ModulSettings* modul = instrument.GetModul(0);
     if (modul != nullptr && modul->sourceKind == SOURCE_RECORD)
         savedSourceName_ = CString(instrument.GetSourceName().c_str());
-    // No module keeps a record open while the page works on records.
-    instrument.CloseSources();
+    // No module keeps a record open while the page works on records; the
+    // user's sources come back when the page is left.
+    TakeOverSignalSources();
     ApplyBoardChannels();
     RebuildBuffer(false);
 }
@@ -140,8 +141,8 @@ void ScreenModulRecorder::Cleanup(int code)
     actual_.reset();
     RebuildBuffer(false);
     record_.Close();
-    if (!savedSourceName_.IsEmpty() && code == 0)
-        GlobalInstrument().OpenRecSource(recordsDir_, savedSourceName_.str(), 1);
+    if (code == 0)
+        GiveBackSignalSources();
 }
 
 CString ScreenModulRecorder::GetName()
@@ -756,12 +757,13 @@ void ScreenModulRecorder::FillMenu1(MyListBox* list)
     list->AddTextRow(lang::MenuProject::Delete(), kDelete, rows);
     list->AddTextRow(lang::MenuProject::ClearData(), kClearData, data);
     list->AddTextRow(lang::MenuProject::Notices(), kNotices, single);
-    if (UseFlashDisc()) {
+    if (UseFlashDisc())
         list->AddTextRow(lang::MenuProject::Export(), kExportDisc, rows);
-        list->AddTextRow(lang::MenuMeas::ExportToWav(), kExportWav, data);
-        list->AddTextRow(lang::Recorder::ExportToWavSettings(), kWavSettings, true);
-        list->AddTextRow(lang::MenuMeas::ExportToCsv(), kExportCsv, data);
-    }
+    // The WAV and CSV files go where every export goes: the data disc, or
+    // the work folder's data folder on a machine without one.
+    list->AddTextRow(lang::MenuMeas::ExportToWav(), kExportWav, data);
+    list->AddTextRow(lang::Recorder::ExportToWavSettings(), kWavSettings, true);
+    list->AddTextRow(lang::MenuMeas::ExportToCsv(), kExportCsv, data);
     if (GlobalSettings().enableChangeSpeed)
         list->AddTextRow(CString(L"Change speed"), kChangeSpeed, true);
 }
@@ -963,7 +965,7 @@ void ScreenModulRecorder::ExportRecordsToWav()
     UpdateTitle();
     if (names.empty())
         return;
-    const std::wstring output = GetFlashDiscDir(L"wav");
+    const std::wstring output = GetExportDir(L"wav");
     if (output.empty())
         return;
     GuiLongProcessDlg dialog(false);
@@ -1000,7 +1002,7 @@ void ScreenModulRecorder::ExportRecordsToCsv()
     if (names.empty())
         return;
     Tools::RecordConverterCreator creator(std::make_shared<Tools::EcoderCsvCreator>());
-    ConvertToFlashDisc(recordsDir_, L"csv", names, creator);
+    ConvertForExport(recordsDir_, L"csv", names, creator);
 }
 
 void ScreenModulRecorder::ChangeRecordSpeed()

@@ -10,9 +10,11 @@
 
 #include "tests/modules/analyzer/gui/analyser_disc.h"
 
+#include "core/fs/filesystem.h"
 #include "device/instrument/instrumentname.h"
 #include "files/datadisc.h"
 #include "files/gui/processorsdlg.h"
+#include "files/utilserror.h"
 #include "model/project/projectnames.h"
 #include "online/notesfile.h"
 #include "platform/sys/wintime.h"
@@ -207,6 +209,83 @@ class AnalyserExport : public analysertest::AnalyserDisc
     {
         return DataTypeText(b.GetItem().typeParam.dataType).str();
     }
+
+    // The CSV file of a spectrum: its head's note and row count, the column
+    // names and each row's frequency and value as the buffer holds them.
+    static void ExpectCsvOfSpectrum(k7700::DataBuffer& spectrum, const xfs::path& file,
+                                    const std::string& note)
+    {
+        const std::string text = kr7test::read_bytes(file);
+        ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+        const std::vector<std::string> lines = split_lines(text.substr(3));
+        ASSERT_GT(lines.size(), 3u);
+        // The head line's fields; n: the number of rows that follow.
+        std::map<std::string, std::string> head;
+        for (const std::string& f : split_fields(lines[0]))
+            if (const size_t colon = f.find(':'); colon != std::string::npos)
+                head[f.substr(0, colon)] = f.substr(colon + 1);
+        ASSERT_TRUE(head.count("n"));
+        EXPECT_EQ(head["note"], note);
+        const std::vector<double> values = current_values(spectrum);
+        EXPECT_EQ(std::stoul(head["n"]), values.size());
+        EXPECT_EQ(lines.size(), 2 + values.size());
+        // The column names: the frequency, then the spectrum's series, the
+        // amplitude first.
+        const std::vector<std::string> names = split_fields(lines[1]);
+        ASSERT_GE(names.size(), 2u) << lines[1];
+        EXPECT_EQ(names[0], "f[Hz]");
+        EXPECT_EQ(names[1].substr(0, 2), "A[") << lines[1];
+        const double df = spectrum.GetResolution();
+        for (size_t j = 0; j + 2 < lines.size(); ++j) {
+            const std::vector<std::string> f = split_fields(lines[j + 2]);
+            ASSERT_EQ(f.size(), names.size()) << lines[j + 2];
+            EXPECT_NEAR(std::stod(f[0]), j * df, df * 1e-3) << "row " << j;
+            EXPECT_NEAR(std::stod(f[1]), values[j], std::fabs(values[j]) * 1e-5 + 1e-12) << "row " << j;
+        }
+    }
+    // The UFF file of a time waveform: dataset 58 record by record, and its
+    // samples as the buffer holds them.
+    static void ExpectUffOfTime(k7700::DataBuffer& time, const xfs::path& file)
+    {
+        const std::string text = kr7test::read_bytes(file);
+        const std::vector<std::string> l = split_lines(text);
+        const std::vector<double> values = current_values(time);
+        ASSERT_FALSE(values.empty());
+        const size_t dataLines = (values.size() + 5) / 6;
+        ASSERT_EQ(l.size(), 13 + dataLines + 1);
+        EXPECT_EQ(l[0], "    -1");
+        EXPECT_EQ(l[1], "    58");
+        EXPECT_EQ(trimmed(l[2]).substr(0, 16), "TIME WAVEFORM ch");
+        EXPECT_EQ(trimmed(l[3]), "NONE");
+        EXPECT_EQ(trimmed(l[5]), "NONE");
+        EXPECT_EQ(trimmed(l[6]), "NONE");
+        // Record 6: 2(I5,I10), 2(1X,A10,I10,I4): a time response.
+        EXPECT_EQ(int_at(l[7], 0, 5), 1);
+        EXPECT_EQ(int_at(l[7], 5, 15), 0);
+        EXPECT_EQ(trimmed(columns(l[7], 31, 41)), "NONE");
+        EXPECT_EQ(trimmed(columns(l[7], 56, 66)), "NONE");
+        // Record 7: 3I10, 3E13.5: real, n values, even spacing from 0 by dt.
+        EXPECT_EQ(int_at(l[8], 0, 10), 2);
+        EXPECT_EQ(static_cast<size_t>(int_at(l[8], 10, 20)), values.size());
+        EXPECT_EQ(int_at(l[8], 20, 30), 1);
+        EXPECT_DOUBLE_EQ(real_at(l[8], 30, 43), 0.0);
+        EXPECT_NEAR(real_at(l[8], 43, 56), time.GetDeltaX(), time.GetDeltaX() * 1e-5);
+        // Records 8 to 11: I10, 3I5, 2(1X,A20): time in seconds, then the
+        // ordinate, the denominator and no z axis.
+        EXPECT_EQ(int_at(l[9], 0, 10), 17);
+        EXPECT_EQ(trimmed(columns(l[9], 26, 46)), "Time");
+        EXPECT_EQ(trimmed(columns(l[9], 47, 67)), "Seconds");
+        EXPECT_EQ(trimmed(columns(l[12], 26, 46)), "NONE");
+        // The data: six E13.5 per line.
+        std::vector<double> read;
+        for (size_t i = 13; i < 13 + dataLines; ++i)
+            for (size_t c = 0; c + 13 <= l[i].size(); c += 13)
+                read.push_back(real_at(l[i], c, c + 13));
+        ASSERT_EQ(read.size(), values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_NEAR(read[i], values[i], std::fabs(values[i]) * 1e-5 + 1e-12) << "sample " << i;
+        EXPECT_EQ(l.back(), "    -1");
+    }
 };
 
 // Every format from the menu, each read back by this test's own reader.
@@ -261,35 +340,7 @@ TEST_P(AnalyserExport, CsvUffAndWavFilesHoldTheMeasuredRecords)
     for (const std::wstring& box : shown_)
         EXPECT_EQ(box, lang::Messages::InvalidName() + L"|");
     EXPECT_EQ(EntriesOf(Disc("csv")), std::vector<std::string>{"Spectrum one.csv"});
-    {
-        const std::string text = kr7test::read_bytes(Disc("csv") / "Spectrum one.csv");
-        ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
-        const std::vector<std::string> lines = split_lines(text.substr(3));
-        ASSERT_GT(lines.size(), 3u);
-        // The head line's fields; n: the number of rows that follow.
-        std::map<std::string, std::string> head;
-        for (const std::string& f : split_fields(lines[0]))
-            if (const size_t colon = f.find(':'); colon != std::string::npos)
-                head[f.substr(0, colon)] = f.substr(colon + 1);
-        ASSERT_TRUE(head.count("n"));
-        EXPECT_EQ(head["note"], " Bearing hot since Monday Oil low");
-        const std::vector<double> values = current_values(spectrum);
-        EXPECT_EQ(std::stoul(head["n"]), values.size());
-        EXPECT_EQ(lines.size(), 2 + values.size());
-        // The column names: the frequency, then the spectrum's series, the
-        // amplitude first.
-        const std::vector<std::string> names = split_fields(lines[1]);
-        ASSERT_GE(names.size(), 2u) << lines[1];
-        EXPECT_EQ(names[0], "f[Hz]");
-        EXPECT_EQ(names[1].substr(0, 2), "A[") << lines[1];
-        const double df = spectrum.GetResolution();
-        for (size_t j = 0; j + 2 < lines.size(); ++j) {
-            const std::vector<std::string> f = split_fields(lines[j + 2]);
-            ASSERT_EQ(f.size(), names.size()) << lines[j + 2];
-            EXPECT_NEAR(std::stod(f[0]), j * df, df * 1e-3) << "row " << j;
-            EXPECT_NEAR(std::stod(f[1]), values[j], std::fabs(values[j]) * 1e-5 + 1e-12) << "row " << j;
-        }
-    }
+    ExpectCsvOfSpectrum(spectrum, Disc("csv") / "Spectrum one.csv", " Bearing hot since Monday Oil low");
 
     // ---- UFF of the time waveform: dataset 58 record by record.
     SelectGraph(1);
@@ -302,46 +353,7 @@ TEST_P(AnalyserExport, CsvUffAndWavFilesHoldTheMeasuredRecords)
     EXPECT_EQ(prompts_[0], lang::Messages::EnterUffName());
     ASSERT_EQ(offered_[0].substr(0, TypeText(time).size() + 3), TypeText(time) + L"_2_");
     ASSERT_EQ(offered_[0].substr(offered_[0].size() - 4), L".uff");
-    {
-        const std::string text = kr7test::read_bytes(Disc("uff") / sys::wide_to_utf8(offered_[0]));
-        const std::vector<std::string> l = split_lines(text);
-        const std::vector<double> values = current_values(time);
-        ASSERT_FALSE(values.empty());
-        const size_t dataLines = (values.size() + 5) / 6;
-        ASSERT_EQ(l.size(), 13 + dataLines + 1);
-        EXPECT_EQ(l[0], "    -1");
-        EXPECT_EQ(l[1], "    58");
-        EXPECT_EQ(trimmed(l[2]).substr(0, 16), "TIME WAVEFORM ch");
-        EXPECT_EQ(trimmed(l[3]), "NONE");
-        EXPECT_EQ(trimmed(l[5]), "NONE");
-        EXPECT_EQ(trimmed(l[6]), "NONE");
-        // Record 6: 2(I5,I10), 2(1X,A10,I10,I4): a time response.
-        EXPECT_EQ(int_at(l[7], 0, 5), 1);
-        EXPECT_EQ(int_at(l[7], 5, 15), 0);
-        EXPECT_EQ(trimmed(columns(l[7], 31, 41)), "NONE");
-        EXPECT_EQ(trimmed(columns(l[7], 56, 66)), "NONE");
-        // Record 7: 3I10, 3E13.5: real, n values, even spacing from 0 by dt.
-        EXPECT_EQ(int_at(l[8], 0, 10), 2);
-        EXPECT_EQ(static_cast<size_t>(int_at(l[8], 10, 20)), values.size());
-        EXPECT_EQ(int_at(l[8], 20, 30), 1);
-        EXPECT_DOUBLE_EQ(real_at(l[8], 30, 43), 0.0);
-        EXPECT_NEAR(real_at(l[8], 43, 56), time.GetDeltaX(), time.GetDeltaX() * 1e-5);
-        // Records 8 to 11: I10, 3I5, 2(1X,A20): time in seconds, then the
-        // ordinate, the denominator and no z axis.
-        EXPECT_EQ(int_at(l[9], 0, 10), 17);
-        EXPECT_EQ(trimmed(columns(l[9], 26, 46)), "Time");
-        EXPECT_EQ(trimmed(columns(l[9], 47, 67)), "Seconds");
-        EXPECT_EQ(trimmed(columns(l[12], 26, 46)), "NONE");
-        // The data: six E13.5 per line.
-        std::vector<double> read;
-        for (size_t i = 13; i < 13 + dataLines; ++i)
-            for (size_t c = 0; c + 13 <= l[i].size(); c += 13)
-                read.push_back(real_at(l[i], c, c + 13));
-        ASSERT_EQ(read.size(), values.size());
-        for (size_t i = 0; i < values.size(); ++i)
-            ASSERT_NEAR(read[i], values[i], std::fabs(values[i]) * 1e-5 + 1e-12) << "sample " << i;
-        EXPECT_EQ(l.back(), "    -1");
-    }
+    ExpectUffOfTime(time, Disc("uff") / sys::wide_to_utf8(offered_[0]));
 
     // ---- WAV of the time waveform: a full scale of 0 is refused and asked
     // again; a negative one is its size.
@@ -482,5 +494,99 @@ TEST_P(AnalyserExport, AReadOnlyOrFullDiscIsSaidAndKeepsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserExport, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
+
+// A desktop without a data disc (none configured, none mounted): the
+// exports go to the work folder's data folder, which is its data volume.
+class AnalyserExportWithoutDisc : public AnalyserExport
+{
+  protected:
+    void SetUp() override
+    {
+        AnalyserExport::SetUp();
+        unsetenv("KR7_DATA_DISC");
+        data_disc_settings().discConfigured = false;
+        xfs::create_directories(machine_.path() / "by-label");
+        kr7test::write_bytes(machine_.path() / "mountinfo", "");
+        k7700::VolumeSources none;
+        none.mountInfo = (machine_.path() / "mountinfo").wstring();
+        none.byLabel = (machine_.path() / "by-label").wstring();
+        k7700::set_volume_sources(none);
+    }
+    void TearDown() override
+    {
+        k7700::set_volume_sources(k7700::VolumeSources{});
+        data_disc_settings().discConfigured = true;
+        AnalyserExport::TearDown();
+    }
+    static xfs::path DataFolder(const std::string& folder)
+    {
+        return xfs::path(sys::wide_to_utf8(k7700::app_paths().data_dir)) / folder;
+    }
+    kr7test::TempDir machine_;
+};
+
+// The CSV and UFF files land in the data folder holding what was measured,
+// and a picture of the page beside them; a folder there that takes nothing
+// is said in a box with its cause and in the main log, and the export
+// leaves nothing behind.
+TEST_P(AnalyserExportWithoutDisc, ExportsGoToTheWorkFoldersDataVolume)
+{
+    ASSERT_FALSE(UseFlashDisc());
+    ASSERT_NO_FATAL_FAILURE(MeasuredSet());
+    const std::vector<k7700::DataBuffer*> graphs = Shown();
+
+    SelectGraph(0);
+    uitest::DialogScript csv;
+    Enter(csv, L"Spectrum one");
+    Choose(3, ScreenModulAnalyser::kMeasExportCsv, csv);
+    EXPECT_TRUE(shown_.empty()) << sys::wide_to_utf8(shown_.empty() ? std::wstring() : shown_[0]);
+    ASSERT_EQ(EntriesOf(DataFolder("csv")), std::vector<std::string>{"Spectrum one.csv"});
+    ExpectCsvOfSpectrum(*graphs[0], DataFolder("csv") / "Spectrum one.csv", "");
+
+    SelectGraph(1);
+    offered_.clear();
+    uitest::DialogScript uff;
+    Enter(uff);
+    Choose(3, ScreenModulAnalyser::kMeasExportUff, uff);
+    ASSERT_EQ(offered_.size(), 1u);
+    ASSERT_EQ(EntriesOf(DataFolder("uff")), std::vector<std::string>{sys::wide_to_utf8(offered_[0])});
+    ExpectUffOfTime(*graphs[1], DataFolder("uff") / sys::wide_to_utf8(offered_[0]));
+
+    // A picture of the page (the Global menu's entry) under the offered
+    // name, through the picture saving the program installs at start-up.
+    const std::wstring uffName = offered_[0];
+    offered_.clear();
+    uitest::DialogScript picture;
+    Enter(picture);
+    picture.start();
+    CString chosen;
+    Page()->OnMenu4Item(0, 23, chosen);
+    EXPECT_TRUE(picture.finished());
+    ASSERT_EQ(offered_.size(), 1u);
+    EXPECT_EQ(offered_[0].substr(0, 4), L"IMG_");
+    EXPECT_TRUE(xfs::is_regular_file(DataFolder("images") / (sys::wide_to_utf8(offered_[0]) + ".png")));
+    EXPECT_EQ(log_.Count("Export failed: "), 0);
+    EXPECT_TRUE(shown_.empty());
+
+    ImmutableFolder locked(DataFolder("uff"));
+    if (!locked.ok())
+        GTEST_SKIP() << "folders cannot be made read-only here";
+    uitest::DialogScript refused;
+    Enter(refused, L"Locked.uff");
+    Answer(refused);
+    Choose(3, ScreenModulAnalyser::kMeasExportUff, refused);
+    ASSERT_EQ(shown_.size(), 1u);
+    const std::wstring box = shown_[0];
+    EXPECT_EQ(box.substr(0, box.find(L'|')), utils::InterfaceErrorText(14));
+    EXPECT_NE(box.find(sys::utf8_to_wide(DataFolder("uff").string())), std::wstring::npos)
+        << sys::wide_to_utf8(box);
+    EXPECT_EQ(log_.Count("Export failed: " + sys::wide_to_utf8(utils::InterfaceErrorText(14)) + ": " +
+                         DataFolder("uff").string()),
+              1);
+    EXPECT_EQ(EntriesOf(DataFolder("uff")), std::vector<std::string>{sys::wide_to_utf8(uffName)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserExportWithoutDisc, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

@@ -616,7 +616,9 @@ TEST_F(RecorderPage, ThePanelsKeysFollowThePreviewAndItsZoomKeys)
     EXPECT_TRUE(page->Record().IsOpen());
 }
 
-TEST_F(RecorderPage, TheMenuOffersTheExportsWithTheDiscAndTheSpeedChangeWithItsSetting)
+// The WAV and CSV exports go where every export goes (the data disc, or the
+// work folder's data folder without one): offered with and without a disc.
+TEST_F(RecorderPage, TheMenuOffersTheDiscExportWithTheDiscAndTheSpeedChangeWithItsSetting)
 {
     MakeRecord(L"Fan", 1.0f);
     Start();
@@ -629,14 +631,18 @@ TEST_F(RecorderPage, TheMenuOffersTheExportsWithTheDiscAndTheSpeedChangeWithItsS
     };
     using P = ScreenModulRecorder;
     const Case cases[] = {
-        {false, false, {P::kNew, P::kCopy, P::kRename, P::kDelete, P::kClearData, P::kNotices}},
+        {false,
+         false,
+         {P::kNew, P::kCopy, P::kRename, P::kDelete, P::kClearData, P::kNotices, P::kExportWav,
+          P::kWavSettings, P::kExportCsv}},
         {true,
          false,
          {P::kNew, P::kCopy, P::kRename, P::kDelete, P::kClearData, P::kNotices, P::kExportDisc,
           P::kExportWav, P::kWavSettings, P::kExportCsv}},
         {false,
          true,
-         {P::kNew, P::kCopy, P::kRename, P::kDelete, P::kClearData, P::kNotices, P::kChangeSpeed}},
+         {P::kNew, P::kCopy, P::kRename, P::kDelete, P::kClearData, P::kNotices, P::kExportWav,
+          P::kWavSettings, P::kExportCsv, P::kChangeSpeed}},
     };
     const bool savedDisc = data_disc_settings().useFlash;
     for (const Case& c : cases) {

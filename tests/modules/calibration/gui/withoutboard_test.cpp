@@ -1,0 +1,187 @@
+// The instrument as the program starts it on a machine without a measuring
+// board, playing a stored record: the pages that measure from the boards
+// alone give the user's source back when they are left, and every page that
+// cannot measure without a board, or from the record's sampling rate, says
+// why at START (a box and the main log) instead of counting down a board's
+// connection.
+
+#include "tests/modules/analyzer/gui/analyser_measuring.h"
+
+#include <algorithm>
+
+#include "app/modultable.h"
+#include "engine/sources/recordmaker.h"
+#include "engine/sources/signalsourcegenerator.h"
+#include "model/project/projectrecorder.h"
+#include "modules/calibration/gui/calibdialog.h"
+#include "modules/recorder/gui/screenmodulrecorder.h"
+
+namespace
+{
+
+using analysertest::spectrum_peak;
+
+constexpr wchar_t kRecord[] = L"Demo";
+constexpr double kRecordToneHz = 640.0;
+
+class WithoutBoard : public analysertest::AnalyserMeasuring
+{
+  protected:
+    void SetUp() override
+    {
+        AnalyserMeasuring::SetUp();
+        ASSERT_FALSE(GlobalInstrument().HasBoards());
+        // The demo record: a tone on channel 1, sampled at 65536 S/s.
+        kr7test::TempDir generators;
+        kr7test::write_bytes(generators.path() / "tone.json",
+                             R"({"AC1": {"type": "sine", "ampl": 500, "freq": 640}})");
+        ModulSettings modul;
+        modul.SetGeneratorSource(L"tone.json");
+        SignalSourceGenerator generator;
+        generator.SetGeneratorFolder(generators.path().wstring());
+        ASSERT_EQ(RecordFromSource(generator, modul, k7700::app_paths().recorder_dir, kRecord, 65536, 24), 0);
+        // The user's source, as the signal-source list stores it.
+        const wchar_t* settings = k7700::app_paths().settings_file.c_str();
+        if (GlobalConfig().Document())
+            GlobalConfig().Document()->Save();
+        sys::WritePrivateProfileStringW(L"SIGNAL SOURCE 0", L"type", L"1", settings);
+        sys::WritePrivateProfileStringW(L"SIGNAL SOURCE 0", L"name", kRecord, settings);
+        GlobalConfig().SetPaths(k7700::app_paths().settings_file, k7700::app_paths().profiles_dir);
+    }
+
+    // The calibration page as the launcher opens it, its settings dialog
+    // (which opens with the page) closed.
+    void OpenCalibration()
+    {
+        uitest::DialogScript settings;
+        settings.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; })
+            .key(VK_ESCAPE);
+        settings.start();
+        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_CALIB);
+        EXPECT_TRUE(RunUntil([&] { return settings.finished(); }));
+        ASSERT_EQ(CurrentModulType(), MODUL_CALIB);
+    }
+
+    // START (Enter) on the shown page; the box that follows, as
+    // "main|detail", closed with OK.
+    std::wstring StartAndTakeTheBox()
+    {
+        std::wstring shown;
+        uitest::DialogScript box;
+        box.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([&shown] {
+                auto* msg = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+                shown = msg->MainText().str() + L"|" + msg->DetailText().str();
+            })
+            .key(VK_RETURN);
+        box.start();
+        Press(VK_RETURN);
+        EXPECT_TRUE(RunUntil([&] { return box.finished(); })) << "no box after START";
+        EXPECT_TRUE(RunUntil([&] { return !dialog_->Page()->IsMeasuring(); }));
+        return shown;
+    }
+};
+
+// Calibration closes the sources while it is open; left, the record the user
+// chose plays again (said in the log), and the analyser measures it.
+TEST_P(WithoutBoard, CalibrationGivesTheUsersSourceBackAndTheAnalyserMeasuresTheRecord)
+{
+    StartWindow();
+    Instrument& instrument = GlobalInstrument();
+    ASSERT_EQ(instrument.GetRecSourcePath(), kRecord);
+    ASSERT_NO_FATAL_FAILURE(OpenCalibration());
+    EXPECT_FALSE(instrument.HasRecModul());
+
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    EXPECT_TRUE(instrument.HasRecModul());
+    EXPECT_EQ(instrument.GetRecSourcePath(), kRecord);
+    EXPECT_EQ(log_.Count("Signal source: Demo (given back on leaving the page)"), 1);
+
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    ASSERT_EQ(Shown().size(), 1u);
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring() && Holds(Shown()[0]); }));
+    EXPECT_EQ(log_.Count("Start refused"), 0);
+    const analysertest::SpectrumPeak peak = spectrum_peak(*Shown()[0]);
+    EXPECT_NEAR(peak.hz, kRecordToneHz, Shown()[0]->GetResolution() * 1.5);
+    EXPECT_GT(peak.value, 0.0);
+}
+
+// Each page that cannot measure says why at START, on the screen and in the
+// main log, and measures nothing.
+TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
+{
+    const std::wstring noBoard = lang::Messages::SignalBoardNotConnected();
+    const std::wstring lowRate =
+        L"The sampling rate of the signal source (65536 Hz) is below what ultrasound needs (196608 Hz)";
+    struct Case {
+        const char* what;
+        int32_t page;
+        bool playsRecord; // else the source is the board (Live)
+        std::wstring headline, reason;
+        std::string logged;
+    };
+    // The tests page first: the pages after it take the modules over and
+    // give the record back when they are left.
+    const Case cases[] = {
+        {"tests", MODUL_TESTS, false, L"Error", noBoard, "Start refused: "},
+        {"calibration", MODUL_CALIB, true, L"KpEngine error", L"error init device: " + noBoard,
+         "KpEngine error: "},
+        {"recorder", MODUL_RECORDER, true, lang::Messages::Error(), noBoard, "Start refused: "},
+        {"ultrasound", MODUL_ULTRASOUND, true, lang::Messages::Error(), lowRate, "Start refused: "},
+    };
+    // An empty record for the recorder to record into.
+    ASSERT_EQ(k7700::ProjectRecorder::CreateRecordDir(k7700::app_paths().recorder_dir, L"Empty"), 0);
+    {
+        k7700::ProjectRecorder record;
+        ASSERT_EQ(record.Open(k7700::app_paths().recorder_dir, L"Empty"), 0);
+        k7700::SignalSourceSettings source;
+        source.sampleRate = 65536;
+        source.acOn[0] = true;
+        k7700::RecordSettings settings;
+        settings.length = 1.0f / 60.0f; // one second, stored in minutes
+        settings.lengthTimeUnit = 1;
+        record.SetSignalSourceSettings(&source);
+        record.SetRecordSettings(&settings);
+        ASSERT_EQ(record.Create(), 0);
+    }
+    StartWindow();
+    Instrument& instrument = GlobalInstrument();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.playsRecord)
+            ASSERT_TRUE(instrument.OpenRecSource(k7700::app_paths().recorder_dir, kRecord, 1));
+        else
+            instrument.CloseSources();
+        if (c.page == MODUL_CALIB) {
+            ASSERT_NO_FATAL_FAILURE(OpenCalibration());
+        } else {
+            dialog_->PostMessage(WM_SWITCH_SCREEN, 0, c.page);
+            gui::PumpMessages(false);
+        }
+        ASSERT_EQ(CurrentModulType(), c.page);
+        if (auto* recorder = dynamic_cast<ScreenModulRecorder*>(dialog_->Page())) {
+            // The empty record opened from the list; its settings closed.
+            MySelectDlg* list = recorder->SecondList();
+            ASSERT_NE(list, nullptr);
+            ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(L"Empty")), true));
+            uitest::DialogScript settings;
+            settings.when([] { return gui::current_modal_window() != nullptr; }).key(VK_ESCAPE);
+            settings.start();
+            Press(VK_RETURN);
+            EXPECT_TRUE(RunUntil([&] { return settings.finished(); }));
+            ASSERT_TRUE(recorder->Record().IsOpen());
+        }
+        const int logged = log_.Count(c.logged + sys::wide_to_utf8(c.reason));
+        std::wstring box = StartAndTakeTheBox();
+        std::replace(box.begin(), box.end(), L'\n', L' '); // the box wraps its lines
+        EXPECT_EQ(box.substr(0, box.find(L'|')), c.headline);
+        EXPECT_NE(box.find(c.reason), std::wstring::npos) << sys::wide_to_utf8(box);
+        EXPECT_EQ(log_.Count(c.logged + sys::wide_to_utf8(c.reason)), logged + 1) << log_.Text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WithoutBoard, ::testing::Values(0), uitest::LayoutName);
+
+} // namespace
