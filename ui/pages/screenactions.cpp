@@ -231,6 +231,17 @@ void Screen::RunRemoteControl()
 
 void Screen::ExportAll()
 {
+    // Without a data disc (a PC that names, configures and mounts none) the
+    // data volume is the work folder's data folder, where every project
+    // already lies: there is nothing to copy, and copying a folder onto
+    // itself would empty it. The user learns where the data are.
+    if (!UseFlashDisc()) {
+        const std::wstring dataDir = k7700::app_paths().data_dir;
+        MainLog.LogFormat(0, L"Export All: no data disc; every project is already in the data volume %s",
+                          dataDir.c_str());
+        MsgDlgOk(L"Every project is already in the data volume", CString(dataDir));
+        return;
+    }
     // Without a volume the user learns why nothing was written; a volume
     // that is configured and missing is asked for first.
     try {

@@ -546,7 +546,11 @@ TEST_P(MainMenu, ExportAllSaysInABoxWhyItWroteNothing)
     EXPECT_FALSE(fs::is_directory(Disc() / "KR7analyser"));
 
     // A desktop without a volume: none named, none configured, none
-    // mounted.
+    // mounted. Its data volume is the data folder, which holds every
+    // project already: the box says so and nothing is touched.
+    const fs::path project =
+        fs::path(sys::wide_to_utf8(k7700::app_paths().data_dir)) / "KR7analyser" / "Plant";
+    fstest::put(project / "script", "whole");
     unsetenv("KR7_DATA_DISC");
     data_disc_settings().discConfigured = false;
     const fs::path noVolumes = work_.path() / "volumes";
@@ -558,7 +562,8 @@ TEST_P(MainMenu, ExportAllSaysInABoxWhyItWroteNothing)
     k7700::set_volume_sources(none);
     driver_.Expect(kExportAll, nullptr);
     Press(MenuKey());
-    EXPECT_EQ(driver_.boxes, std::vector<std::wstring>{lang::Messages::KR7DiscNotFound()});
+    EXPECT_EQ(driver_.boxes, std::vector<std::wstring>{L"Every project is already in the data volume"});
+    EXPECT_EQ(kr7test::read_bytes(project / "script"), "whole");
     k7700::set_volume_sources(k7700::VolumeSources{});
 }
 
