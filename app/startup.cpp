@@ -27,6 +27,7 @@
 #include "files/datadisc.h"
 #include "files/fsutils.h"
 #include "files/utilserror.h"
+#include "model/project/projectrecorder.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
 #include "platform/sys/process.h"
@@ -262,6 +263,13 @@ void KR7App::RunBatch(const KR7CCommandLineInfo& commandLine)
     GlobalConfig().Save();
     if (!services_.runBatch)
         return;
+    // The run's record, when a kill cut its making before its header, is
+    // settled before it is opened: put back from its previous header, or
+    // removed when it holds nothing. Only that record: the instrument may be
+    // making others at this moment.
+    const std::wstring& record = commandLine.recordPath;
+    if (k7700::is_valid_file_name(record))
+        k7700::ProjectRecorder::SettleRecordDir(k7700::app_paths().recorder_dir, record);
     // Two runs into one project take turns: the second waits for the first
     // to end instead of writing the same files at the same time.
     sys::NamedLock lock(ProjectLockName(commandLine.projectPath));
@@ -282,6 +290,11 @@ void KR7App::RunInteractive()
             services_.showError(text, L"Error");
         return;
     }
+    // Record folders whose making a kill cut before their header are
+    // settled before anything lists or opens records (the signal sources,
+    // the pages, the exports). This is the only instance that makes
+    // records, so none is being made now.
+    k7700::ProjectRecorder::SettleRecordDirs(paths.recorder_dir);
     if (sys::system_control().RaisePriority())
         MainLog.Log(-1, L"Set priority ok");
     else

@@ -581,6 +581,7 @@ KR7Device::BlockResult KR7Device::ProcessBlock()
     if (!CheckHead())
         return BLOCK_BAD_HEAD;
     handler_.Distribute();
+    ++passBlocks_;
     // "stop if icp error": the loop ends and does not start again.
     if (device_loop_settings().stopIfIcpError && status_->HasIcpError()) {
         run_ = false;
@@ -817,6 +818,7 @@ bool KR7Device::CheckHead()
 void KR7Device::MeasLoop()
 {
     transferStarted_ = false;
+    startPauseMs_ = 0;
     // A stop that comes while a pass begins or ends is not undone by the
     // pass's restart decision below: stopRequested_ ends the loop.
     while (run_ && !stopRequested_) {
@@ -831,6 +833,7 @@ void KR7Device::MeasLoop()
         MainLog.LogFormat(-1, L"%s: MeasLoop BEGIN (%s)", Name().c_str(), static_cast<const wchar_t*>(kind));
         restartAfterFailure_ = restart && (source_->IsUnpaced() || device_loop_settings().remeasuring);
         draining_ = false;
+        passBlocks_ = 0;
         status_->SetConnecting();
         if (watchdog_)
             watchdog_->Restart();
@@ -858,9 +861,34 @@ void KR7Device::MeasLoop()
             run_ = newPass || (restartAfterFailure_ && !status_->IsSourceFinished());
         if (watchdog_)
             watchdog_->Stop();
+        if (run_ && !newPass && !stopRequested_)
+            PauseBeforeRestart();
     }
     OnLoopEnd();
     MainLog.LogFormat(-1, L"%s: MeasLoop END", Name().c_str());
+}
+
+void KR7Device::PauseBeforeRestart()
+{
+    // A pass that gave blocks ran: the next one starts at once, as always.
+    if (passBlocks_ > 0) {
+        if (startPauseMs_ != 0)
+            MainLog.LogFormat(0, L"%s: the source started again", Name().c_str());
+        startPauseMs_ = 0;
+        return;
+    }
+    // The source gave no block: starting it again at once would only fail
+    // again, as fast as it can. The pauses grow to a limit, and the log says
+    // so once.
+    if (startPauseMs_ == 0) {
+        startPauseMs_ = kFirstStartPauseMs;
+        MainLog.LogFormat(0,
+                          L"%s: the source gives no data; the next passes wait %u s, then longer, up to %u s",
+                          Name().c_str(), kFirstStartPauseMs / 1000u, kLastStartPauseMs / 1000u);
+    } else {
+        startPauseMs_ = std::min(startPauseMs_ * 2u, kLastStartPauseMs);
+    }
+    WaitSteps(startPauseMs_ / 100u);
 }
 
 void KR7Device::RunPass()

@@ -216,6 +216,9 @@ class KR7Device
     // WaitSeconds with its seconds counted from `begin`.
     bool WaitSecondsFrom(uint64_t begin, uint32_t n);
     void RunPass();
+    // Before a pass that follows a failed one: none after a pass that gave
+    // blocks, else a pause that grows from pass to pass.
+    void PauseBeforeRestart();
     bool SettlingTime(int64_t blockDuration);
     bool BindSource(ModulSettings* modul, std::unique_ptr<SignalSource> source, int32_t& errorCode,
                     std::vector<CString>& errors);
@@ -264,6 +267,13 @@ class KR7Device
     uint8_t expectedNumber_ = 0;
     bool firstBlockSeen_ = false;
     bool transferStarted_ = false;
+    // Blocks of the current pass that passed their check.
+    uint64_t passBlocks_ = 0;
+    // The pause before the next pass after passes that gave no block (0:
+    // none); it doubles from the first to the last.
+    static constexpr uint32_t kFirstStartPauseMs = 1000;
+    static constexpr uint32_t kLastStartPauseMs = 32000;
+    uint32_t startPauseMs_ = 0;
     uint32_t passInitBlocks_ = 0;
     std::atomic<int64_t> settlingTime_{0};
     std::atomic<uint32_t> droppedBlocks_{0};

@@ -127,7 +127,8 @@ struct OnlineServer::Impl : std::enable_shared_from_this<OnlineServer::Impl> {
     }
 
     // Whether a new client from `ip` may be served, after dropping the
-    // longest connected monitoring client when it takes that one's place.
+    // client whose place it takes: for the monitoring system its longest
+    // connected client, for another its client idle for the time-out.
     bool TakeSlot(const std::string& ip, bool fromMonitoring);
 
     void Accept();
@@ -488,12 +489,13 @@ bool OnlineServer::Impl::TakeSlot(const std::string& ip, bool fromMonitoring)
             others += c->FromMonitoring() ? 0 : 1;
         if (clients.size() < limit && others < limit - (keepOne ? 1 : 0))
             return true;
-        // No slot left: the other client idle the longest, when long enough,
-        // makes room.
+        // No slot left: only a client the idle sweep would drop (no request
+        // for the whole idle time-out) makes room, the one idle the longest.
+        // A client that keeps asking, pings included, keeps its slot.
         const uint64_t now = sys::clock().tick_ms();
         std::shared_ptr<Connection> idlest;
         for (const auto& c : clients)
-            if (!c->FromMonitoring() && now - c->LastActivity() >= settings.replaceIdleMs &&
+            if (!c->FromMonitoring() && c->IsIdle(now) &&
                 (!idlest || c->LastActivity() < idlest->LastActivity()))
                 idlest = c;
         if (!idlest)

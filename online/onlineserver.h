@@ -72,13 +72,12 @@ struct OnlineServerSettings {
     // every slot is taken, a new client from it replaces the longest
     // connected one from it.
     std::string monitoringAddress;
-    // A client that completes no request for this long is dropped.
+    // A client that sends no request (any command, a ping too) for this
+    // long is dropped. When every slot open to a new client is taken, such
+    // a client (other than the monitoring system's) gives its slot up to
+    // the new one at once; a client within its time-out keeps its slot and
+    // the new one is refused.
     uint32_t idleTimeoutMs = 300000;
-    // When every slot open to a new client is taken, the client other than
-    // the monitoring system's that has sent no request for the longest time,
-    // at least this long, gives its slot up to the new one: idle clients
-    // cannot keep others out until their time-out.
-    uint32_t replaceIdleMs = 10000;
     // The largest id list accepted; a longer one ends the connection.
     uint32_t maxIds = 4096;
     // The largest speed of CMD_SPEED accepted, Hz.

@@ -170,32 +170,33 @@ int ProjectRecorder::SettleRecordDirs(const std::wstring& dir)
     if (list_subdirs(entries, dir, nullptr, L"*") != 0)
         return 0;
     int removed = 0;
-    for (const sys::WIN32_FIND_DATAW& entry : entries) {
-        const std::wstring name = entry.cFileName;
-        if (!IsHalfMade(dir, name))
-            continue;
-        const std::wstring folder = record_folder(dir, name);
-        sys::remove_stale_saves(folder);
-        const std::wstring header = CombinePath(folder, kRecordHeaderName);
-        const std::wstring previous = header + sys::kPreviousSuffix;
-        RecordInfo info;
-        if (exists(previous) && read_header(previous, info) == 0 &&
-            sys::rename_synced(previous, header) == 0) {
-            MainLog.LogFormat(0, L"Recorder: record %s had no header; its previous header put back",
-                              name.c_str());
-            continue;
-        }
-        if (HasData(dir, name)) {
-            MainLog.LogFormat(0, L"Recorder: record %s has data but no header; left as it is", name.c_str());
-            continue;
-        }
-        const int32_t code = DeleteRecord(dir, name);
-        MainLog.LogFormat(0, L"Recorder: record %s had no header and no data; removed (%d)", name.c_str(),
-                          code);
-        if (code == 0)
+    for (const sys::WIN32_FIND_DATAW& entry : entries)
+        if (SettleRecordDir(dir, entry.cFileName))
             ++removed;
-    }
     return removed;
+}
+
+bool ProjectRecorder::SettleRecordDir(const std::wstring& dir, const std::wstring& name)
+{
+    if (!IsHalfMade(dir, name))
+        return false;
+    const std::wstring folder = record_folder(dir, name);
+    sys::remove_stale_saves(folder);
+    const std::wstring header = CombinePath(folder, kRecordHeaderName);
+    const std::wstring previous = header + sys::kPreviousSuffix;
+    RecordInfo info;
+    if (exists(previous) && read_header(previous, info) == 0 && sys::rename_synced(previous, header) == 0) {
+        MainLog.LogFormat(0, L"Recorder: record %s had no header; its previous header put back",
+                          name.c_str());
+        return false;
+    }
+    if (HasData(dir, name)) {
+        MainLog.LogFormat(0, L"Recorder: record %s has data but no header; left as it is", name.c_str());
+        return false;
+    }
+    const int32_t code = DeleteRecord(dir, name);
+    MainLog.LogFormat(0, L"Recorder: record %s had no header and no data; removed (%d)", name.c_str(), code);
+    return code == 0;
 }
 
 int32_t ProjectRecorder::CreateRecordLike(const std::wstring& dir, const std::wstring& source,

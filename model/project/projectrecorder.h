@@ -52,6 +52,9 @@ class ProjectRecorder : public Project
     // data is removed, one with data is left for the user (it is not
     // listed). Returns how many were removed.
     static int SettleRecordDirs(const std::wstring& dir);
+    // The same for the one folder dir/name (nothing when it has a header);
+    // true when it was removed.
+    static bool SettleRecordDir(const std::wstring& dir, const std::wstring& name);
     // A new record `target` described like `source`; nothing but "header".
     static int32_t CreateRecordLike(const std::wstring& dir, const std::wstring& source,
                                     const std::wstring& target);

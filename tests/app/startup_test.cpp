@@ -9,8 +9,10 @@
 
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "device/instrument/sourceplaylist.h"
 #include "dsp/fftwplans.h"
 #include "files/datadisc.h"
+#include "model/project/projectrecorder.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
 #include "tests/support/fixtures.h"
@@ -154,6 +156,67 @@ TEST_F(AppStart, TheWorkFoldersStoredTransformPlansAreReadAtTheStart)
     kr7test::write_bytes(plans, whole.substr(0, whole.size() / 2));
     run({"-proj:" + (work_ / "p").string()});
     EXPECT_FALSE(logged(line)) << log_;
+}
+
+// Record folders that a kill left without a header, as the readers of the
+// recorder folder meet them once the start-up is done: one with its
+// previous header put back and whole, one without data gone; while another
+// instance runs (it may be making a record) nothing is touched.
+TEST_F(AppStart, RecordFoldersCutBeforeTheirHeaderAreSettledBeforeAnyReaderSeesThem)
+{
+    const fs::path records = work_ / "data" / "KR7recorder";
+    const std::wstring dir = records.wstring();
+    const auto prepare = [&] {
+        fs::remove_all(records);
+        fs::create_directories(records);
+        ASSERT_EQ(k7700::ProjectRecorder::CreateRecordDir(dir, L"whole"), 0);
+        kr7test::write_bytes(records / "whole" / "data", "blocks");
+        const std::string header = kr7test::read_bytes(records / "whole" / "header");
+        // Cut while its header was first written: nothing but a fresh file
+        // of a process that is gone.
+        fs::create_directories(records / "cut");
+        kr7test::write_bytes(records / "cut" / ".header.tmp999999_0", header.substr(0, 10));
+        // Cut between its header's previous version and the new one.
+        fs::create_directories(records / "kept");
+        kr7test::write_bytes(records / "kept" / "header.backup", header);
+        kr7test::write_bytes(records / "kept" / "data", "blocks");
+    };
+    std::vector<std::wstring> listed;
+    int32_t opened = -1;
+    const auto read = [&] {
+        listed.clear();
+        for (const CString& name : SourcePlaylist::ListRecords(dir))
+            listed.push_back(name.str());
+        k7700::ProjectRecorder record;
+        opened = record.Open(dir, L"kept");
+    };
+    services_.runMainDialog = [&] { read(); };
+    services_.runBatch = [&](const KR7CCommandLineInfo&) {
+        read();
+        return 0;
+    };
+    const std::vector<std::wstring> both = {L"kept", L"whole"};
+
+    prepare();
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(listed, both);
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(fs::exists(records / "cut"));
+    EXPECT_TRUE(logged("record cut had no header and no data; removed")) << log_;
+
+    // The record run settles the record it was given.
+    prepare();
+    EXPECT_EQ(run({"-record:kept", "-proj:" + (work_ / "p").string(), "-id:1"}), 0);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(listed, both);
+    EXPECT_TRUE(fs::exists(records / "cut"));
+
+    prepare();
+    sys::SingleInstance first("Global\\K7700_RUNNING");
+    ASSERT_FALSE(first.AlreadyRunning());
+    EXPECT_EQ(run({}), 0);
+    EXPECT_TRUE(fs::exists(records / "cut"));
+    EXPECT_FALSE(fs::exists(records / "kept" / "header"));
 }
 
 TEST_F(AppStart, ProjectWithoutRecordStillRunsTheBatch)

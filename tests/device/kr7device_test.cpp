@@ -438,6 +438,69 @@ TEST_F(KR7DeviceTest, WatchdogKickMovesTheTimeoutOn)
     watchdog.Stop();
 }
 
+// A source that fails to start its transfer the first `failures` times,
+// noting the program clock at every start.
+class StartFailingSource : public ChunkSource
+{
+  public:
+    using ChunkSource::ChunkSource;
+    bool StartTransfer(int32_t argument) override
+    {
+        std::lock_guard lock(m_);
+        starts_.push_back(sys::GetTickCount64());
+        return starts_.size() > failures && ChunkSource::StartTransfer(argument);
+    }
+    std::vector<uint64_t> Starts()
+    {
+        std::lock_guard lock(m_);
+        return starts_;
+    }
+    size_t failures = 0;
+
+  private:
+    std::mutex m_;
+    std::vector<uint64_t> starts_;
+};
+
+// A source that does not start is not started again at once, pass after
+// pass: the pauses between the passes grow to a limit on the program's
+// clock, and the log says it once. A pass that gives blocks ends the
+// pauses; the next failure starts them again from the first.
+TEST_F(KR7DeviceTest, ASourceThatDoesNotStartIsTriedAgainAfterGrowingPausesSaidOnce)
+{
+    device.restart = true; // an unpaced source: a failed pass is followed by another
+    const k7700::RecordHeader header = make_header(1, 65536);
+    auto owned = std::make_unique<StartFailingSource>(header);
+    StartFailingSource& source = *owned;
+    source.failures = 8;
+    BlockContent content;
+    for (int n = 0; n < 3; ++n) { // two settle, one is measured
+        content.number = static_cast<uint8_t>(n);
+        source.Queue(make_block(header, n * 8192u, content));
+    }
+    ASSERT_TRUE(device.InitWithSource(&modul, std::move(owned)));
+    ASSERT_TRUE(device.StartMeasLoop());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (source.Starts().size() < 11 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    device.StopMeasLoop();
+
+    const std::vector<uint64_t> starts = source.Starts();
+    ASSERT_GE(starts.size(), 11u);
+    std::vector<uint64_t> pauses;
+    for (size_t i = 1; i < 11; ++i)
+        pauses.push_back(starts[i] - starts[i - 1]);
+    // Eight failed starts; the ninth gives blocks, and the tenth follows it
+    // at once. That one gives no data (none are left): its settling waits
+    // its 5 s for the board, then the pauses begin again.
+    EXPECT_EQ(pauses,
+              (std::vector<uint64_t>{1000, 2000, 4000, 8000, 16000, 32000, 32000, 32000, 0, 5000 + 1000}));
+    EXPECT_EQ(device.blocks.size(), 1u);
+    EXPECT_EQ(log.Count("KR7_0: the source gives no data; the next passes wait 1 s, then longer, up to 32 s"),
+              2);
+    EXPECT_EQ(log.Count("KR7_0: the source started again"), 1);
+}
+
 // A board that stops answering: its reads wait (on the program's clock)
 // until the watchdog has reset it, then fail. The wait moves the program's
 // clock only until the reset begins, so that the resetter's reply is not

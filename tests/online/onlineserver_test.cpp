@@ -424,40 +424,56 @@ TEST_F(OnlineServerTest, ConnectionsBeyondTheLimitAreRefused)
     ASSERT_TRUE(four.Request(a, CMD_PING));
 }
 
-// With every slot taken, a new client takes the slot of the one that has
-// sent nothing for the longest time, once that is at least the replacement
-// time; clients busy within it keep theirs, and the monitoring system's
-// kept slot is never given up to others.
-TEST_F(OnlineServerTest, AClientIdleLongEnoughGivesItsSlotToANewOne)
+// Clients that keep sending requests keep their slots, however often a new
+// one tries: a ping counts as a request, and a client that polls every
+// 15 s is not dropped between its polls. A newcomer takes the slot only of
+// a client that has sent nothing for the whole idle time-out (the one the
+// idle sweep drops), and of no other.
+TEST_F(OnlineServerTest, ClientsThatKeepPollingKeepTheirSlotsAgainstNewcomers)
 {
     OnlineServerSettings s = Loopback();
     s.maxClients = 3;
-    s.replaceIdleMs = 10000;
-    s.monitoringAddress = "127.0.0.2";
+    s.idleTimeoutMs = 60000;
+    s.monitoringAddress = "127.0.0.2"; // its slot is kept: two for the others
     auto server = Start(s);
     const uint16_t port = server->Port();
     OnlineAnswer a;
     OnlineClient monitor(port, "127.0.0.1", "127.0.0.2");
-    OnlineClient older(port), newer(port);
+    OnlineClient pinger(port), poller(port);
     ASSERT_TRUE(monitor.Request(a, CMD_PING));
-    ASSERT_TRUE(older.Request(a, CMD_PING));
-    clock_.advance(2000);
-    ASSERT_TRUE(newer.Request(a, CMD_PING));
+    ASSERT_TRUE(pinger.Request(a, CMD_PING));
+    ASSERT_TRUE(poller.Request(a, CMD_SIZE));
 
-    clock_.advance(7999); // the older one idle 9,999 ms: no one makes room
+    // A minute in steps of 5 s: the pinger pings at each, the poller and the
+    // monitoring system ask every 15 s, and a newcomer tries at each.
+    const auto step = [&](int second, bool pollerAsks) {
+        clock_.advance(5000);
+        ASSERT_TRUE(pinger.Request(a, CMD_PING)) << second;
+        if (second % 15 == 0) {
+            ASSERT_TRUE(monitor.Request(a, CMD_PING)) << second;
+            if (pollerAsks)
+                ASSERT_TRUE(poller.Request(a, CMD_SIZE)) << second;
+        }
+        OnlineClient newcomer(port);
+        EXPECT_FALSE(newcomer.Request(a, CMD_PING)) << second << ": a newcomer was served";
+    };
+    for (int second = 5; second <= 60; second += 5)
+        step(second, true);
+
+    // The poller falls silent: one step short of the time-out it still
+    // keeps its slot; at the time-out a newcomer takes it.
+    for (int second = 65; second <= 115; second += 5)
+        step(second, false);
+    clock_.advance(4999);
     OnlineClient early(port);
-    EXPECT_TRUE(early.ClosedByServer());
-    ASSERT_TRUE(older.Request(a, CMD_PING));
-    ASSERT_TRUE(newer.Request(a, CMD_PING));
-
-    clock_.advance(20000); // all idle; the monitoring system idlest of all
-    ASSERT_TRUE(newer.Request(a, CMD_PING));
+    EXPECT_FALSE(early.Request(a, CMD_PING));
+    clock_.advance(1);
     OnlineClient late(port);
     ASSERT_TRUE(late.Request(a, CMD_PING));
-    EXPECT_TRUE(older.ClosedByServer());
-    EXPECT_EQ(server->ClientCount(), 3u);
+    EXPECT_FALSE(poller.Request(a, CMD_SIZE));
+    ASSERT_TRUE(pinger.Request(a, CMD_PING));
     ASSERT_TRUE(monitor.Request(a, CMD_PING));
-    ASSERT_TRUE(newer.Request(a, CMD_PING));
+    EXPECT_EQ(server->ClientCount(), 3u);
 }
 
 // Other allowed clients fill all slots but one; the monitoring system (here

@@ -285,6 +285,8 @@ bool ScreenModulRecorder::StartRecording()
     actual_.reset();
     reader_->Close();
     writeFailed_ = false;
+    stoppedByUser_ = false;
+    endedEarly_ = false;
     recordingText_.Empty();
     RebuildBuffer(true);
     actual_ = std::make_unique<CGraphRecActual>(RecordBuffer(), this, GraphArea(), kActualId);
@@ -297,6 +299,7 @@ bool ScreenModulRecorder::StartRecording()
         OnMeasStopped();
         return false;
     }
+    recordingStarted_ = true;
     RefreshKeys();
     UpdateTitle();
     return true;
@@ -337,11 +340,18 @@ void ScreenModulRecorder::StopMeas()
 
 void ScreenModulRecorder::OnMeasStopped()
 {
+    int64_t recorded = 0;
     if (k7700::DataBufferRecord* buffer = RecordBuffer()) {
         std::lock_guard guard(buffer->GetLock());
         if (buffer->live.writeError)
             writeFailed_ = true;
+        recorded = buffer->live.recordedTime;
     }
+    // The length the recording was to reach (0: until stopped); a start
+    // that failed recorded nothing and has said why.
+    const int64_t length =
+        recordingStarted_ && record_.IsOpen() ? record_.GetInfo().settings.GetDurationTicks() : 0;
+    recordingStarted_ = false;
     EndEngine();
     KeyStrip1().SetText(CString(), KeyStrip1().GetLastItem(), CMyStatusBar::kRight);
     // The record holds what was written; the file sizes say how much.
@@ -354,8 +364,26 @@ void ScreenModulRecorder::OnMeasStopped()
     UpdateTitle();
     RefreshKeys();
     MainLog.Log(0, L"Meas stopped");
+    // A recording with a length that stopped short of it is no success,
+    // whatever stopped it; what was recorded stays in the record.
+    endedEarly_ = length > 0 && recorded < length;
     if (writeFailed_)
         ShowWriteFailure();
+    else if (endedEarly_)
+        ReportEarlyEnd(recorded, length);
+}
+
+void ScreenModulRecorder::ReportEarlyEnd(int64_t recorded, int64_t length)
+{
+    const CString times = DurationHmsText(&recorded) + L" (" + DurationHmsText(&length) + L")";
+    MainLog.LogFormat(0, L"record \"%s\" ended before its length: %s%s", record_.Name().c_str(),
+                      times.GetString(), stoppedByUser_ ? L", stopped by the user" : L"");
+    if (stoppedByUser_)
+        return;
+    CString detail;
+    detail.Format(L"%s: %s\n%s", record_.Name().c_str(), lang::DeviceMsg::MeasNotComplet().c_str(),
+                  times.GetString());
+    MsgDlgOk(lang::Messages::RecordError(), detail);
 }
 
 void ScreenModulRecorder::ShowWriteFailure()
@@ -537,6 +565,7 @@ bool ScreenModulRecorder::OnKeyEnter()
 bool ScreenModulRecorder::OnKeyEscape()
 {
     if (IsMeasuring()) {
+        stoppedByUser_ = true;
         StopMeas();
         return true;
     }

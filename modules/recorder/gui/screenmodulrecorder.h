@@ -116,6 +116,9 @@ class ScreenModulRecorder : public ScreenModul
     // Set when the last recording ended because the record could not be
     // written.
     bool WriteFailed() const { return writeFailed_; }
+    // Set when the last recording ended before its length was reached (by
+    // the user's STOP, a device that stopped, a failed write).
+    bool EndedEarly() const { return endedEarly_; }
 
   private:
     // Rebuilds the record buffer: with `recording` for the open record.
@@ -124,6 +127,9 @@ class ScreenModulRecorder : public ScreenModul
     void SelectInList(const CString& name);
     RECT GraphArea();
     void ShowWriteFailure();
+    // Logs a recording that ended before its length and, unless the user
+    // stopped it, says so in a box.
+    void ReportEarlyEnd(int64_t recorded, int64_t length);
 
     std::wstring recordsDir_;
     k7700::ProjectRecorder record_;
@@ -134,6 +140,9 @@ class ScreenModulRecorder : public ScreenModul
     CString savedSourceName_;
     CString recordingText_;
     bool writeFailed_ = false;
+    bool recordingStarted_ = false;
+    bool stoppedByUser_ = false;
+    bool endedEarly_ = false;
     bool zoomKeys_ = false;
 
   public:

@@ -303,6 +303,13 @@ class RecorderPage : public ::testing::Test
         RunUntil([this] { return Page() != nullptr; }, 5);
         const auto* shown = dialog_->Shown();
         ASSERT_NE(Page(), nullptr) << (shown ? typeid(*shown).name() : "none") << log_.Text();
+        ChooseFromList(name);
+    }
+
+    // Opens the named record from the page's list; the settings that a
+    // record without data shows are closed unchanged.
+    void ChooseFromList(const std::wstring& name)
+    {
         MySelectDlg* list = Page()->SecondList();
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(name.c_str())), true));
@@ -581,6 +588,56 @@ TEST_F(RecorderPage, RecordsEightChannelsListsPreviewsExportsAndPlaysThemBackInt
         EXPECT_GT(live[c].value, 0.0);
         EXPECT_NEAR(played[c].value, live[c].value, live[c].value * 0.01) << "channel " << c + 1;
     }
+}
+
+// A recording with a length that stops before it (here the board's block
+// header goes bad partway, and the device ends its pass) is said to be
+// incomplete and keeps its blocks; the user's STOP is no failure and is
+// only logged.
+TEST_F(RecorderPage, ARecordingThatStopsBeforeItsLengthSaysSoAndKeepsWhatWasRecorded)
+{
+    MakeRecord(L"Cut", 10.0f); // 80 blocks of 0.125 s
+    MakeRecord(L"Stopped", 10.0f);
+    sim_.damageBlock(0, 60, boardsim::DAMAGE_SIGNATURE); // counted from the start command
+    Start();
+    OpenFromList(L"Cut");
+    ScreenModulRecorder* page = Page();
+    std::vector<std::wstring> boxes;
+    auto box = ModalAnswer::On<CMsgDlg>([&boxes](CMsgDlg& dialog) {
+        boxes.push_back(dialog.MainText().str() + L" | " + dialog.DetailText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }, 30));
+    ASSERT_TRUE(RunUntil([&] { return box->count >= 1 && gui::current_modal_window() == nullptr; }, 10));
+    EXPECT_TRUE(page->EndedEarly());
+    EXPECT_FALSE(page->WriteFailed());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(L"Record Error | Cut: Measurement is not completed\n", 0), 0u)
+        << sys::wide_to_utf8(boxes[0]);
+    EXPECT_NE(boxes[0].find(L"(00:00:10)"), std::wstring::npos) << sys::wide_to_utf8(boxes[0]);
+    EXPECT_EQ(log_.Count("record \"Cut\" ended before its length"), 1);
+    k7700::ProjectRecorder stored;
+    ASSERT_EQ(stored.Open(recordsDir_, L"Cut"), 0);
+    EXPECT_GT(stored.GetBlockCount(), 0u);
+    EXPECT_LT(stored.GetBlockCount(), 80u);
+    EXPECT_EQ(stored.GetPreviewCount(), stored.GetBlockCount());
+    EXPECT_NE(page->Preview(), nullptr);
+
+    // The user's STOP, at the board's pace.
+    sim_.damageBlock(0, 60, 0);
+    sim_.setPace(1);
+    Press(VK_ESCAPE); // the record closes; the list is shown
+    ChooseFromList(L"Stopped");
+    boxes.clear();
+    Press(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring());
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }, 30));
+    EXPECT_TRUE(page->EndedEarly());
+    EXPECT_TRUE(boxes.empty()) << sys::wide_to_utf8(boxes.front());
+    EXPECT_EQ(log_.Count("record \"Stopped\" ended before its length"), 1);
+    EXPECT_EQ(log_.Count(", stopped by the user"), 1);
 }
 
 TEST_F(RecorderPage, ThePanelsKeysFollowThePreviewAndItsZoomKeys)
