@@ -314,8 +314,10 @@ bool Config::Save()
         return false;
     if (const int err = sys::replace_kept_file(path_, "\xFF\xFE" + sys::wide_to_utf16le(ToText()))) {
         MainLog.LogFormat(0, L"Config: %s cannot be written (errno %d)", path_.c_str(), err);
+        saveError_ = err;
         return false;
     }
+    saveError_ = 0;
     dirty_ = false;
     pending_.clear();
     pendingRemovals_.clear();

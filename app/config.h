@@ -64,6 +64,9 @@ class Config
     // Writes the whole document when it changed; true when the file holds
     // the document afterwards.
     bool Save();
+    // The errno of the last Save that failed to write the file; 0 after one
+    // that wrote it.
+    int SaveError() const { return saveError_; }
 
     // Lookups: the caller's default for a missing section or key, an empty
     // value, or a value that does not convert (logged).
@@ -137,6 +140,7 @@ class Config
     std::wstring currentSection_;
     FileStamp stamp_;
     bool dirty_ = false;
+    int saveError_ = 0;
     // Changes not yet in the file: entries set and sections removed.
     std::set<std::pair<std::wstring, std::wstring>> pending_;
     std::set<std::wstring> pendingRemovals_;

@@ -13,6 +13,7 @@
 #include "core/base/units.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
@@ -20,11 +21,14 @@
 #include "engine/measengine.h"
 #include "files/moduleglobals.h"
 #include "files/runupglobals.h"
+#include "files/utilserror.h"
 #include "model/param/speedsource.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wholefile.h"
+#include "platform/sys/winerror.h"
+#include "text/langtexts.h"
 
 namespace
 {
@@ -440,6 +444,7 @@ bool IniConfig::SelectProfile(const std::wstring& name)
 
 bool IniConfig::SaveProfileAs(const std::wstring& name)
 {
+    lastSaveError_ = 0;
     if (name.empty())
         return false;
     if (!IsValidProfileName(name)) {
@@ -458,6 +463,7 @@ bool IniConfig::SaveProfileAs(const std::wstring& name)
 
 bool IniConfig::SaveCurrentProfile()
 {
+    lastSaveError_ = 0;
     return !profileName_.empty() && SaveProfileAs(profileName_);
 }
 
@@ -518,7 +524,7 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
             for (const auto& [key, value] : incoming.Section(section)->Entries())
                 document_->Set(section, key, value);
         }
-        if (document_->Save())
+        if (SaveDocument())
             remove(replacement);
     }
     Load(true);
@@ -693,7 +699,32 @@ void write_key(IniConfig& store, const wchar_t* section, const GKey& k, const G&
 void IniConfig::SaveIfEach()
 {
     if (saveEachSection_ && document_)
-        document_->Save();
+        SaveDocument();
+}
+
+bool IniConfig::SaveDocument()
+{
+    if (!document_)
+        return false;
+    const bool main = documentPath_ == settingsPath_;
+    if (document_->Save()) {
+        lastSaveError_ = 0;
+        if (main)
+            saveFailureShown_ = false;
+        return true;
+    }
+    const int err = document_->SaveError();
+    if (err == 0)
+        return false; // nothing to write to: no failure of the disc
+    lastSaveError_ = err;
+    // The settings file that could not be written is said once, until a
+    // save succeeds again (every section writer saves). A profile's save
+    // is told by its caller.
+    if (main && reportSaveFailures_ && !saveFailureShown_) {
+        saveFailureShown_ = true;
+        utils::ShowMessage(lang::Profiles::SettingsNotSaved(), GetWinErrorText(sys::win32_from_errno(err)));
+    }
+    return false;
 }
 
 void IniConfig::LoadLogSettings()
@@ -753,7 +784,7 @@ bool IniConfig::Save()
     SaveShortcuts();
     SaveMca();
     saveEachSection_ = each;
-    return document_ && document_->Save();
+    return SaveDocument();
 }
 
 void IniConfig::LoadGlobals(bool reset)

@@ -210,8 +210,19 @@ class IniConfig
     const std::wstring& DocumentPath() const { return documentPath_; }
     const std::shared_ptr<Tools::Config>& Document() const { return document_; }
 
+    // The errno of the last settings or profile save that could not write
+    // its file (0 when none failed).
+    int LastSaveError() const { return lastSaveError_; }
+    // A settings file that cannot be written is said in the program's box
+    // ("Settings not saved" with the cause) unless this is off (the window
+    // that shows it is closing).
+    void SetSaveFailureReports(bool on) { reportSaveFailures_ = on; }
+
   private:
     void SaveIfEach();
+    // Saves the open document; a failed save of the settings file is said
+    // (see SetSaveFailureReports).
+    bool SaveDocument();
     // The keys of an AC sensor section; each missing or damaged key keeps
     // the sensor's value.
     void ReadAcSensor(const std::wstring& section, k7700::Sensor& sensor) const;
@@ -249,6 +260,9 @@ class IniConfig
     std::wstring documentPath_;
     std::shared_ptr<Tools::Config> document_;
     bool saveEachSection_ = true;
+    int lastSaveError_ = 0;
+    bool reportSaveFailures_ = true;
+    bool saveFailureShown_ = false;
 };
 
 // The program's one store.

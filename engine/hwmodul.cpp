@@ -5,6 +5,7 @@
 #include "core/base/datatype.h"
 #include "core/base/freqtables.h"
 #include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "device/instrument/modulsettings.h"
 #include "dsp/processors/densityprocessor.h"
 #include "dsp/processors/dependentprocessor.h"
@@ -23,6 +24,7 @@
 #include "model/buffer/meastimerecord.h"
 #include "model/buffer/writebudget.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/winerror.h"
 #include "platform/sys/wintime.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
@@ -393,9 +395,14 @@ bool HwModul::WaitForContinuousPiece()
     // the new piece.
     while (budget.IsReached() && IsRunning())
         sys::Sleep(100);
-    // A piece that could not be written ends the measurement.
+    // A piece that could not be written ends the measurement, and the page
+    // says so at its end ("Writing error" with the cause).
     if (budget.WriteFailed()) {
-        MainLog.Log(0, L"continuous saving failed, measurement stopped");
+        const uint32_t cause = budget.FailureCause();
+        MainLog.LogFormat(0, L"continuous saving failed, measurement stopped%s%s",
+                          cause != sys::ERROR_SUCCESS ? L": " : L"",
+                          cause != sys::ERROR_SUCCESS ? GetWinErrorText(cause).c_str() : L"");
+        Status().SetStoppedBySaveError(true);
         StopModul(false, false);
         return false;
     }

@@ -13,6 +13,7 @@
 #include "dsp/simdclones.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/project/projectrecorder.h"
+#include "platform/sys/winerror.h"
 #include "platform/sys/wintime.h"
 
 #include <time.h>
@@ -430,7 +431,7 @@ void RecordProcessor::Trigger(uint64_t time, int32_t bias)
     recordedTime_ = pretriggerTime_;
     const sys::FILETIME start = sys::u64_to_filetime(time - std::min(time, pretriggerTime_));
     if (recorder_ == nullptr || recorder_->BeginWrite(header_, start, bias) != 0) {
-        writeError_ = true;
+        NoteWriteError();
         return;
     }
     const bool data = dataRing_.Drain([this](const uint8_t* bytes, size_t count) {
@@ -441,7 +442,20 @@ void RecordProcessor::Trigger(uint64_t time, int32_t bias)
                                        static_cast<uint32_t>(count / sizeof(float)));
     });
     if (!preview)
-        writeError_ = true;
+        NoteWriteError();
+}
+
+void RecordProcessor::NoteWriteError()
+{
+    // Read before anything else can change it: the failed write's cause.
+    const uint32_t cause = sys::GetLastError();
+    writeError_ = true;
+    if (buffer_ == nullptr)
+        return;
+    std::lock_guard guard(buffer_->GetLock());
+    if (!buffer_->live.writeError)
+        buffer_->live.writeErrorCause = cause;
+    buffer_->live.writeError = true;
 }
 
 namespace
@@ -509,6 +523,9 @@ void RecordProcessor::ProcessBlock(uint64_t time, int32_t bias)
             return;
         // A failed write ends the recording; the buffer shows it at once,
         // since no later block updates it.
+        const bool earlier = writeError_;
+        if (!earlier)
+            NoteWriteError();
         writeError_ = true;
         finished_ = true;
         std::lock_guard guard(buffer_->GetLock());
@@ -594,15 +611,13 @@ void RecordProcessor::WriteTail()
         }
     }
     const bool written = recorder_ == nullptr || recorder_->EndWrite(tail) == 0;
+    // A tail that could not be written is a failed write like any other:
+    // the page reports it when the recording ends.
+    if (!written)
+        NoteWriteError();
     cpuTime_ += thread_cpu_ticks() - cpuStart;
     std::lock_guard guard(buffer_->GetLock());
     buffer_->live.writerCpuTime = static_cast<int64_t>(cpuTime_);
-    if (written)
-        return;
-    // A tail that could not be written is a failed write like any other:
-    // the page reports it when the recording ends.
-    writeError_ = true;
-    buffer_->live.writeError = true;
 }
 
 void RecordProcessor::FreeBuffers()

@@ -144,6 +144,9 @@ class RecordProcessor
 
     bool TestTrigger();
     void Trigger(uint64_t time, int32_t bias);
+    // A write failed: the flag, and in the buffer the flag with the cause
+    // (the thread's last error, read at once) of the first failure.
+    void NoteWriteError();
     void BuildBlock();
     void BuildPreview();
     void SetUpPreview();

@@ -117,7 +117,9 @@ void UtilsError::Show() const
 
 UtilsErrorWinError::UtilsErrorWinError(const std::wstring& text, const std::wstring& detail, uint32_t code)
 {
-    const std::wstring message = GetWinErrorText(code);
+    // No system error, no system message: the message of 0 says the
+    // operation succeeded.
+    const std::wstring message = code != sys::ERROR_SUCCESS ? GetWinErrorText(code) : std::wstring();
     MainLog.LogFormat(0, L"%s / 0x%x / %s", detail_or_text(text, detail).c_str(), code, message.c_str());
     AddText(text);
     AddText(message);
@@ -179,7 +181,10 @@ std::shared_ptr<UtilsError> MakeError(int code)
         const int precise = k7700::win_error_code(code);
         if (precise != code)
             return MakeError(precise);
-        return std::make_shared<UtilsErrorWinError>(headline, english, lastError);
+        // A failure that left no system error has no system message to add:
+        // "The operation completed successfully." would say the opposite.
+        if (lastError != sys::ERROR_SUCCESS)
+            return std::make_shared<UtilsErrorWinError>(headline, english, lastError);
     }
     return std::make_shared<UtilsError>(headline, english);
 }

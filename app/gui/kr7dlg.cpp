@@ -884,7 +884,11 @@ void CKR7Dlg::Cleanup()
         page_->Cleanup(true);
     DestroyPages(false);
     MainLog.Log(-1, L"Saving cfg");
+    // The window is closing (the machine may be powering off): a settings
+    // file that cannot be written is logged, not asked about.
+    GlobalConfig().SetSaveFailureReports(false);
     GlobalConfig().Save();
+    GlobalConfig().SetSaveFailureReports(true);
     MainLog.Log(-1, L"Cleanup done");
     cleanedUp_ = true;
 }

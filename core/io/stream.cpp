@@ -1,6 +1,7 @@
 #include "core/io/stream.h"
 
 #include "platform/sys/codepage.h"
+#include "platform/sys/winerror.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +22,14 @@ namespace
 std::string native_path(const std::wstring& path)
 {
     return sys::wide_to_utf8(path);
+}
+
+// A failed open, write or flush leaves its cause as the thread's last error,
+// for the callers that report the system's message with the stream's code.
+void note_failure(int err)
+{
+    errno = err != 0 ? err : EIO;
+    sys::set_last_error_from_errno();
 }
 
 int64_t descriptor_size(int fd)
@@ -48,6 +57,7 @@ bool StreamFile::Open(const std::wstring& path, int flags)
     Close();
     fd_ = ::open(native_path(path).c_str(), flags | O_CLOEXEC, 0666);
     if (fd_ < 0) {
+        note_failure(errno);
         error = STREAM_OPEN_FAILURE;
         return false;
     }
@@ -90,7 +100,10 @@ bool StreamFile::Close()
 
 int StreamFile::Flush()
 {
-    return ::fsync(fd_);
+    const int result = ::fsync(fd_);
+    if (result != 0)
+        note_failure(errno);
+    return result;
 }
 
 bool StreamFile::IsOpen()
@@ -105,16 +118,20 @@ bool StreamFile::Write(const void* data, uint32_t count)
 {
     const auto* p = static_cast<const uint8_t*>(data);
     uint32_t done = 0;
+    int err = 0;
     while (done < count) {
         const ssize_t n = ::write(fd_, p + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
             break;
+        }
         done += static_cast<uint32_t>(n);
     }
     if (done == count)
         return true;
+    note_failure(err);
     error = STREAM_WRITE_FAILURE;
     return false;
 }
@@ -197,6 +214,7 @@ bool StreamFileBuffered::Open(const std::wstring& path, const char* mode, bool a
     Close();
     file_ = std::fopen(native_path(path).c_str(), mode);
     if (file_ == nullptr) {
+        note_failure(errno);
         error = STREAM_OPEN_FAILURE;
         return false;
     }
@@ -239,7 +257,10 @@ bool StreamFileBuffered::Close()
 
 int StreamFileBuffered::Flush()
 {
-    return file_ != nullptr ? std::fflush(file_) : EOF;
+    const int result = file_ != nullptr ? std::fflush(file_) : EOF;
+    if (result != 0)
+        note_failure(file_ != nullptr ? errno : EBADF);
+    return result;
 }
 
 bool StreamFileBuffered::IsOpen()
@@ -252,10 +273,12 @@ bool StreamFileBuffered::IsOpen()
 
 bool StreamFileBuffered::Write(const void* data, uint32_t count)
 {
+    errno = 0;
     if (file_ != nullptr && std::fwrite(data, 1, count, file_) == count) {
         position_ = append_ || position_ < 0 ? -1 : position_ + count;
         return true;
     }
+    note_failure(file_ == nullptr ? EBADF : errno != 0 ? errno : EIO);
     position_ = -1;
     error = STREAM_WRITE_FAILURE;
     return false;

@@ -34,7 +34,8 @@ std::wstring FormatSystemMessage(uint32_t code)
 
 std::wstring GetLastErrorText()
 {
-    return GetWinErrorText(sys::GetLastError());
+    const uint32_t code = sys::GetLastError();
+    return code != sys::ERROR_SUCCESS ? GetWinErrorText(code) : std::wstring();
 }
 
 std::wstring ReplaceNewlines(const std::wstring& source)

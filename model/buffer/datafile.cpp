@@ -19,6 +19,7 @@
 #include "model/buffer/databuffer_typeinfo.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/winerror.h"
 
 namespace k7700
 {
@@ -362,6 +363,8 @@ bool DataFileStream::Open(const std::wstring& path, int flags)
     Close();
     const int fd = ::open(sys::wide_to_utf8(path).c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
+        // The cause stays as the thread's last error for the caller's report.
+        sys::set_last_error_from_errno();
         error = STREAM_OPEN_FAILURE;
         return false;
     }
@@ -429,8 +432,10 @@ int DataFileStream::Flush()
         return -1;
     if (!unflushed_)
         return 0;
-    if (::fdatasync(descriptor_->fd) != 0)
+    if (::fdatasync(descriptor_->fd) != 0) {
+        sys::set_last_error_from_errno();
         return -1;
+    }
     unflushed_ = false;
     return 0;
 }
@@ -460,8 +465,14 @@ uint32_t DataFileStream::WriteAt(const uint8_t* bytes, uint32_t count, int64_t a
         const ssize_t n = ::pwrite(descriptor_->fd, bytes + done, count - done, at + done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // The cause (a full disc, a failing device) stays as the
+            // thread's last error for the caller's report.
+            if (n == 0)
+                errno = EIO;
+            sys::set_last_error_from_errno();
             break;
+        }
         done += static_cast<uint32_t>(n);
     }
     return done;

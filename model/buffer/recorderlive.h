@@ -52,6 +52,8 @@ struct RecorderLive {
     // The record could not be written (a full disc, a failing device): the
     // recording ended; the record keeps the whole blocks written before.
     bool writeError = false;
+    // The Win32 code of the first failed write's cause (0: none known).
+    uint32_t writeErrorCause = 0;
     bool highSpeed = false;
     bool speedPresent = false;
     double speed = 0.0; // Hz

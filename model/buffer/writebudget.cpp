@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/base/filetimes.h"
+#include "platform/sys/winerror.h"
 
 namespace k7700
 {
@@ -35,6 +36,7 @@ void WriteBudget::Start(bool enable, uint64_t limit, uint64_t periodTicks, bool 
     armed = enable;
     rangeNames = 0;
     writeFailed = 0;
+    failureCause = 0;
     reached = 0;
     count = 0;
     bytesWritten = 0;
@@ -109,8 +111,20 @@ void WriteBudget::SetRangeNames(bool value)
 
 void WriteBudget::SetWriteFailed(bool value)
 {
+    const uint32_t cause = value ? sys::GetLastError() : sys::ERROR_SUCCESS;
     std::lock_guard guard(lock);
+    // The first failure's cause stays until the flag is cleared.
+    if (value && writeFailed == 0)
+        failureCause = cause;
+    if (!value)
+        failureCause = sys::ERROR_SUCCESS;
     writeFailed = value;
+}
+
+uint32_t WriteBudget::FailureCause()
+{
+    std::lock_guard guard(lock);
+    return failureCause;
 }
 
 bool WriteBudget::IsEnabled()

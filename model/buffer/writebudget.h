@@ -24,11 +24,15 @@ class WriteBudget
     void Poll(const sys::FILETIME& now);
     void Acknowledge();
     void SetRangeNames(bool value);
+    // Setting it takes the thread's last error as the failure's cause: call
+    // it right after the failed write.
     void SetWriteFailed(bool value);
 
     bool IsEnabled();
     bool IsReached();
     bool WriteFailed();
+    // The Win32 code of the failed write's cause (0: none known).
+    uint32_t FailureCause();
     sys::FILETIME ReachedTime();
     uint64_t BytesWritten();
     int32_t Count();
@@ -46,6 +50,7 @@ class WriteBudget
     int32_t count = 0;
     int32_t countLimit = 3225806;
     uint8_t writeFailed = 0;
+    uint32_t failureCause = 0;
     uint8_t reached = 0;
     uint8_t armed = 0;
     uint64_t bytesWritten = 0;

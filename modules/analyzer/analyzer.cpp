@@ -11,6 +11,7 @@
 #include "model/buffer/databuffer.h"
 #include "model/project/project.h"
 #include "modules/analyzer/analyzerset.h"
+#include "platform/sys/winerror.h"
 #include "text/langtexts.h"
 
 using k7700::DataBuffer;
@@ -250,7 +251,11 @@ bool Analyzer::LoadReferenceData()
 
 bool Analyzer::SaveSet()
 {
-    return setActual_ != nullptr && setActual_->Save();
+    if (setActual_ == nullptr) {
+        sys::SetLastError(sys::ERROR_SUCCESS); // nothing failed on the disc
+        return false;
+    }
+    return setActual_->Save();
 }
 
 bool Analyzer::QuerySaveSet(bool withCancel)

@@ -11,6 +11,7 @@
 #include "model/project/projectbufferlink.h"
 #include "model/project/projectnames.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/winerror.h"
 
 using k7700::DataBuffer;
 using k7700::ItemKind;
@@ -83,6 +84,8 @@ bool AnalyzerSet::StoredFolders(std::wstring& path, std::wstring& dataFolder) co
 
 bool AnalyzerSet::Save()
 {
+    // A failure that is no system error leaves no earlier one's cause.
+    sys::SetLastError(sys::ERROR_SUCCESS);
     std::wstring path;
     std::wstring dataFolder;
     if (!StoredFolders(path, dataFolder))
@@ -110,13 +113,21 @@ bool AnalyzerSet::Save()
         saved_ = true;
     }
     bool ok = true;
+    uint32_t cause = sys::ERROR_SUCCESS;
     for (DataBuffer* cell : cells_) {
         // A cell whose measure flag is off keeps its record out of the file.
         if (!IsMeasured(cell))
             continue;
-        if (!cell->Save(dataFolder, time, path))
+        if (!cell->Save(dataFolder, time, path)) {
+            if (ok)
+                cause = sys::GetLastError();
             ok = false;
+        }
     }
+    // The first failed cell's cause is the thread's last error on return,
+    // whatever the cells after it did.
+    if (!ok)
+        sys::SetLastError(cause);
     return ok;
 }
 

@@ -53,6 +53,8 @@ class AnalyzerSet
     // record of every measured cell whose record is not saved yet, all with
     // one time stamp. False when the script or any cell could not be
     // written; a failed script leaves every cell unwritten (and modified).
+    // After a failure the thread's last error is its cause (none for a
+    // failure that is no system error).
     bool Save();
     // Every cell opens its data file in the project and reads its record
     // directory (the cells' own results are not used). False without a

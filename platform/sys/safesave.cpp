@@ -1,6 +1,7 @@
 #include "platform/sys/safesave.h"
 
 #include "platform/sys/codepage.h"
+#include "platform/sys/winerror.h"
 
 #include <atomic>
 #include <cerrno>
@@ -131,7 +132,10 @@ int remove_stale(const std::filesystem::path& dir, const std::string& target)
 
 } // namespace
 
-SaveResult safe_save(const std::wstring& path, const std::string& bytes, const SaveOptions& options)
+namespace
+{
+
+SaveResult save_protocol(const std::wstring& path, const std::string& bytes, const SaveOptions& options)
 {
     const std::filesystem::path target = resolve_link(to_path(path));
     const std::filesystem::path dir = folder_of(target);
@@ -217,6 +221,22 @@ SaveResult safe_save(const std::wstring& path, const std::string& bytes, const S
     }
     if (options.flushFolder)
         sync_dir(dir);
+    return result;
+}
+
+} // namespace
+
+SaveResult safe_save(const std::wstring& path, const std::string& bytes, const SaveOptions& options)
+{
+    const SaveResult result = save_protocol(path, bytes, options);
+    if (!result.Ok()) {
+        // The errno and the thread's last error say why, right when the save
+        // returns, for the callers that turn a failed save into a result
+        // code and report the system's message with it (a refused check has
+        // no errno: a general failure).
+        errno = result.error;
+        SetLastError(result.error != 0 ? win32_from_errno(result.error) : ERROR_GEN_FAILURE);
+    }
     return result;
 }
 

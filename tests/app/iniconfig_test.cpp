@@ -13,6 +13,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/wformat.h"
 #include "tests/device/instrument/instrument_testutil.h"
+#include "tests/files/utils_testutil.h"
 #include "tests/support/discovered_instrument.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -330,10 +332,13 @@ TEST_F(IniConfigTest, ProfilesAreCopiesOfTheSettings)
 
 // A save that cannot reach the disc says so: the settings file keeps what
 // it held, an existing profile too, and a new profile does not appear at
-// all (not even empty).
+// all (not even empty). The settings file's failure is shown once, with
+// its cause, until a save goes through; a profile's is left to its caller,
+// which reads the cause.
 TEST_F(IniConfigTest, SavesOnAFullDiscReportFailureAndLeaveNoEmptyProfile)
 {
     MainLogCapture log;
+    RecordingMessageBox box;
     store.SetPaths(Settings(), Profiles());
     store.Load(true);
     r.globals.language = L"FRA";
@@ -343,17 +348,41 @@ TEST_F(IniConfigTest, SavesOnAFullDiscReportFailureAndLeaveNoEmptyProfile)
     {
         kr7test::FullDisc full(0);
         EXPECT_FALSE(store.Save());
+        EXPECT_FALSE(store.Save());
         EXPECT_FALSE(store.SaveProfileAs(L"A"));
+        EXPECT_EQ(store.LastSaveError(), ENOSPC);
         EXPECT_FALSE(store.SaveProfileAs(L"B"));
     }
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, L"Settings not saved");
+    EXPECT_EQ(box.shown[0].detail, L"There is not enough space on the disk.");
     EXPECT_FALSE(fs::exists(dir / "Profiles" / "B.cfg"));
     EXPECT_EQ(Tools::Config((dir / "Profiles" / "A.cfg").wstring()).GetString(L"globals", L"language", L""),
               L"FRA");
     EXPECT_EQ(Stored(L"globals", L"language"), L"FRA");
     // Once there is room again, the same saves go through.
     EXPECT_TRUE(store.SaveProfileAs(L"B"));
+    EXPECT_EQ(store.LastSaveError(), 0);
     EXPECT_EQ(Tools::Config((dir / "Profiles" / "B.cfg").wstring()).GetString(L"globals", L"language", L""),
               L"DEU");
+    ASSERT_TRUE(store.Save());
+    // A disc full again is said again; a window that is closing is not
+    // asked to say it.
+    r.globals.language = L"ITA";
+    {
+        kr7test::FullDisc full(0);
+        EXPECT_FALSE(store.Save());
+    }
+    EXPECT_EQ(box.shown.size(), 2u);
+    ASSERT_TRUE(store.Save());
+    r.globals.language = L"ESP";
+    store.SetSaveFailureReports(false);
+    {
+        kr7test::FullDisc full(0);
+        EXPECT_FALSE(store.Save());
+    }
+    store.SetSaveFailureReports(true);
+    EXPECT_EQ(box.shown.size(), 2u);
 }
 
 TEST_F(IniConfigTest, ProfileNamesThatAreNoPlainFileNameAreRefused)

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "model/buffer/writebudget.h"
+#include "platform/sys/winerror.h"
 #include "platform/sys/wintime.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/mainlog_capture.h"
@@ -125,13 +126,19 @@ TEST_F(ContinuousPieces, AFailedWriteStopsTheMeasurement)
     budget().Start(true, uint64_t{1} << 40, 0, true);
     ASSERT_TRUE(modul_.Start());
     ASSERT_TRUE(WaitFor([] { return budget().IsReached(); }));
+    sys::SetLastError(sys::ERROR_DISK_FULL); // what the failed append met
     budget().SetWriteFailed(true);
     budget().Acknowledge();
-    // The module ends by itself and says why.
+    // The module ends by itself and says why: in the log, and to the page
+    // through its status.
     modul_.WaitLoopEnd();
     EXPECT_FALSE(modul_.IsRunning());
     EXPECT_EQ(output.ReadingCount(), 0u);
-    EXPECT_EQ(log.Count("continuous saving failed, measurement stopped"), 1);
+    EXPECT_EQ(
+        log.Count("continuous saving failed, measurement stopped: There is not enough space on the disk."),
+        1);
+    EXPECT_TRUE(modul_.Status().IsStoppedBySaveError());
+    EXPECT_EQ(budget().FailureCause(), sys::ERROR_DISK_FULL);
 }
 
 TEST_F(ContinuousPieces, WithoutContinuousSavingTheModuleNeverWaits)

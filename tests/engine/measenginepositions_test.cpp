@@ -222,11 +222,14 @@ TEST(MeasEngineIoBoards, TheIoBoardRunsBesideTheModulesAndDropsItsRelayOnAModule
             ASSERT_TRUE(engine.AddMeas(meas, code, errors, warnings));
             ASSERT_TRUE(engine.EndInitialisation(errors));
             ASSERT_TRUE(engine.Start(errors));
-            ASSERT_TRUE(eventually([&] { return !starting_with(board.Commands(), "TBI;").empty(); }));
             if (c.relayDropped) {
+                // The module stays in error between its attempts (which
+                // pause): the relay goes off, and the board reads no input
+                // while it is off.
                 EXPECT_TRUE(
                     eventually([&] { return !starting_with(board.Commands(), "WDT:7d00;").empty(); }));
             } else {
+                ASSERT_TRUE(eventually([&] { return !starting_with(board.Commands(), "TBI;").empty(); }));
                 // The module's one reading is done; the board still runs.
                 ASSERT_TRUE(eventually([&] { return output.ReadingCount() != 0; }));
                 EXPECT_TRUE(engine.IsRunning());

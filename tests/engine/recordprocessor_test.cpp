@@ -13,6 +13,7 @@
 #include "core/base/helpers.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/project/projectrecorder.h"
+#include "platform/sys/winerror.h"
 #include "tests/engine/recordinput_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/save_faults.h"
@@ -243,14 +244,16 @@ TEST(RecordProcessor, AFailedWriteEndsTheRecording)
     // A full disc: "data" is the device that takes nothing.
     std::filesystem::create_symlink("/dev/full", f.tmp / "rec" / "data");
     ASSERT_TRUE(f.Init());
+    sys::SetLastError(sys::ERROR_FILE_NOT_FOUND); // what a look for a missing file leaves
     f.Run(3);
     EXPECT_TRUE(f.writer.HasWriteError());
     EXPECT_TRUE(f.writer.IsFinished());
     EXPECT_TRUE(f.Preview().empty()); // nothing written after the failed block
     std::lock_guard guard(f.buffer.GetLock());
     EXPECT_TRUE(f.buffer.live.finished);
-    EXPECT_TRUE(f.buffer.live.writeError);            // the page says why the recording ended
-    EXPECT_EQ(f.buffer.live.recordedTime, 1'250'000); // no block after the failing one
+    EXPECT_TRUE(f.buffer.live.writeError);                          // the page says why the recording ended
+    EXPECT_EQ(f.buffer.live.writeErrorCause, sys::ERROR_DISK_FULL); // and what the write met
+    EXPECT_EQ(f.buffer.live.recordedTime, 1'250'000);               // no block after the failing one
 }
 
 TEST(RecordProcessor, ATailThatCannotBeWrittenIsAWriteError)
@@ -261,11 +264,13 @@ TEST(RecordProcessor, ATailThatCannotBeWrittenIsAWriteError)
     ASSERT_FALSE(f.writer.HasWriteError());
     {
         kr7test::FullDisc full(0);
+        sys::SetLastError(sys::ERROR_SUCCESS);
         f.writer.WriteTail();
     }
     EXPECT_TRUE(f.writer.HasWriteError());
     std::lock_guard guard(f.buffer.GetLock());
     EXPECT_TRUE(f.buffer.live.writeError);
+    EXPECT_EQ(f.buffer.live.writeErrorCause, sys::ERROR_DISK_FULL);
 }
 
 TEST(RecordProcessor, ASecondPreparationMarksItsFirstBlockInvalid)

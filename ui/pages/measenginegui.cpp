@@ -3,14 +3,17 @@
 #include "core/base/textconv.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/kr7device.h"
 #include "device/links/powerscheme.h"
 #include "device/status/instrumentstatus.h"
 #include "files/datadisc.h"
+#include "model/buffer/writebudget.h"
 #include "model/project/triggerparam.h"
 #include "platform/gui/app.h"
 #include "platform/gui/wnd.h"
+#include "platform/sys/winerror.h"
 #include "text/errortexts.h"
 #include "text/frequencyunit.h"
 #include "text/langtexts.h"
@@ -28,6 +31,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -468,18 +473,22 @@ bool MeasEngineGuiUtils::OnMeasEnd()
     if (CWnd* main = AfxGetMainWnd())
         main->InvalidateRect(nullptr, TRUE);
 
-    std::vector<CString> messages;
+    // Each message with its detail (the cause, where one is known).
+    std::vector<std::pair<CString, CString>> messages;
     if (discFull)
-        messages.push_back(lang::Error::NoSpace());
+        messages.emplace_back(lang::Error::NoSpace(), CString());
     bool finished = false, saveError = false;
     for (const auto& source : sources_) {
         finished = finished || source->IsSourceFinished();
         saveError = saveError || source->IsStoppedBySaveError();
     }
     if (finished && !externalMultiplexer)
-        messages.push_back(lang::Error::EndOfRec());
-    if (saveError)
-        messages.push_back(lang::InterfaceError::Write());
+        messages.emplace_back(lang::Error::EndOfRec(), CString());
+    if (saveError) {
+        const uint32_t cause = k7700::WriteBudget::Instance().FailureCause();
+        messages.emplace_back(lang::InterfaceError::Write(),
+                              cause != sys::ERROR_SUCCESS ? CString(GetWinErrorText(cause)) : CString());
+    }
     for (const auto& source : sources_) {
         const int32_t code = source->GetErrorCode();
         if (code == 0 || !source->GetReportFlag())
@@ -489,12 +498,12 @@ bool MeasEngineGuiUtils::OnMeasEnd()
                 ? CString(L"Memory size required by measurements is higher then available memory. "
                           L"Decrease number of samples or lines.")
                 : DeviceErrorText(code);
-        messages.push_back(CString(source->GetName().c_str()) + L": " + text);
+        messages.emplace_back(CString(source->GetName().c_str()) + L": " + text, CString());
     }
     if (GlobalSettings().stopIfIcpError && anyIcpError_)
-        messages.push_back(lang::Error::Icp());
-    for (const CString& message : messages) {
-        CMsgDlg box(message, 33, 0, CString());
+        messages.emplace_back(lang::Error::Icp(), CString());
+    for (const auto& [message, detail] : messages) {
+        CMsgDlg box(message, 33, 0, detail);
         box.DoModal();
     }
     return !messages.empty();

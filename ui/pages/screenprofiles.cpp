@@ -6,6 +6,7 @@
 #include "app/iniconfig.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
+#include "core/log/syserror.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/links/powerscheme.h"
 #include "files/fsutils.h"
@@ -13,6 +14,7 @@
 #include "platform/gui/app.h"
 #include "platform/sys/fileapi.h"
 #include "platform/sys/safesave.h"
+#include "platform/sys/winerror.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
@@ -187,7 +189,10 @@ void Screen::OnDialogResult(WPARAM code, LPARAM id, int value, int, CString& tex
             MsgDlgOk(lang::Profiles::SettingsSaved(), CString());
             CloseDialogList(true);
         } else {
-            MsgDlgOk(lang::Profiles::SettingsNotSaved(), CString());
+            // With what the save met, when it was the disc.
+            const int err = config.LastSaveError();
+            MsgDlgOk(lang::Profiles::SettingsNotSaved(),
+                     err != 0 ? CString(GetWinErrorText(sys::win32_from_errno(err))) : CString());
         }
         return;
     case kSaveAsNew: {

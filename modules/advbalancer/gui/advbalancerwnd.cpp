@@ -7,6 +7,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "files/utilserror.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "modules/advbalancer/gui/advbalancerdlg.h"
 #include "modules/balancer/balancecalc.h"
@@ -1041,9 +1042,9 @@ void AdvBalancerWnd::ShowTrialWeightHints()
 int AdvBalancerWnd::SaveProject()
 {
     const int code = project_->Save();
-    if (code != 0)
-        MsgDlgOk(CString(lang::Messages::ErrSavingProject()),
-                 CString(L"Error while saving adv balancer project"));
+    // The headline, then what the failed save met (a full disc, a folder
+    // that takes nothing); the English detail goes to the log.
+    utils::ShowOnError(code, lang::Messages::ErrSavingProject(), L"Error while saving adv balancer project");
     return code;
 }
 

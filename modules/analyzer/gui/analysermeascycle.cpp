@@ -7,6 +7,7 @@
 
 #include "core/base/filetimes.h"
 #include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/sourceplaylist.h"
@@ -565,9 +566,11 @@ bool ScreenModulAnalyser::SaveData()
     while (!analyzer_.SaveSet()) {
         // Nothing measured is dropped: the records stay in memory, marked
         // unsaved, and the user may try again (after freeing the folder).
+        // The box names the failure's cause above the question.
+        const std::wstring cause = GetLastErrorText();
+        const CString detail((cause.empty() ? std::wstring() : cause + L"\n") + lang::Messages::SaveData());
         const uint32_t answer =
-            CMsgDlg(lang::InterfaceError::Write(), msgbtn::Ok | msgbtn::Cancel, 0, lang::Messages::SaveData())
-                .DoModal();
+            CMsgDlg(lang::InterfaceError::Write(), msgbtn::Ok | msgbtn::Cancel, 0, detail).DoModal();
         if (answer != msgbtn::Ok)
             return true;
     }

@@ -5,6 +5,7 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
@@ -24,6 +25,7 @@
 #include "modules/recorder/gui/wavexportdlg.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
+#include "platform/sys/winerror.h"
 #include "text/datetexts.h"
 #include "text/errortexts.h"
 #include "text/formatsettings.h"
@@ -341,11 +343,13 @@ void ScreenModulRecorder::StopMeas()
 void ScreenModulRecorder::OnMeasStopped()
 {
     int64_t recorded = 0;
+    uint32_t cause = sys::ERROR_SUCCESS;
     if (k7700::DataBufferRecord* buffer = RecordBuffer()) {
         std::lock_guard guard(buffer->GetLock());
         if (buffer->live.writeError)
             writeFailed_ = true;
         recorded = buffer->live.recordedTime;
+        cause = buffer->live.writeErrorCause;
     }
     // The length the recording was to reach (0: until stopped); a start
     // that failed recorded nothing and has said why.
@@ -368,7 +372,7 @@ void ScreenModulRecorder::OnMeasStopped()
     // whatever stopped it; what was recorded stays in the record.
     endedEarly_ = length > 0 && recorded < length;
     if (writeFailed_)
-        ShowWriteFailure();
+        ShowWriteFailure(cause);
     else if (endedEarly_)
         ReportEarlyEnd(recorded, length);
 }
@@ -386,11 +390,17 @@ void ScreenModulRecorder::ReportEarlyEnd(int64_t recorded, int64_t length)
     MsgDlgOk(lang::Messages::RecordError(), detail);
 }
 
-void ScreenModulRecorder::ShowWriteFailure()
+void ScreenModulRecorder::ShowWriteFailure(uint32_t cause)
 {
+    // The record's name with "Writing error", and below it what the write
+    // met (a full disc, a file grown to its limit), when the system said.
+    const std::wstring text = cause != sys::ERROR_SUCCESS ? GetWinErrorText(cause) : std::wstring();
     CString detail;
     detail.Format(L"%s: %s", record_.Name().c_str(), ErrorCodeText(k7700::kConvertWriteError).GetString());
-    MainLog.LogFormat(0, L"record \"%s\" cut by a write error", record_.Name().c_str());
+    if (!text.empty())
+        detail += CString(L"\n") + CString(text.c_str());
+    MainLog.LogFormat(0, L"record \"%s\" cut by a write error%s%s", record_.Name().c_str(),
+                      text.empty() ? L"" : L": ", text.c_str());
     MsgDlgOk(lang::Messages::RecordError(), detail);
 }
 

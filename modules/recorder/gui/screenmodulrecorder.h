@@ -126,7 +126,9 @@ class ScreenModulRecorder : public ScreenModul
     bool RecordListShown() const;
     void SelectInList(const CString& name);
     RECT GraphArea();
-    void ShowWriteFailure();
+    // The write failure's box; `cause` the Win32 code of what the write
+    // met (0: not known).
+    void ShowWriteFailure(uint32_t cause);
     // Logs a recording that ended before its length and, unless the user
     // stopped it, says so in a box.
     void ReportEarlyEnd(int64_t recorded, int64_t length);

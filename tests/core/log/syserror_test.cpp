@@ -22,6 +22,9 @@ TEST(SysErrorText, SystemMessagesWithoutLineEnd)
     sys::SetLastError(sys::ERROR_ACCESS_DENIED);
     EXPECT_EQ(GetLastErrorText(), GetWinErrorText(sys::ERROR_ACCESS_DENIED));
     EXPECT_FALSE(GetLastErrorText().empty());
+    // No last error is no cause: not the text that says it succeeded.
+    sys::SetLastError(sys::ERROR_SUCCESS);
+    EXPECT_EQ(GetLastErrorText(), L"");
 }
 
 TEST(SysErrorText, ReplaceNewlines)

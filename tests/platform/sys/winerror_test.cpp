@@ -28,6 +28,7 @@ TEST(WinErrorErrno, MapsEachErrnoToItsWin32Code)
         {EPIPE, 109},
         {ENOSPC, 112},
         {EDQUOT, 112},
+        {EFBIG, 223},
         {EROFS, 19},
         {ENAMETOOLONG, 206},
         {ENOTEMPTY, 145},
@@ -96,8 +97,9 @@ TEST(WinErrorText, EveryNamedCodeHasOneLineOfText)
         sys::ERROR_DISK_FULL,         sys::ERROR_INVALID_NAME,
         sys::ERROR_DIR_NOT_EMPTY,     sys::ERROR_BUSY,
         sys::ERROR_ALREADY_EXISTS,    sys::ERROR_FILENAME_EXCED_RANGE,
-        sys::ERROR_NOT_OWNER,         sys::ERROR_OPERATION_ABORTED,
-        sys::ERROR_IO_DEVICE,         sys::ERROR_TIMEOUT,
+        sys::ERROR_FILE_TOO_LARGE,    sys::ERROR_NOT_OWNER,
+        sys::ERROR_OPERATION_ABORTED, sys::ERROR_IO_DEVICE,
+        sys::ERROR_TIMEOUT,
     };
     for (uint32_t code : named) {
         const std::wstring text = sys::system_error_text(code);

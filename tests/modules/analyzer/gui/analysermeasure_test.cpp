@@ -429,16 +429,21 @@ TEST_P(AnalyserMeasuring, AFailedSaveKeepsTheRecordsAndSavesAgain)
         GTEST_SKIP() << "folders cannot be made read-only here";
 
     // "Writing error": Cancel keeps the record in memory.
+    std::wstring detail;
     uitest::DialogScript cancel;
     cancel.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
-        .then([this] {
-            shown_.push_back(dynamic_cast<CMsgDlg*>(gui::current_modal_window())->MainText().str());
+        .then([this, &detail] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            shown_.push_back(box->MainText().str());
+            detail = box->DetailText().str();
             Screenshot("analyser_write_error");
         })
         .key(VK_ESCAPE);
     Choose(1, ScreenModulAnalyser::kSaveData, cancel);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0], lang::InterfaceError::Write());
+    // The cause, then the question.
+    EXPECT_EQ(detail, L"Access is denied.\n" + lang::Messages::SaveData());
     EXPECT_TRUE(Page()->Model().IsModified());
     EXPECT_TRUE(Holds(Shown()[0]));
     std::map<std::string, std::string> after;

@@ -855,6 +855,10 @@ TEST_F(RecorderPage, AFailingDiscEndsTheRecordingWithAMessageAndKeepsEveryWholeB
     EXPECT_TRUE(page->WriteFailed());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find(L"Full"), std::wstring::npos);
+    // With what the write met: the file at the process's size limit.
+    EXPECT_NE(messages[0].find(L"The file size exceeds the limit allowed and cannot be saved."),
+              std::wstring::npos)
+        << sys::wide_to_utf8(messages[0]);
 
     // The data file holds what the disc took; the record counts its whole
     // blocks, and each of them reads back.
