@@ -140,7 +140,9 @@ TEST(BufferOutput, AWindowChangedInTheBuffersRecordReachesItsRunningProcessor)
     const struct {
         SpecWindows type;
         float shift, length;
-    } changes[] = {{SPEC_WIN_EXPONENTIAL, 1.0f, 2.0f}, {SPEC_WIN_TRANSIENT, 3.0f, 6.0f}, {SPEC_WIN_FLAT_TOP}};
+    } changes[] = {{SPEC_WIN_EXPONENTIAL, 1.0f, 2.0f},
+                   {SPEC_WIN_TRANSIENT, 3.0f, 6.0f},
+                   {SPEC_WIN_FLAT_TOP, 0.0f, 0.0f}};
     for (const auto& change : changes) {
         SCOPED_TRACE(int(change.type));
         DataCellTypeParam changed = buffer->item.typeParam;
