@@ -523,10 +523,8 @@ void RecordProcessor::ProcessBlock(uint64_t time, int32_t bias)
             return;
         // A failed write ends the recording; the buffer shows it at once,
         // since no later block updates it.
-        const bool earlier = writeError_;
-        if (!earlier)
+        if (!writeError_)
             NoteWriteError();
-        writeError_ = true;
         finished_ = true;
         std::lock_guard guard(buffer_->GetLock());
         buffer_->live.finished = true;
