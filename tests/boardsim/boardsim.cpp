@@ -410,8 +410,8 @@ int32_t WithNoise(const Board& b, const Modulus& span, int32_t board, int32_t ch
 constexpr uint64_t kRunSpanLimit = uint64_t{1} << 20;
 
 // In the plain copy and one for AVX-512 (its 64-bit multiplies and
-// conversions are single instructions there); a processor with AVX2 but
-// not AVX-512 runs NoiseRunAvx2 instead.
+// conversions are single instructions there); a processor with AVX2 and FMA
+// but not AVX-512 runs NoiseRunAvx2 instead.
 KR7SIM_WIDE_CLONES void NoiseRun(uint64_t key, uint64_t n, int32_t count, uint64_t span, int32_t noise,
                                  int32_t* out)
 {
@@ -515,7 +515,7 @@ bool HasAvx2()
 // 64-bit products of four lanes by one constant: AVX2 multiplies only 32 by
 // 32 bits, so the low product plus both cross products moved up by 32 bits
 // (the high product falls out of 64 bits).
-__attribute__((target("avx2"), always_inline)) inline __m256i Times(__m256i a, __m256i low, __m256i high)
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i Times(__m256i a, __m256i low, __m256i high)
 {
     const __m256i cross =
         _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), low), _mm256_mul_epu32(a, high));
@@ -524,22 +524,20 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Times(__m256i a, _
 
 // Exact doubles of lanes below 2^52: the lane as the mantissa of 2^52,
 // less 2^52.
-__attribute__((target("avx2"), always_inline)) inline __m256d Exact(__m256i a)
+__attribute__((target("avx2,fma"), always_inline)) inline __m256d Exact(__m256i a)
 {
     const __m256i magic = _mm256_set1_epi64x(0x4330000000000000);
     return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(a, magic)), _mm256_castsi256_pd(magic));
 }
 
-// NoiseRun four samples at a time on AVX2, which has no 64-bit multiply and
-// no conversion between 64-bit integers and doubles: SplitMix with the
-// products above, the hash's halves as exact doubles, x as NoiseRun forms
-// it. The quotient is x times the rounded 1 / span, whose floor t is the
-// true quotient, one less or one more (x / span < 2^34, off by far less than
-// one), and t·span stays below 2^53, so x - t·span is exact: the remainder,
-// or the remainder less or plus span, brought into 0 .. span - 1. Every
-// value is the one NoiseRun gives, which is the hash's remainder.
-__attribute__((target("avx2"))) void NoiseRunAvx2(uint64_t key, uint64_t n, int32_t count, uint64_t span,
-                                                  int32_t noise, int32_t* out)
+// NoiseRun four samples at a time on AVX2 (with FMA, which every processor
+// with AVX2 that this runs on has), which has no 64-bit multiply and no
+// conversion between 64-bit integers and doubles: SplitMix with the
+// products above, the hash's halves as exact doubles, then x, its quotient
+// and remainder as NoiseRun forms them. Every product and sum is exact, so
+// a fused multiply-add gives the same values.
+__attribute__((target("avx2,fma"))) void NoiseRunAvx2(uint64_t key, uint64_t n, int32_t count, uint64_t span,
+                                                      int32_t noise, int32_t* out)
 {
     const auto d = static_cast<double>(static_cast<int64_t>(span));
     const auto fold = static_cast<double>(static_cast<int64_t>((uint64_t{1} << 32) % span));
@@ -553,7 +551,6 @@ __attribute__((target("avx2"))) void NoiseRunAvx2(uint64_t key, uint64_t n, int3
     const __m256i four = _mm256_set1_epi64x(4);
     const __m256d dv = _mm256_set1_pd(d);
     const __m256d foldv = _mm256_set1_pd(fold);
-    const __m256d inverse = _mm256_set1_pd(1.0 / d);
     const __m256d zero = _mm256_setzero_pd();
     const __m128i noises = _mm_set1_epi32(noise);
     __m256i index =
@@ -565,17 +562,23 @@ __attribute__((target("avx2"))) void NoiseRunAvx2(uint64_t key, uint64_t n, int3
         x = Times(_mm256_xor_si256(x, _mm256_srli_epi64(x, 30)), m1, m1High);
         x = Times(_mm256_xor_si256(x, _mm256_srli_epi64(x, 27)), m2, m2High);
         x = _mm256_xor_si256(x, _mm256_srli_epi64(x, 31));
-        const __m256d folded = _mm256_add_pd(_mm256_mul_pd(Exact(_mm256_srli_epi64(x, 32)), foldv),
-                                             Exact(_mm256_and_si256(x, lowHalf)));
-        const __m256d t = _mm256_floor_pd(_mm256_mul_pd(folded, inverse));
-        __m256d rest = _mm256_sub_pd(folded, _mm256_mul_pd(t, dv));
+        const __m256d folded =
+            _mm256_fmadd_pd(Exact(_mm256_srli_epi64(x, 32)), foldv, Exact(_mm256_and_si256(x, lowHalf)));
+        const __m256d whole =
+            _mm256_round_pd(_mm256_div_pd(folded, dv), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        __m256d rest = _mm256_fnmadd_pd(whole, dv, folded);
         rest = _mm256_add_pd(rest, _mm256_and_pd(_mm256_cmp_pd(rest, zero, _CMP_LT_OQ), dv));
-        rest = _mm256_sub_pd(rest, _mm256_and_pd(_mm256_cmp_pd(rest, dv, _CMP_GE_OQ), dv));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                          _mm_sub_epi32(_mm256_cvttpd_epi32(rest), noises));
     }
     if (i < count)
         NoiseRun(key, n + static_cast<uint64_t>(i), count - i, span, noise, out + i);
+}
+
+bool HasAvx2Fma()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
 }
 
 bool HasAvx512()
@@ -690,7 +693,7 @@ void AppendBlock(Board& b, int32_t board)
             const uint64_t key =
                 b.seed ^ (static_cast<uint64_t>(board) << 56) ^ (static_cast<uint64_t>(c) << 48);
 #ifdef KR7SIM_NOISE_AVX2
-            if (HasAvx2() && !HasAvx512())
+            if (HasAvx2Fma() && !HasAvx512())
                 NoiseRunAvx2(key, b.nextSample, static_cast<int32_t>(kSamples), span.d, b.noise, run.data());
             else
 #endif
