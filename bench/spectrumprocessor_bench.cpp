@@ -9,7 +9,11 @@
 // which takes every frame's running average (its amplitude and phases
 // formed when they are read). BM_BarePipeline is the
 // physical limit: an FFTW_MEASURE r2c plan, one window multiply, |X|² and
-// one running sum per frame. The argument is 0 for one thread doing all
+// one running sum per frame. Its window multiply is the program's own
+// (ippsMul_64f, the kernel the processor's window runs), and its power sum
+// is built in the same copies as the processor's kernels (KR7_SIMD_CLONES:
+// the plain one and the AVX2 one, picked at load time), so that on every
+// machine both sides run the same instruction set. The argument is 0 for one thread doing all
 // channels, 1 for one thread per channel. BM_ProcessorOverBare runs both
 // (one thread) in pairs within each iteration. All channels read the same
 // samples. The processors' transform plans are the program's
@@ -20,7 +24,9 @@
 #include "bench/pairedruns.h"
 #include "bench/programplans.h"
 #include "dsp/fftwplans.h"
+#include "dsp/ipp.h"
 #include "dsp/processors/spectrumprocessor.h"
+#include "dsp/simdclones.h"
 #include "model/buffer/bufferoutput.h"
 #include "model/buffer/databuffer_kinds.h"
 
@@ -140,6 +146,14 @@ void BM_ProcessorPath(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
 }
 
+// The running sum of |X|² over the transform's lines, in the copies the
+// processor's kernels have (dsp/simdclones.h).
+KR7_SIMD_CLONES void add_powers(const fftw_complex* out, double* sum, int lines)
+{
+    for (int k = 0; k < lines; ++k)
+        sum[k] += out[k][0] * out[k][0] + out[k][1] * out[k][1];
+}
+
 struct Bare {
     double* in = fftw_alloc_real(kFrame);
     fftw_complex* out = fftw_alloc_complex(kFrame / 2 + 1);
@@ -163,12 +177,9 @@ struct Bare {
     void Run(const std::vector<double>& x)
     {
         for (size_t start = 0; start + kFrame <= x.size(); start += kFrame / 2) {
-            const double* f = x.data() + start;
-            for (int i = 0; i < kFrame; ++i)
-                in[i] = f[i] * window[size_t(i)];
+            ippsMul_64f(x.data() + start, window.data(), in, kFrame);
             fftw_execute(plan);
-            for (int k = 0; k <= kFrame / 2; ++k)
-                sum[size_t(k)] += out[k][0] * out[k][0] + out[k][1] * out[k][1];
+            add_powers(out, sum.data(), kFrame / 2 + 1);
         }
     }
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace SignalAnalysis
 {
@@ -73,16 +74,56 @@ namespace
 // Powers and their running sums of bins [from, to): sumInto = sumFrom +
 // power (the power alone for the first spectrum, sumFrom then unread; the
 // same array or another one left as it is); with Roots also the roots of
-// the mean; with Lines the bins are also added into lineSums. Plain loops
-// the compiler vectorises (dsp/ is built at -O3).
+// the mean; with Lines the bins are also added into lineSums.
 // The line sums go from lineFrom (the earlier sums) into lineSums: the same
 // array, or another one that is left as it is.
+// Four bins a step in explicit vectors (the bins' re, im pairs as they lie,
+// their squares paired up by a shuffle, the line sums added as they lie),
+// then the bins left over one by one: the same operations on every bin as
+// the loop of one bin, so the same bits in every copy.
+using v4d = double __attribute__((vector_size(32)));
+
 template <bool First, bool Roots, bool Lines>
 [[gnu::always_inline]] inline void powers_to_sum(const double* ccs, int from, int to, double powerScale,
                                                  const double* sumFrom, double* sumInto, double* roots,
                                                  double scale, double* lineSums, const double* lineFrom)
 {
-    for (int k = from; k < to; ++k) {
+    const v4d ps = v4d{} + powerScale;
+    const v4d rs = v4d{} + scale;
+    int k = from;
+    for (; k + 4 <= to; k += 4) {
+        v4d c0, c1;
+        std::memcpy(&c0, ccs + 2 * k, sizeof c0); // re, im of bins k and k + 1
+        std::memcpy(&c1, ccs + 2 * k + 4, sizeof c1);
+        const v4d s0 = c0 * c0;
+        const v4d s1 = c1 * c1;
+        const v4d re2 = __builtin_shufflevector(s0, s1, 0, 2, 4, 6);
+        const v4d im2 = __builtin_shufflevector(s0, s1, 1, 3, 5, 7);
+        v4d total = (re2 + im2) * ps;
+        if constexpr (!First) {
+            v4d before;
+            std::memcpy(&before, sumFrom + k, sizeof before);
+            total = before + total;
+        }
+        std::memcpy(sumInto + k, &total, sizeof total);
+        if constexpr (Roots) {
+            v4d r;
+            for (int j = 0; j < 4; ++j)
+                r[j] = std::sqrt(total[j]);
+            r *= rs;
+            std::memcpy(roots + k, &r, sizeof r);
+        }
+        if constexpr (Lines) {
+            v4d l0, l1;
+            std::memcpy(&l0, lineFrom + 2 * k, sizeof l0);
+            std::memcpy(&l1, lineFrom + 2 * k + 4, sizeof l1);
+            l0 += c0;
+            l1 += c1;
+            std::memcpy(lineSums + 2 * k, &l0, sizeof l0);
+            std::memcpy(lineSums + 2 * k + 4, &l1, sizeof l1);
+        }
+    }
+    for (; k < to; ++k) {
         const double re = ccs[2 * k];
         const double im = ccs[2 * k + 1];
         const double p = (re * re + im * im) * powerScale;

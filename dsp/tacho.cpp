@@ -83,6 +83,46 @@ bool TachoPulseEvaluator::Add(uint8_t bit)
     return true;
 }
 
+namespace
+{
+
+// The first index from `from` on (at most n) whose bit is set.
+size_t next_set(const uint8_t* bits, size_t from, size_t n)
+{
+    size_t i = from;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bits + i, sizeof word);
+        if (word != 0)
+            break;
+    }
+    while (i < n && bits[i] == 0)
+        ++i;
+    return i;
+}
+
+} // namespace
+
+void TachoPulseEvaluator::AddBlock(const uint8_t* bits, size_t n, uint8_t* pulses, double* speeds)
+{
+    size_t i = 0;
+    while (i < n) {
+        // While the bit stays as it was (clear, or set after an edge), no
+        // pulse comes: the count of samples goes on and the speed stays.
+        const size_t end = last_ ? std::find(bits + i, bits + n, uint8_t{0}) - bits : next_set(bits, i, n);
+        std::fill(pulses + i, pulses + end, uint8_t{0});
+        std::fill(speeds + i, speeds + end, speed_);
+        sinceLast_ += end - i;
+        i = end;
+        if (i == n)
+            break;
+        // A change: a rising edge is a pulse, a falling one only clears.
+        pulses[i] = Add(bits[i]) ? 1 : 0;
+        speeds[i] = speed_;
+        ++i;
+    }
+}
+
 void TachoPulseEvaluator::Restart()
 {
     last_ = 0;

@@ -38,6 +38,10 @@ class TachoPulseEvaluator
     void Setup(const double params[3], double sampleRate, int32_t, int32_t);
     // One delayed tacho bit per sample; true when a pulse was accepted.
     bool Add(uint8_t bit);
+    // Add of each of n bits in order: pulses[i] is 1 where Add accepted a
+    // pulse (else 0), speeds[i] the Speed() after bit i. The stretches
+    // between two edges go at once.
+    void AddBlock(const uint8_t* bits, size_t n, uint8_t* pulses, double* speeds);
     double Speed() const { return speed_; }
     void Restart();
     // 0: no pulse seen yet, 1: one pulse, 2: running (a speed is known).

@@ -475,10 +475,8 @@ bool RawChannelBlock::Decode(const uint8_t* block, size_t size, SignalAnalysis::
     delay_.Delay(pulsesA_.data() + counter_, n);
     const uint32_t at = counter_ + n;
     if (useInternal_ && !external_) {
-        for (uint32_t i = counter_; i < at; ++i) {
-            pulsesB_[i] = internal_.Add(pulsesA_[i]) ? 1 : 0;
-            speeds_[i] = internal_.Speed();
-        }
+        internal_.AddBlock(pulsesA_.data() + counter_, n, pulsesB_.data() + counter_,
+                           speeds_.data() + counter_);
     } else {
         std::memcpy(pulsesB_.data() + counter_, pulsesA_.data() + counter_, n);
     }

@@ -36,11 +36,14 @@
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
 #if defined(__clang__)
 #define KR7SIM_CLONES __attribute__((target_clones("avx512dq", "avx2", "default")))
+#define KR7SIM_WIDE_CLONES __attribute__((target_clones("avx512dq", "default")))
 #else
 #define KR7SIM_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#define KR7SIM_WIDE_CLONES __attribute__((target_clones("arch=x86-64-v4", "default")))
 #endif
 #else
 #define KR7SIM_CLONES
+#define KR7SIM_WIDE_CLONES
 #endif
 
 namespace
@@ -414,8 +417,11 @@ int32_t WithNoise(const Board& b, const Modulus& span, int32_t board, int32_t ch
 // remainder less span.
 constexpr uint64_t kRunSpanLimit = uint64_t{1} << 20;
 
-KR7SIM_CLONES void NoiseRun(uint64_t key, uint64_t n, int32_t count, uint64_t span, int32_t noise,
-                            int32_t* out)
+// In the plain copy and one for AVX-512 (its 64-bit multiplies and
+// conversions are single instructions there); a processor with AVX2 and FMA
+// but not AVX-512 runs NoiseRunAvx2 instead.
+KR7SIM_WIDE_CLONES void NoiseRun(uint64_t key, uint64_t n, int32_t count, uint64_t span, int32_t noise,
+                                 int32_t* out)
 {
     const auto d = static_cast<double>(static_cast<int64_t>(span));
     const auto fold = static_cast<double>(static_cast<int64_t>((uint64_t{1} << 32) % span));
@@ -513,6 +519,82 @@ bool HasAvx2()
     return has;
 }
 #define KR7SIM_PACK_AVX2 1
+
+// 64-bit products of four lanes by one constant: AVX2 multiplies only 32 by
+// 32 bits, so the low product plus both cross products moved up by 32 bits
+// (the high product falls out of 64 bits).
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i Times(__m256i a, __m256i low, __m256i high)
+{
+    const __m256i cross =
+        _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), low), _mm256_mul_epu32(a, high));
+    return _mm256_add_epi64(_mm256_mul_epu32(a, low), _mm256_slli_epi64(cross, 32));
+}
+
+// Exact doubles of lanes below 2^52: the lane as the mantissa of 2^52,
+// less 2^52.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256d Exact(__m256i a)
+{
+    const __m256i magic = _mm256_set1_epi64x(0x4330000000000000);
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(a, magic)), _mm256_castsi256_pd(magic));
+}
+
+// NoiseRun four samples at a time on AVX2 (with FMA, which every processor
+// with AVX2 that this runs on has), which has no 64-bit multiply and no
+// conversion between 64-bit integers and doubles: SplitMix with the
+// products above, the hash's halves as exact doubles, then x, its quotient
+// and remainder as NoiseRun forms them. Every product and sum is exact, so
+// a fused multiply-add gives the same values.
+__attribute__((target("avx2,fma"))) void NoiseRunAvx2(uint64_t key, uint64_t n, int32_t count, uint64_t span,
+                                                      int32_t noise, int32_t* out)
+{
+    const auto d = static_cast<double>(static_cast<int64_t>(span));
+    const auto fold = static_cast<double>(static_cast<int64_t>((uint64_t{1} << 32) % span));
+    const __m256i keys = _mm256_set1_epi64x(static_cast<long long>(key));
+    const __m256i golden = _mm256_set1_epi64x(static_cast<long long>(0x9E3779B97F4A7C15ull));
+    const __m256i m1 = _mm256_set1_epi64x(0xBF58476D1CE4E5B9ull & 0xFFFFFFFFu);
+    const __m256i m1High = _mm256_set1_epi64x(0xBF58476D1CE4E5B9ull >> 32);
+    const __m256i m2 = _mm256_set1_epi64x(0x94D049BB133111EBull & 0xFFFFFFFFu);
+    const __m256i m2High = _mm256_set1_epi64x(0x94D049BB133111EBull >> 32);
+    const __m256i lowHalf = _mm256_set1_epi64x(0xFFFFFFFF);
+    const __m256i four = _mm256_set1_epi64x(4);
+    const __m256d dv = _mm256_set1_pd(d);
+    const __m256d foldv = _mm256_set1_pd(fold);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m128i noises = _mm_set1_epi32(noise);
+    __m256i index =
+        _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(n)), _mm256_setr_epi64x(0, 1, 2, 3));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m256i x = _mm256_add_epi64(_mm256_xor_si256(keys, index), golden);
+        index = _mm256_add_epi64(index, four);
+        x = Times(_mm256_xor_si256(x, _mm256_srli_epi64(x, 30)), m1, m1High);
+        x = Times(_mm256_xor_si256(x, _mm256_srli_epi64(x, 27)), m2, m2High);
+        x = _mm256_xor_si256(x, _mm256_srli_epi64(x, 31));
+        const __m256d folded =
+            _mm256_fmadd_pd(Exact(_mm256_srli_epi64(x, 32)), foldv, Exact(_mm256_and_si256(x, lowHalf)));
+        const __m256d whole =
+            _mm256_round_pd(_mm256_div_pd(folded, dv), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        __m256d rest = _mm256_fnmadd_pd(whole, dv, folded);
+        rest = _mm256_add_pd(rest, _mm256_and_pd(_mm256_cmp_pd(rest, zero, _CMP_LT_OQ), dv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_sub_epi32(_mm256_cvttpd_epi32(rest), noises));
+    }
+    if (i < count)
+        NoiseRun(key, n + static_cast<uint64_t>(i), count - i, span, noise, out + i);
+}
+
+bool HasAvx2Fma()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+
+bool HasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512dq");
+    return has;
+}
+#define KR7SIM_NOISE_AVX2 1
 #endif
 
 int32_t Sample(Board& b, int32_t board, int32_t channel, uint64_t n)
@@ -618,7 +700,12 @@ void AppendBlock(Board& b, int32_t board)
         } else if (b.noise > 0 && span.d < kRunSpanLimit) {
             const uint64_t key =
                 b.seed ^ (static_cast<uint64_t>(board) << 56) ^ (static_cast<uint64_t>(c) << 48);
-            NoiseRun(key, b.nextSample, static_cast<int32_t>(kSamples), span.d, b.noise, run.data());
+#ifdef KR7SIM_NOISE_AVX2
+            if (HasAvx2Fma() && !HasAvx512())
+                NoiseRunAvx2(key, b.nextSample, static_cast<int32_t>(kSamples), span.d, b.noise, run.data());
+            else
+#endif
+                NoiseRun(key, b.nextSample, static_cast<int32_t>(kSamples), span.d, b.noise, run.data());
             AddTone(values.data(), values.size(), phase[c], run.data(), kSamples);
         } else {
             size_t at = phase[c];
