@@ -853,9 +853,8 @@ TEST(MeasEngineBuffers, AMerolCellGivesItsVelocitiesInMmPerSecondAndItsAccelerat
         ASSERT_NE(buffer, nullptr);
         MeasEngine engine;
         engine.SetInstrument(&instrument);
-        std::vector<CString> errors, warnings;
-        int32_t code = -1;
-        ASSERT_TRUE(engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings)) << code;
+        std::vector<CString> errors;
+        ASSERT_TRUE(add_buffers(engine, {buffer.get()}, errors));
         ASSERT_TRUE(run_to_end(engine, errors));
         engine.Close();
 

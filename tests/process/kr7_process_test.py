@@ -1811,6 +1811,23 @@ class Kr7Process(unittest.TestCase):
     # Trial weights (grams, the program's angle) of planes 1 and 2.
     TRIAL_WEIGHTS = ((12, 60), (15, 90))
 
+    def initial_and_trial_runs(self, program, rotor, planes, run):
+        """The initial run, then a trial run per plane, its trial weight
+        entered on the page and placed in the rig file (the earlier ones kept
+        on), each run measured by `run`; then the result view, whose box
+        takes the trial weights off."""
+        run(program)
+        placed = []
+        for plane in range(1, planes + 1):
+            next_balancing_screen(program)
+            grams, angle = self.TRIAL_WEIGHTS[plane - 1]
+            enter_trial_weight(program, grams, angle)
+            placed.append((plane, grams, angle))
+            self.place_weights(rotor, placed)
+            run(program)
+        next_balancing_screen(program)
+        answer_box(program)
+
     def place_weights(self, rotor, weights):
         """The rig file of the rotor with `weights` placed ((plane, grams,
         the program's angle) each, at the rig's angle), a 25 Hz tacho and
@@ -1873,18 +1890,7 @@ class Kr7Process(unittest.TestCase):
             program.key("F7", "Return", pause=1.0)
             self.choose_planes(program, planes)
             program.key("Left", pause=1.5)
-        self.measure_clean_run(program)
-        placed = []
-        for plane in range(1, planes + 1):
-            next_balancing_screen(program)
-            grams, angle = self.TRIAL_WEIGHTS[plane - 1]
-            enter_trial_weight(program, grams, angle)
-            placed.append((plane, grams, angle))
-            self.place_weights(rotor, placed)
-            self.measure_clean_run(program)
-        # The result view and its box: the trial weights come off.
-        next_balancing_screen(program)
-        answer_box(program)
+        self.initial_and_trial_runs(program, rotor, planes, self.measure_clean_run)
         sections = balancing_sections(write_balancing_csv(program, self.work))
         points = ["point %s" % "AB"[k] for k in range(planes)]
         figures = []
@@ -1973,18 +1979,7 @@ class Kr7Process(unittest.TestCase):
             program.key("Down", "Return", pause=1.0)
         program.key("Left", pause=1.5)
         program.key("Left", pause=1.5)
-        self.finish_advanced_run(program)
-        placed = []
-        for plane in range(1, planes + 1):
-            next_balancing_screen(program)
-            grams, angle = self.TRIAL_WEIGHTS[plane - 1]
-            enter_trial_weight(program, grams, angle)
-            placed.append((plane, grams, angle))
-            self.place_weights(rotor, placed)
-            self.finish_advanced_run(program)
-        # The result view and its box: the trial weights come off.
-        next_balancing_screen(program)
-        answer_box(program)
+        self.initial_and_trial_runs(program, rotor, planes, self.finish_advanced_run)
         sections = self.write_advanced_balancing_report(program)
         points = ["Point %s" % "AB"[k] for k in range(planes)]
         trial_runs = ["Trial Run"] if planes == 1 else ["Trial Run %d" % r for r in range(1, planes + 1)]

@@ -343,14 +343,11 @@ inline uint8_t recording_byte(int g, uint64_t block, uint64_t i)
     return static_cast<uint8_t>(g * 131 + block * 17 + i * 7);
 }
 
-inline bool save_recording(const std::wstring& dir, int g)
+// Writes generation g into the open record: writing begins with g as the
+// time zone bias, kRecordBlocks blocks and preview points of a pattern of
+// g, then the tail of g.
+inline bool write_recording(k7700::ProjectRecorder& recorder, int g)
 {
-    const std::wstring name = recording_name(g);
-    if (k7700::ProjectRecorder::CreateRecordDir(dir, name) != 0)
-        return false;
-    k7700::ProjectRecorder recorder;
-    if (recorder.Open(dir, name) != 0)
-        return false;
     const k7700::RecordHeader header = recorder.GetInfo().header;
     if (recorder.BeginWrite(header, recorder.GetStartTime(), g) != 0)
         return false;
@@ -367,23 +364,17 @@ inline bool save_recording(const std::wstring& dir, int g)
     return recorder.EndWrite(tail_of(g)) == 0;
 }
 
-// Whether record `name` of generation g opens whole: its header carries g
-// (or, before writing began, no g and no data), every whole block holds the
-// pattern of g, and a record with its tail has all its blocks and points.
-// `complete` tells whether its tail was written.
-inline bool recording_whole(const std::wstring& dir, int g, bool& complete)
+// Whether the open record holds generation g whole: every whole block of
+// g's pattern, and a complete tail only with g's tail, all its blocks and
+// points (a clear tail: cut while recording). `complete` tells whether its
+// tail was written.
+inline bool holds_generation(k7700::ProjectRecorder& recorder, int g, bool& complete)
 {
     complete = false;
-    k7700::ProjectRecorder recorder;
-    if (recorder.Open(dir, recording_name(g)) != 0)
-        return false;
-    const int bias = recorder.GetInfo().header.bias;
     const uint64_t blocks = recorder.GetBlockCount();
-    if (bias != g)
-        return blocks == 0; // made, writing not begun
     const uint64_t size = recorder.GetInfo().header.GetBlockSize();
     std::vector<uint8_t> block(size);
-    if (blocks > 0 && recorder.OpenData() != 0)
+    if (blocks > static_cast<uint64_t>(kRecordBlocks) || (blocks > 0 && recorder.OpenData() != 0))
         return false;
     for (uint64_t b = 0; b < blocks; ++b) {
         if (recorder.ReadData(block.data(), static_cast<uint32_t>(size)) != 0)
@@ -394,11 +385,35 @@ inline bool recording_whole(const std::wstring& dir, int g, bool& complete)
     }
     recorder.CloseData();
     if (recorder.GetTail() == k7700::RecordTail::Default())
-        return blocks <= static_cast<uint64_t>(kRecordBlocks); // cut while recording
+        return true;
     complete = true;
     return recorder.GetTail() == tail_of(g) && blocks == static_cast<uint64_t>(kRecordBlocks) &&
            recorder.GetDataFileSize() == blocks * size &&
            recorder.GetPreviewCount() == static_cast<uint64_t>(kRecordBlocks);
+}
+
+inline bool save_recording(const std::wstring& dir, int g)
+{
+    const std::wstring name = recording_name(g);
+    if (k7700::ProjectRecorder::CreateRecordDir(dir, name) != 0)
+        return false;
+    k7700::ProjectRecorder recorder;
+    return recorder.Open(dir, name) == 0 && write_recording(recorder, g);
+}
+
+// Whether record `name` of generation g opens whole: its header carries g
+// (or, before writing began, no g and no data), every whole block holds the
+// pattern of g, and a record with its tail has all its blocks and points.
+// `complete` tells whether its tail was written.
+inline bool recording_whole(const std::wstring& dir, int g, bool& complete)
+{
+    complete = false;
+    k7700::ProjectRecorder recorder;
+    if (recorder.Open(dir, recording_name(g)) != 0)
+        return false;
+    if (recorder.GetInfo().header.bias != g)
+        return recorder.GetBlockCount() == 0; // made, writing not begun
+    return holds_generation(recorder, g, complete);
 }
 
 // Settles the folder as the recorder does when it opens its project, then
@@ -479,20 +494,7 @@ inline bool save_rerecording(const std::wstring& dir, int g)
     if (recorder.Open(dir, L"rr") != 0 &&
         (k7700::ProjectRecorder::CreateRecordDir(dir, L"rr") != 0 || recorder.Open(dir, L"rr") != 0))
         return false;
-    const k7700::RecordHeader header = recorder.GetInfo().header;
-    if (recorder.BeginWrite(header, recorder.GetStartTime(), g) != 0)
-        return false;
-    const uint64_t size = recorder.GetInfo().header.GetBlockSize();
-    std::vector<uint8_t> block(size);
-    std::vector<float> point(static_cast<size_t>(recorder.GetPreviewValueCount()), static_cast<float>(g));
-    for (int b = 0; b < kRecordBlocks; ++b) {
-        for (uint64_t i = 0; i < size; ++i)
-            block[i] = recording_byte(g, static_cast<uint64_t>(b), i);
-        if (!recorder.WriteData(block.data(), static_cast<uint32_t>(size)) ||
-            !recorder.WritePreview(point.data(), static_cast<uint32_t>(point.size())))
-            return false;
-    }
-    return recorder.EndWrite(tail_of(g)) == 0;
+    return write_recording(recorder, g);
 }
 
 // The generation of the record "rr" (its header's): every whole block of its
@@ -507,26 +509,8 @@ inline std::vector<int> load_rerecording(const std::wstring& dir)
     if (recorder.Open(dir, L"rr") != 0)
         return {-1};
     const int g = recorder.GetInfo().header.bias;
-    const uint64_t blocks = recorder.GetBlockCount();
-    const uint64_t size = recorder.GetInfo().header.GetBlockSize();
-    std::vector<uint8_t> block(size);
-    if (blocks > static_cast<uint64_t>(kRecordBlocks) || (blocks > 0 && recorder.OpenData() != 0))
-        return {-1};
-    for (uint64_t b = 0; b < blocks; ++b) {
-        if (recorder.ReadData(block.data(), static_cast<uint32_t>(size)) != 0)
-            return {-1};
-        for (uint64_t i = 0; i < size; ++i)
-            if (block[i] != recording_byte(g, b, i))
-                return {-1};
-    }
-    recorder.CloseData();
-    const bool all = blocks == static_cast<uint64_t>(kRecordBlocks);
-    if (recorder.GetTail() == k7700::RecordTail::Default())
-        return {g};
-    const bool whole = recorder.GetTail() == tail_of(g) && all &&
-                       recorder.GetDataFileSize() == blocks * size &&
-                       recorder.GetPreviewCount() == static_cast<uint64_t>(kRecordBlocks);
-    return {whole ? g : -1};
+    bool complete = false;
+    return {holds_generation(recorder, g, complete) ? g : -1};
 }
 
 // ------------------------------------------------------ balancer project

@@ -133,6 +133,12 @@ class Screen : public CWnd
     void SetDialogKeysOld();
     void SetMenuKeys();
     void SetDialogKeys(bool clearBottom);
+    // The keys of an open list, where one is: a menu's (SetMenuKeys), a
+    // dialog's or the second list's (SetDialogKeys without clearing the
+    // bottom row); true when a list is open and its keys are set. The Old
+    // form does the same with SetListKeysOld and SetDialogKeysOld.
+    bool SetOpenListKeys();
+    bool SetOpenListKeysOld();
     int ShowListHint();
     bool DialogListHasRight() const;
     CString GetShortcutText(int n) const;

@@ -342,6 +342,28 @@ void Screen::SetListKeysOld()
     legend.RefreshPage(true);
 }
 
+bool Screen::SetOpenListKeys()
+{
+    if (MenuList())
+        SetMenuKeys();
+    else if (DialogList() || SecondList())
+        SetDialogKeys(false);
+    else
+        return false;
+    return true;
+}
+
+bool Screen::SetOpenListKeysOld()
+{
+    if (MenuList())
+        SetListKeysOld();
+    else if (DialogList() || SecondList())
+        SetDialogKeysOld();
+    else
+        return false;
+    return true;
+}
+
 void Screen::SetDialogKeysOld()
 {
     MySelectDlg* list = OpenList();

@@ -535,14 +535,8 @@ void ScreenLauncher::FillKeys()
     SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(7), acts(7), nullptr, shortcutKeys[7].get());
     SoftKeys::SetKeyText(softkey::kF10, GetShortcutText(8), acts(8), nullptr, shortcutKeys[8].get());
     SoftKeys::SetKeyText(softkey::kF11, lang::MenuGlobals::MENU(), true, nullptr, &menuKey4);
-    if (MenuList()) {
-        SetMenuKeys();
+    if (SetOpenListKeys())
         return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeys(false);
-        return;
-    }
     for (int k = 0; k < 6; ++k)
         SoftKeys::SetKeyText(softkey::kF2 + k, GetShortcutText(k), acts(k), nullptr,
                              shortcutKeys[static_cast<size_t>(k)].get());

@@ -79,13 +79,7 @@ void SingleWindowPage::FillKeys()
 {
     if (SetEngineNoteKeys())
         return;
-    if (MenuList()) {
-        SetMenuKeys();
-        BuildKeyStrip();
-        return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeys(false);
+    if (SetOpenListKeys()) {
         BuildKeyStrip();
         return;
     }
@@ -121,14 +115,8 @@ void SingleWindowPage::FillKeysOld()
                       0);
     legend.SetKeyText(9, nullptr, measuring ? CString() : CString(lang::Menu::MainScreen()),
                       measuring ? 0 : 1, 0);
-    if (MenuList()) {
-        SetListKeysOld();
+    if (SetOpenListKeysOld())
         return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeysOld();
-        return;
-    }
     legend.UpdateIcons();
     ShowBtnLabels(false);
     for (int key : {KeyLegend::kShiftKey, KeyLegend::kTabKey, KeyLegend::kF2Key, KeyLegend::kF3Key,

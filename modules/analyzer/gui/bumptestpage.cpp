@@ -418,14 +418,8 @@ void ScreenModulBumpTest::FillKeysOld()
         return;
     }
     FillMenuKeysOld(HasMeasuredSpectra());
-    if (MenuList()) {
-        SetListKeysOld();
+    if (SetOpenListKeysOld())
         return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeysOld();
-        return;
-    }
     KeyLegend& legend = NormalKeyLegend();
     const bool idle = !IsMeasuring();
     legend.UpdateIcons();

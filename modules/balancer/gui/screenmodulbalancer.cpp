@@ -347,14 +347,8 @@ void ScreenModulBalancer::FillKeysOld()
 {
     // An open menu takes the arrows, whatever the run or the list below it
     // allows.
-    if (MenuList()) {
-        SetListKeysOld();
+    if (SetOpenListKeysOld())
         return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeysOld();
-        return;
-    }
     KeyLegend& legend = NormalKeyLegend();
     const bool open = measWnd_ != nullptr;
     // F3 has nothing to do on this page (a list leaves its "Select" there).

@@ -211,14 +211,8 @@ CString ScreenModulCalib::StateKeyText() const
 
 void ScreenModulCalib::FillKeys()
 {
-    if (MenuList()) {
-        SetMenuKeys();
+    if (SetOpenListKeys())
         return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeys(false);
-        return;
-    }
     const bool measuring = IsMeasuring();
     SoftKeys::SetKeyText(0, StateKeyText(), true, nullptr, &connectKey_);
     SoftKeys::SetKeyText(1, L"ICP\noff", !measuring && AnyIcpOn(), nullptr, &icpKey_);
@@ -246,14 +240,8 @@ void ScreenModulCalib::FillKeysOld()
         legend.SetKeyText(8, nullptr, lang::Menu::Global(), 1, 0);
         legend.SetKeyText(9, nullptr, lang::Menu::MainScreen(), 1, 0);
     }
-    if (MenuList()) {
-        SetListKeysOld();
+    if (SetOpenListKeysOld())
         return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeysOld();
-        return;
-    }
     for (int key : {KeyLegend::kEscapeKey, KeyLegend::kF2Key, KeyLegend::kF3Key, KeyLegend::kRightKey,
                     KeyLegend::kLeftKey, KeyLegend::kDownKey, KeyLegend::kUpKey})
         legend.SetKeyText(key, nullptr, CString(), 0, 0);

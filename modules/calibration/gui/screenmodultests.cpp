@@ -110,14 +110,8 @@ void ScreenModulTests::FillKeysOld()
     legend.SetKeyText(KeyLegend::kF7Key, nullptr, CString(), 0, 0);
     legend.SetKeyText(8, nullptr, CString(), 0, 0);
     legend.SetKeyText(9, nullptr, lang::Menu::MainScreen(), !measuring, 0);
-    if (MenuList()) {
-        SetListKeysOld();
+    if (SetOpenListKeysOld())
         return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeysOld();
-        return;
-    }
     legend.SetKeyText(KeyLegend::kEnterKey,
                       SharedKeyPicture(measuring ? sharedkey::kStop : sharedkey::kStart),
                       measuring ? lang::Buttons::Stop() : lang::Buttons::Start(), 1, 0);
@@ -142,14 +136,8 @@ void ScreenModulTests::FillKeysOld()
 
 void ScreenModulTests::FillKeys()
 {
-    if (MenuList()) {
-        SetMenuKeys();
+    if (SetOpenListKeys())
         return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeys(false);
-        return;
-    }
     if (SetEngineNoteKeys())
         return;
     const bool measuring = IsMeasuring();

@@ -48,6 +48,20 @@ bool EnterText(const CString& title, const CString& initial, int maxLength, CStr
     return ok;
 }
 
+// The fields of a wideband RMS reading (detection RMS, no statistical
+// averaging) over [fmin, fmax] Hz, each reading `samples` long.
+std::function<void(k7700::DataCellTypeParam&)> wideband_rms(float fmin, float fmax, uint32_t samples)
+{
+    return [fmin, fmax, samples](k7700::DataCellTypeParam& r) {
+        k7700::WidebandParams& p = r.params.wideband;
+        p.detectType = static_cast<k7700::DetectTypes>(0);
+        p.fmin = fmin;
+        p.samples = samples;
+        p.statAvgType = static_cast<k7700::StatAveragingTypes>(0);
+        p.fmax = fmax;
+    };
+}
+
 } // namespace
 
 RECT PageWorkArea(Screen& page)
@@ -234,14 +248,7 @@ TestScreenMeas::TestScreenMeas(ScreenModul* page) : TestScreen(page)
     // One wideband RMS value in millivolts per channel, of the whole band up
     // to 25600 Hz, one reading of a second at 65536 Hz.
     MakeBuffers(k7700::DT_WIDEBAND, L"AC", k7700::Unit{k7700::UNIT_VOLT, 5}, 1,
-                [](k7700::DataCellTypeParam& r) {
-                    k7700::WidebandParams& p = r.params.wideband;
-                    p.detectType = static_cast<k7700::DetectTypes>(0);
-                    p.fmin = 0.0f;
-                    p.samples = 65536;
-                    p.statAvgType = static_cast<k7700::StatAveragingTypes>(0);
-                    p.fmax = 25600.0f;
-                });
+                wideband_rms(0.0f, 25600.0f, 65536));
 }
 
 void TestScreenMeas::MakeBuffers(k7700::DataType type, const wchar_t* name, const k7700::Unit& unit,
@@ -546,14 +553,7 @@ TestScreenCalibAc::TestScreenCalibAc(ScreenModul* page) : TestScreenCalibMeas(pa
     // each reading a second at 32768 Hz; 8 averages (the settings may ask
     // for others).
     MakeBuffers(k7700::DT_WIDEBAND, L"AC", k7700::Unit{k7700::UNIT_VOLT, 5}, 8,
-                [](k7700::DataCellTypeParam& r) {
-                    k7700::WidebandParams& p = r.params.wideband;
-                    p.detectType = static_cast<k7700::DetectTypes>(0);
-                    p.fmin = 10.0f;
-                    p.samples = 32768;
-                    p.statAvgType = static_cast<k7700::StatAveragingTypes>(0);
-                    p.fmax = 12800.0f;
-                });
+                wideband_rms(10.0f, 12800.0f, 32768));
 }
 
 bool TestScreenCalibAc::CanStart()

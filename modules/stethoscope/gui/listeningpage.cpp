@@ -245,13 +245,7 @@ void ListeningPage::SetVolumeKeysOld(KeyLegend& legend)
 
 bool ListeningPage::FillListKeys()
 {
-    if (MenuList()) {
-        SetMenuKeys();
-        BuildKeyStrip();
-        return true;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeys(false);
+    if (SetOpenListKeys()) {
         BuildKeyStrip();
         return true;
     }

@@ -204,14 +204,8 @@ void ScreenModulStethoscope::FillKeysOld()
         legend.SetKeyText(8, nullptr, CString(lang::Menu::Global()), 1, 0);
         legend.SetKeyText(9, nullptr, CString(lang::Menu::MainScreen()), 1, 0);
     }
-    if (MenuList()) {
-        SetListKeysOld();
+    if (SetOpenListKeysOld())
         return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeysOld();
-        return;
-    }
     legend.UpdateIcons();
     // The channel keys are F10, Tab, Escape and F2, in that order.
     const int channels = ChannelCount();

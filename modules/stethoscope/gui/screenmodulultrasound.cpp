@@ -206,14 +206,8 @@ void ScreenModulUltrasound::FillKeysOld()
         legend.SetKeyText(8, nullptr, CString(lang::Menu::Global()), 1, 0);
         legend.SetKeyText(9, nullptr, CString(lang::Menu::MainScreen()), 1, 0);
     }
-    if (MenuList()) {
-        SetListKeysOld();
+    if (SetOpenListKeysOld())
         return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeysOld();
-        return;
-    }
     legend.UpdateIcons();
     legend.SetKeyText(KeyLegend::kShiftKey, nullptr, CString(), 0, 0);
     legend.SetKeyText(KeyLegend::kTabKey, nullptr, CString(), 0, 0);

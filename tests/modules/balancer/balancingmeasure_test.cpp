@@ -18,6 +18,7 @@
 #include "model/buffer/databuffer.h"
 #include "modules/balancer/balancingdata.h"
 #include "tests/engine/engine_testutil.h"
+#include "tests/support/board_sources.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/discovered_instrument.h"
 #include "tests/support/fixtures.h"
@@ -236,16 +237,8 @@ class BalancingBoardMeasureTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        FtdiDriver::Load(KR7_BOARDSIM_PATH);
+        kr7test::use_simulated_board(sim);
         ASSERT_TRUE(FtdiDriver::IsLoaded());
-        sim.reset(1);
-        sim.setPace(0);
-        BoardTable::Clear();
-        KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
-            if (m.sourceKind != SOURCE_BOARD || !FtdiDriver::IsLoaded())
-                return nullptr;
-            return std::make_unique<SignalSourceHw>();
-        });
         kr7test::discover_instrument(instrument, 1);
         instrument.GetModul(0)->SetBoardSource();
         engine.SetInstrument(&instrument);
@@ -253,9 +246,7 @@ class BalancingBoardMeasureTest : public ::testing::Test
     void TearDown() override
     {
         engine.Close();
-        KR7Device::SetSourceFactory(nullptr);
-        EXPECT_EQ(sim.openHandles(), 0);
-        FtdiDriver::Unload();
+        kr7test::leave_simulated_board(sim);
     }
 
     MainLogCapture log;

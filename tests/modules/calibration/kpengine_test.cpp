@@ -20,6 +20,7 @@
 #include "engine/sources/signalsourcehw.h"
 #include "kr7_test_paths.h"
 #include "modules/calibration/kpthread.h"
+#include "tests/support/board_sources.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/stationsim.h"
 
@@ -54,16 +55,8 @@ class KpEngineBoardTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        FtdiDriver::Load(KR7_BOARDSIM_PATH);
+        kr7test::use_simulated_board(sim);
         ASSERT_TRUE(FtdiDriver::IsLoaded());
-        sim.reset(1);
-        sim.setPace(0);
-        BoardTable::Clear();
-        KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
-            if (m.sourceKind != SOURCE_BOARD || !FtdiDriver::IsLoaded())
-                return nullptr;
-            return std::make_unique<SignalSourceHw>();
-        });
         instrument.InitCnt(1, 1);
         ModulSettings* modul = instrument.GetModul(0);
         ASSERT_NE(modul, nullptr);
@@ -74,12 +67,7 @@ class KpEngineBoardTest : public ::testing::Test
             instrument.SetChannel(c, sensor);
         }
     }
-    void TearDown() override
-    {
-        KR7Device::SetSourceFactory(nullptr);
-        EXPECT_EQ(sim.openHandles(), 0);
-        FtdiDriver::Unload();
-    }
+    void TearDown() override { kr7test::leave_simulated_board(sim); }
 
     NoFacts facts;
     Instrument instrument{facts};

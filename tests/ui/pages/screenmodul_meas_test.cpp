@@ -216,6 +216,32 @@ class MeasuringPage : public uitest::KeyModelTest
         return true;
     }
 
+    // START with a detection of the page's buffers, every box answered with
+    // Enter: the boxes shown, "main text|detail" each.
+    std::vector<std::wstring> StartDetectionAnsweringBoxes()
+    {
+        std::vector<std::wstring> boxes;
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+            uitest::DialogScript::press(VK_RETURN);
+        });
+        script.start();
+        EXPECT_TRUE(
+            page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{}));
+        EXPECT_TRUE(script.finished());
+        return boxes;
+    }
+    // A detection refused as `what` for `why`: one box saying so, and the
+    // main log's line.
+    void ExpectRefused(const std::vector<std::wstring>& boxes, const std::wstring& what,
+                       const std::wstring& why)
+    {
+        EXPECT_EQ(boxes, std::vector<std::wstring>{what + L"|" + why});
+        EXPECT_EQ(log.Count(sys::wide_to_utf8(L"Start refused: " + what + L": " + why)), 1);
+    }
+
     MainLogCapture log;
     kr7test::TempDir dir;
     std::unique_ptr<DataBuffer> spectrum, time;
@@ -474,23 +500,10 @@ TEST_P(MeasuringPage, ARefusedDetectionSaysWhichAndWhyInItsBoxAndInTheLog)
     auto merol = buffer_of(cell_record(DT_MEROL, 0, 1), 13, L"merol");
     ASSERT_TRUE(merol);
     page->buffers = {merol.get()};
-    std::vector<std::wstring> boxes;
-    uitest::DialogScript script;
-    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
-        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
-        boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
-        uitest::DialogScript::press(VK_RETURN);
-    });
-    script.start();
-    EXPECT_TRUE(
-        page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{}));
+    const std::vector<std::wstring> boxes = StartDetectionAnsweringBoxes();
     instrument.SetTacho(0, saved);
-    EXPECT_TRUE(script.finished());
-    const std::wstring why = lang::Messages::TachoPulsesPerRotationInvalidValue();
-    EXPECT_EQ(boxes, std::vector<std::wstring>{lang::SpeedDetection::SpeedCouldNotBeDetected() + L"|" + why});
-    EXPECT_EQ(log.Count(sys::wide_to_utf8(L"Start refused: " +
-                                          lang::SpeedDetection::SpeedCouldNotBeDetected() + L": " + why)),
-              1);
+    ExpectRefused(boxes, lang::SpeedDetection::SpeedCouldNotBeDetected(),
+                  lang::Messages::TachoPulsesPerRotationInvalidValue());
     EXPECT_FALSE(page->IsDetectionRunning());
     EXPECT_FALSE(page->IsMeasuring());
     EXPECT_EQ(page->starts, 0);
@@ -504,24 +517,9 @@ TEST_P(MeasuringPage, ADetectionThatCannotBeBuiltLeavesItsReasonInTheLog)
     auto motor = buffer_of(cell_record(DT_MCSA, 0, 1), 14, L"motor");
     ASSERT_TRUE(motor);
     page->buffers = {motor.get()};
-    std::vector<std::wstring> boxes;
-    uitest::DialogScript script;
-    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
-        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
-        boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
-        uitest::DialogScript::press(VK_RETURN);
-    });
-    script.start();
-    EXPECT_TRUE(
-        page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{}));
-    EXPECT_TRUE(script.finished());
-    const std::wstring said =
-        lang::SpeedDetection::LineFreqCouldNotBeDetected() + L"|" + lang::SpeedDetection::ImproperSensor();
-    EXPECT_EQ(boxes, std::vector<std::wstring>{said});
-    EXPECT_EQ(
-        log.Count(sys::wide_to_utf8(L"Start refused: " + lang::SpeedDetection::LineFreqCouldNotBeDetected() +
-                                    L": " + lang::SpeedDetection::ImproperSensor())),
-        1);
+    const std::vector<std::wstring> boxes = StartDetectionAnsweringBoxes();
+    ExpectRefused(boxes, lang::SpeedDetection::LineFreqCouldNotBeDetected(),
+                  lang::SpeedDetection::ImproperSensor());
     EXPECT_FALSE(page->IsMeasuring());
 }
 
@@ -554,24 +552,9 @@ TEST_P(MeasuringPage, OfTwoDetectionsTheRefusedOneIsNamed)
     auto motor = buffer_of(record, 14, L"motor");
     ASSERT_TRUE(motor);
     page->buffers = {motor.get()};
-    std::vector<std::wstring> boxes;
-    uitest::DialogScript script;
-    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
-        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
-        boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
-        uitest::DialogScript::press(VK_RETURN);
-    });
-    script.start();
-    EXPECT_TRUE(
-        page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{}));
+    const std::vector<std::wstring> boxes = StartDetectionAnsweringBoxes();
     instrument.SetChannel(4, saved);
-    EXPECT_TRUE(script.finished());
-    const std::wstring why = DeviceErrorText(9).str();
-    EXPECT_EQ(boxes,
-              std::vector<std::wstring>{lang::SpeedDetection::LineFreqCouldNotBeDetected() + L"|" + why});
-    EXPECT_EQ(log.Count(sys::wide_to_utf8(L"Start refused: " +
-                                          lang::SpeedDetection::LineFreqCouldNotBeDetected() + L": " + why)),
-              1);
+    ExpectRefused(boxes, lang::SpeedDetection::LineFreqCouldNotBeDetected(), DeviceErrorText(9).str());
     EXPECT_FALSE(page->IsDetectionRunning());
     EXPECT_FALSE(page->IsMeasuring());
 }

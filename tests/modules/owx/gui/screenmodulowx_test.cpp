@@ -28,6 +28,7 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "tests/support/plate_model.h"
 #include "text/channelnames.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
@@ -70,17 +71,6 @@ namespace
 const std::map<int, double> kModeShape = {{1, 0.40}, {2, 1.00}, {3, 0.70}, {4, 0.25}};
 constexpr double kToneHz = 25.0;
 
-owx::Model MeasuredPlate()
-{
-    owx::Model m;
-    m.vertices = {{"a", 0, 0, 0}, {"b", 1, 0, 0}, {"c", 1, 1, 0}, {"d", 0, 1, 0}};
-    m.edges = {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"d", "a"}};
-    int id = 1;
-    for (const char* v : {"a", "b", "c", "d"})
-        m.directions.push_back({id++, v, 0.0, 1.5707963267948966});
-    return m;
-}
-
 class OwxJourney : public ::testing::Test
 {
   protected:
@@ -111,7 +101,7 @@ class OwxJourney : public ::testing::Test
             owx::GenerateTestProjects(scratch, root_.wstring(), scratch.GetDefinition(), point,
                                       [](const std::exception& e) { ADD_FAILURE() << e.what(); });
         }
-        const Json::Value mesh = owx::ModelToJson(MeasuredPlate());
+        const Json::Value mesh = owx::ModelToJson(kr7test::plate_model());
         std::ofstream(root_ / "Test Aps" / "mesh") << mesh.toStyledString();
 
         // The instrument as the program starts it, the plate's tones as its
@@ -389,7 +379,7 @@ TEST_F(OwxJourney, ASensorChangedSinceTheRecordsIsAWarningAndTheFrespReferenceIs
 
     // An FRF project whose selection holds the reference direction: a
     // notice, no measurement, no change of layout.
-    std::ofstream(root_ / "Test Fresp" / "mesh") << owx::ModelToJson(MeasuredPlate()).toStyledString();
+    std::ofstream(root_ / "Test Fresp" / "mesh") << owx::ModelToJson(kr7test::plate_model()).toStyledString();
     OpenFromList(L"Test Fresp");
     page = Page();
     owx::Settings settings = page->Project().GetSettings();

@@ -31,6 +31,7 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "tests/support/plate_model.h"
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/widgets/btnwindows.h"
@@ -70,18 +71,6 @@ owx::Model BeamModel()
     m.vertices = {{"a", 0, 0, 0}, {"b", 1, 0, 0}};
     m.edges = {{"a", "b"}};
     m.directions = {{1, "a", 0.0, 1.5707963267948966}, {2, "b", 0.0, 1.5707963267948966}};
-    return m;
-}
-
-// A plate of four corners, each with one direction along z.
-owx::Model PlateModel()
-{
-    owx::Model m;
-    m.vertices = {{"a", 0, 0, 0}, {"b", 1, 0, 0}, {"c", 1, 1, 0}, {"d", 0, 1, 0}};
-    m.edges = {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"d", "a"}};
-    int id = 1;
-    for (const char* v : {"a", "b", "c", "d"})
-        m.directions.push_back({id++, v, 0.0, 1.5707963267948966});
     return m;
 }
 
@@ -191,6 +180,22 @@ class WavAnimationJourney : public ::testing::Test
     }
 
     ScreenModulWavAnimation* Page() { return dynamic_cast<ScreenModulWavAnimation*>(dialog_->Shown()); }
+    // A new project `name`, the page opened on its list and the project's
+    // row chosen (not opened); the page, or null when any step failed.
+    ScreenModulWavAnimation* PageOnNewProject(const std::wstring& name)
+    {
+        WavAnimationProjects projects;
+        projects.root = (work_.path() / ScreenModulWavAnimation::kFolder).wstring();
+        if (projects.CreateProject(name) != 0)
+            return nullptr;
+        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_WAVANIMATION);
+        gui::PumpMessages(false);
+        ScreenModulWavAnimation* page = Page();
+        MySelectDlg* list = page != nullptr ? page->SecondList() : nullptr;
+        if (list == nullptr || !list->SetCurSel(list->FindByText(name.c_str()), true))
+            return nullptr;
+        return page;
+    }
     void Press(UINT vk) { kr7test::type_key(dialog_.get(), vk); }
     bool RunUntil(const std::function<bool()>& done, int seconds = 60)
     {
@@ -227,18 +232,8 @@ class WavAnimationJourney : public ::testing::Test
 TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnRecord)
 {
     Start();
-    {
-        WavAnimationProjects projects;
-        projects.root = (work_.path() / ScreenModulWavAnimation::kFolder).wstring();
-        ASSERT_EQ(projects.CreateProject(L"Beam"), 0);
-    }
-    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_WAVANIMATION);
-    gui::PumpMessages(false);
-    ScreenModulWavAnimation* page = Page();
+    ScreenModulWavAnimation* page = PageOnNewProject(L"Beam");
     ASSERT_NE(page, nullptr);
-    MySelectDlg* list = page->SecondList();
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(list->SetCurSel(list->FindByText(L"Beam"), true));
 
     // The settings dialog comes up as the project opens: the model row
     // offers the model file, which brings one channel row per direction.
@@ -410,17 +405,8 @@ TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnR
 TEST_F(WavAnimationJourney, TheProjectListAfterAClosedProjectKeepsNoneOfTheProjectsKeys)
 {
     Start();
-    {
-        WavAnimationProjects projects;
-        projects.root = (work_.path() / ScreenModulWavAnimation::kFolder).wstring();
-        ASSERT_EQ(projects.CreateProject(L"Beam"), 0);
-    }
-    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_WAVANIMATION);
-    gui::PumpMessages(false);
-    ScreenModulWavAnimation* page = Page();
+    ScreenModulWavAnimation* page = PageOnNewProject(L"Beam");
     ASSERT_NE(page, nullptr);
-    ASSERT_NE(page->SecondList(), nullptr);
-    ASSERT_TRUE(page->SecondList()->SetCurSel(page->SecondList()->FindByText(L"Beam"), true));
 
     const KeyLegend& legend = NormalKeyLegend();
     const auto text = [&](int key) { return sys::wide_to_utf8(legend.Entry(key, 0).DisplayText().str()); };
@@ -474,7 +460,7 @@ TEST_F(WavAnimationJourney, TheProjectListAfterAClosedProjectKeepsNoneOfTheProje
 TEST_F(WavAnimationJourney, AModelFileOnTheDataVolumeIsOfferedOnceTheProgramHasStarted)
 {
     kr7test::TempDir disc;
-    const std::string plate = owx::ModelToJson(PlateModel()).toStyledString();
+    const std::string plate = owx::ModelToJson(kr7test::plate_model()).toStyledString();
     kr7test::write_bytes(disc.path() / "plate.model", plate);
     setenv("KR7_DATA_DISC", disc.path().c_str(), 1);
     const bool discWasUsed = data_disc_settings().useFlash;
@@ -494,18 +480,8 @@ TEST_F(WavAnimationJourney, AModelFileOnTheDataVolumeIsOfferedOnceTheProgramHasS
     Start(host);
     EXPECT_EQ(kr7test::read_bytes(wfs::path(k7700::GetModelsDir()) / "plate.model"), plate);
     EXPECT_FALSE(wfs::exists(disc.path() / "plate.model")) << "the import moves the file";
-    {
-        WavAnimationProjects projects;
-        projects.root = (work_.path() / ScreenModulWavAnimation::kFolder).wstring();
-        ASSERT_EQ(projects.CreateProject(L"Plate"), 0);
-    }
-    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_WAVANIMATION);
-    gui::PumpMessages(false);
-    ScreenModulWavAnimation* page = Page();
+    ScreenModulWavAnimation* page = PageOnNewProject(L"Plate");
     ASSERT_NE(page, nullptr);
-    MySelectDlg* list = page->SecondList();
-    ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(list->SetCurSel(list->FindByText(L"Plate"), true));
 
     // The model row's choices, opened by Right on the first row; the plate
     // is chosen by its row.
