@@ -296,8 +296,9 @@ TEST_F(BoardDataHandlerTest, DcCancelledSamplesAreThoseOfTheCancellersAfterTheDe
                 ASSERT_EQ(handler.HasDcCanceller(k), c.icp[k]) << k;
                 std::vector<double> expected = decoder.Values(k);
                 ASSERT_EQ(expected.size(), n);
-                if (c.icp[k])
+                if (c.icp[k]) {
                     ASSERT_TRUE(reference[k].FilterInPlace(expected.data(), static_cast<int>(n)));
+                }
                 const double* samples = handler.Samples(k);
                 for (uint32_t i = 0; i < n; ++i)
                     ASSERT_EQ(std::bit_cast<uint64_t>(samples[i]), std::bit_cast<uint64_t>(expected[i]))

@@ -93,8 +93,9 @@ TEST(CellSettings, AnOverallValueIsTakenOverItsReadingsSamples)
         DataCellTypeParam t = record_of(c.type);
         const uint32_t samples = 65536;
         ASSERT_TRUE(t.SetSamples(&samples)) << c.type;
-        if (c.triggerControl)
+        if (c.triggerControl) {
             ASSERT_TRUE(t.SetTriggerControl(&c.triggerControl));
+        }
         EXPECT_EQ(cell_settings_of(t).interval, c.interval) << c.type << " " << c.triggerControl;
     }
 }

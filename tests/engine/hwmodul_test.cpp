@@ -217,8 +217,9 @@ TEST_F(HwModulTest, AFinishedShortReadingLeavesTheLongerOnesAsTheyAreAlone)
         // The full-rate reading fixes the module's rate in both runs.
         ASSERT_TRUE(module.AddMeas(spectrum(run.full), 0, code, errors));
         ASSERT_TRUE(module.AddMeas(spectrum(run.longer, 8, 8192.0), 0, code, errors));
-        if (withShort)
+        if (withShort) {
             ASSERT_TRUE(module.AddMeas(spectrum(run.shorter, 1, 4096.0), 0, code, errors));
+        }
         ASSERT_TRUE(module.EndInitialisation(errors));
         ASSERT_EQ(module.SampleRate(), 32768);
         ASSERT_TRUE(module.Start());

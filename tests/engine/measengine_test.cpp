@@ -864,11 +864,13 @@ TEST(MeasEngineBuffers, AMerolCellGivesItsVelocitiesInMmPerSecondAndItsAccelerat
             return packed::load<double>(merol.result.data() + offset);
         };
         EXPECT_NEAR(field(MerolField::kMachineValue), velocity, 0.02 * velocity);
-        if (acceleration > 0.0)
+        if (acceleration > 0.0) {
             EXPECT_NEAR(field(MerolField::kBearingValue), acceleration, 0.02 * acceleration);
-        if (c.unbalance)
+        }
+        if (c.unbalance) {
             EXPECT_NEAR(field(MerolField::kUnbalanceValue), field(MerolField::kMachineValue),
                         0.02 * field(MerolField::kMachineValue));
+        }
     }
 }
 

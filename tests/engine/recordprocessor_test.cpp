@@ -386,8 +386,9 @@ TEST(RecordFrames, PackedFramesAreTheRawLayoutForEveryChannelCount)
         // Within three bytes behind the frames anything; beyond them nothing.
         for (size_t i = frames + 3; i < block.size(); ++i)
             EXPECT_EQ(block[i], 0xEE) << i;
-        if (c.slack == 0)
+        if (c.slack == 0) {
             EXPECT_EQ(block.size(), frames);
+        }
     }
 }
 

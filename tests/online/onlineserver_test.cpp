@@ -451,8 +451,9 @@ TEST_F(OnlineServerTest, ClientsThatKeepPollingKeepTheirSlotsAgainstNewcomers)
         ASSERT_TRUE(pinger.Request(a, CMD_PING)) << second;
         if (second % 15 == 0) {
             ASSERT_TRUE(monitor.Request(a, CMD_PING)) << second;
-            if (pollerAsks)
+            if (pollerAsks) {
                 ASSERT_TRUE(poller.Request(a, CMD_SIZE)) << second;
+            }
         }
         OnlineClient newcomer(port);
         EXPECT_FALSE(newcomer.Request(a, CMD_PING)) << second << ": a newcomer was served";

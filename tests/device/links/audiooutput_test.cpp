@@ -32,7 +32,8 @@ struct Captured {
             return;
         const std::size_t start = static_cast<std::size_t>(in.tellg());
         samples.resize(header.dataSize / 2);
-        std::memcpy(samples.data(), bytes.data() + start, samples.size() * 2);
+        if (!samples.empty())
+            std::memcpy(samples.data(), bytes.data() + start, samples.size() * 2);
     }
 };
 
@@ -189,8 +190,9 @@ TEST(NullAudioOutputCapture, TheEnvironmentNamesTheFileAndAnUnwritableOneOnlyLos
         EXPECT_EQ(position, 1600u);
         EXPECT_EQ(std::filesystem::exists(c.file), c.written) << c.file;
         EXPECT_EQ(log.Count("AUDIO CAPTURE ERROR: cannot write"), errors + (c.written ? 0 : 1)) << c.file;
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(Captured(c.file).header.dataSize, 800u * 2u);
+        }
     }
     EXPECT_TRUE(audio_capture_path().empty());
 }

@@ -217,8 +217,9 @@ TEST_F(ProjectFile, SaveCutBetweenItsLastStepsRestoresTheBackupAndKeepsAComplete
         EXPECT_EQ(load(), 2);
         EXPECT_EQ(bytes("script"), good);
         EXPECT_EQ(fs::exists(folder() / "script.tmp"), c.kept);
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(bytes("script.tmp"), tmp);
+        }
     }
 }
 
