@@ -400,8 +400,7 @@ bool HwModul::WaitForContinuousPiece()
     if (budget.WriteFailed()) {
         const uint32_t cause = budget.FailureCause();
         MainLog.LogFormat(0, L"continuous saving failed, measurement stopped%s%s",
-                          cause != sys::ERROR_SUCCESS ? L": " : L"",
-                          cause != sys::ERROR_SUCCESS ? GetWinErrorText(cause).c_str() : L"");
+                          cause != sys::ERROR_SUCCESS ? L": " : L"", CauseText(cause).c_str());
         Status().SetStoppedBySaveError(true);
         StopModul(false, false);
         return false;

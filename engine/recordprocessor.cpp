@@ -523,8 +523,7 @@ void RecordProcessor::ProcessBlock(uint64_t time, int32_t bias)
             return;
         // A failed write ends the recording; the buffer shows it at once,
         // since no later block updates it.
-        if (!writeError_)
-            NoteWriteError();
+        NoteWriteError();
         finished_ = true;
         std::lock_guard guard(buffer_->GetLock());
         buffer_->live.finished = true;

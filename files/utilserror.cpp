@@ -117,9 +117,8 @@ void UtilsError::Show() const
 
 UtilsErrorWinError::UtilsErrorWinError(const std::wstring& text, const std::wstring& detail, uint32_t code)
 {
-    // No system error, no system message: the message of 0 says the
-    // operation succeeded.
-    const std::wstring message = code != sys::ERROR_SUCCESS ? GetWinErrorText(code) : std::wstring();
+    // No system error, no system message.
+    const std::wstring message = CauseText(code);
     MainLog.LogFormat(0, L"%s / 0x%x / %s", detail_or_text(text, detail).c_str(), code, message.c_str());
     AddText(text);
     AddText(message);

@@ -32,10 +32,14 @@ std::wstring FormatSystemMessage(uint32_t code)
     return GetWinErrorText(code);
 }
 
+std::wstring CauseText(uint32_t code)
+{
+    return code != sys::ERROR_SUCCESS ? GetWinErrorText(code) : std::wstring();
+}
+
 std::wstring GetLastErrorText()
 {
-    const uint32_t code = sys::GetLastError();
-    return code != sys::ERROR_SUCCESS ? GetWinErrorText(code) : std::wstring();
+    return CauseText(sys::GetLastError());
 }
 
 std::wstring ReplaceNewlines(const std::wstring& source)

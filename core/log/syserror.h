@@ -11,6 +11,9 @@
 std::wstring GetWinErrorText(uint32_t code);
 // The same operation under the name the utility and online code use.
 std::wstring FormatSystemMessage(uint32_t code);
+// The system's message for the cause of a failure; empty for no cause (the
+// message of 0 would say that the operation succeeded).
+std::wstring CauseText(uint32_t code);
 // GetWinErrorText of the calling thread's last error: the cause of the
 // failure the thread met last, read right after it. Empty when there is no
 // last error (its text would say that the operation succeeded).

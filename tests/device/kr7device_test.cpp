@@ -12,6 +12,7 @@
 #include "platform/sys/fakeclock.h"
 #include "platform/sys/systemrunner.h"
 #include "tests/device/boardblocks_testutil.h"
+#include "tests/support/board_sources.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/serialsim.h"
@@ -707,24 +708,11 @@ class KR7DeviceBoardTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        FtdiDriver::Load(KR7_BOARDSIM_PATH);
+        kr7test::use_simulated_board(sim_, 2);
         ASSERT_TRUE(FtdiDriver::IsLoaded());
-        sim_.reset(2);
-        sim_.setPace(0);
-        BoardTable::Clear();
         GlobalMultiplexerSettings() = MultiplexerSettings{};
-        KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
-            if (m.sourceKind != SOURCE_BOARD || !FtdiDriver::IsLoaded())
-                return nullptr;
-            return std::make_unique<SignalSourceHw>();
-        });
     }
-    void TearDown() override
-    {
-        KR7Device::SetSourceFactory(nullptr);
-        EXPECT_EQ(sim_.openHandles(), 0);
-        FtdiDriver::Unload();
-    }
+    void TearDown() override { kr7test::leave_simulated_board(sim_); }
 
     // A device on board `board` with its first `channels` channels at
     // `rate`, bound through Init.

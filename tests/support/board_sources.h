@@ -1,9 +1,9 @@
 #pragma once
 // The program's board modules on the simulated board, for a test's own
 // start and end: the driver loader loads the simulated board's library, the
-// simulator holds one board that streams as fast as it is read, the board
-// table starts empty, and a module whose source is the board gets the
-// program's board source.
+// simulator holds `boards` boards that stream at `pace` times real time (0:
+// as fast as they are read), the board table starts empty, and a module
+// whose source is the board gets the program's board source.
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,11 @@
 namespace kr7test
 {
 
-inline void use_simulated_board(BoardSimControl& sim)
+inline void use_simulated_board(BoardSimControl& sim, int boards = 1, double pace = 0)
 {
     FtdiDriver::Load(KR7_BOARDSIM_PATH);
-    sim.reset(1);
-    sim.setPace(0);
+    sim.reset(boards);
+    sim.setPace(pace);
     BoardTable::Clear();
     KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
         if (m.sourceKind != SOURCE_BOARD || !FtdiDriver::IsLoaded())

@@ -13,7 +13,6 @@
 #include "model/project/triggerparam.h"
 #include "platform/gui/app.h"
 #include "platform/gui/wnd.h"
-#include "platform/sys/winerror.h"
 #include "text/errortexts.h"
 #include "text/frequencyunit.h"
 #include "text/langtexts.h"
@@ -486,8 +485,7 @@ bool MeasEngineGuiUtils::OnMeasEnd()
         messages.emplace_back(lang::Error::EndOfRec(), CString());
     if (saveError) {
         const uint32_t cause = k7700::WriteBudget::Instance().FailureCause();
-        messages.emplace_back(lang::InterfaceError::Write(),
-                              cause != sys::ERROR_SUCCESS ? CString(GetWinErrorText(cause)) : CString());
+        messages.emplace_back(lang::InterfaceError::Write(), CString(CauseText(cause)));
     }
     for (const auto& source : sources_) {
         const int32_t code = source->GetErrorCode();

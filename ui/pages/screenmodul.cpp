@@ -232,18 +232,11 @@ void ScreenModul::OnTimer(UINT_PTR id)
 
 void ScreenModul::LogStartRefused(const CString& what, const std::vector<CString>& reasons)
 {
-    if (reasons.empty()) {
-        if (what.IsEmpty())
-            MainLog.Log(0, L"Start refused");
-        else
-            MainLog.LogFormat(0, L"Start refused: %s", what.GetString());
-    }
-    for (const CString& reason : reasons) {
-        if (what.IsEmpty())
-            MainLog.LogFormat(0, L"Start refused: %s", reason.GetString());
-        else
-            MainLog.LogFormat(0, L"Start refused: %s: %s", what.GetString(), reason.GetString());
-    }
+    const std::wstring refused = what.IsEmpty() ? L"Start refused" : L"Start refused: " + what.str();
+    if (reasons.empty())
+        MainLog.Log(0, refused.c_str());
+    for (const CString& reason : reasons)
+        MainLog.LogFormat(0, L"%s: %s", refused.c_str(), reason.GetString());
 }
 
 bool ScreenModul::StartWithDetection(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed,

@@ -394,7 +394,7 @@ void ScreenModulRecorder::ShowWriteFailure(uint32_t cause)
 {
     // The record's name with "Writing error", and below it what the write
     // met (a full disc, a file grown to its limit), when the system said.
-    const std::wstring text = cause != sys::ERROR_SUCCESS ? GetWinErrorText(cause) : std::wstring();
+    const std::wstring text = CauseText(cause);
     CString detail;
     detail.Format(L"%s: %s", record_.Name().c_str(), ErrorCodeText(k7700::kConvertWriteError).GetString());
     if (!text.empty())

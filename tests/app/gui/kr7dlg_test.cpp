@@ -62,6 +62,7 @@
 #include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/recording_control.h"
+#include "tests/support/usb_key_board.h"
 #include "tests/ui/dialog_script.h"
 
 #include <QImage>
@@ -753,16 +754,7 @@ class SimulatedKeyBoard
     bool LockState(uint16_t vk) { return locks_[vk]; }
     uint32_t SendKeys(const std::vector<UsbKeyHost::KeyInput>& keys)
     {
-        int code = 0;
-        for (const UsbKeyHost::KeyInput& k : keys) {
-            if (k.up)
-                continue;
-            locks_[k.virtualKey] = !locks_[k.virtualKey];
-            code |= k.virtualKey == UsbManager::VK_NUMLOCK   ? 1
-                    : k.virtualKey == UsbManager::VK_CAPITAL ? 2
-                                                             : 4;
-        }
-        codes_.push_back(code);
+        codes_.push_back(kr7test::toggle_lock_keys(keys, locks_));
         if (codes_.size() == 6) {
             const int a = codes_[2];
             commands.push_back({a, codes_[4]});

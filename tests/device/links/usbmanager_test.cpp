@@ -2,6 +2,7 @@
 
 #include "platform/sys/fakeclock.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/usb_key_board.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,7 @@ class KeyboardHost : public UsbKeyHost
             failNext = false;
             return 0;
         }
-        int32_t code = 0;
-        for (const KeyInput& k : keys) {
-            if (k.up)
-                continue;
-            locks[k.virtualKey] = !locks[k.virtualKey];
-            code |= k.virtualKey == UsbManager::VK_NUMLOCK   ? 1
-                    : k.virtualKey == UsbManager::VK_CAPITAL ? 2
-                                                             : 4;
-        }
-        codes.push_back(code);
+        codes.push_back(kr7test::toggle_lock_keys(keys, locks));
         return static_cast<uint32_t>(keys.size());
     }
     void PostUsbManager(uint32_t wParam) override { posts.push_back(wParam); }

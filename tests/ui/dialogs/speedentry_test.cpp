@@ -69,15 +69,21 @@ TEST(TypedSpeed, AcceptsUpToTheLimitsAndRefusesBeyondOrNonNumbers)
     }
 }
 
-std::unique_ptr<DataBuffer> merol_buffer()
+// A buffer of one detection record of `type` (DT_MEROL, DT_MCSA…).
+std::unique_ptr<DataBuffer> detection_buffer(DataType type, int id, const wchar_t* name)
 {
     DataCellTypeParam record;
-    record.SetType(DT_MEROL, 0, true);
+    record.SetType(type, 0, true);
     MeasItem item;
-    item.id = 1;
-    item.name = L"merol";
+    item.id = id;
+    item.name = name;
     item.typeParam = record;
     return std::unique_ptr<DataBuffer>(DataBuffer::Create(&item, nullptr));
+}
+
+std::unique_ptr<DataBuffer> merol_buffer()
+{
+    return detection_buffer(DT_MEROL, 1, L"merol");
 }
 
 class SpeedAsking : public uitest::KeyModelTest
@@ -163,13 +169,7 @@ TEST_P(SpeedAsking, ARefusedDetectionIsNamedByTheBuffersRefused)
     Sensor clamp = saved;
     clamp.unit = units::A; // the line frequency is measured on a current
     instrument.SetChannel(0, clamp);
-    DataCellTypeParam record;
-    record.SetType(DT_MCSA, 0, true);
-    MeasItem item;
-    item.id = 2;
-    item.name = L"motor";
-    item.typeParam = record;
-    std::unique_ptr<DataBuffer> motor(DataBuffer::Create(&item, nullptr));
+    const std::unique_ptr<DataBuffer> motor = detection_buffer(DT_MCSA, 2, L"motor");
     ASSERT_TRUE(motor);
     SpeedDetection detection;
     const bool prepared =

@@ -24,6 +24,7 @@
 #include "platform/gui/timers.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "tests/support/board_sources.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
@@ -642,16 +643,8 @@ class BoardMeasuringPage : public uitest::KeyModelTest
     void SetUp() override
     {
         uitest::KeyModelTest::SetUp();
-        FtdiDriver::Load(KR7_BOARDSIM_PATH);
+        kr7test::use_simulated_board(sim, 1, 1.0);
         ASSERT_TRUE(FtdiDriver::IsLoaded());
-        sim.reset(1);
-        sim.setPace(1.0);
-        BoardTable::Clear();
-        KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
-            if (m.sourceKind != SOURCE_BOARD || !FtdiDriver::IsLoaded())
-                return nullptr;
-            return std::make_unique<SignalSourceHw>();
-        });
         kr7test::discover_instrument(1);
         GlobalInstrument().GetModul(0)->SetBoardSource();
         // An ICP-powered accelerometer on channel 1.
@@ -669,10 +662,8 @@ class BoardMeasuringPage : public uitest::KeyModelTest
     {
         page.reset();
         MeasEngineGuiUtils::Destroy();
-        KR7Device::SetSourceFactory(nullptr);
         GlobalSettings().stopIfIcpError = false;
-        EXPECT_EQ(sim.openHandles(), 0);
-        FtdiDriver::Unload();
+        kr7test::leave_simulated_board(sim);
         uitest::KeyModelTest::TearDown();
     }
     bool RunUntil(const std::function<bool()>& done)

@@ -59,7 +59,23 @@ class ClockStep : public CWnd
     gui::ManualTimerSource& source_;
 };
 
-class TestsPage : public CalibWindow
+// The Tests page's window: the page once open, and the page opened from the
+// launcher with the extended tests off (the three tests the board's own
+// signal serves).
+class TestsWindow : public CalibWindow
+{
+  protected:
+    ScreenModulTests* page() const { return dynamic_cast<ScreenModulTests*>(dialog_->Page()); }
+    ScreenModulTests* OpenBasicTests()
+    {
+        GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
+        start();
+        open(MODUL_TESTS);
+        return page();
+    }
+};
+
+class TestsPage : public TestsWindow
 {
   protected:
     void SetUp() override
@@ -73,7 +89,6 @@ class TestsPage : public CalibWindow
         CalibWindow::TearDown();
     }
 
-    ScreenModulTests* page() const { return dynamic_cast<ScreenModulTests*>(dialog_->Page()); }
     std::wstring strip(int row) const
     {
         const CString* text = page()->KeyStrip1().GetTextRef(row, CMyStatusBar::kLeft);
@@ -294,13 +309,10 @@ TEST_F(BatteryCalibration, AReadingOfZeroVoltsWritesNothing)
 
 TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
 {
-    GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
     // Channel 3's sensor gives nothing.
     sim.setTone(0, 2, 250, 0);
     sim.setNoise(0, 1, 0);
-    start();
-    open(MODUL_TESTS);
-    ScreenModulTests* tests = page();
+    ScreenModulTests* tests = OpenBasicTests();
     ASSERT_NE(tests, nullptr);
     ASSERT_EQ(tests->Count(), 3u);
     EXPECT_EQ(strip(0), L"Test 1 / 3");
@@ -334,14 +346,11 @@ TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
 
 TEST_F(TestsPage, IcpSeparationReadsEachChannelsToneOverWholeSeconds)
 {
-    GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
     // The board's own signal: tones of 50, 150, 250 and 350 Hz, each of
     // kToneMv. A reading of 65536 samples at 65536 Hz holds whole periods
     // of each, so it is the tone's level, not a part of a period more or
     // less of it.
-    start();
-    open(MODUL_TESTS);
-    ScreenModulTests* tests = page();
+    ScreenModulTests* tests = OpenBasicTests();
     ASSERT_NE(tests, nullptr);
     auto* icp = dynamic_cast<TestScreenIcp*>(tests->CurrentTest());
     ASSERT_NE(icp, nullptr);
@@ -361,13 +370,10 @@ TEST_F(TestsPage, IcpSeparationReadsEachChannelsToneOverWholeSeconds)
 
 TEST_F(TestsPage, AcCalibrationWritesTheConstantsOfTheMeasuredChannels)
 {
-    GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
     // Each channel its own level: 1.0, 1.1, 1.2 and 1.3 times the first.
     for (int c = 0; c < 4; ++c)
         sim.setTone(0, c, 50.0 + 100.0 * c, 1e6 * (1.0 + 0.1 * c));
-    start();
-    open(MODUL_TESTS);
-    ASSERT_NE(page(), nullptr);
+    ASSERT_NE(OpenBasicTests(), nullptr);
     press(VK_F6);
     EXPECT_EQ(strip(0), L"Test 2 / 3");
     EXPECT_EQ(strip(1), L"Calibration AC");
@@ -440,14 +446,11 @@ void end_when_complete(uitest::DialogScript& script, TestScreenMeas* screen, Scr
 
 TEST_F(TestsPage, DcCalibrationWritesOffsetsThenConstants)
 {
-    GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
     // The shorted inputs: a small offset of its own per channel.
     const std::array<int16_t, 4> zeroWords{40, -25, 0, 7};
     for (int c = 0; c < 4; ++c)
         sim.setDc(0, c, static_cast<uint16_t>(zeroWords[static_cast<size_t>(c)]));
-    start();
-    open(MODUL_TESTS);
-    ASSERT_NE(page(), nullptr);
+    ASSERT_NE(OpenBasicTests(), nullptr);
     press(VK_F6);
     press(VK_F6);
     EXPECT_EQ(strip(0), L"Test 3 / 3");
@@ -533,12 +536,11 @@ TEST_F(TestsPage, DcCalibrationWritesOffsetsThenConstants)
 // START (Enter) runs the ICP test and STOP ends it, NEXT shows the next
 // test, and Main Screen leaves for the launcher; while the test runs only
 // STOP acts.
-class TestsPageKeys : public CalibWindow, public ::testing::WithParamInterface<int>
+class TestsPageKeys : public TestsWindow, public ::testing::WithParamInterface<int>
 {
   protected:
     int Layout() const override { return GetParam(); }
     bool panel() const { return GetParam() >= 2; }
-    ScreenModulTests* page() const { return dynamic_cast<ScreenModulTests*>(dialog_->Page()); }
     std::wstring enter_legend() const
     {
         const int enter = panel() ? softkey::kEnter : KeyLegend::kEnterKey;
@@ -553,10 +555,7 @@ class TestsPageKeys : public CalibWindow, public ::testing::WithParamInterface<i
 
 TEST_P(TestsPageKeys, StartNextAllAndBackActByTheirLegends)
 {
-    GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
-    start();
-    open(MODUL_TESTS);
-    ScreenModulTests* tests = page();
+    ScreenModulTests* tests = OpenBasicTests();
     ASSERT_NE(tests, nullptr);
     auto* icp = dynamic_cast<TestScreenIcp*>(tests->CurrentTest());
     ASSERT_NE(icp, nullptr);
