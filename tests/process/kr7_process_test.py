@@ -206,11 +206,7 @@ class Program:
             return f.read()
 
     def log(self):
-        text = ""
-        for path in sorted(glob.glob(os.path.join(self.work, "data", "KR7log", "*.log"))):
-            with open(path, encoding="utf-8", errors="replace") as f:
-                text += f.read()
-        return text
+        return main_log(self.work)
 
     def wait_log(self, pattern, seconds=30, after=0):
         """The offset just past the first match of `pattern` at or after `after`."""
@@ -304,6 +300,15 @@ class Program:
                 self.process.kill()
                 self.process.wait(10)
         self.output.close()
+
+
+def main_log(work):
+    """The main logs of the work folder, oldest first, as one text."""
+    text = ""
+    for path in sorted(glob.glob(os.path.join(work, "data", "KR7log", "*.log"))):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text += f.read()
+    return text
 
 
 def demo_summary(project):
@@ -535,10 +540,10 @@ class Kr7Process(unittest.TestCase):
         program.wait_window(first_page=first_page)
         return program
 
-    def measure_demo_point(self, program, stop_by_key, click=True):
+    def measure_demo_point(self, program, stop_by_key, click=True, opened=None):
         """Launcher -> Analyzer -> the demo project -> its point -> START,
         then (stopped by key when the source does not end by itself) saved."""
-        mark = self.measure_on_demo_point(program, stop_by_key, click)
+        mark = self.measure_on_demo_point(program, stop_by_key, click, opened)
         program.key("Escape")  # leaving the point asks to save
         program.key("Return")  # "Save data?" Yes
         time.sleep(2)
@@ -546,14 +551,17 @@ class Kr7Process(unittest.TestCase):
         for refused in ("incorrect channels", "error get modul", "Device Initialisation (2)"):
             self.assertNotIn(refused, log)
 
-    def measure_on_demo_point(self, program, stop_by_key, click=True):
+    def measure_on_demo_point(self, program, stop_by_key, click=True, opened=None):
         """Launcher -> Analyzer -> the demo project -> its point -> START,
         until the measurement stopped; the point's graphs stay shown. The
-        log offset of the stop."""
+        log offset of the stop. `opened`: called once the project opened,
+        before the next key (a box the opening shows is still up)."""
         program.open_page("analyzer", click)
         mark = program.wait_log(r'project list')
         # The project, its machine and the point's set, each with Enter.
         mark = program.press_until("Return", r'project "RecordRunDemo" opening', mark)
+        if opened is not None:
+            opened()
         mark = program.press_until("Return", r"Starting meas", mark, tries=6)
         self.assertNotIn("Start refused", program.log()[mark:])
         if stop_by_key:
@@ -960,10 +968,7 @@ class Kr7Process(unittest.TestCase):
         self.assertEqual(run.returncode, 13, run.stderr)
         self.assertIn("kr7: no display to open the instrument window on", run.stderr)
         self.assertEqual(glob.glob(os.path.join(self.work, "**", "dump.dmp"), recursive=True), [])
-        log = ""
-        for path in glob.glob(os.path.join(self.work, "data", "KR7log", "*.log")):
-            with open(path, encoding="utf-8", errors="replace") as f:
-                log += f.read()
+        log = main_log(self.work)
         self.assertIn("No display: the instrument window cannot open", log)
 
     def test_damaged_settings_beside_their_previous_version_start_with_that_version(self):
@@ -995,16 +1000,108 @@ class Kr7Process(unittest.TestCase):
                     # The window's start-up, then the program closed.
                     program = self.start()
                     program.stop()
-                log = ""
-                for path in sorted(glob.glob(os.path.join(self.work, "data", "KR7log", "*.log"))):
-                    with open(path, encoding="utf-8", errors="replace") as f:
-                        log += f.read()
+                log = main_log(self.work)
                 # One line for each run's fall-back.
                 self.assertEqual(log.count("KR7.cfg was damaged and its previous version was loaded"), runs, log)
                 self.assertIn("cascade spectra=16", settings_text(settings))
                 self.assertIn("cascade spectra=16", settings_text(settings + ".backup"))
                 with open(settings + ".damaged", "rb") as f:
                     self.assertEqual(f.read(), damaged)
+
+    def test_a_damaged_script_beside_its_previous_version_is_measured_from_that_version(self):
+        """The demo project's script cut short or overwritten inside, beside
+        its whole previous version: the record run and the analyser page
+        load that version with every cell, keep the damaged script aside and
+        say so. Without a previous version, the record run loads the items
+        before the cut and the log says the rest are lost."""
+        record, project, point = self.prepare_demo()
+        pristine = os.path.join(self.work, "copies", "Pristine")
+        shutil.copytree(project, pristine)
+        script = os.path.join(project, "script")
+        with open(script, "rb") as f:
+            whole = f.read()
+
+        def cells_measured():
+            out = subprocess.run([DEMO, "summary", project], capture_output=True, text=True, timeout=120).stdout
+            found = re.search(r"(\d+) of (\d+) measurements hold a record", out)
+            self.assertIsNotNone(found, out)
+            return int(found.group(1)), int(found.group(2))
+
+        def damage(broken, backup):
+            shutil.rmtree(project)
+            shutil.copytree(pristine, project)
+            for suffix in (".backup", ".damaged"):
+                if os.path.exists(script + suffix):
+                    os.remove(script + suffix)
+            with open(script, "wb") as f:
+                f.write(broken)
+            if backup:
+                with open(script + ".backup", "wb") as f:
+                    f.write(whole)
+
+        def record_run():
+            mark = len(main_log(self.work))
+            run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + project,
+                                  "-id:" + point], capture_output=True, text=True, timeout=300,
+                                 env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+            self.assertEqual(run.returncode, 0, run.stderr)
+            return main_log(self.work)[mark:]
+
+        def damaged_kept(broken):
+            with open(script + ".damaged", "rb") as f:
+                self.assertEqual(f.read(), broken)
+
+        fallback = "script was damaged and its previous version was loaded"
+        overwritten = bytearray(whole)
+        for i in range(64):
+            overwritten[len(whole) // 2 + i] = 0xA5 ^ (i * 37 & 0xFF)
+        damages = [("cut at %d of %d" % (cut, len(whole)), whole[:cut])
+                   for cut in (len(whole) // 2, len(whole) - 10, len(whole) - 1)]
+        every_cell = None
+        for what, broken in damages:
+            with self.subTest(what):
+                damage(broken, backup=True)
+                log = record_run()
+                self.assertIn(fallback, log)
+                damaged_kept(broken)
+                measured, cells = cells_measured()
+                self.assertEqual(measured, cells)
+                self.assertEqual(cells, every_cell or cells)
+                every_cell = cells
+
+        with self.subTest("cut inside its last item, no previous version"):
+            broken = whole[:-1]
+            damage(broken, backup=False)
+            log = record_run()
+            lost = re.search(r"script is damaged and has no whole previous version: (\d+) items read, the rest "
+                             r"are lost", log)
+            self.assertIsNotNone(lost, log[-3000:])
+            damaged_kept(broken)
+            # The items before the cut, each measured.
+            measured, cells = cells_measured()
+            self.assertEqual(measured, cells)
+            self.assertLess(cells, every_cell)
+
+        with self.subTest("64 bytes overwritten inside an item, opened in the analyser page"):
+            broken = bytes(overwritten)
+            damage(broken, backup=True)
+            self.use_screen_display()
+            program = self.start()
+            box = (0.0, 0.38, 1.0, 0.52)  # the box's title and the kept file
+            self.measure_demo_point(program, stop_by_key=False, opened=lambda: self.read_screen(
+                program, box, r"Loading backup", 20, "the box of the previous version", psm=6))
+            # One fall-back line for each run that had a previous version.
+            self.assertEqual(program.log().count(fallback), len(damages) + 1)
+            damaged_kept(broken)
+            # Every cell is back, and the point's spectra, waveforms and
+            # overall values are measured from the window (the cells the
+            # window's other demo cases check).
+            self.assertEqual(cells_measured()[1], every_cell)
+            measured = demo_summary(project)
+            for channel in range(1, 5):
+                for kind in ("Spectrum", "Time", "Overall"):
+                    cell = "%s %d" % (kind, channel)
+                    self.assertNotIn("no record", measured.get(cell, "no record"), cell)
 
     def listen(self, page, seconds):
         """The launcher's icon of `page` by keys, START, `seconds` of sound
@@ -1081,10 +1178,7 @@ class Kr7Process(unittest.TestCase):
         result in memory and shows it only on the screen (no project, no
         record, no log line of it): the value is read off the X server's
         screen."""
-        if shutil.which("tesseract") is None:
-            self.fail("tesseract is missing (scripts/setup installs it)")
-        self.display.stop()
-        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+        self.use_screen_display()
         program, mark = self.open_merol_by_keys(
             {"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1"})
         time.sleep(2)
@@ -1575,6 +1669,13 @@ class Kr7Process(unittest.TestCase):
     MCSA_CHOICE_TITLE_BOX = (176 / 800, 59 / 600, 630 / 800, 80 / 600)
     MCSA_FIRST_CHOICE_BOX = (182 / 800, 84 / 600, 317 / 800, 104 / 600)
 
+    def use_screen_display(self):
+        """The virtual display replaced by one whose screen tesseract reads."""
+        if shutil.which("tesseract") is None:
+            self.fail("tesseract is missing (scripts/setup installs it)")
+        self.display.stop()
+        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+
     def read_screen(self, program, part, pattern, seconds, what, psm=7):
         """The first match of `pattern` in what tesseract reads in a part of
         the window, read again until it shows."""
@@ -1595,11 +1696,8 @@ class Kr7Process(unittest.TestCase):
         measures (the speed from the tacho, the line frequency as the
         strongest peak of a spectrum, offered first) and shows them with the
         analysis. It keeps them on the screen only."""
-        if shutil.which("tesseract") is None:
-            self.fail("tesseract is missing (scripts/setup installs it)")
+        self.use_screen_display()
         line, speed = 50.0, 24.25
-        self.display.stop()
-        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
         program, _ = self.start_on_rig("[board 1]\ntacho = %.2f\n[board 1 channel 1]\ncurrent = %.0f 1000000 0.03 4 "
                                        "30000\n" % (speed, line))
         mark = len(program.log())
@@ -1652,10 +1750,7 @@ class Kr7Process(unittest.TestCase):
         band 500 Hz to 25600 Hz; it keeps it on the screen only. The rig's
         channel 1 carries 1 g peak at 2000 Hz (0.7071 g RMS) and as much at
         100 Hz, below the band, which the level leaves out."""
-        if shutil.which("tesseract") is None:
-            self.fail("tesseract is missing (scripts/setup installs it)")
-        self.display.stop()
-        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+        self.use_screen_display()
         program, _ = self.start_on_rig("[board 1 channel 1]\ntone = 2000 %.3f 0\ntone = 100 %.3f 0\n" %
                                        (self.COUNTS_PER_G, self.COUNTS_PER_G))
         time.sleep(3)
@@ -1698,10 +1793,7 @@ class Kr7Process(unittest.TestCase):
         are the channel factors the board reports; the constants found undo
         them, each within 0.1 % (the screen itself only marks constants
         outside 0.5 to 1.5)."""
-        if shutil.which("tesseract") is None:
-            self.fail("tesseract is missing (scripts/setup installs it)")
-        self.display.stop()
-        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+        self.use_screen_display()
         reference_mv = 100.0
         gains = (0.8, 0.9, 1.1, 1.25)
         # A count is 1725 / 2^20 mV: the reference's peak in counts.
@@ -1747,10 +1839,7 @@ class Kr7Process(unittest.TestCase):
         to "calibration.csv" on the data disc when its export is on. The
         rig's 100 mV RMS reference at 159 Hz on channel 1, whose gain is
         1.25, reads as 125 mV: the gain found is the rig's within 0.1 %."""
-        if shutil.which("tesseract") is None:
-            self.fail("tesseract is missing (scripts/setup installs it)")
-        self.display.stop()
-        self.display = VirtualDisplay(os.path.join(self.work, "screen"))
+        self.use_screen_display()
         reference_mv, hz, gain = 100.0, 159.0, 1.25
         peak = reference_mv * math.sqrt(2) * 2 ** 20 / 1725
         disc = os.path.join(self.work, "disc")
