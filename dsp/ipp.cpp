@@ -44,7 +44,8 @@ template <> struct VecOf<8> {
 // KR7_AVX512 before a function's definition builds it for processors with
 // AVX-512, which the caller has checked with has_avx512() (its 8-wide loops
 // do on each lane what the 4-wide ones do, so the results are the same).
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
+// KR7_NO_AVX512 leaves them out.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES) && !defined(KR7_NO_AVX512)
 #define KR7_AVX512 __attribute__((target("avx512f")))
 bool has_avx512()
 {

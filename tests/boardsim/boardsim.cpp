@@ -32,8 +32,12 @@
 #define KR7SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Copies of a function for the wider vector units, picked at load time (not
-// in the builds that cannot run the load-time resolver).
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
+// in the builds that cannot run the load-time resolver; without the AVX-512
+// copies where KR7_NO_AVX512 says).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES) && defined(KR7_NO_AVX512)
+#define KR7SIM_CLONES __attribute__((target_clones("avx2", "default")))
+#define KR7SIM_WIDE_CLONES
+#elif defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
 #if defined(__clang__)
 #define KR7SIM_CLONES __attribute__((target_clones("avx512dq", "avx2", "default")))
 #define KR7SIM_WIDE_CLONES __attribute__((target_clones("avx512dq", "default")))
@@ -591,8 +595,12 @@ bool HasAvx2Fma()
 
 bool HasAvx512()
 {
+#if defined(KR7_NO_AVX512)
+    return false;
+#else
     static const bool has = __builtin_cpu_supports("avx512dq");
     return has;
+#endif
 }
 #define KR7SIM_NOISE_AVX2 1
 #endif
