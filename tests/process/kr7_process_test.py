@@ -311,9 +311,14 @@ def main_log(work):
     return text
 
 
+def demo_summary_text(project):
+    """What kr7_demo prints of a project's cells."""
+    return subprocess.run([DEMO, "summary", project], capture_output=True, text=True, timeout=120).stdout
+
+
 def demo_summary(project):
     """The cells of a project as kr7_demo reads them: name -> text."""
-    out = subprocess.run([DEMO, "summary", project], capture_output=True, text=True, timeout=120).stdout
+    out = demo_summary_text(project)
     cells = {}
     for line in out.splitlines():
         match = re.match(r"  (\S+ \d+|\S+ \d+ \S+)\s{2,}(.*)", line)
@@ -534,6 +539,14 @@ class Kr7Process(unittest.TestCase):
         record, project, point = result.stdout.split()
         return record, project, point
 
+    def run_record(self, record, project, point):
+        """`kr7 -record:` of `record` into the point of `project`, without a
+        display; it must end with exit code 0."""
+        run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + project,
+                              "-id:" + point], capture_output=True, text=True, timeout=300,
+                             env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+        self.assertEqual(run.returncode, 0, run.stderr)
+
     def start(self, extra_env=None, first_page="main screen"):
         program = Program(self.display, self.work, extra_env)
         self.programs.append(program)
@@ -583,10 +596,7 @@ class Kr7Process(unittest.TestCase):
         # Outside the analyser's folder, so that its list holds the demo only.
         reference = os.path.join(self.work, "copies", "Reference")
         shutil.copytree(project, reference)
-        run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + reference,
-                              "-id:" + point], capture_output=True, text=True, timeout=300,
-                             env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.run_record(record, reference, point)
 
         program = self.start()
         self.assertRegex(program.log(), r"Signal source: RecordRunDemo \(1 module\(s\), no board\)")
@@ -755,10 +765,7 @@ class Kr7Process(unittest.TestCase):
         program.stop()
         # The record read back through the record run: every channel's
         # overall value within 1 % of the live one.
-        run = subprocess.run([KR7, "-workdir:" + self.work, "-record:Recorder01", "-proj:" + fresh, "-id:" + point],
-                             capture_output=True, text=True, timeout=300,
-                             env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.run_record("Recorder01", fresh, point)
         played = demo_summary(fresh)
         for channel in range(1, 5):
             cell = "Overall %d" % channel
@@ -936,7 +943,7 @@ class Kr7Process(unittest.TestCase):
         # 16.45 g at f Hz is 16.45 · 9.80665 / (2π f) m/s, within 5 % (at
         # 4096 samples a second the highest sample of a 350 Hz tone may lie
         # 3.6 % below its peak).
-        out = subprocess.run([DEMO, "summary", project], capture_output=True, text=True, timeout=120).stdout
+        out = demo_summary_text(project)
         peaks = [(float(low), float(high)) for low, high in
                  re.findall(r"\d+ samples from (-?[\d.]+) mm/s to (-?[\d.]+) mm/s", out)]
         self.assertEqual(len(peaks), 4, out)
@@ -992,10 +999,7 @@ class Kr7Process(unittest.TestCase):
                     f.write(damaged)
                 if kind == "cut to nothing":
                     # The record run.
-                    run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + project,
-                                          "-id:" + point], capture_output=True, text=True, timeout=300,
-                                         env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
-                    self.assertEqual(run.returncode, 0, run.stderr)
+                    self.run_record(record, project, point)
                 else:
                     # The window's start-up, then the program closed.
                     program = self.start()
@@ -1021,8 +1025,9 @@ class Kr7Process(unittest.TestCase):
         with open(script, "rb") as f:
             whole = f.read()
 
-        def cells_measured():
-            out = subprocess.run([DEMO, "summary", project], capture_output=True, text=True, timeout=120).stdout
+        def cells_measured(folder=project):
+            """(cells that hold a record, cells) of the project."""
+            out = demo_summary_text(folder)
             found = re.search(r"(\d+) of (\d+) measurements hold a record", out)
             self.assertIsNotNone(found, out)
             return int(found.group(1)), int(found.group(2))
@@ -1041,10 +1046,7 @@ class Kr7Process(unittest.TestCase):
 
         def record_run():
             mark = len(main_log(self.work))
-            run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + project,
-                                  "-id:" + point], capture_output=True, text=True, timeout=300,
-                                 env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
-            self.assertEqual(run.returncode, 0, run.stderr)
+            self.run_record(record, project, point)
             return main_log(self.work)[mark:]
 
         def damaged_kept(broken):
@@ -1057,17 +1059,14 @@ class Kr7Process(unittest.TestCase):
             overwritten[len(whole) // 2 + i] = 0xA5 ^ (i * 37 & 0xFF)
         damages = [("cut at %d of %d" % (cut, len(whole)), whole[:cut])
                    for cut in (len(whole) // 2, len(whole) - 10, len(whole) - 1)]
-        every_cell = None
+        every_cell = cells_measured(pristine)[1]
         for what, broken in damages:
             with self.subTest(what):
                 damage(broken, backup=True)
                 log = record_run()
                 self.assertIn(fallback, log)
                 damaged_kept(broken)
-                measured, cells = cells_measured()
-                self.assertEqual(measured, cells)
-                self.assertEqual(cells, every_cell or cells)
-                every_cell = cells
+                self.assertEqual(cells_measured(), (every_cell, every_cell))
 
         with self.subTest("cut inside its last item, no previous version"):
             broken = whole[:-1]
@@ -1363,7 +1362,7 @@ class Kr7Process(unittest.TestCase):
     def cells(self, project, kind):
         """(cell name, text) of the summary's lines of one kind: "mm/s" for
         values in mm/s, "peaks" for spectra, "bands" for octave spectra."""
-        out = subprocess.run([DEMO, "summary", project], capture_output=True, text=True, timeout=120).stdout
+        out = demo_summary_text(project)
         patterns = {"mm/s": r"^  (.*?)\s+([\d.]+) mm/s$", "peaks": r"^  (.*?)\s+peaks \(RMS\):(.*)$",
                     "bands": r"^  (.*?)\s+bands \(RMS\):(.*)$"}
         found = [m.groups() for m in (re.match(patterns[kind], line) for line in out.splitlines()) if m]

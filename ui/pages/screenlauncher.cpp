@@ -551,12 +551,9 @@ void ScreenLauncher::FillKeys()
 void ScreenLauncher::FillKeysOld()
 {
     KeyLegend& legend = NormalKeyLegend();
-    if (MenuList() || DialogList() || SecondList()) {
+    if (MenuList() || OpenList()) {
         legend.SetKeyIcon(KeyLegend::kEscapeKey, SharedKeyPicture(sharedkey::kStop), 0);
-        if (MenuList())
-            SetListKeysOld();
-        else
-            SetDialogKeysOld();
+        SetOpenListKeysOld();
         return;
     }
     const unsigned n = static_cast<unsigned>(icons_.size());

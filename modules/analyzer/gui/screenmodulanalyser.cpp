@@ -1184,13 +1184,7 @@ void ScreenModulAnalyser::BuildKeyStrip()
 
 void ScreenModulAnalyser::FillKeys()
 {
-    if (MenuList()) {
-        SetMenuKeys();
-        BuildKeyStrip();
-        return;
-    }
-    if (OpenList()) {
-        SetDialogKeys(false);
+    if (SetOpenListKeys()) {
         BuildKeyStrip();
         return;
     }
@@ -1230,14 +1224,8 @@ void ScreenModulAnalyser::FillKeysOld()
     legend.SetKeyText(8, nullptr, lang::Menu::Global(), 1, 0);
     legend.SetKeyText(9, nullptr, IsProjectOpen() ? lang::Menu::CloseProject() : lang::Menu::MainScreen(), 1,
                       0);
-    if (MenuList()) {
-        SetListKeysOld();
+    if (SetOpenListKeysOld())
         return;
-    }
-    if (list) {
-        SetDialogKeysOld();
-        return;
-    }
     if (graphWnd_) {
         legend.SetKeyText(KeyLegend::kF5Key, nullptr, lang::Menu::Set(), 1, 0);
         legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Start(), 1, 0);

@@ -519,14 +519,8 @@ void ScreenModulRecorder::FillKeysOld()
         legend.SetKeyText(9, nullptr,
                           record_.IsOpen() ? lang::Menu::CloseProject() : lang::Menu::MainScreen(), 1, 0);
     }
-    if (MenuList()) {
-        SetListKeysOld();
+    if (SetOpenListKeysOld())
         return;
-    }
-    if (OpenList()) {
-        SetDialogKeysOld();
-        return;
-    }
     if (preview_) {
         preview_->UpdateKeysOld();
         legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Menu::CloseProject(), 1, 0);
