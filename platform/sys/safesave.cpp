@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -262,8 +263,7 @@ LoadResult safe_load_path(const std::wstring& path,
         return {LoadSource::None, 0};
     // The damaged file stays for inspection; the previous version takes the
     // target's name and keeps its own.
-    const std::filesystem::path damaged = target.string() + wide_to_utf8(kDamagedSuffix);
-    if (::rename(target.c_str(), damaged.c_str()) == 0) {
+    if (set_aside_damaged(path) == 0) {
         if (::link(previousPath.c_str(), target.c_str()) != 0)
             (void)::rename(previousPath.c_str(), target.c_str());
         sync_dir(folder_of(target));
@@ -342,10 +342,39 @@ int remove_stale_saves(const std::wstring& dir)
     return remove_stale(to_path(dir), std::string());
 }
 
+int set_aside_damaged(const std::wstring& path, std::wstring* keptAs)
+{
+    const std::filesystem::path from = to_path(path);
+    for (int i = 0; i < 10000; ++i) {
+        const std::wstring name = path + kDamagedSuffix + (i == 0 ? std::wstring() : std::to_wstring(i));
+        const std::filesystem::path to = to_path(name);
+        // RENAME_NOREPLACE: a name taken meanwhile is not overwritten either.
+        int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && errno == EINVAL) {
+            // A file system without the flag: a second name, then the first one goes.
+            rc = ::link(from.c_str(), to.c_str());
+            if (rc == 0)
+                (void)::unlink(from.c_str());
+        }
+        if (rc == 0) {
+            sync_dir(folder_of(from));
+            if (keptAs != nullptr)
+                *keptAs = name;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
 void remove_saved_file(const std::wstring& path)
 {
     for (const std::wstring& name : {path, path + kPreviousSuffix, path + kDamagedSuffix})
         (void)::unlink(to_path(name).c_str());
+    // The numbered damaged copies, up to the first one missing.
+    for (int i = 1; ::unlink(to_path(path + kDamagedSuffix + std::to_wstring(i)).c_str()) == 0; ++i) {
+    }
 }
 
 int rename_saved_file(const std::wstring& from, const std::wstring& to)
@@ -365,7 +394,17 @@ bool is_save_protocol_name(const std::wstring& name)
         const std::wstring_view end(suffix);
         return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
     };
-    return ends_with(kPreviousSuffix) || ends_with(kDamagedSuffix) || fresh_file_pid(wide_to_utf8(name)) >= 0;
+    // A later damaged copy is numbered: "<name>.damaged1", "<name>.damaged2", ...
+    const auto numbered_damaged = [&name]() {
+        size_t end = name.size();
+        while (end > 0 && name[end - 1] >= L'0' && name[end - 1] <= L'9')
+            --end;
+        const std::wstring_view suffix(kDamagedSuffix);
+        return end < name.size() && end > suffix.size() &&
+               name.compare(end - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return ends_with(kPreviousSuffix) || ends_with(kDamagedSuffix) || numbered_damaged() ||
+           fresh_file_pid(wide_to_utf8(name)) >= 0;
 }
 
 } // namespace sys

@@ -109,7 +109,14 @@ void announce_fallback(const std::wstring& path);
 // how many were removed.
 int remove_stale_saves(const std::wstring& dir);
 
-// Removes `path` with its previous version and its damaged copy.
+// Sets the damaged file `path` aside under the first free name of
+// "<name>.damaged", "<name>.damaged1", "<name>.damaged2", ...: a damaged copy
+// kept before is never overwritten, and the file is moved, not copied (a
+// sparse or huge file costs nothing). The folder is flushed. 0 with the
+// name in `keptAs` (when given), or the errno of the failed rename.
+int set_aside_damaged(const std::wstring& path, std::wstring* keptAs = nullptr);
+
+// Removes `path` with its previous version and its damaged copies.
 void remove_saved_file(const std::wstring& path);
 // Renames `from` to `to` together with its previous version (a damaged copy
 // stays where it is); errno of the failed rename of `from`, or 0.

@@ -122,6 +122,17 @@ TEST_F(SafeSave, ADamagedFileFallsBackToThePreviousVersionAndSaysSo)
     EXPECT_EQ(content("sensors.json.backup"), "OK one");
     EXPECT_EQ(content("sensors.json.damaged"), "");
 
+    // Damaged again: the copy kept the first time stays as it was, the new
+    // one takes the next free name.
+    ASSERT_TRUE(sys::safe_save(target(), "OK three").Ok());
+    kr7test::write_bytes(dir_ / "sensors.json", "OK thr");
+    result = sys::safe_load(target(), bytes, whole);
+    EXPECT_EQ(result.source, sys::LoadSource::Previous);
+    EXPECT_EQ(bytes, "OK one");
+    EXPECT_EQ(content("sensors.json.damaged"), "");
+    EXPECT_EQ(content("sensors.json.damaged1"), "OK thr");
+    told.clear();
+
     // Both damaged: nothing to load, nothing moved.
     // (The two names share one file after the fall-back: new files each.)
     fs::remove(dir_ / "sensors.json");
@@ -175,6 +186,9 @@ TEST(SaveProtocolNames, AreToldFromTheUsersNames)
     } cases[] = {
         {L"rotor.backup", true},
         {L"rotor.damaged", true},
+        {L"rotor.damaged12", true},
+        {L"rotor.damaged1x", false},
+        {L".damaged1", false}, // nothing before the suffix
         {L".rotor.tmp1234_0", true},
         {L".rotor.with.dots.tmp77_12", true},
         {L"rotor", false},
