@@ -1210,6 +1210,42 @@ class Kr7Process(unittest.TestCase):
             self.assertEqual(log.count("MeasLoop BEGIN"), 1, log[-3000:])
             self.assertEqual(self.record_files(record), before)
 
+    def test_a_record_header_with_a_nan_channel_factor_is_refused_as_damaged(self):
+        """The demo record's header with a channel factor of NaN: beside the
+        recording's own whole previous header the run measures from that
+        one; with the NaN in both, the record is refused. Either way the log
+        says why and no NaN reaches the project."""
+        record, project, point, folder = self.prepare_demo_to_damage()
+        header = os.path.join(folder, "header")
+        with open(header, "rb") as f:
+            whole = f.read()
+        with open(header + ".backup", "rb") as f:
+            self.assertEqual(f.read(), whole)  # the recording's own header
+        # The four channel factors lie before the two board floats, the
+        # time-zone bias and the two 29-byte record settings at the end.
+        at = len(whole) - 2 * 29 - 4 - 8 - 16
+        self.assertEqual(struct.unpack("<4f", whole[at:at + 16]), (1.0, 1.0, 1.0, 1.0))
+        nan_header = whole[:at] + struct.pack("<f", float("nan")) + whole[at + 4:]
+        refused = "holds a channel factor that is not a finite number; refused as damaged"
+        for what, backup, code in (("beside its whole previous version", whole, 0),
+                                   ("with a NaN in its previous version too", nan_header, 2)):
+            with self.subTest(what):
+                self.restore_project(project)
+                for suffix in ("", ".backup"):
+                    with open(header + suffix, "wb") as f:
+                        f.write(nan_header if suffix == "" else backup)
+                run_code, stderr, log = self.record_run_failing(record, project, point, seconds=60)
+                self.assertEqual(run_code, code, stderr + log[-3000:])
+                self.assertIn(refused, log)
+                out = demo_summary_text(project)
+                self.assertIsNone(re.search(r"\b(nan|inf)\b", out, re.IGNORECASE), out)
+                if code == 0:
+                    self.assert_every_cell_measured(project)
+                    with open(header + ".damaged", "rb") as f:
+                        self.assertEqual(f.read(), nan_header)
+                if os.path.exists(header + ".damaged"):
+                    os.remove(header + ".damaged")
+
     def listen(self, page, seconds):
         """The launcher's icon of `page` by keys, START, `seconds` of sound
         after playback began, STOP; what the null output consumed meanwhile,
