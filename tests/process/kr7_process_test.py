@@ -1231,7 +1231,9 @@ class Kr7Process(unittest.TestCase):
                                    ("with a NaN in its previous version too", nan_header, 2)):
             with self.subTest(what):
                 self.restore_project(project)
+                # Removed first: a fall-back leaves the two names on one file.
                 for suffix in ("", ".backup"):
+                    os.remove(header + suffix)
                     with open(header + suffix, "wb") as f:
                         f.write(nan_header if suffix == "" else backup)
                 run_code, stderr, log = self.record_run_failing(record, project, point, seconds=60)
@@ -1245,6 +1247,47 @@ class Kr7Process(unittest.TestCase):
                         self.assertEqual(f.read(), nan_header)
                 if os.path.exists(header + ".damaged"):
                     os.remove(header + ".damaged")
+
+    def test_a_record_header_cut_short_falls_back_only_to_the_recordings_own_layout(self):
+        """The demo record's header cut at half: beside the previous version
+        the recording wrote with it, the run measures the record's four
+        channels from that version; beside a previous version of another
+        layout (one channel, as a record folder is made), the record is
+        refused and none of its files changes."""
+        record, project, point, folder = self.prepare_demo_to_damage()
+        header = os.path.join(folder, "header")
+        with open(header, "rb") as f:
+            whole = f.read()
+        # The signal channel switches of the header's source settings: after
+        # the version and two size words, the requested source settings (34
+        # bytes), the header's size word and its source settings' rate,
+        # flag and three counts.
+        switches = 4 + 4 + 34 + 4 + 4 + 4 + 1 + 12
+        self.assertEqual(whole[switches:switches + 4], b"\x01\x01\x01\x01")
+        one_channel = whole[:switches + 1] + b"\x00\x00\x00" + whole[switches + 4:]
+        cut = whole[:len(whole) // 2]
+        for what, backup, code in (("beside its own previous version", whole, 0),
+                                   ("beside a previous version of one channel", one_channel, 2)):
+            with self.subTest(what):
+                self.restore_project(project)
+                # Removed first: a fall-back leaves the two names on one file.
+                for name in os.listdir(folder):
+                    if name.startswith("header"):
+                        os.remove(os.path.join(folder, name))
+                for suffix, content in (("", cut), (".backup", backup)):
+                    with open(header + suffix, "wb") as f:
+                        f.write(content)
+                before = self.record_files(record)
+                run_code, stderr, log = self.record_run_failing(record, project, point, seconds=60)
+                self.assertEqual(run_code, code, stderr + log[-3000:])
+                if code == 0:
+                    self.assert_every_cell_measured(project)
+                    self.assertIn("3200 Hz", demo_summary(project).get("Spectrum 4", ""))
+                    with open(header, "rb") as f:
+                        self.assertEqual(f.read(), whole)
+                else:
+                    self.assertIn("does not describe the blocks of the record's data; not used", log)
+                    self.assertEqual(self.record_files(record), before)
 
     def listen(self, page, seconds):
         """The launcher's icon of `page` by keys, START, `seconds` of sound
