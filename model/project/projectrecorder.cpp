@@ -109,17 +109,15 @@ int32_t read_header(const std::wstring& path, RecordInfo& info)
 
 // Whether the blocks of the data file `dataPath` stand where `header` puts
 // them: the first block, and the second where there is one, carries a whole
-// block header at its start or at its end. Empty or missing data fit any
-// layout; data without a whole block of this one fit none.
+// block header at its start or at its end. Data without a whole block of
+// this layout (none, or less than one) have no block to misread.
 bool blocks_fit(const std::wstring& dataPath, const RecordHeader& header)
 {
     const uint64_t size = is_file(dataPath) ? file_size(dataPath) : 0;
-    if (size == 0)
-        return true;
     const uint64_t blockSize = header.GetBlockSize();
     const uint64_t blocks = blockSize > kBlockHeaderSize ? size / blockSize : 0;
     if (blocks == 0)
-        return false;
+        return true;
     StreamFile data;
     if (!data.OpenRead(dataPath))
         return false;
