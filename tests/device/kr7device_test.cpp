@@ -226,6 +226,13 @@ TEST_F(KR7DeviceTest, ARecordIsPlayedUpToItsDamagedBlockAndNotStartedAgain)
                  data[4 * blockSize - 16 + i] = static_cast<char>(0xA5 ^ (i * 37));
          },
          1, "Record \"Damaged\" is damaged at block 4 of 6; measured up to the block before it"},
+        // Met while the first blocks settle the filters.
+        {"bytes over the first block's header",
+         [&](std::string& data) {
+             for (size_t i = 0; i < 16; ++i)
+                 data[blockSize - 16 + i] = static_cast<char>(0x5A ^ (i * 29));
+         },
+         0, "Record \"Damaged\" is damaged at block 1 of 6; measured up to the block before it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
