@@ -695,7 +695,9 @@ bool KR7Device::InitLoop()
             const BlockResult result = ProcessBlock();
             if (result == BLOCK_BAD_HEAD) {
                 NotifyFailure();
-                ResetBoardAfterFailure();
+                // Stored data needs no board reset and no wait for one.
+                if (!storedDataDamaged_)
+                    ResetBoardAfterFailure();
                 run_ = false;
             }
             if (result == BLOCK_BAD_HEAD || result == BLOCK_ICP_STOP) {
@@ -781,7 +783,7 @@ bool KR7Device::CheckHead()
     }
     if (header == nullptr) {
         MainLog.LogFormat(0, L"%s: HEAD ERROR SIGN", name.c_str());
-        status_->SetError(InstrumentStatus::ERROR_BLOCK_HEADER, false, std::wstring());
+        SetHeadError();
         ++droppedBlocks_;
         return false;
     }
@@ -810,9 +812,24 @@ bool KR7Device::CheckHead()
         LogHead(0, sys::wformat(L"%s: HEAD ERROR UNKNOWN", name.c_str()));
         break;
     }
-    status_->SetError(InstrumentStatus::ERROR_BLOCK_HEADER, false, std::wstring());
+    SetHeadError();
     ++droppedBlocks_;
     return false;
+}
+
+void KR7Device::SetHeadError()
+{
+    std::wstring damage;
+    if (!source_->DescribeDamagedBlock(damage)) {
+        status_->SetError(InstrumentStatus::ERROR_BLOCK_HEADER, false, std::wstring());
+        return;
+    }
+    // The source would meet the same block at every start: the loop ends
+    // here, with the place named to the user.
+    MainLog.LogFormat(0, L"%s: %s", Name().c_str(), damage.c_str());
+    status_->SetError(InstrumentStatus::ERROR_BLOCK_HEADER, true, damage);
+    restartAfterFailure_ = false;
+    storedDataDamaged_ = true;
 }
 
 void KR7Device::MeasLoop()
@@ -834,6 +851,7 @@ void KR7Device::MeasLoop()
         restartAfterFailure_ = restart && (source_->IsUnpaced() || device_loop_settings().remeasuring);
         draining_ = false;
         passBlocks_ = 0;
+        storedDataDamaged_ = false;
         status_->SetConnecting();
         if (watchdog_)
             watchdog_->Restart();

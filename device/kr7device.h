@@ -228,6 +228,9 @@ class KR7Device
     void ReadTimes();
     std::wstring Name();
     void LogHead(int32_t level, const std::wstring& text);
+    // The status error of a block whose header failed its check; a source
+    // that plays stored data names the block, and the loop ends for good.
+    void SetHeadError();
     void ApplyInitWindow(uint64_t& windowed, uint64_t total);
     // What became of the block the handler just completed.
     enum BlockResult { BLOCK_FULL, BLOCK_PART, BLOCK_BAD_HEAD, BLOCK_ICP_STOP };
@@ -269,6 +272,8 @@ class KR7Device
     bool transferStarted_ = false;
     // Blocks of the current pass that passed their check.
     uint64_t passBlocks_ = 0;
+    // The current pass met a damaged block of stored data (the loop's own).
+    bool storedDataDamaged_ = false;
     // The pause before the next pass after passes that gave no block (0:
     // none); it doubles from the first to the last.
     static constexpr uint32_t kFirstStartPauseMs = 1000;

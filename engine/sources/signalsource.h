@@ -145,6 +145,11 @@ class SignalSource
     // of its own after it overrides this and calls TakeBlock.
     virtual bool GetBlock(const uint8_t*& block, uint32_t& length) { return TakeBlock(block, length); }
     virtual uint32_t GetBufferedBytes() { return 0; }
+    // A source that plays stored data: the text that names its file and the
+    // block last handed out, whose header failed its check (true). Its data
+    // would fail at the same place at every start, so the measuring loop
+    // does not start it again. False for a live source.
+    virtual bool DescribeDamagedBlock(std::wstring& /*text*/) { return false; }
 
     // Binds the module's status object (may be null).
     void SetListener(InstrumentStatus* listener) { listener_ = listener; }

@@ -4,6 +4,7 @@
 #include "device/status/instrumentstatus.h"
 #include "model/buffer/recordplayer.h"
 #include "model/buffer/wavfile.h"
+#include "platform/sys/wformat.h"
 
 // ------------------------------------------------ shared
 
@@ -111,7 +112,23 @@ bool SignalSourceRec::GetBlock(const uint8_t*& block, uint32_t& length)
 {
     if (!TakeBlock(block, length))
         return false;
+    takenBlock_ = player_->GetPosition();
     player_->NextBlock();
+    return true;
+}
+
+bool SignalSourceRec::DescribeDamagedBlock(std::wstring& text)
+{
+    if (!player_)
+        return false;
+    // The record is the folder of its "data" file.
+    std::wstring record = player_->GetDataPath();
+    const size_t dataAt = record.find_last_of(L'/');
+    record.resize(dataAt == std::wstring::npos ? 0 : dataAt);
+    record.erase(0, record.find_last_of(L'/') + 1);
+    text = sys::wformat(L"Record \"%s\" is damaged at block %lld of %lld; measured up to the block before it",
+                        record.c_str(), static_cast<long long>(takenBlock_ + 1),
+                        static_cast<long long>(player_->GetLastBlock() + 1));
     return true;
 }
 

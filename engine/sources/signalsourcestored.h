@@ -64,6 +64,9 @@ class SignalSourceRec : public SignalSourceStored
     void Disconnect() override;
     // A block taken moves the play position on.
     bool GetBlock(const uint8_t*& block, uint32_t& length) override;
+    // "Record "<name>" is damaged at block <n> of <count>; ...", the block
+    // last taken counted from 1.
+    bool DescribeDamagedBlock(std::wstring& text) override;
 
   protected:
     bool HasReader() const override { return player_ != nullptr; }
@@ -75,6 +78,9 @@ class SignalSourceRec : public SignalSourceStored
 
   private:
     std::shared_ptr<k7700::RecordPlayer> player_;
+    // The play position of the block GetBlock handed out last (the loop
+    // thread's).
+    int64_t takenBlock_ = 0;
 };
 
 class SignalSourceWav : public SignalSourceStored

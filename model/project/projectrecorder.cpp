@@ -1,5 +1,6 @@
 #include "model/project/projectrecorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -40,11 +41,12 @@ int32_t parse_header(Stream& from, RecordInfo& info)
     return info.Read(from) ? 0 : stream_code(from);
 }
 
-// The version word and the info of a header file. The file is read in one
-// piece and parsed in memory (its fields one by one from the file would each
-// be a system call); a file that does not parse there is read again from the
-// disc, so a damaged one is answered with the file's own code.
-int32_t read_header(const std::wstring& path, RecordInfo& info)
+// The version word and the info of a header file as stored. The file is
+// read in one piece and parsed in memory (its fields one by one from the
+// file would each be a system call); a file that does not parse there is
+// read again from the disc, so a damaged one is answered with the file's own
+// code.
+int32_t parse_header_file(const std::wstring& path, RecordInfo& info)
 {
     std::string bytes;
     if (sys::read_whole_file(path, bytes) == 0 && !bytes.empty() && bytes.size() <= UINT32_MAX) {
@@ -64,9 +66,97 @@ int32_t read_header(const std::wstring& path, RecordInfo& info)
     return parse_header(file, info);
 }
 
+// The first value of `h` that is not a finite number (a channel factor,
+// one of the two board values, a sensitivity or offset of a sensor or
+// sensor type, the calibration factor), named for a log line; null when all
+// are finite. Such a header is damaged: its samples would all be NaN or
+// infinite.
+const wchar_t* non_finite_field(const RecordHeader& h)
+{
+    for (float factor : h.factors)
+        if (!std::isfinite(factor))
+            return L"channel factor";
+    for (float value : h.floats)
+        if (!std::isfinite(value))
+            return L"board value";
+    for (const Sensor& sensor : h.sensors)
+        if (!std::isfinite(sensor.sensitivity) || !std::isfinite(sensor.sourceSensitivity))
+            return L"sensor sensitivity";
+    for (const SensorType& type : h.sensorTypes)
+        if (!std::isfinite(type.sensitivity) || !std::isfinite(type.offset))
+            return L"DC sensor sensitivity or offset";
+    if (!std::isfinite(h.calib.factor))
+        return L"calibration factor";
+    return nullptr;
+}
+
+// The header file `path` read for use: one that parses but holds a value
+// that is not a finite number is refused as damaged, with a log line, so
+// that no NaN reaches a measurement. `info` is changed only when it is whole.
+int32_t read_header(const std::wstring& path, RecordInfo& info)
+{
+    RecordInfo read = info;
+    if (const int32_t code = parse_header_file(path, read); code != 0)
+        return code;
+    if (const wchar_t* field = non_finite_field(read.header)) {
+        MainLog.LogFormat(0, L"Recorder: %s holds a %s that is not a finite number; refused as damaged",
+                          path.c_str(), field);
+        return kRecordHeaderDamaged;
+    }
+    info = std::move(read);
+    return 0;
+}
+
+// Whether the blocks of the data file `dataPath` stand where `header` puts
+// them: the first block, and the second where there is one, carries a whole
+// block header at its start or at its end. Data without a whole block of
+// this layout (none, or less than one) have no block to misread.
+bool blocks_fit(const std::wstring& dataPath, const RecordHeader& header)
+{
+    const uint64_t size = is_file(dataPath) ? file_size(dataPath) : 0;
+    const uint64_t blockSize = header.GetBlockSize();
+    const uint64_t blocks = blockSize > kBlockHeaderSize ? size / blockSize : 0;
+    if (blocks == 0)
+        return true;
+    StreamFile data;
+    if (!data.OpenRead(dataPath))
+        return false;
+    for (uint64_t block = 0; block < std::min<uint64_t>(blocks, 2); ++block) {
+        bool whole = false;
+        for (const uint64_t at : {block * blockSize, (block + 1) * blockSize - kBlockHeaderSize}) {
+            uint8_t head[kBlockHeaderSize];
+            whole = whole || (data.SeekBegin(static_cast<int64_t>(at)) && data.Read(head, sizeof head) &&
+                              check_block_header(head) == 0);
+        }
+        if (!whole)
+            return false;
+    }
+    return true;
+}
+
+// The previous version of a record's header, read to stand in for a damaged
+// or missing one: only where it describes the blocks the record's data hold.
+// A previous version of another layout (one written before the recording)
+// would make other blocks of the same bytes; the record is refused instead.
+int32_t read_previous_header(const std::wstring& folder, const std::wstring& previous, RecordInfo& info)
+{
+    RecordInfo read = info;
+    if (const int32_t code = read_header(previous, read); code != 0)
+        return code;
+    if (!blocks_fit(CombinePath(folder, kRecordDataName), read.header)) {
+        MainLog.LogFormat(0, L"Recorder: %s does not describe the blocks of the record's data; not used",
+                          previous.c_str());
+        return kRecordBadLayout;
+    }
+    info = std::move(read);
+    return 0;
+}
+
 // Replaces `path` with the version word and the info; the fresh file must
-// read back before it takes the name.
-int32_t write_header(const std::wstring& path, RecordInfo& info, SaveFlushes flushes = {})
+// parse before it takes the name. `keepPrevious` false for the previous
+// version itself.
+int32_t write_header(const std::wstring& path, RecordInfo& info, SaveFlushes flushes = {},
+                     bool keepPrevious = true)
 {
     return save_staged(
         path,
@@ -76,9 +166,9 @@ int32_t write_header(const std::wstring& path, RecordInfo& info, SaveFlushes flu
         },
         [](const std::wstring& fresh) {
             RecordInfo check;
-            return read_header(fresh, check);
+            return parse_header_file(fresh, check);
         },
-        true, flushes);
+        keepPrevious, flushes);
 }
 
 } // namespace
@@ -185,7 +275,8 @@ bool ProjectRecorder::SettleRecordDir(const std::wstring& dir, const std::wstrin
     const std::wstring header = CombinePath(folder, kRecordHeaderName);
     const std::wstring previous = header + sys::kPreviousSuffix;
     RecordInfo info;
-    if (exists(previous) && read_header(previous, info) == 0 && sys::rename_synced(previous, header) == 0) {
+    if (exists(previous) && read_previous_header(folder, previous, info) == 0 &&
+        sys::rename_synced(previous, header) == 0) {
         MainLog.LogFormat(0, L"Recorder: record %s had no header; its previous header put back",
                           name.c_str());
         return false;
@@ -235,9 +326,13 @@ int32_t ProjectRecorder::ClearRecordData(const std::wstring& dir, const std::wst
 
 int32_t ProjectRecorder::ReadHeaderFile(const std::wstring& dir, const std::wstring& name, RecordInfo& info)
 {
-    // A damaged header gives way to its previous version.
-    const std::wstring path = CombinePath(record_folder(dir, name), kRecordHeaderName);
-    return load_file_safely(path, [&](const std::wstring& file) { return read_header(file, info); });
+    // A damaged header gives way to its previous version, where that one
+    // describes the record's data.
+    const std::wstring folder = record_folder(dir, name);
+    const std::wstring path = CombinePath(folder, kRecordHeaderName);
+    return load_file_safely(path, [&](const std::wstring& file) {
+        return file == path ? read_header(file, info) : read_previous_header(folder, file, info);
+    });
 }
 
 int32_t ProjectRecorder::WriteHeaderFile(const std::wstring& dir, const std::wstring& name, RecordInfo& info)
@@ -299,10 +394,17 @@ int32_t ProjectRecorder::BeginWrite(const RecordHeader& header, const FILETIME& 
         return stream_code(data_);
     if (!preview_.OpenTruncate(RecordFile(kRecordPreviewName)))
         return stream_code(preview_);
-    if (const int32_t code = CreateHeader({true, false}); code != 0) {
+    // The previous version of "header" is this recording's header too, so
+    // that a fall-back from a damaged header gives back this recording's
+    // layout, not the description the folder had before.
+    int32_t headerCode = CreateHeader({true, false});
+    if (headerCode == 0)
+        headerCode =
+            write_header(RecordFile(kRecordHeaderName) + sys::kPreviousSuffix, info_, {true, false}, false);
+    if (headerCode != 0) {
         data_.Close();
         preview_.Close();
-        return code;
+        return headerCode;
     }
     // A record whose writer stops early keeps a clear tail. The folder is
     // flushed once more, after the last rename, which makes the header's

@@ -25,6 +25,9 @@ constexpr int32_t kRecordEmptyName = 18;     // record directory or name empty
 constexpr int32_t kRecordPastLastBlock = 13; // a tacho byte beyond the last whole block
 constexpr int32_t kRecordBadLayout = 19;     // the data or preview does not end where its layout says
 constexpr int32_t kRecordBadSpeed = 87;      // a pulse frequency that gives no whole sample step
+// A header that parses but holds a value that is not a finite number (the
+// stream's code for data that cannot be read).
+constexpr int32_t kRecordHeaderDamaged = STREAM_READ_FAILURE;
 
 class ProjectRecorder : public Project
 {

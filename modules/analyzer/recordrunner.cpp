@@ -112,6 +112,8 @@ const wchar_t* RecordRunner::ErrorText(int32_t code)
         return L"Data could not be saved";
     case kProjectInUse:
         return L"Project is used by another record run";
+    case kRecordDamaged:
+        return L"Record is damaged";
     default:
         return L"Unknown error";
     }
@@ -120,7 +122,14 @@ const wchar_t* RecordRunner::ErrorText(int32_t code)
 void RecordRunner::SetError(int32_t code)
 {
     error_ = code;
-    MainLog.LogFormat(0, L"Engine error: %s", ErrorText(code));
+    MainLog.LogFormat(0, L"Engine error: %s", GetErrorMessage().c_str());
+}
+
+std::wstring RecordRunner::GetErrorMessage() const
+{
+    if (error_ == kRecordDamaged && !damage_.empty())
+        return damage_;
+    return ErrorText(error_);
 }
 
 void RecordRunner::Run()
@@ -128,10 +137,10 @@ void RecordRunner::Run()
     MainLog.LogFormat(0, L"Engine started (rec: %s; proj: %s; id: %u)", recordPath_.GetString(),
                       projectPath_.GetString(), id_);
     using Step = void (RecordRunner::*)();
-    static constexpr Step kSteps[] = {&RecordRunner::OpenRecord, &RecordRunner::OpenProject,
-                                      &RecordRunner::LoadSet,    &RecordRunner::SetEnvironment,
-                                      &RecordRunner::InitEngine, &RecordRunner::StartMeasuring,
-                                      &RecordRunner::MeasLoop,   &RecordRunner::SaveData};
+    static constexpr Step kSteps[] = {
+        &RecordRunner::OpenRecord,     &RecordRunner::OpenProject, &RecordRunner::LoadSet,
+        &RecordRunner::SetEnvironment, &RecordRunner::InitEngine,  &RecordRunner::StartMeasuring,
+        &RecordRunner::MeasLoop,       &RecordRunner::SaveData,    &RecordRunner::ReportDamage};
     for (Step step : kSteps) {
         (this->*step)();
         if (error_ != kNoError)
@@ -284,6 +293,10 @@ void RecordRunner::MeasLoop()
     // damaged) measured nothing: the run fails rather than save empty cells.
     bool setupFailed = false;
     for (const std::shared_ptr<InstrumentStatus>& status : engine_->GetModuls()) {
+        // A damaged block of the record ended the measuring: what came
+        // before it is saved, and the run then fails naming the block.
+        if (status->GetErrorCode() == InstrumentStatus::ERROR_BLOCK_HEADER && damage_.empty())
+            damage_ = status->GetErrorText();
         if (status->GetErrorCode() != InstrumentStatus::ERROR_UTILS)
             continue;
         MainLog.LogFormat(0, L"%s: set-up error: %s", status->GetName().c_str(),
@@ -307,4 +320,11 @@ void RecordRunner::SaveData()
         return;
     }
     MainLog.Log(0, L"SaveData OK");
+}
+
+void RecordRunner::ReportDamage()
+{
+    if (damage_.empty())
+        return;
+    SetError(kRecordDamaged);
 }

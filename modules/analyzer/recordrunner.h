@@ -38,6 +38,10 @@ class RecordRunner
         // Another record run measures into the same project (its own code:
         // 11 is the program's exit code for a work folder it cannot use).
         kProjectInUse = 12,
+        // The record is damaged at a block: the whole blocks before it were
+        // measured and saved (13 is the program's exit code without a
+        // display).
+        kRecordDamaged = 14,
     };
 
     // The instrument whose modules play the record (the program's one
@@ -52,6 +56,9 @@ class RecordRunner
     // Every step in order until one fails; the result is GetError.
     void Run();
     int32_t GetError() const { return error_; }
+    // The failure in words: the text of the code, or for a damaged record
+    // the line that names the record and the block.
+    std::wstring GetErrorMessage() const;
     bool IsEndOfRecord() const { return endOfRecord_; }
     // The text of a code ("Unknown error" off the table).
     static const wchar_t* ErrorText(int32_t code);
@@ -70,12 +77,15 @@ class RecordRunner
     void StartMeasuring();
     void MeasLoop();
     void SaveData();
+    void ReportDamage();
 
     CString recordPath_;
     CString projectPath_;
     uint32_t id_;
     int32_t error_ = kNoError;
     bool endOfRecord_ = false;
+    // What the record's source said of a damaged block; empty for none.
+    std::wstring damage_;
     Instrument* instrument_;
     CString recorderFolder_;
     // Held from the opening of the project to the end of the run.

@@ -389,6 +389,8 @@ TEST(CommandLineProgram, EachExitCodeOnceInTheHelpAndOneVersionText)
         {RecordRunner::kStartFailed, "record run: measuring could not be started"},
         {RecordRunner::kSaveFailed, "record run: the data could not be saved"},
         {RecordRunner::kProjectInUse, "record run: the project is used by another record run"},
+        {RecordRunner::kRecordDamaged,
+         "record run: the record is damaged at a block; the blocks before it were measured and saved"},
         {kExitWorkFolderUnusable, "the work folder cannot be made or written"},
         {kExitNoDisplay, "no display to open the instrument window on"},
         {kExitUsage, "a command line not understood"},

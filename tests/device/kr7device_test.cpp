@@ -7,8 +7,11 @@
 #include "device/links/serialcom.h"
 #include "engine/sources/boardtable.h"
 #include "engine/sources/signalsourcehw.h"
+#include "engine/sources/signalsourcestored.h"
+#include "model/buffer/recordplayer.h"
 #include "modules/conditions/serialportregistry.h"
 #include "online/resetator.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/fakeclock.h"
 #include "platform/sys/systemrunner.h"
 #include "tests/device/boardblocks_testutil.h"
@@ -23,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -195,6 +199,75 @@ TEST_F(KR7DeviceTest, DamagedBlockIsCountedAndNeverUsed)
         EXPECT_EQ(caseLog.Count(c.logged), 1) << caseLog.Text();
         device.StopMeasLoop();
         device.Status().ClearError();
+    }
+}
+
+// A record whose block is damaged (a block of zeros appended, as a power cut
+// leaves, or bytes over the header of a block) is measured up to that
+// block; the loop ends naming the record and the block for the user, and
+// does not play the record again, though it starts a pass of an unpaced
+// source again after other failures.
+TEST_F(KR7DeviceTest, ARecordIsPlayedUpToItsDamagedBlockAndNotStartedAgain)
+{
+    const k7700::RecordHeader header = make_header(2, 65536);
+    const size_t blockSize = static_cast<size_t>(header.GetBlockSize());
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        size_t measured; // blocks past the two that settle
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a block of zeros appended", [&](std::string& data) { data.append(blockSize, '\0'); }, 4,
+         "Record \"Damaged\" is damaged at block 7 of 7; measured up to the block before it"},
+        {"bytes over the fourth block's header",
+         [&](std::string& data) {
+             for (size_t i = 0; i < 16; ++i)
+                 data[4 * blockSize - 16 + i] = static_cast<char>(0xA5 ^ (i * 37));
+         },
+         1, "Record \"Damaged\" is damaged at block 4 of 6; measured up to the block before it"},
+        // Met while the first blocks settle the filters.
+        {"bytes over the first block's header",
+         [&](std::string& data) {
+             for (size_t i = 0; i < 16; ++i)
+                 data[blockSize - 16 + i] = static_cast<char>(0x5A ^ (i * 29));
+         },
+         0, "Record \"Damaged\" is damaged at block 1 of 6; measured up to the block before it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainLogCapture caseLog;
+        kr7test::TempDir dir;
+        const std::filesystem::path folder = dir / "Damaged";
+        std::filesystem::create_directories(folder);
+        std::string data;
+        BlockContent content;
+        content.counts = tone_counts;
+        for (int n = 0; n < 6; ++n) {
+            content.number = static_cast<uint8_t>(n);
+            const std::vector<uint8_t> block = make_block(header, n * 8192u, content);
+            data.append(block.begin(), block.end());
+        }
+        c.damage(data);
+        kr7test::write_bytes(folder / "data", data);
+        modul.sourceKind = SOURCE_RECORD;
+        modul.recordPlayer = std::make_shared<k7700::RecordPlayer>();
+        ASSERT_TRUE(modul.recordPlayer->Open(folder.wstring(), header));
+        ASSERT_TRUE(device.InitWithSource(&modul, std::make_unique<SignalSourceRec>()));
+        device.restart = true;
+        device.blocks.clear();
+        device.errors = 0;
+
+        device.RunToEnd();
+        EXPECT_EQ(device.blocks.size(), c.measured);
+        EXPECT_EQ(device.Status().GetErrorCode(), InstrumentStatus::ERROR_BLOCK_HEADER);
+        EXPECT_TRUE(device.Status().GetReportFlag());
+        EXPECT_EQ(device.Status().GetErrorText(), sys::utf8_to_wide(c.text));
+        EXPECT_EQ(caseLog.Count("MeasLoop BEGIN (Rec)"), 1) << caseLog.Text();
+        EXPECT_EQ(caseLog.Count(c.text), 1) << caseLog.Text();
+        EXPECT_EQ(kr7test::read_bytes(folder / "data"), data);
+        device.StopMeasLoop();
+        modul.recordPlayer->Close();
     }
 }
 

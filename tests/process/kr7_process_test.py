@@ -9,6 +9,7 @@ limit, and the X server and the program are ended by their process ids."""
 import cmath
 import functools
 import glob
+import hashlib
 import json
 import math
 import operator
@@ -1101,6 +1102,192 @@ class Kr7Process(unittest.TestCase):
                 for kind in ("Spectrum", "Time", "Overall"):
                     cell = "%s %d" % (kind, channel)
                     self.assertNotIn("no record", measured.get(cell, "no record"), cell)
+
+    def prepare_demo_to_damage(self):
+        """The demo record and project, with a copy of the project as it was
+        made (`restore_project` puts it back): record, project, point, and
+        the path of the record's folder."""
+        record, project, point = self.prepare_demo()
+        self.pristine = os.path.join(self.work, "copies", "Pristine")
+        shutil.copytree(project, self.pristine)
+        return record, project, point, os.path.join(self.work, "data", "KR7recorder", record)
+
+    def restore_project(self, project):
+        shutil.rmtree(project)
+        shutil.copytree(self.pristine, project)
+
+    def record_files(self, record):
+        """The files of a record folder: name -> SHA-256 of the bytes."""
+        folder = os.path.join(self.work, "data", "KR7recorder", record)
+        digests = {}
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), "rb") as f:
+                digests[name] = hashlib.sha256(f.read()).hexdigest()
+        return digests
+
+    def record_run_failing(self, record, project, point, seconds=10):
+        """`kr7 -record:` that must end within `seconds`: its exit code,
+        stderr and the main log lines it added."""
+        mark = len(main_log(self.work))
+        try:
+            run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + project,
+                                  "-id:" + point], capture_output=True, text=True, timeout=seconds,
+                                 env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+        except subprocess.TimeoutExpired:
+            self.fail("kr7 -record: still running after %d s\n%s" % (seconds, main_log(self.work)[mark:][-3000:]))
+        return run.returncode, run.stderr, main_log(self.work)[mark:]
+
+    def assert_every_cell_measured(self, project):
+        out = demo_summary_text(project)
+        found = re.search(r"(\d+) of (\d+) measurements hold a record", out)
+        self.assertIsNotNone(found, out)
+        self.assertEqual(found.group(1), found.group(2), out)
+        self.assertIsNone(re.search(r"\b(nan|inf)\b", out, re.IGNORECASE), out)
+        peaks = spectrum_peaks(demo_summary(project).get("Spectrum 1", ""))
+        for hz, rms in DEMO_CHANNEL1_TONES.items():
+            self.assertAlmostEqual(peaks.get(hz, 0.0), rms, delta=0.01 * rms, msg=out)
+
+    def test_a_damaged_record_is_measured_up_to_its_damaged_block_and_the_run_ends(self):
+        """The demo record with a block of zeros appended (what a power cut
+        leaves) or with bytes over the header of a block the run reaches:
+        `kr7 -record:` measures the blocks before it, saves them, and ends at
+        once with exit code 14 and a line naming the record and the block
+        (stderr and the main log); the record's files stay as they were. The
+        analyser page playing the record stops there with the same words."""
+        record, project, point, folder = self.prepare_demo_to_damage()
+        data = os.path.join(folder, "data")
+        with open(data, "rb") as f:
+            whole = f.read()
+        # Four channels of 24-bit samples and a tacho byte a group, 1024
+        # groups and a 16-byte block header a block.
+        block = 1024 * (4 * 24 + 1) + 16
+        self.assertEqual(len(whole) % block, 0)
+        blocks = len(whole) // block
+        self.assertGreater(blocks, 20)
+        over_header = bytearray(whole)
+        for i in range(16):
+            over_header[20 * block - 16 + i] = 0xA5 ^ (i * 37 & 0xFF)
+        cases = [("a block of zeros appended", whole + bytes(block), blocks + 1, blocks + 1),
+                 ("bytes over the header of block 20", bytes(over_header), 20, blocks)]
+        for what, damaged, at, count in cases:
+            with self.subTest(what):
+                self.restore_project(project)
+                with open(data, "wb") as f:
+                    f.write(damaged)
+                before = self.record_files(record)
+                code, stderr, log = self.record_run_failing(record, project, point)
+                words = 'Record "%s" is damaged at block %d of %d; measured up to the block before it' % (
+                    record, at, count)
+                self.assertEqual(code, 14, stderr + log[-3000:])
+                self.assertIn("kr7: the record run failed with result code 14: " + words, stderr)
+                self.assertIn("Engine error: " + words, log)
+                self.assertIn("SaveData OK", log)
+                self.assertEqual(log.count("MeasLoop BEGIN"), 1, log[-3000:])
+                self.assertEqual(self.record_files(record), before)
+                self.assert_every_cell_measured(project)
+
+        with self.subTest("played by the analyser page"):
+            self.restore_project(project)
+            with open(data, "wb") as f:
+                f.write(whole + bytes(block))
+            before = self.record_files(record)
+            words = 'Record "%s" is damaged at block %d of %d' % (record, blocks + 1, blocks + 1)
+            self.use_screen_display()
+            program = self.start()
+            program.open_page("analyzer")
+            mark = program.wait_log(r"project list")
+            mark = program.press_until("Return", r'project "RecordRunDemo" opening', mark)
+            mark = program.press_until("Return", r"Starting meas", mark, tries=6)
+            program.wait_log(re.escape(words), 60, mark)
+            program.wait_log(r"MeasLoop END", 30, mark)
+            # The box at the end of the measurement: the device's error and,
+            # below it, the words of the main log (the count after "of" is
+            # left to the log: tesseract reads its last digit loosely).
+            self.read_screen(program, (0.1, 0.36, 0.9, 0.54), r"%s\W+is\s+damaged\s+at\s+block\s+%d\b" % (
+                record, blocks + 1), 30, "the box of the damaged block", psm=6)
+            program.press_until("Return", r"Meas stopped", mark, tries=4, seconds=8)
+            log = program.log()[mark:]
+            self.assertEqual(log.count("MeasLoop BEGIN"), 1, log[-3000:])
+            self.assertEqual(self.record_files(record), before)
+
+    def test_a_record_header_with_a_nan_channel_factor_is_refused_as_damaged(self):
+        """The demo record's header with a channel factor of NaN: beside the
+        recording's own whole previous header the run measures from that
+        one; with the NaN in both, the record is refused. Either way the log
+        says why and no NaN reaches the project."""
+        record, project, point, folder = self.prepare_demo_to_damage()
+        header = os.path.join(folder, "header")
+        with open(header, "rb") as f:
+            whole = f.read()
+        with open(header + ".backup", "rb") as f:
+            self.assertEqual(f.read(), whole)  # the recording's own header
+        # The four channel factors lie before the two board floats, the
+        # time-zone bias and the two 29-byte record settings at the end.
+        at = len(whole) - 2 * 29 - 4 - 8 - 16
+        self.assertEqual(struct.unpack("<4f", whole[at:at + 16]), (1.0, 1.0, 1.0, 1.0))
+        nan_header = whole[:at] + struct.pack("<f", float("nan")) + whole[at + 4:]
+        refused = "holds a channel factor that is not a finite number; refused as damaged"
+        for what, backup, code in (("beside its whole previous version", whole, 0),
+                                   ("with a NaN in its previous version too", nan_header, 2)):
+            with self.subTest(what):
+                self.restore_project(project)
+                # Removed first: a fall-back leaves the two names on one file.
+                for suffix in ("", ".backup"):
+                    os.remove(header + suffix)
+                    with open(header + suffix, "wb") as f:
+                        f.write(nan_header if suffix == "" else backup)
+                run_code, stderr, log = self.record_run_failing(record, project, point, seconds=60)
+                self.assertEqual(run_code, code, stderr + log[-3000:])
+                self.assertIn(refused, log)
+                out = demo_summary_text(project)
+                self.assertIsNone(re.search(r"\b(nan|inf)\b", out, re.IGNORECASE), out)
+                if code == 0:
+                    self.assert_every_cell_measured(project)
+                    with open(header + ".damaged", "rb") as f:
+                        self.assertEqual(f.read(), nan_header)
+                if os.path.exists(header + ".damaged"):
+                    os.remove(header + ".damaged")
+
+    def test_a_record_header_cut_short_falls_back_only_to_the_recordings_own_layout(self):
+        """The demo record's header cut at half: beside the previous version
+        the recording wrote with it, the run measures the record's four
+        channels from that version; beside a previous version of another
+        layout (one channel, as a record folder is made), the record is
+        refused and none of its files changes."""
+        record, project, point, folder = self.prepare_demo_to_damage()
+        header = os.path.join(folder, "header")
+        with open(header, "rb") as f:
+            whole = f.read()
+        # The signal channel switches of the header's source settings: after
+        # the version and two size words, the requested source settings (34
+        # bytes), the header's size word and its source settings' rate,
+        # flag and three counts.
+        switches = 4 + 4 + 34 + 4 + 4 + 4 + 1 + 12
+        self.assertEqual(whole[switches:switches + 4], b"\x01\x01\x01\x01")
+        one_channel = whole[:switches + 1] + b"\x00\x00\x00" + whole[switches + 4:]
+        cut = whole[:len(whole) // 2]
+        for what, backup, code in (("beside its own previous version", whole, 0),
+                                   ("beside a previous version of one channel", one_channel, 2)):
+            with self.subTest(what):
+                self.restore_project(project)
+                # Removed first: a fall-back leaves the two names on one file.
+                for name in os.listdir(folder):
+                    if name.startswith("header"):
+                        os.remove(os.path.join(folder, name))
+                for suffix, content in (("", cut), (".backup", backup)):
+                    with open(header + suffix, "wb") as f:
+                        f.write(content)
+                before = self.record_files(record)
+                run_code, stderr, log = self.record_run_failing(record, project, point, seconds=60)
+                self.assertEqual(run_code, code, stderr + log[-3000:])
+                if code == 0:
+                    self.assert_every_cell_measured(project)
+                    self.assertIn("3200 Hz", demo_summary(project).get("Spectrum 4", ""))
+                    with open(header, "rb") as f:
+                        self.assertEqual(f.read(), whole)
+                else:
+                    self.assertIn("does not describe the blocks of the record's data; not used", log)
+                    self.assertEqual(self.record_files(record), before)
 
     def listen(self, page, seconds):
         """The launcher's icon of `page` by keys, START, `seconds` of sound

@@ -496,7 +496,9 @@ bool MeasEngineGuiUtils::OnMeasEnd()
                 ? CString(L"Memory size required by measurements is higher then available memory. "
                           L"Decrease number of samples or lines.")
                 : DeviceErrorText(code);
-        messages.emplace_back(CString(source->GetName().c_str()) + L": " + text, CString());
+        // The place, where the device named one (a damaged block of a record).
+        messages.emplace_back(CString(source->GetName().c_str()) + L": " + text,
+                              CString(source->GetErrorText().c_str()));
     }
     if (GlobalSettings().stopIfIcpError && anyIcpError_)
         messages.emplace_back(lang::Error::Icp(), CString());

@@ -6,15 +6,19 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/base/helpers.h"
 #include "core/io/packed.h"
+#include "model/buffer/recordplayer.h"
 #include "model/project/projectrecorder.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
 #include "tests/support/save_faults.h"
 
 using namespace k7700;
@@ -31,6 +35,45 @@ RecordHeader two_channels_with_tacho()
     h.dcOn[0] = true;
     h.groups = 4;
     return h;
+}
+
+// Four channels, as the demo records: blocks four times the size of those
+// of the one-channel description a record folder is made with.
+RecordHeader four_channels()
+{
+    RecordHeader h = RecordHeader::Default();
+    for (uint8_t& on : h.channelOn)
+        on = 1;
+    return h;
+}
+
+// `count` whole blocks of `header`'s layout, each with its block header.
+std::string encoded_blocks(const RecordHeader& header, int count)
+{
+    std::string data;
+    for (int b = 0; b < count; ++b) {
+        std::vector<int32_t> samples[4];
+        for (std::vector<int32_t>& s : samples)
+            s.assign(header.SamplesPerBlock(), 1000 * (b + 1));
+        const int16_t dc[4] = {};
+        const std::vector<uint8_t> block =
+            EncodeRecordBlock(header, samples, {}, dc, static_cast<uint8_t>(b));
+        data.append(block.begin(), block.end());
+    }
+    return data;
+}
+
+// A record "rec" in `dir` made as the recorder makes one: its folder with
+// the default description, then a recording of `header` with three blocks.
+void record_three_blocks(const std::wstring& dir, const RecordHeader& header)
+{
+    ASSERT_EQ(ProjectRecorder::CreateRecordDir(dir, L"rec"), 0);
+    ProjectRecorder rec;
+    ASSERT_EQ(rec.Open(dir, L"rec"), 0);
+    ASSERT_EQ(rec.BeginWrite(header, sys::u64_to_filetime(10'000'000'000ull), 0), 0);
+    const std::string data = encoded_blocks(header, 3);
+    ASSERT_TRUE(rec.WriteData(data.data(), static_cast<uint32_t>(data.size())));
+    ASSERT_EQ(rec.EndWrite(RecordTail::Default()), 0);
 }
 
 } // namespace
@@ -129,7 +172,8 @@ TEST(ProjectRecorder, ATailThatCannotBeWrittenIsReportedAndTheClearTailStays)
 }
 
 // What the saves force to the disc while a record is written, as the names
-// it sees: "header" and "tail" for the fresh files of those saves, "folder"
+// it sees: "header", "header.backup" and "tail" for the fresh files of those
+// saves, "folder"
 // for the record folder, whose header and tail are read at each of its
 // flushes (what that flush makes durable).
 struct FlushLog {
@@ -162,6 +206,8 @@ struct FlushLog {
             tails.push_back(on.GetTail());
         } else if (name.rfind(".header.tmp", 0) == 0) {
             names.push_back("header");
+        } else if (name.rfind(".header.backup.tmp", 0) == 0) {
+            names.push_back("header.backup");
         } else if (name.rfind(".tail.tmp", 0) == 0) {
             names.push_back("tail");
         } else {
@@ -193,10 +239,10 @@ TEST(ProjectRecorder, WritingForcesTheHeaderAndTheTailBeforeAnyBlock)
         std::vector<std::string> begin;
     };
     const Case cases[] = {
-        {"a fresh record", false, {"header", "folder"}},
+        {"a fresh record", false, {"header", "header.backup", "folder"}},
         // The old tail gives way (flushed with its folder) before the old
         // data is emptied.
-        {"a record written again", true, {"tail", "folder", "header", "folder"}},
+        {"a record written again", true, {"tail", "folder", "header", "header.backup", "folder"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,8 +304,15 @@ TEST(ProjectRecorder, FoldersWithoutHeaderAreCompletedOrRemoved)
     const std::wstring dir = tmp.path().wstring();
     ASSERT_EQ(ProjectRecorder::CreateRecordDir(dir, L"whole"), 0);
     const std::string header = kr7test::read_bytes(tmp / "whole" / "header");
+    // A recording's blocks beside the description the folder was made with
+    // (one channel, other blocks): that description does not stand in.
+    const std::string otherBlocks = encoded_blocks(four_channels(), 2);
     const std::vector<Case> cases = {
         {"empty", {}, false, false},
+        {"data beside a previous header of another layout",
+         {{"header.backup", header}, {"data", otherBlocks}},
+         true,
+         false},
         {"unfinished header", {{".header.tmp999999_0", header.substr(0, 10)}}, false, false},
         {"previous header", {{"header.backup", header}}, true, true},
         {"damaged previous header", {{"header.backup", header.substr(0, 10)}}, false, false},
@@ -286,9 +339,141 @@ TEST(ProjectRecorder, FoldersWithoutHeaderAreCompletedOrRemoved)
         }
     }
     EXPECT_EQ(kr7test::read_bytes(tmp / "data" / "data"), "blocks");
+    EXPECT_EQ(kr7test::read_bytes(tmp / "data beside a previous header of another layout" / "header.backup"),
+              header);
     ProjectRecorder whole;
     EXPECT_EQ(whole.Open(dir, L"whole"), 0);
     EXPECT_TRUE(fs::is_regular_file(tmp / "old format"));
+}
+
+// A recording writes its header's previous version with it, so that a
+// header cut short falls back to the recording's own channels and blocks.
+// Where the previous version describes other blocks (the description the
+// folder was made with, as records written before kept it), or there is
+// none whole, the record is refused and its files stay as they are.
+TEST(ProjectRecorder, ACutHeaderFallsBackOnlyToTheRecordingsOwnLayout)
+{
+    MainLogCapture log;
+    kr7test::TempDir tmp;
+    const RecordHeader header = four_channels();
+    record_three_blocks((tmp / "made").wstring(), header);
+    const fs::path made = tmp / "made" / "rec";
+    const std::string recorded = kr7test::read_bytes(made / "header");
+    ASSERT_EQ(kr7test::read_bytes(made / "header.backup"), recorded);
+    std::string folderMade;
+    {
+        kr7test::TempDir other;
+        ASSERT_EQ(ProjectRecorder::CreateRecordDir(other.path().wstring(), L"rec"), 0);
+        folderMade = kr7test::read_bytes(other / "rec" / "header");
+    }
+
+    struct Case {
+        const char* what;
+        const char* backup; // "own", "folder made", "cut", "none"
+        bool opens;
+    };
+    const Case cases[] = {
+        {"beside its own previous version", "own", true},
+        {"beside the description the folder was made with", "folder made", false},
+        {"beside a previous version cut short too", "cut", false},
+        {"without a previous version", "none", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = tmp / c.what;
+        fs::create_directories(dir);
+        fs::copy(made, dir / "rec", fs::copy_options::recursive);
+        const std::string cut = recorded.substr(0, recorded.size() / 2);
+        kr7test::write_bytes(dir / "rec" / "header", cut);
+        const std::string backup = std::string(c.backup) == "own"           ? recorded
+                                   : std::string(c.backup) == "folder made" ? folderMade
+                                                                            : recorded.substr(0, 10);
+        fs::remove(dir / "rec" / "header.backup");
+        if (std::string(c.backup) != "none")
+            kr7test::write_bytes(dir / "rec" / "header.backup", backup);
+        const std::string data = kr7test::read_bytes(dir / "rec" / "data");
+
+        ProjectRecorder rec;
+        const int32_t code = rec.Open(dir.wstring(), L"rec");
+        EXPECT_EQ(code == 0, c.opens) << code;
+        EXPECT_EQ(rec.IsOpen(), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(rec.GetInfo().header.GetChannelCount(), 4);
+            EXPECT_EQ(rec.GetInfo().header.groups, header.groups);
+            EXPECT_EQ(rec.GetBlockCount(), 3u);
+            EXPECT_EQ(kr7test::read_bytes(dir / "rec" / "header"), recorded);
+            EXPECT_EQ(kr7test::read_bytes(dir / "rec" / "header.damaged"), cut);
+        } else {
+            // Nothing re-described, nothing moved.
+            EXPECT_EQ(kr7test::read_bytes(dir / "rec" / "header"), cut);
+            EXPECT_FALSE(fs::exists(dir / "rec" / "header.damaged"));
+            if (std::string(c.backup) != "none") {
+                EXPECT_EQ(kr7test::read_bytes(dir / "rec" / "header.backup"), backup);
+            }
+        }
+        EXPECT_EQ(kr7test::read_bytes(dir / "rec" / "data"), data);
+    }
+    EXPECT_EQ(log.Count("does not describe the blocks of the record's data; not used"), 1) << log.Text();
+}
+
+// A header that parses but holds a value that is not a finite number is
+// damaged: it is refused with a log line naming the value, and its whole
+// previous version (the recording's own) stands in.
+TEST(ProjectRecorder, AHeaderWithAValueThatIsNotFiniteIsRefusedAsDamaged)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(RecordHeader&)> damage;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"channel factor NaN", [&](RecordHeader& h) { h.factors[2] = nan; }, "channel factor"},
+        {"channel factor infinite", [&](RecordHeader& h) { h.factors[0] = -inf; }, "channel factor"},
+        {"board value NaN", [&](RecordHeader& h) { h.floats[1] = nan; }, "board value"},
+        {"sensitivity NaN", [&](RecordHeader& h) { h.sensors[1].sensitivity = nan; }, "sensor sensitivity"},
+        {"source sensitivity infinite", [&](RecordHeader& h) { h.sensors[3].sourceSensitivity = inf; },
+         "sensor sensitivity"},
+        {"DC offset infinite", [&](RecordHeader& h) { h.sensorTypes[3].offset = inf; },
+         "DC sensor sensitivity or offset"},
+        {"calibration factor NaN", [&](RecordHeader& h) { h.calib.factor = nan; }, "calibration factor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainLogCapture log;
+        kr7test::TempDir tmp;
+        const std::wstring dir = tmp.path().wstring();
+        const RecordHeader whole = four_channels();
+        record_three_blocks(dir, whole);
+        RecordInfo info;
+        ASSERT_EQ(ProjectRecorder::ReadHeaderFile(dir, L"rec", info), 0);
+        const RecordInfo recorded = info;
+        c.damage(info.header);
+        ASSERT_EQ(ProjectRecorder::WriteHeaderFile(dir, L"rec", info), 0);
+        const std::string damaged = kr7test::read_bytes(tmp / "rec" / "header");
+
+        // Beside the recording's whole header (kept as the previous version
+        // by the save above): that one is read.
+        ProjectRecorder rec;
+        ASSERT_EQ(rec.Open(dir, L"rec"), 0);
+        EXPECT_EQ(rec.GetInfo(), recorded);
+        EXPECT_EQ(kr7test::read_bytes(tmp / "rec" / "header.damaged"), damaged);
+        EXPECT_EQ(
+            log.Count(std::string("holds a ") + c.named + " that is not a finite number; refused as damaged"),
+            1)
+            << log.Text();
+        rec.Close();
+
+        // Alone: refused, the record stays closed.
+        kr7test::write_bytes(tmp / "rec" / "header", damaged);
+        fs::remove(tmp / "rec" / "header.backup");
+        EXPECT_EQ(rec.Open(dir, L"rec"), kRecordHeaderDamaged);
+        EXPECT_FALSE(rec.IsOpen());
+        RecordInfo refused = recorded;
+        EXPECT_EQ(ProjectRecorder::ReadHeaderFile(dir, L"rec", refused), kRecordHeaderDamaged);
+        EXPECT_EQ(refused, recorded); // nothing of the damaged header taken
+    }
 }
 
 TEST(ProjectRecorder, OpenRefusals)
