@@ -116,6 +116,15 @@ int remove_stale_saves(const std::wstring& dir);
 // name in `keptAs` (when given), or the errno of the failed rename.
 int set_aside_damaged(const std::wstring& path, std::wstring* keptAs = nullptr);
 
+// Keeps a copy of `bytes`, the content of the damaged file `path` that stays
+// where it is (its readable part is still in use), under the first free name
+// of the same series. A damaged name that already holds these very bytes is
+// the copy: opening the same damaged file again adds none. The copy is
+// written whole under a fresh name first and only then given its damaged
+// name, never over another. 0 with the name in `keptAs` (when given), or the
+// errno of the failure.
+int keep_damaged_copy(const std::wstring& path, const std::string& bytes, std::wstring* keptAs = nullptr);
+
 // Removes `path` with its previous version and its damaged copies.
 void remove_saved_file(const std::wstring& path);
 // Renames `from` to `to` together with its previous version (a damaged copy
