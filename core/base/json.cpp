@@ -432,6 +432,12 @@ bool parse_stored_json(std::string& errors, std::string text, Json::Value& value
 
 int json_load_file(std::string& errors, const std::wstring& path, Json::Value& value, bool required)
 {
+    return json_load_file(errors, path, value, required, JsonShape{});
+}
+
+int json_load_file(std::string& errors, const std::wstring& path, Json::Value& value, bool required,
+                   const JsonShape& shape)
+{
     errno = 0;
     const std::string native = sys::wide_to_utf8(path);
     std::error_code ec;
@@ -444,7 +450,11 @@ int json_load_file(std::string& errors, const std::wstring& path, Json::Value& v
     std::string text;
     const sys::LoadResult loaded = sys::safe_load(path, text, [&](const std::string& bytes) {
         std::string messages;
-        const bool ok = parse_stored_json(messages, bytes, parsed);
+        bool ok = parse_stored_json(messages, bytes, parsed);
+        if (ok && shape.fits && !shape.fits(parsed)) {
+            messages = "The file holds no " + shape.expected + ".";
+            ok = false;
+        }
         if (first)
             errors = messages;
         first = false;
