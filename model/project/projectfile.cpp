@@ -382,7 +382,7 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
                 return result;
             if (sys::rename_synced(backup, script) != 0)
                 return result;
-            sys::announce_fallback(script);
+            sys::announce_fallback(script, with(script, kScriptDamagedSuffix));
             const int32_t second = ReadScript(script);
             if (second != kProjectOk) {
                 Close();

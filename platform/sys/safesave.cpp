@@ -324,12 +324,13 @@ LoadResult safe_load_path(const std::wstring& path,
         return {LoadSource::None, 0};
     // The damaged file stays for inspection; the previous version takes the
     // target's name and keeps its own.
-    if (set_aside_damaged(path) == 0) {
+    std::wstring keptAs;
+    if (set_aside_damaged(path, &keptAs) == 0) {
         if (::link(previousPath.c_str(), target.c_str()) != 0)
             (void)::rename(previousPath.c_str(), target.c_str());
         sync_dir(folder_of(target));
     }
-    announce_fallback(path);
+    announce_fallback(path, keptAs);
     return {LoadSource::Previous, 0};
 }
 
@@ -377,10 +378,10 @@ void set_fallback_notice(const FallbackNotice* notice)
     g_notice.store(notice);
 }
 
-void announce_fallback(const std::wstring& path)
+void announce_fallback(const std::wstring& path, const std::wstring& keptAs)
 {
     if (const FallbackNotice* notice = g_notice.load())
-        (*notice)(path);
+        (*notice)(path, keptAs);
 }
 
 void set_save_write_hook(const SaveWriteHook* hook)

@@ -96,13 +96,15 @@ LoadResult safe_load(const std::wstring& path, std::string& bytes,
 LoadResult safe_load_path(const std::wstring& path,
                           const std::function<bool(const std::wstring& file)>& whole);
 
-// Called after a load fell back to the previous version of `path`; the
-// application installs one that tells the user. Not owned; null removes it.
-using FallbackNotice = std::function<void(const std::wstring& path)>;
+// Called after a load fell back to the previous version of `path`, with the
+// name the damaged file was kept under (empty when it could not be set
+// aside); the application installs one that tells the user. Not owned; null
+// removes it.
+using FallbackNotice = std::function<void(const std::wstring& path, const std::wstring& keptAs)>;
 void set_fallback_notice(const FallbackNotice* notice);
 // Tells the installed notice that a reader with its own fall-back used the
-// previous version of `path`.
-void announce_fallback(const std::wstring& path);
+// previous version of `path`, the damaged one kept as `keptAs`.
+void announce_fallback(const std::wstring& path, const std::wstring& keptAs);
 
 // Removes the fresh files that interrupted saves left in `dir`: those whose
 // process is gone (a running process may still be saving its own). Returns

@@ -101,7 +101,11 @@ TEST_F(SafeSave, AFullDiscIsAWriteFailureAndTheOldFileStaysWhole)
 TEST_F(SafeSave, ADamagedFileFallsBackToThePreviousVersionAndSaysSo)
 {
     std::vector<std::wstring> told;
-    const sys::FallbackNotice notice = [&](const std::wstring& path) { told.push_back(path); };
+    std::vector<std::wstring> keptAs; // as told
+    const sys::FallbackNotice notice = [&](const std::wstring& path, const std::wstring& kept) {
+        told.push_back(path);
+        keptAs.push_back(kept);
+    };
     sys::set_fallback_notice(&notice);
 
     ASSERT_TRUE(sys::safe_save(target(), "OK one").Ok());
@@ -118,6 +122,7 @@ TEST_F(SafeSave, ADamagedFileFallsBackToThePreviousVersionAndSaysSo)
     EXPECT_EQ(result.source, sys::LoadSource::Previous);
     EXPECT_EQ(bytes, "OK one");
     EXPECT_EQ(told, std::vector<std::wstring>{target()});
+    EXPECT_EQ(keptAs, std::vector<std::wstring>{target() + L".damaged"});
     EXPECT_EQ(content("sensors.json"), "OK one");
     EXPECT_EQ(content("sensors.json.backup"), "OK one");
     EXPECT_EQ(content("sensors.json.damaged"), "");
@@ -131,6 +136,7 @@ TEST_F(SafeSave, ADamagedFileFallsBackToThePreviousVersionAndSaysSo)
     EXPECT_EQ(bytes, "OK one");
     EXPECT_EQ(content("sensors.json.damaged"), "");
     EXPECT_EQ(content("sensors.json.damaged1"), "O");
+    EXPECT_EQ(keptAs.back(), target() + L".damaged1");
     told.clear();
 
     // Both damaged: nothing to load, nothing moved.
