@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "app/crashdump.h"
@@ -90,13 +91,13 @@ std::string unusable_reason(const std::wstring& dataDir)
 class FallbackRecord
 {
   public:
-    void Note(const std::wstring& path)
+    void Note(const std::wstring& path, const std::wstring& keptAs)
     {
         std::lock_guard lock(lock_);
         if (logOpen_)
-            Log(path);
+            Log(path, keptAs);
         else
-            waiting_.push_back(path);
+            waiting_.emplace_back(path, keptAs);
     }
     void AwaitLog()
     {
@@ -107,21 +108,27 @@ class FallbackRecord
     {
         std::lock_guard lock(lock_);
         logOpen_ = true;
-        for (const std::wstring& path : waiting_)
-            Log(path);
+        for (const auto& [path, keptAs] : waiting_)
+            Log(path, keptAs);
         waiting_.clear();
     }
 
   private:
-    static void Log(const std::wstring& path)
+    static void Log(const std::wstring& path, const std::wstring& keptAs)
     {
-        MainLog.LogFormat(
-            0, L"%s was damaged and its previous version was loaded; the damaged file is kept as %s",
-            path.c_str(), (path + sys::kDamagedSuffix).c_str());
+        if (keptAs.empty())
+            MainLog.LogFormat(0,
+                              L"%s was damaged and its previous version was loaded; the damaged file could "
+                              L"not be set aside",
+                              path.c_str());
+        else
+            MainLog.LogFormat(
+                0, L"%s was damaged and its previous version was loaded; the damaged file is kept as %s",
+                path.c_str(), keptAs.c_str());
     }
     std::mutex lock_; // logOpen_, waiting_
     bool logOpen_ = false;
-    std::vector<std::wstring> waiting_;
+    std::vector<std::pair<std::wstring, std::wstring>> waiting_; // path, kept as
 };
 
 } // namespace
@@ -178,7 +185,9 @@ bool KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
     // with where the damaged one was kept; one found before the main log
     // opens (the settings file itself) is recorded once it is open.
     static FallbackRecord fallbacks;
-    static const sys::FallbackNotice fallback = [](const std::wstring& path) { fallbacks.Note(path); };
+    static const sys::FallbackNotice fallback = [](const std::wstring& path, const std::wstring& keptAs) {
+        fallbacks.Note(path, keptAs);
+    };
     fallbacks.AwaitLog();
     sys::set_fallback_notice(&fallback);
 

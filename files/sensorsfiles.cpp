@@ -13,12 +13,25 @@ namespace utils
 namespace
 {
 
+// The form both files are written in: one object whose member `list` is
+// an array (null for an empty list). Valid JSON of another form ({}, [],
+// null, a number) is no such file: it is damaged as much as a text that is
+// not JSON, and gives way to a whole previous version as that does.
+k7700::JsonShape list_file(const char* list, const char* what)
+{
+    return {[list](const Json::Value& root) {
+                const Json::Value* member = k7700::json_find(root, list);
+                return member != nullptr && (member->isArray() || member->isNull());
+            },
+            what};
+}
+
 // The root object of a file, or null for a missing file.
-Json::Value load(const std::wstring& path)
+Json::Value load(const std::wstring& path, const k7700::JsonShape& shape)
 {
     std::string errors;
     Json::Value root;
-    const int code = k7700::json_load_file(errors, path, root, false);
+    const int code = k7700::json_load_file(errors, path, root, false, shape);
     if (code == 27) {
         const std::wstring message = sys::utf8_to_wide(errors);
         throw UtilsError(message, message);
@@ -39,7 +52,8 @@ void ReadSensorsList(const std::wstring& sensorsFolder, k7700::SensorList& list)
 {
     list.clear();
     WithContext(lang::SensorDlg::ErrReadingSensorsList(), L"Error while reading sensors list", [&] {
-        const Json::Value root = load(k7700::join_path(sensorsFolder, L"sensors.json"));
+        const Json::Value root =
+            load(k7700::join_path(sensorsFolder, L"sensors.json"), list_file("sensors", "sensor list"));
         const Json::Value* sensors = k7700::json_find(root, "sensors");
         if (sensors == nullptr || !sensors->isArray())
             return;
@@ -73,7 +87,8 @@ void ReadClaveCommonParams(const std::wstring& sensorsFolder, k7700::ClaveCommon
     params.clear();
     const wchar_t* text = L"Error while reading clave common params";
     WithContext(text, text, [&] {
-        const Json::Value root = load(k7700::join_path(sensorsFolder, L"clave.json"));
+        const Json::Value root = load(k7700::join_path(sensorsFolder, L"clave.json"),
+                                      list_file("sns", "list of common parameters"));
         const Json::Value* sns = k7700::json_find(root, "sns");
         if (sns == nullptr || !sns->isArray())
             return;

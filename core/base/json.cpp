@@ -7,6 +7,7 @@
 #include "platform/sys/wholefile.h"
 #include "platform/sys/winerror.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -333,6 +334,71 @@ bool json_parse_text(std::string& errors, const char* text, size_t count, Json::
     return parse_with_special_floats(errors, text, end, value);
 }
 
+namespace
+{
+
+// A comment as compact text carries it. Without indentation the writer puts
+// no line end after a comment, so a "//" comment would swallow the text
+// after it: it becomes a block comment with the same text, or, when its text
+// holds "*/", stays a line comment closed by a line end of its own. Block
+// comments stay as they are; the line ends between two comments become
+// blanks.
+std::string compact_comment(const std::string& comment)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < comment.size()) {
+        if (comment.compare(at, 2, "//") == 0) {
+            const size_t end = std::min(comment.find_first_of("\r\n", at), comment.size());
+            const std::string text = comment.substr(at + 2, end - at - 2);
+            if (text.find("*/") == std::string::npos)
+                out += "/*" + text + "*/";
+            else
+                out += "//" + text + "\n";
+            at = end;
+        } else if (comment.compare(at, 2, "/*") == 0) {
+            const size_t close = comment.find("*/", at + 2);
+            const size_t end = close == std::string::npos ? comment.size() : close + 2;
+            out.append(comment, at, end - at);
+            at = end;
+        } else {
+            const char c = comment[at++];
+            out += c == '\r' || c == '\n' ? ' ' : c;
+        }
+    }
+    // The value drops one final line end of a comment it is given.
+    if (!out.empty() && out.back() == '\n')
+        out += '\n';
+    return out;
+}
+
+constexpr Json::CommentPlacement kCommentPlacements[] = {Json::commentBefore, Json::commentAfterOnSameLine,
+                                                         Json::commentAfter};
+
+bool has_line_comment(const Json::Value& value)
+{
+    for (const Json::CommentPlacement placement : kCommentPlacements)
+        if (value.hasComment(placement) && value.getComment(placement).find("//") != std::string::npos)
+            return true;
+    if (value.isArray() || value.isObject())
+        for (const Json::Value& member : value)
+            if (has_line_comment(member))
+                return true;
+    return false;
+}
+
+void make_comments_compact(Json::Value& value)
+{
+    for (const Json::CommentPlacement placement : kCommentPlacements)
+        if (value.hasComment(placement))
+            value.setComment(compact_comment(value.getComment(placement)), placement);
+    if (value.isArray() || value.isObject())
+        for (Json::Value& member : value)
+            make_comments_compact(member);
+}
+
+} // namespace
+
 std::string json_to_string(const Json::Value& value)
 {
     Json::StreamWriterBuilder builder;
@@ -341,7 +407,11 @@ std::string json_to_string(const Json::Value& value)
     // null: the first makes json_parse reject the whole text, the second
     // loses the value. The tokens round-trip through json_parse.
     builder["useSpecialFloats"] = true;
-    return Json::writeString(builder, value);
+    if (!has_line_comment(value))
+        return Json::writeString(builder, value);
+    Json::Value compact = value;
+    make_comments_compact(compact);
+    return Json::writeString(builder, compact);
 }
 
 namespace
@@ -362,6 +432,12 @@ bool parse_stored_json(std::string& errors, std::string text, Json::Value& value
 
 int json_load_file(std::string& errors, const std::wstring& path, Json::Value& value, bool required)
 {
+    return json_load_file(errors, path, value, required, JsonShape{});
+}
+
+int json_load_file(std::string& errors, const std::wstring& path, Json::Value& value, bool required,
+                   const JsonShape& shape)
+{
     errno = 0;
     const std::string native = sys::wide_to_utf8(path);
     std::error_code ec;
@@ -374,7 +450,11 @@ int json_load_file(std::string& errors, const std::wstring& path, Json::Value& v
     std::string text;
     const sys::LoadResult loaded = sys::safe_load(path, text, [&](const std::string& bytes) {
         std::string messages;
-        const bool ok = parse_stored_json(messages, bytes, parsed);
+        bool ok = parse_stored_json(messages, bytes, parsed);
+        if (ok && shape.fits && !shape.fits(parsed)) {
+            messages = "The file holds no " + shape.expected + ".";
+            ok = false;
+        }
         if (first)
             errors = messages;
         first = false;

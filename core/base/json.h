@@ -8,6 +8,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -160,8 +161,23 @@ bool json_parse_text(std::string& errors, const char* text, size_t count, Json::
 std::string json_to_string(const Json::Value& value);
 
 // A file that is not `required` and does not exist gives 0 and leaves the
-// value. The text ends at the first byte 0xFF (never in UTF-8).
+// value. The text ends at the first byte 0xFF (never in UTF-8). A file that
+// is not JSON is damaged: it gives way to its previous version when that
+// one is whole (the damaged file kept aside); without one the code is 27
+// and `errors` holds the reader's messages about the file asked for.
 int json_load_file(std::string& errors, const std::wstring& path, Json::Value& value, bool required);
+
+// What a file's JSON must be beyond valid JSON, for files of one fixed form
+// (a library, a list): `fits` answers for the parsed value, `expected`
+// names the form for the message ("sensor list").
+struct JsonShape {
+    std::function<bool(const Json::Value&)> fits;
+    std::string expected;
+};
+// As above; valid JSON that does not fit the shape is damaged as much as a
+// text that is not JSON ("The file holds no <expected>." in `errors`).
+int json_load_file(std::string& errors, const std::wstring& path, Json::Value& value, bool required,
+                   const JsonShape& shape);
 // Indented, NaN and the infinities as tokens, a final line end.
 int json_save_file(const std::wstring& path, const Json::Value& value);
 

@@ -9,8 +9,9 @@
 // Saving goes through the one save protocol (platform/sys/safesave.h): the
 // new script is written into a fresh hidden file beside it and flushed, the
 // previous script is kept as "script.backup" and the new one renamed into
-// place. Loading sets an unreadable script aside as "script.damaged" and
-// falls back to the backup; a "script.tmp" left by a save that wrote through
+// place. Loading sets an unreadable script aside as "script.damaged" (or
+// the next free "script.damaged1", ...: a damaged copy kept before is never
+// overwritten) and falls back to the backup; a "script.tmp" left by a save that wrote through
 // that name stays when it holds a complete script (it may be the newest
 // save) and is removed when it was cut short.
 
@@ -283,13 +284,18 @@ class ProjectAnalyser : public Project
     Json::Value& Extension() { return extension_; }
 
     // ------------------------------------------------------ script file
-    // How the last Load found the script: whole, damaged and replaced by its
-    // whole previous version, or damaged without one (the items that could
-    // be read were loaded; the rest are lost, the damaged script is kept as
-    // "script.damaged").
+    // How the last Load found the script: whole; damaged and replaced by its
+    // previous version (whole, or its items before a damage of its own); or
+    // damaged, readable and without a whole previous version (the items that
+    // could be read were loaded, the rest are lost; a copy of the damaged
+    // script is kept aside).
     enum class ScriptLoad { Whole, FromBackup, ItemsLost };
     int32_t Load(const std::wstring& rootDir, const std::wstring& name, bool readOnly);
     ScriptLoad LastLoad() const { return last_load_; }
+    // Where the last Load kept the damaged script ("script.damaged", or
+    // "script.damaged1", ... beside copies kept before); empty when it kept
+    // none.
+    const std::wstring& KeptDamaged() const { return kept_damaged_; }
     int32_t Save();
     int32_t SaveAs(const std::wstring& rootDir, const std::wstring& name);
     int32_t ReadScript(const std::wstring& path);
@@ -375,6 +381,13 @@ class ProjectAnalyser : public Project
     // Puts the items read into tree order: 0, 9, 16 or 30.
     int32_t CheckTree();
     void FreeItems();
+    // The end of a Load that succeeded: flags, open, references; 0.
+    int32_t Opened();
+    // Whether the script at `path` reads whole: every item, to its end.
+    bool IsWholeScript(const std::wstring& path) const;
+    // Keeps a copy of the damaged script that stays in use (one copy for the
+    // same bytes) and notes its name as the kept one.
+    void KeepDamagedScript(const std::wstring& script);
 
     std::vector<std::unique_ptr<k7700_item>> items_;
     ReferencesFile references_;
@@ -386,6 +399,7 @@ class ProjectAnalyser : public Project
     // Set by ReadScript when the script ends inside an item (cut short).
     bool script_cut_ = false;
     ScriptLoad last_load_ = ScriptLoad::Whole;
+    std::wstring kept_damaged_;
     // The script whose reading dropped damaged items: the next save into it
     // keeps it first as its ".damaged" copy, so no item's bytes are lost.
     std::wstring dropped_from_script_;

@@ -202,11 +202,12 @@ int32_t ProjectAnalyser::Save()
 
     // A script that held damaged items the tree no longer has is kept whole
     // as the ".damaged" copy before anything replaces it.
+    // (A copy kept before with the same bytes is that copy; none is
+    // overwritten.)
     const std::wstring script = GetScriptPath();
     if (!dropped_from_script_.empty() && dropped_from_script_ == script && is_file(script)) {
         std::string old;
-        if (sys::read_whole_file(script, old) != 0 ||
-            sys::replace_whole_file(with(script, kScriptDamagedSuffix), old) != 0)
+        if (sys::read_whole_file(script, old) != 0 || sys::keep_damaged_copy(script, old) != 0)
             return kProjectRenameFailed;
         dropped_from_script_.clear();
     }
@@ -342,6 +343,7 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
 {
     Close();
     flags_[3] = 0;
+    kept_damaged_.clear();
     if (!readOnly && IsLocked(rootDir, name))
         return kProjectLocked;
     root_ = rootDir;
@@ -359,68 +361,91 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
 
     const std::wstring script = GetScriptPath();
     last_load_ = ScriptLoad::Whole;
-    int32_t result = ReadScript(script);
-    if (result == kProjectOtherVersion || result == kProjectOldVersion)
-        return result;
-    if (result == STREAM_OPEN_FAILURE && exists(script)) {
+    const int32_t first = ReadScript(script);
+    if (first == kProjectOtherVersion || first == kProjectOldVersion)
+        return first;
+    if (first == STREAM_OPEN_FAILURE && exists(script)) {
         // The script is there but cannot be opened now (rights, a failing
         // disc): it may well be whole, so it is not set aside.
-        return result;
+        return first;
     }
+    if (first == kProjectOk && !items_dropped_ && !script_cut_)
+        return Opened();
+
     // A script that ends inside an item or holds an item that cannot be
-    // read is damaged as much as one that cannot be read at all: its whole
-    // previous version takes its place.
-    const bool readable = result == kProjectOk;
-    if (!readable || items_dropped_ || script_cut_) {
-        const std::wstring backup = with(script, kScriptBackupSuffix);
-        FreeItems();
-        const bool backupWhole =
-            exists(backup) && ReadScript(backup) == kProjectOk && !items_dropped_ && !script_cut_;
-        FreeItems();
-        if (backupWhole) {
-            if (exists(script) && sys::rename_synced(script, with(script, kScriptDamagedSuffix)) != 0)
-                return result;
-            if (sys::rename_synced(backup, script) != 0)
-                return result;
-            sys::announce_fallback(script);
-            const int32_t second = ReadScript(script);
-            if (second != kProjectOk) {
-                Close();
-                return second;
-            }
-            last_load_ = ScriptLoad::FromBackup;
-        } else if (readable) {
-            // No whole previous version: the items that can be read are
-            // loaded, the damaged script is kept aside at once, and the loss
-            // is recorded.
-            ReadScript(script);
-            std::string old;
-            if (sys::read_whole_file(script, old) == 0)
-                sys::replace_whole_file(with(script, kScriptDamagedSuffix), old);
-            MainLog.LogFormat(0,
-                              L"%s is damaged and has no whole previous version: %d items read, the rest are "
-                              L"lost; the damaged script is kept as %s",
-                              script.c_str(), static_cast<int>(items_.size()),
-                              with(script, kScriptDamagedSuffix).c_str());
-            last_load_ = ScriptLoad::ItemsLost;
-        } else {
-            // Nothing to read and nothing whole to fall back to: the broken
-            // script is set aside, a damaged backup stays on disc under the
-            // script's name, and the error is reported.
-            if (exists(script))
-                sys::rename_synced(script, with(script, kScriptDamagedSuffix));
-            if (exists(backup))
-                sys::rename_synced(backup, script);
-            Close();
-            return result;
-        }
+    // read is damaged as much as one that cannot be read at all. One whose
+    // items can be read gives way only to a whole previous version; without
+    // one, the items that can be read are loaded from it as it stands.
+    const std::wstring backup = with(script, kScriptBackupSuffix);
+    if (first == kProjectOk && !IsWholeScript(backup)) {
+        KeepDamagedScript(script);
+        MainLog.LogFormat(0,
+                          L"%s is damaged and has no whole previous version: %d items read, the rest are "
+                          L"lost; the damaged script is kept as %s",
+                          script.c_str(), static_cast<int>(items_.size()), kept_damaged_.c_str());
+        last_load_ = ScriptLoad::ItemsLost;
+        return Opened();
     }
+
+    // The rescue: the damaged script is set aside under a name of its own
+    // (never over a damaged copy kept before), the previous version takes
+    // its place and is read. Where the rescue cannot start, the items of
+    // the first reading stay, and the project is not open.
+    if (exists(script) && sys::set_aside_damaged(script, &kept_damaged_) != 0)
+        return first;
+    if (sys::rename_synced(backup, script) != 0)
+        return first;
+    sys::announce_fallback(script, kept_damaged_);
+    FreeItems();
+    const int32_t second = ReadScript(script);
+    if (second != kProjectOk) {
+        Close();
+        return second;
+    }
+    last_load_ = ScriptLoad::FromBackup;
+    if (items_dropped_ || script_cut_) {
+        // The previous version is damaged too, but its items before the
+        // damage are read: it is kept aside as well before a save replaces
+        // it.
+        const std::wstring setAside = kept_damaged_;
+        KeepDamagedScript(script);
+        MainLog.LogFormat(
+            0,
+            L"%s is damaged and so is its previous version: %d items read from that version, the "
+            L"rest are lost; the damaged script is kept as %s and the previous version as %s",
+            script.c_str(), static_cast<int>(items_.size()), setAside.c_str(), kept_damaged_.c_str());
+        kept_damaged_ = setAside;
+    }
+    return Opened();
+}
+
+int32_t ProjectAnalyser::Opened()
+{
     flags_[0] = 0;
     flags_[1] = 0;
     flags_[2] = 1;
     // A project without indexed references simply has none.
     references_.Open(join_path(Folder(), kReferencesName));
     return kProjectOk;
+}
+
+bool ProjectAnalyser::IsWholeScript(const std::wstring& path) const
+{
+    if (!exists(path))
+        return false;
+    // Read into an object of its own: the items read so far stay.
+    ProjectAnalyser probe;
+    probe.root_ = root_;
+    probe.name_ = name_;
+    return probe.ReadScript(path) == kProjectOk && !probe.items_dropped_ && !probe.script_cut_;
+}
+
+void ProjectAnalyser::KeepDamagedScript(const std::wstring& script)
+{
+    std::string bytes;
+    std::wstring kept;
+    if (sys::read_whole_file(script, bytes) == 0 && sys::keep_damaged_copy(script, bytes, &kept) == 0)
+        kept_damaged_ = kept;
 }
 
 // ------------------------------------------------------------------ summary

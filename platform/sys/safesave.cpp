@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -136,6 +137,76 @@ int remove_stale(const std::filesystem::path& dir, const std::string& target)
 namespace
 {
 
+// Creates the fresh file of `target` in its folder, open for writing; its
+// name in `fresh`. The descriptor, or minus the errno of the failure.
+int open_fresh(const std::filesystem::path& target, std::filesystem::path& fresh)
+{
+    // Unique within the process by the counter, across processes by the pid;
+    // O_EXCL guards against anything left over.
+    static std::atomic<unsigned> counter{0};
+    const std::string prefix = "." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fresh = folder_of(target) / (prefix + std::to_string(counter++));
+        const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            return -errno;
+    }
+    return -EEXIST;
+}
+
+// "<name>.damaged" for 0, else "<name>.damaged<n>".
+std::wstring damaged_name(const std::wstring& path, int n)
+{
+    return path + kDamagedSuffix + (n == 0 ? std::wstring() : std::to_wstring(n));
+}
+
+// Renames `from` to `to` unless `to` exists; 0 or the errno (EEXIST for a
+// name taken, even one taken meanwhile).
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL) {
+        // A file system without the flag: a second name, then the first one goes.
+        rc = ::link(from.c_str(), to.c_str());
+        if (rc == 0)
+            (void)::unlink(from.c_str());
+    }
+    return rc == 0 ? 0 : errno;
+}
+
+// Whether the file `path` holds exactly `bytes` (its size is looked at first,
+// so a huge file set aside before is not read).
+bool holds_bytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    struct stat st {
+    };
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<unsigned long long>(st.st_size) != bytes.size())
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char chunk[16384];
+    std::size_t at = 0;
+    bool same = true;
+    while (same) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            same = n == 0 && at == bytes.size();
+            break;
+        }
+        same = at + static_cast<std::size_t>(n) <= bytes.size() &&
+               std::memcmp(chunk, bytes.data() + at, static_cast<std::size_t>(n)) == 0;
+        at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return same;
+}
+
 SaveResult save_protocol(const std::wstring& path, const std::string& bytes, const SaveOptions& options)
 {
     const std::filesystem::path target = resolve_link(to_path(path));
@@ -157,20 +228,10 @@ SaveResult save_protocol(const std::wstring& path, const std::string& bytes, con
         return err == 0 ? SaveResult{} : SaveResult{SaveStep::Write, err};
     }
 
-    // Unique within the process by the counter, across processes by the pid;
-    // O_EXCL guards against anything left over.
-    static std::atomic<unsigned> counter{0};
-    int fd = -1;
     std::filesystem::path fresh;
-    const std::string prefix = "." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_";
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        fresh = dir / (prefix + std::to_string(counter++));
-        fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return {SaveStep::Create, errno};
-    }
+    const int fd = open_fresh(target, fresh);
     if (fd < 0)
-        return {SaveStep::Create, EEXIST};
+        return {SaveStep::Create, -fd};
 
     if (existed) {
         // Keep the owner and the permissions of the file being replaced.
@@ -263,12 +324,13 @@ LoadResult safe_load_path(const std::wstring& path,
         return {LoadSource::None, 0};
     // The damaged file stays for inspection; the previous version takes the
     // target's name and keeps its own.
-    if (set_aside_damaged(path) == 0) {
+    std::wstring keptAs;
+    if (set_aside_damaged(path, &keptAs) == 0) {
         if (::link(previousPath.c_str(), target.c_str()) != 0)
             (void)::rename(previousPath.c_str(), target.c_str());
         sync_dir(folder_of(target));
     }
-    announce_fallback(path);
+    announce_fallback(path, keptAs);
     return {LoadSource::Previous, 0};
 }
 
@@ -316,10 +378,10 @@ void set_fallback_notice(const FallbackNotice* notice)
     g_notice.store(notice);
 }
 
-void announce_fallback(const std::wstring& path)
+void announce_fallback(const std::wstring& path, const std::wstring& keptAs)
 {
     if (const FallbackNotice* notice = g_notice.load())
-        (*notice)(path);
+        (*notice)(path, keptAs);
 }
 
 void set_save_write_hook(const SaveWriteHook* hook)
@@ -346,26 +408,71 @@ int set_aside_damaged(const std::wstring& path, std::wstring* keptAs)
 {
     const std::filesystem::path from = to_path(path);
     for (int i = 0; i < 10000; ++i) {
-        const std::wstring name = path + kDamagedSuffix + (i == 0 ? std::wstring() : std::to_wstring(i));
-        const std::filesystem::path to = to_path(name);
-        // RENAME_NOREPLACE: a name taken meanwhile is not overwritten either.
-        int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-        if (rc != 0 && errno == EINVAL) {
-            // A file system without the flag: a second name, then the first one goes.
-            rc = ::link(from.c_str(), to.c_str());
-            if (rc == 0)
-                (void)::unlink(from.c_str());
-        }
-        if (rc == 0) {
+        const std::wstring name = damaged_name(path, i);
+        const int err = rename_no_replace(from, to_path(name));
+        if (err == 0) {
             sync_dir(folder_of(from));
             if (keptAs != nullptr)
                 *keptAs = name;
             return 0;
         }
-        if (errno != EEXIST)
-            return errno;
+        if (err != EEXIST)
+            return err;
     }
     return EEXIST;
+}
+
+int keep_damaged_copy(const std::wstring& path, const std::string& bytes, std::wstring* keptAs)
+{
+    const std::filesystem::path target = to_path(path);
+    std::filesystem::path fresh;
+    bool written = false;
+    int result = EEXIST;
+    for (int i = 0; i < 10000; ++i) {
+        const std::wstring name = damaged_name(path, i);
+        const std::filesystem::path to = to_path(name);
+        if (holds_bytes(to, bytes)) {
+            if (keptAs != nullptr)
+                *keptAs = name;
+            result = 0;
+            break;
+        }
+        struct stat st {
+        };
+        if (::lstat(to.c_str(), &st) == 0)
+            continue; // another damaged copy
+        if (!written) {
+            const int fd = open_fresh(target, fresh);
+            if (fd < 0)
+                return -fd;
+            int err = write_all(fd, bytes);
+            if (err == 0) {
+                tell_flush(fresh);
+                if (::fsync(fd) != 0)
+                    err = errno;
+            }
+            if (::close(fd) != 0 && err == 0)
+                err = errno;
+            if (err != 0) {
+                ::unlink(fresh.c_str());
+                return err;
+            }
+            written = true;
+        }
+        result = rename_no_replace(fresh, to);
+        if (result == 0) {
+            written = false;
+            sync_dir(folder_of(target));
+            if (keptAs != nullptr)
+                *keptAs = name;
+            break;
+        }
+        if (result != EEXIST)
+            break;
+    }
+    if (written)
+        ::unlink(fresh.c_str());
+    return result;
 }
 
 void remove_saved_file(const std::wstring& path)

@@ -96,13 +96,15 @@ LoadResult safe_load(const std::wstring& path, std::string& bytes,
 LoadResult safe_load_path(const std::wstring& path,
                           const std::function<bool(const std::wstring& file)>& whole);
 
-// Called after a load fell back to the previous version of `path`; the
-// application installs one that tells the user. Not owned; null removes it.
-using FallbackNotice = std::function<void(const std::wstring& path)>;
+// Called after a load fell back to the previous version of `path`, with the
+// name the damaged file was kept under (empty when it could not be set
+// aside); the application installs one that tells the user. Not owned; null
+// removes it.
+using FallbackNotice = std::function<void(const std::wstring& path, const std::wstring& keptAs)>;
 void set_fallback_notice(const FallbackNotice* notice);
 // Tells the installed notice that a reader with its own fall-back used the
-// previous version of `path`.
-void announce_fallback(const std::wstring& path);
+// previous version of `path`, the damaged one kept as `keptAs`.
+void announce_fallback(const std::wstring& path, const std::wstring& keptAs);
 
 // Removes the fresh files that interrupted saves left in `dir`: those whose
 // process is gone (a running process may still be saving its own). Returns
@@ -115,6 +117,15 @@ int remove_stale_saves(const std::wstring& dir);
 // sparse or huge file costs nothing). The folder is flushed. 0 with the
 // name in `keptAs` (when given), or the errno of the failed rename.
 int set_aside_damaged(const std::wstring& path, std::wstring* keptAs = nullptr);
+
+// Keeps a copy of `bytes`, the content of the damaged file `path` that stays
+// where it is (its readable part is still in use), under the first free name
+// of the same series. A damaged name that already holds these very bytes is
+// the copy: opening the same damaged file again adds none. The copy is
+// written whole under a fresh name first and only then given its damaged
+// name, never over another. 0 with the name in `keptAs` (when given), or the
+// errno of the failure.
+int keep_damaged_copy(const std::wstring& path, const std::string& bytes, std::wstring* keptAs = nullptr);
 
 // Removes `path` with its previous version and its damaged copies.
 void remove_saved_file(const std::wstring& path);

@@ -111,6 +111,62 @@ TEST(SensorsFilesTest, DamagedFilesThrowWithTheHeadline)
     EXPECT_THROW(utils::WriteClaveCommonParams((dir / "blocked").wstring(), {1}), utils::UtilsError);
 }
 
+// Valid JSON that is no sensor list is as damaged as a text that is not
+// JSON: the whole previous version is read in its place (every sensor of
+// it), the damaged file kept aside; without a previous version the reading
+// fails and says why, and the file stays as it is.
+TEST(SensorsFilesTest, ValidJsonThatIsNoListFallsBackToThePreviousVersion)
+{
+    const char* const notLists[] = {
+        "{}", "[]", "null", "5", "\"sensors\"", "{\"sensors\":5}", "{\"sns\":[1]}", "{\"sensors\":{}}"};
+    for (const char* bad : notLists) {
+        SCOPED_TRACE(bad);
+        kr7test::TempDir dir;
+        const std::wstring folder = (dir / "Sensors").wstring();
+        const std::filesystem::path file = dir / "Sensors" / "sensors.json";
+        const k7700::SensorList previous{{"a", entry("a", 1)}, {"b", entry("b", 2)}};
+        utils::WriteSensorsList(folder, previous);
+        utils::WriteSensorsList(folder, {{"c", entry("c", 3)}});
+        kr7test::write_bytes(file, bad);
+
+        k7700::SensorList list;
+        utils::ReadSensorsList(folder, list);
+        EXPECT_EQ(list, previous);
+        EXPECT_EQ(kr7test::read_bytes(dir / "Sensors" / "sensors.json.damaged"), bad);
+
+        // No previous version: refused, with the reason.
+        std::filesystem::remove(dir / "Sensors" / "sensors.json.backup");
+        kr7test::write_bytes(file, bad);
+        list = previous;
+        try {
+            utils::ReadSensorsList(folder, list);
+            ADD_FAILURE() << "no error";
+        } catch (const utils::UtilsError& e) {
+            const std::wstring text = e.GetText(L" | ");
+            EXPECT_EQ(e.GetTexts().front(), L"Error while reading sensors list.") << text;
+            EXPECT_NE(text.find(L"holds no sensor list"), std::wstring::npos) << text;
+        }
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(kr7test::read_bytes(file), bad);
+    }
+
+    // The common parameters are read the same way.
+    kr7test::TempDir dir;
+    const std::wstring folder = (dir / "Sensors").wstring();
+    utils::WriteClaveCommonParams(folder, {4, 5});
+    utils::WriteClaveCommonParams(folder, {6});
+    kr7test::write_bytes(dir / "Sensors" / "clave.json", "{\"sensors\":null}");
+    k7700::ClaveCommonParams params;
+    utils::ReadClaveCommonParams(folder, params);
+    EXPECT_EQ(params, (k7700::ClaveCommonParams{4, 5}));
+    // An empty list as the writer writes it is a list.
+    utils::WriteClaveCommonParams(folder, {});
+    params = {1};
+    utils::ReadClaveCommonParams(folder, params);
+    EXPECT_TRUE(params.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "Sensors" / "clave.json.damaged1"));
+}
+
 // A save that fails names its system cause: on a full disc the full disc,
 // not the success text of a last error nobody set.
 TEST(SensorsFilesTest, AFullDiscIsReportedAsTheCauseAndTheListStays)

@@ -76,7 +76,9 @@ TEST_P(DamagedSaveKinds, ADamagedFileGivesWayToItsPreviousVersionAndSaysSo)
 {
     const savekinds::SaveKind& kind = GetParam();
     std::vector<std::wstring> told;
-    const sys::FallbackNotice notice = [&](const std::wstring& path) { told.push_back(path); };
+    const sys::FallbackNotice notice = [&](const std::wstring& path, const std::wstring&) {
+        told.push_back(path);
+    };
     sys::set_fallback_notice(&notice);
     ASSERT_TRUE(kind.save(dir(), 1));
     ASSERT_TRUE(kind.save(dir(), 2));

@@ -102,26 +102,26 @@ bool ScreenModulAnalyser::IsProjectOpen()
 
 bool ScreenModulAnalyser::OpenProject(const CString& name)
 {
-    // A damaged script is set aside as "script.damaged" while the project
+    // A damaged script is set aside (as "script.damaged", or the next free
+    // "script.damaged1", ... beside copies kept before) while the project
     // loads from its previous version, or, without a whole one, from the
-    // items that could be read; the user learns of either.
-    const std::wstring damaged =
-        k7700::join_path(k7700::join_path(projects_->root, name.str()),
-                         std::wstring(k7700::kScriptName) + k7700::kScriptDamagedSuffix);
+    // items that could be read; the user learns of either, with the name of
+    // the copy kept.
     int error = 0;
     std::vector<CString> errors;
     const bool opened = analyzer_.OpenProject(projects_->root.c_str(), name.GetString(), &error, &errors);
     using ScriptLoad = k7700::ProjectAnalyser::ScriptLoad;
-    const ScriptLoad load =
-        opened && analyzer_.GetProject() != nullptr ? analyzer_.GetProject()->LastLoad() : ScriptLoad::Whole;
+    const k7700::ProjectAnalyser* project = opened ? analyzer_.GetProject() : nullptr;
+    const ScriptLoad load = project != nullptr ? project->LastLoad() : ScriptLoad::Whole;
+    const CString damaged(project != nullptr ? project->KeptDamaged() : std::wstring());
     if (!errors.empty())
         MsgDlgOkJoined(opened ? CString(lang::Messages::Error()) : CString(ErrorCodeText(error)), errors);
     else if (!opened)
         MsgDlgOk(ErrorCodeText(error));
     else if (load == ScriptLoad::FromBackup)
-        MsgDlgOk(lang::Messages::LoadingBackup(), CString(damaged));
+        MsgDlgOk(lang::Messages::LoadingBackup(), damaged);
     else if (load == ScriptLoad::ItemsLost)
-        MsgDlgOk(lang::InterfaceError::CorruptedData(), CString(damaged));
+        MsgDlgOk(lang::InterfaceError::CorruptedData(), damaged);
     return opened;
 }
 

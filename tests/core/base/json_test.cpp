@@ -11,6 +11,7 @@
 #include <limits>
 #include <locale>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -401,6 +402,61 @@ TEST(JsonParseTest, CompactTextKeepsInfinitiesAndNaN)
     EXPECT_EQ(out["down"].asDouble(), -std::numeric_limits<double>::infinity());
     EXPECT_TRUE(std::isnan(out["nan"].asDouble()));
     EXPECT_EQ(out["plain"].asDouble(), 2.5);
+}
+
+// Comments of every form, ended by CR, LF or CR LF, before, after and
+// inside values: the compact text and the file the writer makes read again
+// as the same value with every comment's words, and the compact text stays
+// on one line unless a comment read holds a line end or a line comment holds
+// "*/" (which a block comment cannot carry).
+TEST(JsonParseTest, WrittenTextKeepsItsCommentsAndReadsAgain)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> words; // of the comments
+        bool lineEnd;                   // the compact text needs one
+    };
+    const Case cases[] = {
+        {"//x\r\"a\"", {"x"}, false},
+        {"//x\n\"a\"", {"x"}, false},
+        {"//x\r\n\"a\"", {"x"}, false},
+        {"\"a\"//x\r", {"x"}, false},
+        {"/*x*/\"a\"", {"x"}, false},
+        {"/*a\rb*/1", {"a", "b"}, true}, // a block comment keeps its line end
+        {"[1,//c\r2]", {"c"}, false},
+        {"[1//c\r,2//d\r]", {"c", "d"}, false},
+        {"{\"k\"://c\r1}", {"c"}, false},
+        {"{\"k\":1//c\r}", {"c"}, false},
+        {"{\"a\":1,//c\r\"b\":2}", {"c"}, false},
+        {"1//x\r//y\r", {"x", "y"}, false},
+        {"//x\r//y\n/*z*/ {\"k\":[1,{\"j\"://w\r\n2}]}", {"x", "y", "z", "w"}, false},
+        {"//a*/b\r[1]", {"a*/b"}, true},
+        {"[1,//a*/b\r2]", {"a*/b"}, true},
+        {"//***\r1", {"***"}, false},
+    };
+    kr7test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Json::Value read = parse(c.text);
+        const std::string compact = k7700::json_to_string(read);
+        SCOPED_TRACE(compact);
+        EXPECT_EQ(parse(compact), read);
+        EXPECT_EQ(compact.find_first_of("\r\n") != std::string::npos, c.lineEnd);
+
+        const std::wstring path = (dir / "c.json").wstring();
+        ASSERT_EQ(k7700::json_save_file(path, read), 0);
+        const std::string file = kr7test::read_bytes(dir / "c.json");
+        Json::Value loaded;
+        std::string errors;
+        EXPECT_EQ(k7700::json_load_file(errors, path, loaded, true), 0) << file;
+        EXPECT_EQ(loaded, read);
+        for (const std::string& word : c.words) {
+            EXPECT_NE(compact.find(word), std::string::npos) << word;
+            EXPECT_NE(file.find(word), std::string::npos) << word;
+            // Written again, the comment is still there.
+            EXPECT_NE(k7700::json_to_string(parse(compact)).find(word), std::string::npos) << word;
+        }
+    }
 }
 
 TEST(JsonParseTest, CommaLocaleChangesNothing)

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/io/stream.h"
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
+#include "platform/sys/safesave.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/save_crash.h"
@@ -270,19 +272,21 @@ struct Damage {
     int32_t firstCode; // what the damaged script alone gives
 };
 
+// The script's second item (the machine) made its own parent: two roots.
+void make_second_root(std::string& s)
+{
+    const size_t second = 8 + (static_cast<uint8_t>(s[8]) | static_cast<uint8_t>(s[9]) << 8);
+    for (int i = 0; i < 4; ++i)
+        s[second + 58 + i] = s[second + 4 + i];
+}
+
 TEST_F(ProjectFile, DamagedScriptIsSetAsideAndTheBackupLoads)
 {
     const std::vector<Damage> cases = {
         {"cut inside the header", [](std::string& s) { s.resize(6); }, k7700::STREAM_END_OF_DATA},
         {"only the header", [](std::string& s) { s.resize(8); }, k7700::kTreeOrderNoRoot},
         // The machine (second item) made its own parent: two roots.
-        {"second root",
-         [](std::string& s) {
-             const size_t second = 8 + (static_cast<uint8_t>(s[8]) | static_cast<uint8_t>(s[9]) << 8);
-             for (int i = 0; i < 4; ++i)
-                 s[second + 58 + i] = s[second + 4 + i];
-         },
-         k7700::kTreeOrderTwoRoots},
+        {"second root", make_second_root, k7700::kTreeOrderTwoRoots},
     };
     for (const Damage& c : cases) {
         SCOPED_TRACE(c.what);
@@ -415,6 +419,152 @@ TEST_F(ProjectFile, DamagedScriptBesideAWholeBackupLoadsEveryItemOfTheBackup)
         EXPECT_TRUE(bytes("script.damaged") == broken);
         EXPECT_TRUE(bytes("script") == backup);
     }
+}
+
+// A script that cannot be read gives way to its previous version as it
+// stands: one cut inside an item loads with its items before the cut, one
+// that cannot be read either ends the opening with its own code. Whatever
+// is opened how often, every damaged file's bytes stay on disc, each under
+// a name of its own.
+TEST_F(ProjectFile, RescueFromAPreviousVersionThatIsItselfDamaged)
+{
+    using Load = ProjectAnalyser::ScriptLoad;
+    struct Opening {
+        int32_t code;
+        int items;          // -1: not looked at
+        Load load;          // of an opening that gives 0
+        const char* keptAs; // KeptDamaged(), "" for none
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&g3, const std::string&g1)> script, backup;
+        std::vector<Opening> openings;
+        // Every file of the folder's script series afterwards: name, bytes.
+        std::function<std::vector<std::pair<std::string, std::string>>(const std::string& script,
+                                                                       const std::string& backup)>
+            files;
+    };
+    const auto header5 = [](const std::string& g3, const std::string&) { return g3.substr(0, 5); };
+    // Generation 3: root, machine, place and four measurements.
+    const auto cutInFifthItem = [](const std::string& g3, const std::string&) {
+        return g3.substr(0, item_offset(g3, 4) + 30);
+    };
+    const auto twoRoots = [](const std::string& g3, const std::string&) {
+        std::string s = g3;
+        make_second_root(s);
+        return s;
+    };
+    const std::vector<Case> cases = {
+        {"unreadable script beside a previous version cut inside an item",
+         header5,
+         cutInFifthItem,
+         {{0, 4, Load::FromBackup, "script.damaged"},
+          {0, 4, Load::ItemsLost, "script.damaged1"},
+          {0, 4, Load::ItemsLost, "script.damaged1"}},
+         [](const std::string& script, const std::string& backup) {
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"script", backup}, {"script.damaged", script}, {"script.damaged1", backup}};
+         }},
+        {"unreadable script beside a previous version with two roots",
+         header5,
+         twoRoots,
+         {{k7700::kTreeOrderTwoRoots, -1, Load::Whole, "script.damaged"},
+          // Its items stay, not open; it is set aside in turn.
+          {k7700::kTreeOrderTwoRoots, 7, Load::Whole, "script.damaged1"},
+          {k7700::STREAM_OPEN_FAILURE, 0, Load::Whole, ""},
+          {k7700::STREAM_OPEN_FAILURE, 0, Load::Whole, ""}},
+         [](const std::string& script, const std::string& backup) {
+             return std::vector<std::pair<std::string, std::string>>{{"script.damaged", script},
+                                                                     {"script.damaged1", backup}};
+         }},
+        {"two roots beside a previous version cut inside its header",
+         twoRoots,
+         [](const std::string& g3, const std::string&) { return g3.substr(0, 6); },
+         {{k7700::STREAM_END_OF_DATA, 0, Load::Whole, "script.damaged"},
+          {k7700::STREAM_END_OF_DATA, 0, Load::Whole, "script.damaged1"},
+          {k7700::STREAM_OPEN_FAILURE, 0, Load::Whole, ""}},
+         [](const std::string& script, const std::string& backup) {
+             return std::vector<std::pair<std::string, std::string>>{{"script.damaged", script},
+                                                                     {"script.damaged1", backup}};
+         }},
+        {"script cut inside an item beside a previous version cut too",
+         cutInFifthItem,
+         [](const std::string&, const std::string& g1) { return g1.substr(0, item_offset(g1, 3) + 30); },
+         {{0, 4, Load::ItemsLost, "script.damaged"}, {0, 4, Load::ItemsLost, "script.damaged"}},
+         [](const std::string& script, const std::string& backup) {
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"script", script}, {"script.backup", backup}, {"script.damaged", script}};
+         }},
+    };
+    save_generation(1);
+    const std::string g1 = bytes("script");
+    save_generation(3);
+    const std::string g3 = bytes("script");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        const std::string script = c.script(g3, g1);
+        const std::string backup = c.backup(g3, g1);
+        put("script", script);
+        put("script.backup", backup);
+        for (size_t i = 0; i < c.openings.size(); ++i) {
+            const Opening& o = c.openings[i];
+            SCOPED_TRACE("opening " + std::to_string(i + 1));
+            ProjectAnalyser project;
+            EXPECT_EQ(project.Load(root(), L"proj", false), o.code);
+            EXPECT_EQ(project.IsOpen(), o.code == 0);
+            if (o.items >= 0) {
+                EXPECT_EQ(project.Count(), static_cast<uint32_t>(o.items));
+            }
+            if (o.code == 0) {
+                EXPECT_EQ(project.LastLoad(), o.load);
+                EXPECT_EQ(savecrash::generation_of(project), 3);
+            }
+            EXPECT_EQ(fs::path(project.KeptDamaged()).filename().string(), o.keptAs);
+        }
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const auto& entry : fs::directory_iterator(folder()))
+            if (entry.path().filename().string().rfind("script", 0) == 0)
+                found.emplace_back(entry.path().filename().string(), kr7test::read_bytes(entry.path()));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.files(script, backup));
+    }
+}
+
+// A script damaged again after a rescue and a save: the damaged copy of
+// the first time stays as it was, the second one is kept beside it, and the
+// project and the fall-back notice name the one it kept.
+TEST_F(ProjectFile, EveryDamagedScriptKeepsItsOwnCopy)
+{
+    std::vector<std::wstring> told; // the kept names the notice was given
+    const sys::FallbackNotice notice = [&](const std::wstring&, const std::wstring& keptAs) {
+        told.push_back(keptAs);
+    };
+    sys::set_fallback_notice(&notice);
+    const std::unique_ptr<void, void (*)(void*)> removeNotice(
+        &told, [](void*) { sys::set_fallback_notice(nullptr); });
+    save_generation(1);
+    save_generation(2);
+    const std::vector<std::string> damages = {bytes("script").substr(0, 5), bytes("script").substr(0, 7)};
+    for (size_t i = 0; i < damages.size(); ++i) {
+        SCOPED_TRACE(i);
+        put("script", damages[i]);
+        ProjectAnalyser project;
+        ASSERT_EQ(project.Load(root(), L"proj", false), 0);
+        EXPECT_EQ(project.LastLoad(), ProjectAnalyser::ScriptLoad::FromBackup);
+        const std::string keptAs = i == 0 ? "script.damaged" : "script.damaged" + std::to_string(i);
+        EXPECT_EQ(fs::path(project.KeptDamaged()).filename().string(), keptAs);
+        EXPECT_EQ(told, std::vector<std::wstring>{project.KeptDamaged()});
+        told.clear();
+        // Saved twice: whole again, with a whole previous version.
+        ASSERT_EQ(project.Save(), 0);
+        ASSERT_EQ(project.Save(), 0);
+        for (size_t j = 0; j <= i; ++j)
+            EXPECT_EQ(bytes(j == 0 ? "script.damaged" : "script.damaged" + std::to_string(j)), damages[j])
+                << j;
+    }
+    EXPECT_EQ(load(), 1);
 }
 
 TEST_F(ProjectFile, WholeScriptLeavesNoDamagedCopy)

@@ -101,7 +101,11 @@ TEST_F(SafeSave, AFullDiscIsAWriteFailureAndTheOldFileStaysWhole)
 TEST_F(SafeSave, ADamagedFileFallsBackToThePreviousVersionAndSaysSo)
 {
     std::vector<std::wstring> told;
-    const sys::FallbackNotice notice = [&](const std::wstring& path) { told.push_back(path); };
+    std::vector<std::wstring> keptAs; // as told
+    const sys::FallbackNotice notice = [&](const std::wstring& path, const std::wstring& kept) {
+        told.push_back(path);
+        keptAs.push_back(kept);
+    };
     sys::set_fallback_notice(&notice);
 
     ASSERT_TRUE(sys::safe_save(target(), "OK one").Ok());
@@ -118,6 +122,7 @@ TEST_F(SafeSave, ADamagedFileFallsBackToThePreviousVersionAndSaysSo)
     EXPECT_EQ(result.source, sys::LoadSource::Previous);
     EXPECT_EQ(bytes, "OK one");
     EXPECT_EQ(told, std::vector<std::wstring>{target()});
+    EXPECT_EQ(keptAs, std::vector<std::wstring>{target() + L".damaged"});
     EXPECT_EQ(content("sensors.json"), "OK one");
     EXPECT_EQ(content("sensors.json.backup"), "OK one");
     EXPECT_EQ(content("sensors.json.damaged"), "");
@@ -125,12 +130,13 @@ TEST_F(SafeSave, ADamagedFileFallsBackToThePreviousVersionAndSaysSo)
     // Damaged again: the copy kept the first time stays as it was, the new
     // one takes the next free name.
     ASSERT_TRUE(sys::safe_save(target(), "OK three").Ok());
-    kr7test::write_bytes(dir_ / "sensors.json", "K thr");
+    kr7test::write_bytes(dir_ / "sensors.json", "O");
     result = sys::safe_load(target(), bytes, whole);
     EXPECT_EQ(result.source, sys::LoadSource::Previous);
     EXPECT_EQ(bytes, "OK one");
     EXPECT_EQ(content("sensors.json.damaged"), "");
-    EXPECT_EQ(content("sensors.json.damaged1"), "K thr");
+    EXPECT_EQ(content("sensors.json.damaged1"), "O");
+    EXPECT_EQ(keptAs.back(), target() + L".damaged1");
     told.clear();
 
     // Both damaged: nothing to load, nothing moved.
@@ -151,6 +157,53 @@ TEST_F(SafeSave, ADamagedFileFallsBackToThePreviousVersionAndSaysSo)
 
     sys::remove_saved_file(target());
     EXPECT_TRUE(names_in(dir_.path()).empty());
+}
+
+// A damaged file still in use is copied aside: every copy keeps its own
+// name, the same bytes are copied once, and the file itself stays.
+TEST_F(SafeSave, ADamagedCopyNeverReplacesOneKeptBefore)
+{
+    struct Step {
+        const char* what;
+        std::string bytes;
+        std::string keptAs;
+    };
+    const Step steps[] = {
+        {"first damage", "cut", "sensors.json.damaged"},
+        {"the same bytes again", "cut", "sensors.json.damaged"},
+        {"other bytes", "cut shorter", "sensors.json.damaged1"},
+        {"a longer file of the first bytes' start", "cut and more", "sensors.json.damaged2"},
+        {"the second bytes again", "cut shorter", "sensors.json.damaged1"},
+        {"nothing at all", "", "sensors.json.damaged3"},
+    };
+    kr7test::write_bytes(dir_ / "sensors.json", "in use");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::wstring keptAs;
+        ASSERT_EQ(sys::keep_damaged_copy(target(), step.bytes, &keptAs), 0);
+        EXPECT_EQ(fs::path(keptAs).filename().string(), step.keptAs);
+        EXPECT_EQ(content(step.keptAs), step.bytes);
+    }
+    EXPECT_EQ(content("sensors.json"), "in use");
+    EXPECT_EQ(content("sensors.json.damaged"), "cut");
+    EXPECT_EQ(names_in(dir_.path()),
+              (std::vector<std::string>{"sensors.json", "sensors.json.damaged", "sensors.json.damaged1",
+                                        "sensors.json.damaged2", "sensors.json.damaged3"}));
+
+    // A file set aside later takes the next free name, not a copy's.
+    std::wstring keptAs;
+    ASSERT_EQ(sys::set_aside_damaged(target(), &keptAs), 0);
+    EXPECT_EQ(fs::path(keptAs).filename().string(), "sensors.json.damaged4");
+    EXPECT_EQ(content("sensors.json.damaged4"), "in use");
+
+    // A folder that cannot take the copy: the error, and nothing left behind.
+    fs::create_directories(dir_ / "locked");
+    fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access((dir_ / "locked").c_str(), W_OK) != 0) {
+        EXPECT_EQ(sys::keep_damaged_copy((dir_ / "locked" / "x").wstring(), "cut"), EACCES);
+        EXPECT_TRUE(names_in(dir_ / "locked").empty());
+    }
+    fs::permissions(dir_ / "locked", fs::perms::owner_all);
 }
 
 TEST_F(SafeSave, StaleFreshFilesOfEndedProcessesAreRemoved)

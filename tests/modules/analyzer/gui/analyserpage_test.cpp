@@ -322,6 +322,7 @@ class AnalyserPage : public ::testing::TestWithParam<int>
             .then([this] {
                 auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
                 boxes_.push_back(box->MainText().str());
+                details_.push_back(box->DetailText().str());
             })
             .key(vk);
     }
@@ -348,6 +349,7 @@ class AnalyserPage : public ::testing::TestWithParam<int>
     CWinApp app_{L"kr7 test"};
     std::unique_ptr<CKR7Dlg> dialog_;
     std::vector<std::wstring> boxes_;
+    std::vector<std::wstring> details_; // the boxes' second lines, in step
     std::wstring offered_;
 };
 
@@ -1289,8 +1291,9 @@ TEST_P(AnalyserPage, AReadOnlyFolderRefusesChangesAndKeepsTheTree)
 }
 
 // A damaged script: a script cut inside its header opens from its backup
-// (the page says so and keeps the damaged one beside it); a script of an unknown
-// version is refused with its reason and left as it is.
+// (the page says so and names the damaged one kept beside it, each damage
+// under a name of its own); a script of an unknown version is refused with
+// its reason and left as it is.
 TEST_P(AnalyserPage, ADamagedScriptIsRescuedOrRefusedAndNothingMoreIsLost)
 {
     openFromLauncher(MODUL_ANALYZER);
@@ -1314,10 +1317,16 @@ TEST_P(AnalyserPage, ADamagedScriptIsRescuedOrRefusedAndNothingMoreIsLost)
         bool opens;
         std::vector<std::wstring> rows; // the item list, or the project list
         std::wstring box;               // of a project that opens
+        const char* keptAs;             // the damaged copy the box names
     };
     const Damage damages[] = {
         // The previous version ("Motor" alone) loads in its place.
-        {"cut inside its header", good.substr(0, 5), true, {L"Motor"}, lang::Messages::LoadingBackup()},
+        {"cut inside its header",
+         good.substr(0, 5),
+         true,
+         {L"Motor"},
+         lang::Messages::LoadingBackup(),
+         "script.damaged"},
         // The last item ("Fan") cut short, and no previous version left (the
         // rescue above took it): the items before the cut load, and the page
         // says the script is damaged.
@@ -1325,12 +1334,19 @@ TEST_P(AnalyserPage, ADamagedScriptIsRescuedOrRefusedAndNothingMoreIsLost)
          good.substr(0, good.size() - 3),
          true,
          {L"Motor"},
-         lang::InterfaceError::CorruptedData()},
-        {"unknown version", std::string("\x09\0\0\0\0\0\0\0", 8) + good.substr(8), false, {L"Plant"}, L""},
+         lang::InterfaceError::CorruptedData(),
+         "script.damaged1"},
+        {"unknown version",
+         std::string("\x09\0\0\0\0\0\0\0", 8) + good.substr(8),
+         false,
+         {L"Plant"},
+         L"",
+         ""},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
         boxes_.clear();
+        details_.clear();
         kr7test::write_bytes(folder / "script", d.bytes);
         select(L"Plant");
         uitest::DialogScript script;
@@ -1344,7 +1360,11 @@ TEST_P(AnalyserPage, ADamagedScriptIsRescuedOrRefusedAndNothingMoreIsLost)
         EXPECT_EQ(rows(), d.rows);
         if (d.opens) {
             EXPECT_EQ(boxes_[0], d.box);
-            EXPECT_EQ(kr7test::read_bytes(folder / "script.damaged"), d.bytes);
+            ASSERT_EQ(details_.size(), 1u);
+            EXPECT_EQ(fs::path(details_[0]), folder / d.keptAs);
+            EXPECT_EQ(kr7test::read_bytes(folder / d.keptAs), d.bytes);
+            // The damage kept first stays as it was.
+            EXPECT_EQ(kr7test::read_bytes(folder / "script.damaged"), damages[0].bytes);
             press(VK_ESCAPE);
             ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
         } else {
