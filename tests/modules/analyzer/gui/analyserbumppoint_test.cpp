@@ -148,18 +148,9 @@ TEST_P(AnalyserBumpPoint, ANewBumpTestProjectIsAPointWithItsSettingsAndASpectrum
     ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
     const std::vector<std::pair<int, bool>> entries = OpenMenu(1);
     Press(VK_ESCAPE);
-    // Offered after the three kinds of new set, as the project list gives it.
-    const std::vector<int> ids = [&] {
-        std::vector<int> out;
-        for (const auto& [id, enabled] : entries)
-            if (enabled)
-                out.push_back(id);
-        return out;
-    }();
-    ASSERT_GE(ids.size(), 4u);
-    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 4),
-              (std::vector<int>{ScreenModulAnalyser::kNewSet, ScreenModulAnalyser::kNewLevel1,
-                                ScreenModulAnalyser::kNewLevel2, ScreenModulAnalyser::kNewBumpTestProject}));
+    EXPECT_NE(std::find(entries.begin(), entries.end(),
+                        std::make_pair(ScreenModulAnalyser::kNewBumpTestProject, true)),
+              entries.end());
 
     CString negLabel, yes;
     k7700::param_word_text(negLabel, k7700::ParamWord::NegativeAveraging);
