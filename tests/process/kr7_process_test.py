@@ -1126,15 +1126,9 @@ class Kr7Process(unittest.TestCase):
             # One fall-back line for each run that had a previous version.
             self.assertEqual(program.log().count(fallback), len(damages) + 1)
             damaged_kept(broken)
-            # Every cell is back, and the point's spectra, waveforms and
-            # overall values are measured from the window (the cells the
-            # window's other demo cases check).
-            self.assertEqual(cells_measured()[1], every_cell)
-            measured = demo_summary(project)
-            for channel in range(1, 5):
-                for kind in ("Spectrum", "Time", "Overall"):
-                    cell = "%s %d" % (kind, channel)
-                    self.assertNotIn("no record", measured.get(cell, "no record"), cell)
+            # Every cell is back and measured from the window, the point's
+            # speed cells among them.
+            self.assertEqual(cells_measured(), (every_cell, every_cell))
 
     def listen(self, page, seconds):
         """The launcher's icon of `page` by keys, START, `seconds` of sound
