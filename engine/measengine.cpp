@@ -881,6 +881,12 @@ HwModul* MeasEngine::GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNum
     return result;
 }
 
+void MeasEngine::SetPointSpeedSource(const k7700::SpeedSourceParam* set)
+{
+    pointSpeedSource_ =
+        set != nullptr ? std::shared_ptr<const k7700::SpeedSourceParam>(set->Clone()) : nullptr;
+}
+
 std::shared_ptr<SignalAnalysis::SpeedSource> MeasEngine::CreateSpeedSource(const k7700::SpeedSourceParam* set)
 {
     if (!speedSources_)
@@ -984,17 +990,21 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
     ConnectTemperatureBoard(peripheralsOf);
     MeasCountDown& countDown = MeasCountDown::Global();
     countDown.Reset();
-    // Each module follows the speed source of its settings' set, made (or
-    // shared) before the modules ask their sources for their channels.
+    // Each module follows the measured point's speed source, or else the
+    // one of its settings' set, made (or shared) before the modules ask
+    // their sources for their channels.
     for (size_t i = 0; i < devices_.size(); ++i) {
         HwModul& device = *devices_[i].device;
         const ModulSettings* modul = device.Modul();
-        if (modul == nullptr || !modul->pointSettings.speed_source)
+        if (modul == nullptr)
+            continue;
+        const k7700::SpeedSourceParam* set =
+            pointSpeedSource_ ? pointSpeedSource_.get() : modul->pointSettings.speed_source.get();
+        if (set == nullptr)
             continue;
         const int index = static_cast<int>(i);
         MainLog.LogFormat(-1, L"MeasEngine::EndInitialisation: Creating speed source for modul %d...", index);
-        std::shared_ptr<SignalAnalysis::SpeedSource> source =
-            CreateSpeedSource(modul->pointSettings.speed_source.get());
+        std::shared_ptr<SignalAnalysis::SpeedSource> source = CreateSpeedSource(set);
         MainLog.LogFormat(-1,
                           source ? L"MeasEngine::EndInitialisation: Speed source for modul %d created."
                                  : L"MeasEngine::EndInitialisation: Speed source for modul %d not created.",

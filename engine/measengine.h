@@ -222,6 +222,10 @@ class MeasEngine
     // source follows; null when the channel has none.
     SignalAnalysis::DataProcessorSpec* GetDataProcessorForSpectrumSpeedSource(int32_t acChannel);
 
+    // The speed source of the measured point: EndInitialisation makes every
+    // module follow it in place of the one of its settings. None (the
+    // default): each module follows its settings' own.
+    void SetPointSpeedSource(const k7700::SpeedSourceParam* set);
     // The speed check of the run ("SPEED CHECK" settings, used only when
     // speed checks are enabled); EndInitialisation hands it to the module
     // of its channel.
@@ -383,6 +387,7 @@ class MeasEngine
     std::unique_ptr<TemperatureBoard> temperature_;
     std::unique_ptr<Multiplexer> multiplexer_;
     SpeedCheckSettings speedCheck_;
+    std::shared_ptr<const k7700::SpeedSourceParam> pointSpeedSource_;
     double defaultLineFrequency_ = 50.0;
     MeasEngineOnline online_;
     // A buffer's record listener reaches its cell through a slot that

@@ -16,6 +16,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentinfo.h"
 #include "device/instrument/sourceplaylist.h"
+#include "device/kr7device.h"
 #include "device/links/batterychecker.h"
 #include "device/links/devcon.h"
 #include "device/links/powerscheme.h"
@@ -293,6 +294,8 @@ CKR7Dlg::CKR7Dlg(MainDialogHost host) : host_(std::move(host))
 CKR7Dlg::~CKR7Dlg()
 {
     MainLog.Log(-1, L"CKR7Dlg::Dtor");
+    // The USB manager goes with this window: no board loop asks it after.
+    KR7Device::SetUsbPendingQuery(nullptr);
     DestroyPages(false);
     set_data_disc_ui(nullptr);
     utils::set_message_box(nullptr);
@@ -356,6 +359,10 @@ BOOL CKR7Dlg::OnInitDialog()
     usb_ = std::make_unique<UsbManager>(*usbHost_);
     usbPort_ = std::make_unique<ManagerCommandPort>(*usb_, usbKeysAvailable_);
     set_usb_command_port(usbPort_.get());
+    // A board loop about to connect waits while the key board's commands
+    // are under way (the lock keys and the board share the USB link). The
+    // loop's thread reads HasWork, which the manager allows.
+    KR7Device::SetUsbPendingQuery([usb = usb_.get()] { return usb->HasWork(); });
     if (usbKeysAvailable_)
         page_devices().usb = usb_.get();
     if (kind > 0) {

@@ -338,7 +338,7 @@ class ProjectAnalyser : public Project
     // own parent); `fill` may add items before the save. A failed save
     // removes the new folder again.
     static int32_t CreateNew(const std::wstring& rootDir, const std::wstring& name, const k7700_item& root,
-                             void (*fill)(ProjectAnalyser&, const k7700_item&) = nullptr);
+                             const std::function<void(ProjectAnalyser&, const k7700_item&)>& fill = {});
     // The first item of the script; false when it cannot be read.
     static bool ReadRootItem(const std::wstring& folder, k7700_item& root);
     static uint32_t GetRootKindOf(const std::wstring& rootDir, const std::wstring& name);

@@ -30,7 +30,8 @@ int32_t Project::RenameDir(const std::wstring& rootDir, const std::wstring& newN
 }
 
 int32_t ProjectAnalyser::CreateNew(const std::wstring& rootDir, const std::wstring& name,
-                                   const k7700_item& root, void (*fill)(ProjectAnalyser&, const k7700_item&))
+                                   const k7700_item& root,
+                                   const std::function<void(ProjectAnalyser&, const k7700_item&)>& fill)
 {
     if (!is_valid_file_name(name))
         return kProjectInvalidName;
@@ -45,7 +46,7 @@ int32_t ProjectAnalyser::CreateNew(const std::wstring& rootDir, const std::wstri
     auto copy = std::make_unique<k7700_item>(root);
     copy->parent = copy->id;
     project.PushBack(std::move(copy));
-    if (fill != nullptr)
+    if (fill)
         fill(project, root);
     const int32_t result = project.Save();
     project.Close();

@@ -7,8 +7,11 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/pointsettings.h"
+#include "engine/measengine.h"
+#include "files/moduleglobals.h"
 #include "files/utilserror.h"
 #include "model/buffer/databuffer.h"
+#include "model/param/speedsource.h"
 #include "model/project/project.h"
 #include "modules/analyzer/analyzerset.h"
 #include "platform/sys/winerror.h"
@@ -284,6 +287,22 @@ void Analyzer::PrepareMeasurement()
     k7700::MeasPointSettings settings = point->data.point;
     GetCurrentPointSettings(GlobalInstrument(), settings);
     setActual_->SetPointSettings(settings, false);
+}
+
+void Analyzer::PrepareEngine(MeasEngine& engine) const
+{
+    engine.SetDefaultLineFrequency(GlobalModuleSettings().mca.lineFreq);
+    SpeedCheckSettings check = GlobalModuleSettings().speedCheck;
+    check.use = check.use && GlobalSettings().enableSpeedCheck;
+    engine.SetSpeedCheck(check);
+    // The point's speed cells (and every cell that reads the module's
+    // speed) follow the speed the point names; a point that names none
+    // leaves each module its settings' own.
+    const k7700_item* point = GetSetPoint();
+    const k7700::SpeedSourceParam* speed = point != nullptr && point->data.kind == ItemKind::MeasPlace
+                                               ? point->data.point.speed_source.get()
+                                               : nullptr;
+    engine.SetPointSpeedSource(k7700::gives_speed(speed) ? speed : nullptr);
 }
 
 void Analyzer::SetPointSettings(const k7700::MeasPointSettings& settings, bool force)

@@ -37,6 +37,7 @@ struct MeasPointSettings;
 } // namespace k7700
 
 class AnalyzerSet;
+class MeasEngine;
 
 // The names of a piece of continuous saving in run-up mode: its folder in
 // the project folder, and the current trend name published for the
@@ -172,6 +173,13 @@ class Analyzer : public k7700::IBuffersProvider
     // instrument's channels as they are set up now (a point linked to the
     // database keeps its own).
     void PrepareMeasurement();
+    // What the engine of a measurement of the actual set takes from the set
+    // and the program's settings, the same for the page's START and the
+    // record run (after BeginInit, before the cells are added): the line
+    // frequency of motor-current cells that give none, the speed check
+    // (counted only while speed checks are enabled), and the speed source
+    // of the set's point, which every module follows when it gives a speed.
+    void PrepareEngine(MeasEngine& engine) const;
     // The actual set's SetPointSettings; nothing without a set.
     void SetPointSettings(const k7700::MeasPointSettings& settings, bool force);
 

@@ -205,8 +205,11 @@ bool AnalyzerProjects::PrepareNewItem(int type, bool bump, k7700_item& item, CSt
     }
 }
 
-int32_t AnalyzerProjects::CreateLevel(const std::wstring& name, int level, bool bump)
+int32_t AnalyzerProjects::CreateLevel(const std::wstring& name, int level, bool bump, const EditRoot& edit,
+                                      const FillProject& fill, bool* stopped)
 {
+    if (stopped != nullptr)
+        *stopped = false;
     const int32_t check = k7700::check_project_name(name);
     if (check != 0)
         return check;
@@ -222,7 +225,12 @@ int32_t AnalyzerProjects::CreateLevel(const std::wstring& name, int level, bool 
             return made;
     }
     templ.SetName(sys::wide_to_utf8(name).c_str(), sys::CP_UTF8);
-    return ProjectAnalyser::CreateNew(root, name, templ);
+    if (edit && !edit(templ)) {
+        if (stopped != nullptr)
+            *stopped = true;
+        return k7700::kProjectFailed;
+    }
+    return ProjectAnalyser::CreateNew(root, name, templ, fill);
 }
 
 int32_t AnalyzerProjects::CreateProject(const std::wstring& name)

@@ -8,6 +8,7 @@
 // same name, through which the PC program and the instrument exchange them.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,17 @@ class AnalyzerProjects : public k7700::ProjectManagerForDirectories
     // default-name base and its name prompt; false for another type.
     bool PrepareNewItem(int type, bool bump, k7700::k7700_item& item, CString& title, CString& prompt) const;
 
+    // Gives the root template of a new project what it needs beyond its
+    // name (a bump test's settings); false stops the creation.
+    using EditRoot = std::function<bool(k7700::k7700_item& root)>;
+    // Adds items under the new root before the project's first save.
+    using FillProject = std::function<void(k7700::ProjectAnalyser& project, const k7700::k7700_item& root)>;
     // A new project whose root has the type `level` (0, 1 or 2): the
     // name's check code, 9 when it exists, else the creation's result.
-    int32_t CreateLevel(const std::wstring& name, int level, bool bump);
+    // `edit` runs once the name has passed; when it stops, nothing is made,
+    // `stopped` (when given) is set and the result is kProjectFailed.
+    int32_t CreateLevel(const std::wstring& name, int level, bool bump, const EditRoot& edit = {},
+                        const FillProject& fill = {}, bool* stopped = nullptr);
     // ProjectManager: a route in the route mode, else a single set.
     int32_t CreateProject(const std::wstring& name) override;
     // A locked project is refused (33) and stays.

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/celltype/meastexts.h"
 #include "model/param/paramaveraging.h"
 #include "model/param/paramchannel.h"
 #include "model/param/paramcount.h"
 #include "model/param/paramfreq.h"
 #include "model/param/paramunit.h"
+#include "model/project/project.h"
+#include "platform/sys/codepage.h"
 
 namespace k7700
 {
@@ -160,6 +163,21 @@ ParamList BumpTestSettingsParams::ToParamList() const
                                                    cond.optionA, highpass, FsSource()));
     list.push_back(std::make_shared<ParamDstNegAveraging>(&s.neg_averaging));
     return list;
+}
+
+int32_t AddBumpTestItems(ProjectAnalyser& project, int32_t pointId, const BumpTestSettings& settings,
+                         int32_t unitsType)
+{
+    int32_t after = 0;
+    for (k7700_item item : settings.ToItems(unitsType)) {
+        const CString name = MeasDescriptionText(item.data.definition.cell_type, true, true);
+        item.SetName(sys::wide_to_utf8(name.str()).c_str(), sys::CP_UTF8);
+        k7700_item* added = nullptr;
+        if (const int32_t code = project.InsertItem(&added, pointId, after, item, false); code != kProjectOk)
+            return code;
+        after = added->id;
+    }
+    return kProjectOk;
 }
 
 } // namespace k7700

@@ -17,6 +17,8 @@
 namespace k7700
 {
 
+class ProjectAnalyser;
+
 struct BumpTestSettings {
     static constexpr uint32_t kMaxChannels = 4;
     // What GetChannel answers for an index at or above the channel count.
@@ -75,5 +77,12 @@ struct BumpTestSettingsParams {
     BumpTestSettings* settings = nullptr; // not owned
     std::shared_ptr<DataCellTypeParam::ParamsConditions> conditions;
 };
+
+// The measurements of a bump test under the measuring point `pointId`: one
+// per item of `settings.ToItems`, each named by its one-line description
+// (which tells the channels apart) and added after the one before. 0, or the
+// project's code of the first that cannot be added (the rest are left out).
+int32_t AddBumpTestItems(ProjectAnalyser& project, int32_t pointId, const BumpTestSettings& settings,
+                         int32_t unitsType);
 
 } // namespace k7700

@@ -15,7 +15,6 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/status/instrumentstatus.h"
 #include "engine/measengine.h"
-#include "files/moduleglobals.h"
 #include "model/buffer/buffererrornames.h"
 #include "model/buffer/databuffer.h"
 #include "model/project/item.h"
@@ -231,8 +230,7 @@ void RecordRunner::InitEngine()
         SetError(kBeginInitFailed);
         return;
     }
-    // Motor-current cells without a line frequency take the module's.
-    engine_->SetDefaultLineFrequency(GlobalModuleSettings().mca.lineFreq);
+    analyzer_->PrepareEngine(*engine_);
     // The record is measured free-running.
     instrument_->SetTriggerSource(0);
     instrument_->SetStartMode(0);
@@ -261,10 +259,6 @@ void RecordRunner::InitEngine()
         SetError(kNothingToMeasure);
         return;
     }
-    // The "SPEED CHECK" settings count only while speed checks are enabled.
-    SpeedCheckSettings check = GlobalModuleSettings().speedCheck;
-    check.use = check.use && GlobalSettings().enableSpeedCheck;
-    engine_->SetSpeedCheck(check);
     if (!engine_->EndInitialisation(errors)) {
         SetError(kEndInitFailed);
         return;

@@ -84,10 +84,26 @@ class MeasEngineTest : public ::testing::Test
         return true;
     }
 
+    // Module 0 with a speed source of its own (25 Hz) and a module without
+    // one (`second`), a spectrum on each.
+    void SpectraOnTwoModules(ModulSettings& second)
+    {
+        auto fixed = std::make_unique<k7700::SpeedSourceValueParam>();
+        fixed->value = 25.0;
+        modul.pointSettings.speed_source = std::move(fixed);
+        second.mpxPosition = 1;
+        folder.Use(second, R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})", "h.json");
+        ASSERT_TRUE(Add(Meas(spectrum_cell(), outputs[0])));
+        MeasDefinition other = Meas(spectrum_cell(), outputs[1]);
+        other.modul = &second;
+        ASSERT_TRUE(Add(other));
+    }
+
     MainLogCapture log;
     GeneratorFolder folder;
     ModulSettings modul;
     std::vector<CString> errors, warnings;
+    RecordingOutput outputs[2];
     MeasEngine engine;
 };
 
@@ -201,17 +217,8 @@ TEST_F(MeasEngineTest, GeneratorIsMeasuredBySpectrumTimeAndOverallOnTwoChannels)
 
 TEST_F(MeasEngineTest, EachModuleFollowsTheSpeedSourceOfItsSettings)
 {
-    auto fixed = std::make_unique<k7700::SpeedSourceValueParam>();
-    fixed->value = 25.0;
-    modul.pointSettings.speed_source = std::move(fixed);
     ModulSettings second;
-    second.mpxPosition = 1;
-    folder.Use(second, R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})", "h.json");
-    RecordingOutput a, b;
-    ASSERT_TRUE(Add(Meas(spectrum_cell(), a)));
-    MeasDefinition other = Meas(spectrum_cell(), b);
-    other.modul = &second;
-    ASSERT_TRUE(Add(other));
+    ASSERT_NO_FATAL_FAILURE(SpectraOnTwoModules(second));
     ASSERT_TRUE(engine.EndInitialisation(errors));
     EXPECT_EQ(engine.Modul(0)->CurrentSpeed(), 25.0);
     EXPECT_EQ(engine.Modul(1)->CurrentSpeed(), 0.0) << "no set: the blocks' own speed";
@@ -219,6 +226,21 @@ TEST_F(MeasEngineTest, EachModuleFollowsTheSpeedSourceOfItsSettings)
     EXPECT_NE(text.find("MeasEngine::EndInitialisation: Speed source for modul 0 created."),
               std::string::npos);
     EXPECT_EQ(text.find("for modul 1"), std::string::npos);
+}
+
+// The measured point's speed source leads every module, one with a set of
+// its own and one without.
+TEST_F(MeasEngineTest, EveryModuleFollowsTheMeasuredPointsSpeedSource)
+{
+    ModulSettings second;
+    ASSERT_NO_FATAL_FAILURE(SpectraOnTwoModules(second));
+    k7700::SpeedSourceValueParam point;
+    point.value = 40.0;
+    engine.SetPointSpeedSource(&point);
+    point.value = 10.0; // the engine keeps its own copy
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    EXPECT_EQ(engine.Modul(0)->CurrentSpeed(), 40.0);
+    EXPECT_EQ(engine.Modul(1)->CurrentSpeed(), 40.0);
 }
 
 TEST_F(MeasEngineTest, ASpeedCellStoresTheSpeedOfItsModulesBlocks)

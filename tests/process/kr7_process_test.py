@@ -604,17 +604,51 @@ class Kr7Process(unittest.TestCase):
         self.measure_demo_point(program, stop_by_key=False)
 
         measured = demo_summary(project)
-        expected = demo_summary(reference)
         window_peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
-        run_peaks = spectrum_peaks(expected.get("Spectrum 1", ""))
         self.assertEqual(sorted(window_peaks), sorted(DEMO_CHANNEL1_TONES), measured)
         for hz, rms in DEMO_CHANNEL1_TONES.items():
             self.assertAlmostEqual(window_peaks[hz], rms, delta=0.01 * rms)
-            self.assertAlmostEqual(window_peaks[hz], run_peaks[hz], delta=0.01 * run_peaks[hz])
-        for channel in range(1, 5):
-            for kind in ("Spectrum", "Time", "Overall"):
-                cell = "%s %d" % (kind, channel)
-                self.assertNotIn("no record", measured.get(cell, "no record"), cell)
+
+        def every_cell(folder):
+            """Each cell's summary with the lines that continue it (the
+            density's share of each band of speed)."""
+            cells, name = {}, None
+            for line in demo_summary_text(folder).splitlines():
+                match = re.match(r"  (\S+ \d+|\S+ \d+ \S+)\s{2,}(.*)", line)
+                if match:
+                    name = match.group(1).strip()
+                    cells[name] = match.group(2)
+                elif name is not None and line.startswith(" " * 18):
+                    cells[name] += "\n" + line.strip()
+                else:
+                    name = None
+            return cells
+
+        # Every cell the record run stores, the point's speed cells among
+        # them, the window stores too, with the same values: the peaks,
+        # overall values, lowest and highest speed, the density's readings,
+        # bands and shares, and the time waveforms' length. A waveform's
+        # extremes are those of one 1024-sample stretch, whose noise may
+        # differ by a few per mille between two runs of the same record.
+        window, run = every_cell(project), every_cell(reference)
+        self.assertEqual(len(run), 15, run)
+        self.assertEqual(sorted(window), sorted(run))
+        number = r"-?\d+(?:\.\d+)?"
+        for cell, expected in run.items():
+            with self.subTest(cell=cell):
+                self.assertNotIn("no record", expected)
+                got = window[cell]
+                self.assertEqual(re.sub(number, "#", got), re.sub(number, "#", expected))
+                # Counts, frequencies and band edges (whole numbers) alike;
+                # values to their last digit but one.
+                tolerance = 0.02 if cell.startswith("Time") else 0.001
+                for a, b in zip(re.findall(number, got), re.findall(number, expected)):
+                    message = "%s: %s against %s" % (cell, got, expected)
+                    if "." not in b:
+                        self.assertEqual(a, b, message)
+                    else:
+                        self.assertAlmostEqual(float(a), float(b), delta=tolerance * abs(float(b)) + 1e-3,
+                                               msg=message)
 
     def test_the_demo_record_is_measured_in_the_instruments_layouts(self):
         for layout in (1, 2):
@@ -1093,15 +1127,9 @@ class Kr7Process(unittest.TestCase):
             # One fall-back line for each run that had a previous version.
             self.assertEqual(program.log().count(fallback), len(damages) + 1)
             damaged_kept(broken)
-            # Every cell is back, and the point's spectra, waveforms and
-            # overall values are measured from the window (the cells the
-            # window's other demo cases check).
-            self.assertEqual(cells_measured()[1], every_cell)
-            measured = demo_summary(project)
-            for channel in range(1, 5):
-                for kind in ("Spectrum", "Time", "Overall"):
-                    cell = "%s %d" % (kind, channel)
-                    self.assertNotIn("no record", measured.get(cell, "no record"), cell)
+            # Every cell is back and measured from the window, the point's
+            # speed cells among them.
+            self.assertEqual(cells_measured(), (every_cell, every_cell))
 
     def prepare_demo_to_damage(self):
         """The demo record and project, with a copy of the project as it was

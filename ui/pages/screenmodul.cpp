@@ -685,7 +685,8 @@ bool ScreenModul::AskName(CString proposal, const std::function<int32_t(const st
 }
 
 bool ScreenModul::AskName(const CString& prompt, CString proposal, int maxLength,
-                          const std::function<int32_t(const std::wstring&)>& operation, CString& done)
+                          const std::function<int32_t(const std::wstring&)>& operation, CString& done,
+                          const bool* stopped)
 {
     for (;;) {
         CTextEditDlg dialog(prompt, proposal, maxLength, &ExcludedNameCharacters(), false);
@@ -697,6 +698,8 @@ bool ScreenModul::AskName(const CString& prompt, CString proposal, int maxLength
             done = proposal;
             return true;
         }
+        if (stopped != nullptr && *stopped)
+            return false;
         MsgDlgOk(ErrorCodeText(error));
     }
 }

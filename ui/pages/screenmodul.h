@@ -211,9 +211,12 @@ class ScreenModul : public Screen
     // cancels; a refused name shows the code's text. False on cancel.
     static bool AskName(CString proposal, const std::function<int32_t(const std::wstring&)>& operation,
                         CString& done);
-    // The same with its own prompt and length limit.
+    // The same with its own prompt and length limit. An operation that
+    // fails with `stopped` set (the user cancelled a question of its own)
+    // ends the asking at once, as a cancel does.
     static bool AskName(const CString& prompt, CString proposal, int maxLength,
-                        const std::function<int32_t(const std::wstring&)>& operation, CString& done);
+                        const std::function<int32_t(const std::wstring&)>& operation, CString& done,
+                        const bool* stopped = nullptr);
     // The characters a project, record or item name cannot hold.
     static const CString& ExcludedNameCharacters();
     // "<word> <name>?" for one name, else `itemsFormat` with the count.

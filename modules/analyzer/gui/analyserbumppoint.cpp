@@ -1,17 +1,18 @@
 // A new measuring point that carries a bump test ("New Bump Test" of a
-// machine's list): its bump-test settings are asked after its name, starting
-// from those the bump-test page last saved, and one spectrum per bump-test
-// channel is added under it.
+// machine's list, or of the project list as a project of its own): its
+// bump-test settings are asked after its name, starting from those the
+// bump-test page last saved, and one spectrum per bump-test channel is added
+// under it.
 
 #include "modules/analyzer/gui/screenmodulanalyser.h"
 
 #include "app/iniconfig.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
-#include "model/celltype/meastexts.h"
+#include "files/utilserror.h"
 #include "model/project/measpoint.h"
+#include "model/project/project.h"
 #include "modules/analyzer/bumptestsettings.h"
-#include "platform/sys/codepage.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/paramsnewdlg.h"
@@ -66,19 +67,10 @@ bool ScreenModulAnalyser::EditNewBumpTestSettings(k7700::k7700_item& templ, k770
 void ScreenModulAnalyser::AddPointBumpTestItems(const k7700::k7700_item& point,
                                                 const k7700::BumpTestSettings& settings)
 {
-    const int32_t pointId = point.id;
-    int32_t after = 0;
-    for (k7700::k7700_item item : settings.ToItems(GlobalSettings().unitsType)) {
-        // Every measurement is named by its one-line description, which
-        // tells the channels apart.
-        const CString name = MeasDescriptionText(item.data.definition.cell_type, true, true);
-        item.SetName(sys::wide_to_utf8(name.str()).c_str(), sys::CP_UTF8);
-        std::vector<CString> errors;
-        const k7700::k7700_item* added = analyzer_.InsertItemCopyUnder(item, pointId, after, &errors, false);
-        if (added == nullptr) {
-            MsgDlgOkJoined(lang::Messages::CannotAddItem(), errors);
-            return;
-        }
-        after = added->id;
-    }
+    k7700::ProjectAnalyser* project = analyzer_.GetProject();
+    if (project == nullptr)
+        return;
+    const int32_t code = k7700::AddBumpTestItems(*project, point.id, settings, GlobalSettings().unitsType);
+    if (code != k7700::kProjectOk)
+        MsgDlgOkJoined(lang::Messages::CannotAddItem(), {CString(utils::InterfaceErrorText(code))});
 }

@@ -188,6 +188,7 @@ void ScreenModulAnalyser::StartMeas(bool restart)
         FinishMeas(false);
         return;
     }
+    analyzer_.PrepareEngine(*engine_);
     // The running speed known for the point goes to every module, the
     // point's nominal speed for the Merol cells alone; the detected line
     // frequency (Hz) goes with it.

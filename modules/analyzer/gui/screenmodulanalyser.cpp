@@ -8,6 +8,7 @@
 #include "engine/measengine.h"
 #include "files/datadisc.h"
 #include "files/gui/processorsdlg.h"
+#include "files/utilserror.h"
 #include "graphs/gui/graphcontainer.h"
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
@@ -297,14 +298,32 @@ void ScreenModulAnalyser::NewProject(int level, bool bump)
     if (!projects_->PrepareNewItem(level, bump, templ, title, prompt))
         return;
     const CString proposal = FormatIndexedName(projects_->root, bump ? title : mode_.moduleTitle);
+    // A bump test's point asks its settings once its name has passed, and
+    // gets its measurements before the project is first saved.
+    k7700::BumpTestSettings settings(GlobalSettings().unitsType);
+    int32_t fillError = k7700::kProjectOk;
+    AnalyzerProjects::EditRoot edit;
+    AnalyzerProjects::FillProject fill;
+    if (bump) {
+        edit = [&](k7700_item& root) { return EditNewBumpTestSettings(root, settings); };
+        fill = [&](k7700::ProjectAnalyser& project, const k7700_item& root) {
+            fillError = k7700::AddBumpTestItems(project, root.id, settings, GlobalSettings().unitsType);
+        };
+    }
+    bool stopped = false;
     CString created;
     if (!AskName(
             prompt, proposal, 100,
-            [&](const std::wstring& n) { return projects_->CreateLevel(n, level, bump); }, created))
+            [&](const std::wstring& n) {
+                return projects_->CreateLevel(n, level, bump, edit, fill, &stopped);
+            },
+            created, &stopped))
         return;
     MarkOnFlash(created.str());
     BuildProjectList();
     SelectProject(created);
+    if (fillError != k7700::kProjectOk)
+        MsgDlgOkJoined(lang::Messages::CannotAddItem(), {CString(utils::InterfaceErrorText(fillError))});
 }
 
 void ScreenModulAnalyser::ClearProjects()
@@ -527,6 +546,7 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
             menu->AddTextRow(lang::MenuAnalyzer::NewSet(), kNewSet, true);
             menu->AddTextRow(lang::MenuAnalyzer::NewLevel1(), kNewLevel1, true);
             menu->AddTextRow(lang::MenuAnalyzer::NewLevel2(), kNewLevel2, true);
+            menu->AddTextRow(lang::MenuProject::NewBumpTest(), kNewBumpTestProject, true);
         } else {
             menu->AddTextRow(lang::MenuProject::New(), kNew, true);
         }
@@ -634,6 +654,10 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             break;
         case kNewLevel2:
             NewProject(0, false);
+            break;
+        case kNewBumpTestProject:
+            if (mode_.isAnalyzer)
+                NewProject(2, true);
             break;
         case kProjectCopy:
             CopySelected();

@@ -51,7 +51,8 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     static constexpr int kNew = 1, kNewSet = 2, kNewLevel1 = 3, kNewLevel2 = 4, kProjectCopy = 5,
                          kProjectRename = 6, kProjectDelete = 7, kProjectClearData = 8, kClearChecks = 9,
                          kProjectExport = 11, kExportToAnalyzer = 14, kExportToRunup = 15, kLock = 49,
-                         kUnlock = 50, kSortAlphabetically = 54, kProjectNotices = 10;
+                         kUnlock = 50, kSortAlphabetically = 54, kProjectNotices = 10,
+                         kNewBumpTestProject = 56;
     // Menu 1 numbers of the item list.
     static constexpr int kNewItem = 15, kNewBumpTest = 55, kItemCopy = 20, kItemRename = 21, kItemDelete = 22,
                          kItemClearData = 23, kItemNotices = 25, kExportSetsToRunup = 26;

@@ -20,6 +20,8 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentinfo.h"
+#include "device/instrument/modulsettings.h"
+#include "device/kr7device.h"
 #include "device/links/batterychecker.h"
 #include "device/links/devcon.h"
 #include "files/datadisc.h"
@@ -57,6 +59,7 @@
 
 #include "kr7_test_paths.h"
 #include "tests/app/gui/typed_key.h"
+#include "tests/device/boardblocks_testutil.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -854,6 +857,106 @@ TEST_P(InstrumentWindow, TheLongProcessDialogSwitchesTheKeyBoardAndWaitsForItsCo
         << "the process began before the key board had confirmed every command";
     expected.push_back({2, setup});
     EXPECT_EQ(board.commands, expected);
+}
+
+// A source of no data that notes, as the board loop connects it, how far
+// the key board was and whether the USB manager still had work.
+class UsbNotingSource final : public boardtest::ChunkSource
+{
+  public:
+    UsbNotingSource(const SimulatedKeyBoard& board, const UsbManager* usb)
+        : ChunkSource(boardtest::make_header(1, 65536)), board_(board), usb_(usb)
+    {
+    }
+    bool Connect() override
+    {
+        answeredAtConnect = board_.answered.load();
+        usbWorkAtConnect = usb_ != nullptr && usb_->HasWork();
+        connected = true;
+        return true;
+    }
+    std::atomic<bool> connected{false}, usbWorkAtConnect{true};
+    std::atomic<int> answeredAtConnect{-1};
+
+  private:
+    const SimulatedKeyBoard& board_;
+    const UsbManager* usb_;
+};
+
+// The program's clock, whose sleeps move its time on after a real
+// millisecond, so that a loop waiting in steps does not spin.
+class PacedFakeClock final : public sys::FakeClock
+{
+  public:
+    using FakeClock::FakeClock;
+    void sleep_ms(uint32_t ms) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        advance(ms);
+    }
+};
+
+// The window that makes the USB manager tells the board loops about it: a
+// loop about to connect waits ("waiting for usb") while the manager has a
+// command under way or queued, and connects once the key board has
+// confirmed every command, those of the start-up included.
+TEST_P(InstrumentWindow, TheBoardLoopWaitsWhileTheUsbManagerWorks)
+{
+    PacedFakeClock clock(sys::FakeClock::kDefaultUtcTicks, 100000);
+    sys::ScopedClock scopedClock(clock);
+    SimulatedKeyBoard board;
+    MainDialogHost h = host();
+    board.Attach(h);
+    start(std::move(h));
+    UsbManager* usb = page_devices().usb;
+    ASSERT_NE(usb, nullptr);
+    usb->RegisterCmd(2, 6);
+    ASSERT_TRUE(usb->HasWork());
+
+    ModulSettings modul;
+    KR7Device device;
+    device.restart = false;
+    auto owned = std::make_unique<UsbNotingSource>(board, usb);
+    UsbNotingSource& source = *owned;
+    ASSERT_TRUE(device.InitWithSource(&modul, std::move(owned)));
+    ASSERT_TRUE(device.StartMeasLoop());
+    // Without the manager's ticks its command stays under way: the loop
+    // keeps waiting in its steps.
+    for (int i = 0; i < 5000 && log_.Count("waiting for usb") < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(log_.Count("waiting for usb"), 3);
+    EXPECT_FALSE(source.connected);
+    // The manager's 50 ms timer until the key board has confirmed every
+    // command; the loop then connects at its next step.
+    for (int i = 0; i < 400 && usb->HasWork(); ++i) {
+        clock.advance(UsbManager::kTickMs);
+        timers_.source.advance(UsbManager::kTickMs);
+        gui::PumpMessages(false);
+    }
+    EXPECT_FALSE(usb->HasWork());
+    for (int i = 0; i < 10000 && !source.connected; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    device.StopMeasLoop();
+    ASSERT_TRUE(source.connected);
+    EXPECT_FALSE(source.usbWorkAtConnect) << "the loop connected while the key board was busy";
+    EXPECT_EQ(source.answeredAtConnect.load(), static_cast<int>(board.commands.size()));
+    EXPECT_NE(std::find(board.commands.begin(), board.commands.end(), std::make_pair(2, 6)),
+              board.commands.end());
+
+    // Without the window no manager is asked: the loop connects at once.
+    dialog_.reset();
+    KR7Device alone;
+    alone.restart = false;
+    auto second = std::make_unique<UsbNotingSource>(board, nullptr);
+    UsbNotingSource& direct = *second;
+    const int waited = log_.Count("waiting for usb");
+    ASSERT_TRUE(alone.InitWithSource(&modul, std::move(second)));
+    ASSERT_TRUE(alone.StartMeasLoop());
+    for (int i = 0; i < 10000 && !direct.connected; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    alone.StopMeasLoop();
+    EXPECT_TRUE(direct.connected);
+    EXPECT_EQ(log_.Count("waiting for usb"), waited);
 }
 
 // Without key output (this system's default) no command can be sent, and

@@ -10,6 +10,7 @@
 #include "tests/modules/analyzer/gui/analyser_measuring.h"
 #include "tests/modules/analyzer/gui/timed_steps.h"
 
+#include "model/param/paramwords.h"
 #include "model/project/project.h"
 #include "ui/dialogs/paramsnewdlg.h"
 
@@ -25,28 +26,38 @@ class AnalyserBumpPoint : public analysertest::AnalyserMeasuring,
     static MyListBox* SettingsRows() { return Rows(); }
     static MyListBox* SettingsChoices() { return Choices(); }
 
-    // Menu 1 "New Bump Test" with `steps` answering what opens.
-    void NewBumpTest(TimedSteps& steps)
+    // Menu 1 "New Bump Test" (of a machine's list, or `entry`) with `steps`
+    // answering what opens.
+    void NewBumpTest(TimedSteps& steps, int entry = ScreenModulAnalyser::kNewBumpTest)
     {
         OpenMenu(1);
         MyListBox* menu = Page()->MenuList();
         ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(menu->SelectById(ScreenModulAnalyser::kNewBumpTest));
+        ASSERT_TRUE(menu->SelectById(entry));
         steps.start();
         Press(VK_RETURN);
         EXPECT_TRUE(RunUntil([&] { return steps.finished(); }));
     }
 
-    // The items of the project on disc: the depth ("  " per level) and the
-    // name, with the point's bump-test mark and a measurement's channel.
+    // The items of the open project on disc: the depth ("  " per level) and
+    // the name, with the point's bump-test mark and a measurement's channel.
     std::vector<std::wstring> TreeOnDisc()
+    {
+        const std::filesystem::path folder(sys::wide_to_utf8(Page()->Model().GetProjectPath().str()));
+        return TreeOnDisc(folder);
+    }
+    // The same of the project in `folder`; `bump` gets the root's bump-test
+    // settings when it has them.
+    static std::vector<std::wstring> TreeOnDisc(const std::filesystem::path& folder,
+                                                k7700::BumpTestInRouteSettings* bump = nullptr)
     {
         k7700::ProjectAnalyser project;
         std::vector<std::wstring> out;
-        const std::wstring name = Page()->Model().GetProjectName().str();
-        const std::filesystem::path folder(sys::wide_to_utf8(Page()->Model().GetProjectPath().str()));
-        if (project.Load(sys::utf8_to_wide(folder.parent_path().string()), name, true) != 0)
+        if (project.Load(sys::utf8_to_wide(folder.parent_path().string()),
+                         sys::utf8_to_wide(folder.filename().string()), true) != 0)
             return out;
+        if (bump != nullptr && project.Count() > 0 && project.ItemAt(0)->data.point.bump_test)
+            *bump = *project.ItemAt(0)->data.point.bump_test;
         for (uint32_t i = 0; i < project.Count(); ++i) {
             const k7700::k7700_item* item = project.ItemAt(i);
             std::wstring row = std::wstring(static_cast<size_t>(item->data.kind) * 2, L' ') + item->GetName();
@@ -124,6 +135,63 @@ TEST_P(AnalyserBumpPoint, ANewBumpTestPointCarriesItsSettingsAndASpectrumPerChan
     NewBumpTest(cancel);
     EXPECT_EQ(Page()->SecondList()->Count(), 3);
     EXPECT_EQ(TreeOnDisc(), tree);
+}
+
+// "New Bump Test" of the analyser's project list: a project whose root is a
+// measuring point with the settings chosen in its dialog (two channels,
+// negative averaging) and a spectrum per channel under it, on disc and
+// selected in the list. A second one cancelled in its settings makes no
+// project and shows no box.
+TEST_P(AnalyserBumpPoint, ANewBumpTestProjectIsAPointWithItsSettingsAndASpectrumPerChannel)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    const std::vector<std::pair<int, bool>> entries = OpenMenu(1);
+    Press(VK_ESCAPE);
+    EXPECT_NE(std::find(entries.begin(), entries.end(),
+                        std::make_pair(ScreenModulAnalyser::kNewBumpTestProject, true)),
+              entries.end());
+
+    CString negLabel, yes;
+    k7700::param_word_text(negLabel, k7700::ParamWord::NegativeAveraging);
+    k7700::param_word_text(yes, k7700::ParamWord::Yes);
+    std::wstring proposed;
+    TimedSteps add;
+    add.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([&proposed] {
+            proposed = dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText().str();
+        })
+        .key(VK_RETURN);
+    add.moveTo(SettingsRows, LabelOf, lang::MeasDlg::NumberOfChannels().c_str());
+    add.key(VK_RIGHT).moveTo(SettingsChoices, ValueOf, L"2").key(VK_RETURN);
+    add.moveTo(SettingsRows, LabelOf, negLabel.str());
+    add.key(VK_RIGHT).moveTo(SettingsChoices, ValueOf, yes.str()).key(VK_RETURN);
+    add.key(VK_LEFT);
+    NewBumpTest(add, ScreenModulAnalyser::kNewBumpTestProject);
+
+    EXPECT_EQ(proposed, lang::Moduls::BumpTest() + L"01");
+    MySelectDlg* list = Page()->SecondList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->GetCurText().str(), proposed);
+    EXPECT_EQ(gui::current_modal_window(), nullptr);
+    k7700::BumpTestInRouteSettings bump;
+    bump.neg_averaging = false;
+    EXPECT_EQ(TreeOnDisc(ProjectDir(proposed), &bump),
+              (std::vector<std::wstring>{L"    " + proposed + L" [bump]",
+                                         L"      spectrum ch:1 R:10-400Hz L:800 ch1",
+                                         L"      spectrum ch:2 R:10-400Hz L:800 ch2"}));
+    EXPECT_TRUE(bump.neg_averaging);
+    SettledScreenshot("analyser_bump_project");
+
+    TimedSteps cancel;
+    cancel.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_RETURN);
+    cancel.when([] { return SettingsRows() != nullptr; }).key(VK_ESCAPE);
+    NewBumpTest(cancel, ScreenModulAnalyser::kNewBumpTestProject);
+    EXPECT_EQ(Page()->SecondList()->Count(), 1);
+    EXPECT_FALSE(std::filesystem::exists(ProjectDir(lang::Moduls::BumpTest() + L"02")));
+    EXPECT_EQ(gui::current_modal_window(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserBumpPoint, ::testing::ValuesIn(uitest::kLayouts),

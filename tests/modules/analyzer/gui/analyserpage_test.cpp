@@ -366,12 +366,13 @@ TEST_P(AnalyserPage, JourneyThroughTheProjectListAndTheTree)
     EXPECT_EQ(menuKeyText(), L"Set");
     EXPECT_EQ(escapeKeyText(), L"Main\nScreen");
 
-    // An analyser project starts at one of three levels; with no project
-    // only the new ones can be chosen.
+    // An analyser project starts at one of three levels, or as a bump
+    // test; with no project only the new ones can be chosen.
     const std::vector<std::pair<int, bool>> emptyMenu = openMenu();
     EXPECT_EQ(emptyMenu, (std::vector<std::pair<int, bool>>{{2, true},
                                                             {3, true},
                                                             {4, true},
+                                                            {56, true},
                                                             {5, false},
                                                             {6, false},
                                                             {7, false},
