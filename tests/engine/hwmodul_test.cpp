@@ -66,6 +66,18 @@ class HwModulTest : public ::testing::Test
         Prepare(output);
         modul_.runUp = true;
     }
+    // Adds the processor on the first channel and measures until the
+    // module ends by itself.
+    void MeasureToEnd(std::unique_ptr<SignalAnalysis::DataProcessor> processor)
+    {
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(modul_.AddMeas(std::move(processor), 0, code, errors));
+        ASSERT_TRUE(modul_.EndInitialisation(errors));
+        ASSERT_TRUE(modul_.Start());
+        modul_.WaitLoopEnd();
+        modul_.PollItems();
+    }
     void Finish()
     {
         modul_.StopModul(false, false);
@@ -798,13 +810,7 @@ TEST_F(HwModulTest, ATimeLimitedReadingOfAGeneratorLastsItsTimeInSignal)
         cell.timeLimit = 10'000'000;
         auto p = SignalAnalysis::CreateProcessor(cell);
         ASSERT_TRUE(p->Init(&output));
-        int32_t code = -1;
-        std::vector<CString> errors;
-        ASSERT_TRUE(modul_.AddMeas(std::move(p), 0, code, errors));
-        ASSERT_TRUE(modul_.EndInitialisation(errors));
-        ASSERT_TRUE(modul_.Start());
-        modul_.WaitLoopEnd();
-        modul_.PollItems();
+        ASSERT_NO_FATAL_FAILURE(MeasureToEnd(std::move(p)));
         ASSERT_FALSE(output.readings.empty());
         const StoredReading& last = output.readings.back();
         EXPECT_TRUE(last.complete);
@@ -968,13 +974,7 @@ TEST_F(HwModulTest, OctaveBandsReadTheirTonesFromTheFirstReadingOn)
             auto processor = SignalAnalysis::CreateProcessor(cell);
             processor->SetInputs(&modul_.Inputs()); // the bank comes from the module's hub
             ASSERT_TRUE(processor->Init(&output));
-            int32_t code = -1;
-            std::vector<CString> errors;
-            ASSERT_TRUE(modul_.AddMeas(std::move(processor), 0, code, errors));
-            ASSERT_TRUE(modul_.EndInitialisation(errors));
-            ASSERT_TRUE(modul_.Start());
-            modul_.WaitLoopEnd();
-            modul_.PollItems();
+            ASSERT_NO_FATAL_FAILURE(MeasureToEnd(std::move(processor)));
             // The fade spans the bank's second of settling and leaves it its
             // low octaves' delay (3.1 s) at full level.
             EXPECT_EQ(modul_.initFullLevelBlocks, modul_.BlocksIn(delay, true));
