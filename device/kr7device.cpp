@@ -211,6 +211,7 @@ bool KR7Device::Init(ModulSettings* modul, bool keyFlag, int32_t keyNumber, bool
 {
     multiplexer_ = false;
     initBlockCount = 0;
+    initFullLevelBlocks = 0;
     icpSettlingTime = 0;
     source_.reset();
     std::unique_ptr<SignalSource> source;
@@ -250,6 +251,7 @@ bool KR7Device::InitWithSource(ModulSettings* modul, std::unique_ptr<SignalSourc
 {
     multiplexer_ = false;
     initBlockCount = 0;
+    initFullLevelBlocks = 0;
     icpSettlingTime = 0;
     source_.reset();
     int32_t code = 0;
@@ -674,7 +676,8 @@ bool KR7Device::InitLoop()
     MainLog.LogFormat(-1, L"%s: init loop running", Name().c_str());
     const uint64_t n = passInitBlocks_;
     const uint64_t settleLimit = static_cast<uint64_t>(2 * kTicksPerSecond / blockDuration_) + n;
-    const uint64_t total = n * handler_.SamplesPerBlock();
+    // The fade spans the init blocks before those left at full level.
+    const uint64_t total = (n - std::min<uint64_t>(n, initFullLevelBlocks)) * handler_.SamplesPerBlock();
     uint64_t done = 0;
     uint64_t windowed = 0;
     bool failed = false;

@@ -202,6 +202,11 @@ class KR7Device
     // fresh source set-up; a stop still ends the loop.
     void RequestNewPass() { newPass_ = true; }
     uint32_t initBlockCount = 0;
+    // The last of the init blocks that the start's fade leaves at full
+    // level, for filters whose first reading needs the full signal for a
+    // while before it (the octave banks' low octaves); the fade spans the
+    // blocks before them. 0: it spans every init block.
+    uint32_t initFullLevelBlocks = 0;
     uint32_t icpSettlingTime = 0; // seconds
 
   protected:

@@ -23,6 +23,37 @@ bool supported_bands(int b)
     return b == 1 || b == 3 || b == 12 || b == 24;
 }
 
+// A band filter has rung down when what is left of its impulse response is
+// this share of the whole (absolute sums): input older than that moves the
+// output by at most about 1.3 % of its peak (the whole sum is some 4 / π of
+// the pass-band gain), and a start that fades in smoothly far less.
+constexpr double kRingDownShare = 1e-2;
+// Samples of a band design's impulse response looked at: the narrowest
+// design (1/24 octave) rings down within about a thousand.
+constexpr int kRingDownSpan = 1 << 14;
+
+// Samples until the impulse response of the design has rung down; the
+// whole span for one that has not (or cannot be built).
+int ring_down(const IirFilter& design)
+{
+    IirFilter filter;
+    std::vector<double> h(kRingDownSpan, 0.0);
+    h[0] = 1.0;
+    if (!filter.SetCoefficients(design.Taps(), design.Gain1(), design.Gain2()) ||
+        !filter.FilterInPlace(h.data(), kRingDownSpan))
+        return kRingDownSpan;
+    double total = 0.0;
+    for (double v : h)
+        total += std::fabs(v);
+    double tail = 0.0;
+    for (int n = kRingDownSpan - 1; n >= 0; --n) {
+        tail += std::fabs(h[static_cast<size_t>(n)]);
+        if (tail > kRingDownShare * total)
+            return n + 1;
+    }
+    return 0;
+}
+
 double sum_of_squares(const double* p, int n)
 {
     double s = 0.0;
@@ -50,7 +81,13 @@ bool OctaveFilterBank::Init(const double* input, int blockLength, const OctaveBa
     filled_ = 0;
     settings_ = settings;
     bandCount_ = b * (settings.stages + 1);
-    bufferLength_ = std::max(1 << settings.stages, blockLength);
+    // Whole octaves: the buffer halves evenly at every stage, so that each
+    // octave keeps every second sample of the continuous stream and every
+    // level of a buffer spans the same time. A block length that is not a
+    // multiple of 2^stages (an odd halving would drop a sample and break
+    // the stream) gives the next multiple.
+    const int whole = 1 << settings.stages;
+    bufferLength_ = static_cast<int>((static_cast<long long>(blockLength) + whole - 1) / whole * whole);
     // Room for one more block: a block length that does not divide the
     // buffer length leaves samples over for the next buffer.
     buffer_.assign(static_cast<size_t>(bufferLength_ + blockLength), 0.0);
@@ -80,6 +117,7 @@ bool OctaveFilterBank::Init(const double* input, int blockLength, const OctaveBa
             Release();
             return false;
         }
+        bandRingDown_ = std::max(bandRingDown_, ring_down(*design));
         designs.push_back(std::move(design));
     }
     for (int band = 0; band < bandCount_; ++band) {
@@ -107,7 +145,10 @@ void OctaveFilterBank::OctaveLevels(const double* x, int length, int top)
     double* y = work_[0].data();
     for (int k = 0; k < settings_.bandsPerOctave && top - k >= 0; ++k) {
         const int band = top - k;
-        bands_[static_cast<size_t>(band)]->Filter(x, y, length);
+        if (length <= 0 || !bands_[static_cast<size_t>(band)]->Filter(x, y, length)) {
+            levels_[static_cast<size_t>(band)] = 0.0;
+            continue;
+        }
         levels_[static_cast<size_t>(band)] = std::sqrt(sum_of_squares(y, length) / length);
     }
 }
@@ -126,15 +167,16 @@ void OctaveFilterBank::Process()
     int length = bufferLength_;
     int top = bandCount_ - 1;
     OctaveLevels(x, length, top);
-    // Each stage filters x into work 1 and keeps every second sample in
-    // work 2, which becomes x (the filter has read all of x by then).
+    // Each stage keeps samples 0, 2, 4, ... of its filtered buffer (an even
+    // length: the stream's phase is 0 at every buffer) in the work array
+    // that x is not.
     for (int s = 0; s < settings_.stages; ++s) {
-        double* filtered = work_[1].data();
-        double* halved = work_[2].data();
-        decimators_[static_cast<size_t>(s)]->Filter(x, filtered, length);
-        length /= 2;
-        for (int i = 0; i < length; ++i)
-            halved[i] = filtered[2 * i];
+        double* halved = work_[1 + s % 2].data();
+        int phase = 0;
+        int produced = 0;
+        if (!decimators_[static_cast<size_t>(s)]->FilterDown(x, length, length, halved, 2, &phase, &produced))
+            produced = 0;
+        length = produced;
         x = halved;
         top -= settings_.bandsPerOctave;
         OctaveLevels(x, length, top);
@@ -166,6 +208,15 @@ float OctaveFilterBank::GetSettleSeconds() const
     return static_cast<float>(std::min(x, 10.0));
 }
 
+double OctaveFilterBank::GetLowOctaveDelaySeconds() const
+{
+    if (bandCount_ <= 0)
+        return 0.0;
+    const double halvings = std::ldexp(1.0, settings_.stages);
+    const double samples = (kDecimFirTaps2 - 1) * (halvings - 1) + bandRingDown_ * halvings;
+    return samples / (settings_.sampleRate > 0 ? settings_.sampleRate : kBankRate);
+}
+
 void OctaveFilterBank::Release()
 {
     input_ = nullptr;
@@ -176,6 +227,7 @@ void OctaveFilterBank::Release()
     ready_ = false;
     buffer_.clear();
     decimators_.clear();
+    bandRingDown_ = 0;
     bands_.clear();
     for (auto& w : work_)
         w.clear();

@@ -6,7 +6,9 @@
 //
 // The bank runs the band designs of its top octave on the signal, halves the
 // rate (anti-aliasing FIR DecimFirTaps2, every second sample kept) and runs
-// the same designs again for the next octave down, `stages` times. The
+// the same designs again for the next octave down, `stages` times. Its
+// analysis buffer is a multiple of 2^stages samples (blocks of any length
+// fill it, what is over starts the next), so every halving is even. The
 // designs are read from the coefficient files "oct1.txt", "oct3.txt",
 // "oct12.txt" and "oct24.txt" (tools/octave_filter_design.py); every filter
 // keeps its state from buffer to buffer, so the bands filter a continuous
@@ -60,6 +62,13 @@ class OctaveFilterBank
     int GetLowestOctaveLength() const;
     // How long the filters take to settle, from the bank's sampling rate.
     float GetSettleSeconds() const;
+    // How far back the lowest octave's levels reach into the input, in
+    // seconds at the bank's rate: the decimation filters that lead to that
+    // octave over their whole length, and its slowest band filter until its
+    // impulse response has rung down to a hundredth (by absolute sum). A
+    // signal at its full level for this long before a buffer reads right in
+    // every band of that buffer. 0 before Init.
+    double GetLowOctaveDelaySeconds() const;
     void Release();
 
     // The last Process call computed new levels.
@@ -85,6 +94,8 @@ class OctaveFilterBank
     bool ready_ = false;
     std::vector<double> buffer_;
     std::vector<std::unique_ptr<FirState>> decimators_;
+    // The longest ring-down of the band designs, in samples of their octave.
+    int bandRingDown_ = 0;
     std::vector<std::unique_ptr<IirFilter>> bands_;
     std::vector<double> work_[3];
     std::vector<double> levels_;

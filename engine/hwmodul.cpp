@@ -1,6 +1,7 @@
 #include "engine/hwmodul.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/base/datatype.h"
 #include "core/base/freqtables.h"
@@ -350,7 +351,7 @@ bool HwModul::CurrentSpeedValid()
     return (speedSource_ && speedSource_->HasSpeed()) || speedCheck_ != nullptr;
 }
 
-int64_t HwModul::BlocksIn(double seconds)
+int64_t HwModul::BlocksIn(double seconds, bool roundUp)
 {
     // Before the loop has timed its first block, the handler's block size
     // gives the duration.
@@ -359,7 +360,8 @@ int64_t HwModul::BlocksIn(double seconds)
         duration = block_duration_ticks(Handler().SamplesPerBlock(), sampleRate_);
     if (duration <= 0)
         return 0;
-    return static_cast<int64_t>(seconds * double(kTicksPerSecond) / double(duration));
+    const double blocks = seconds * double(kTicksPerSecond) / double(duration);
+    return static_cast<int64_t>(roundUp ? std::ceil(blocks) : blocks);
 }
 
 void HwModul::WaitLoopEnd()
@@ -484,6 +486,7 @@ void HwModul::OnSetupDone()
 {
     std::lock_guard guard(modulLock_);
     initBlockCount = 0;
+    initFullLevelBlocks = 0;
     const int32_t mode = Modul() != nullptr ? Modul()->startMode : 0;
     icpSettlingTime = mode == 1 ? 5 : 10;
     readingsStarted_ = 0;
@@ -774,13 +777,25 @@ uint32_t HwModul::InitBlocks(int32_t mode)
     // The filters settle for their time, but at most 5 s in start mode 1
     // and 10 s otherwise; the trigger marks' delay lines fill; the speed
     // check collects its first transform.
-    const double seconds = std::min<double>(flow_.GetSettleSeconds(), mode == 1 ? 5.0 : 10.0);
+    const double limit = mode == 1 ? 5.0 : 10.0;
+    const double seconds = std::min<double>(flow_.GetSettleSeconds(), limit);
     int64_t blocks = BlocksIn(seconds);
     if (block_.steps > 0)
         blocks = std::max<int64_t>(blocks, flow_.GetWarmUpSamples() / block_.steps);
     if (speedCheck_ && sampleRate_ > 0)
         blocks = std::max<int64_t>(blocks, BlocksIn(double(speedCheck_->N()) / double(sampleRate_)));
-    return static_cast<uint32_t>(std::clamp<int64_t>(blocks, 0, UINT32_MAX));
+    // The start's fade reaches an octave bank's low octaves through their
+    // long delay (decimation filters and narrow bands: seconds), past the
+    // settling above: their first readings would take the fade. So the
+    // fade ends that delay before the first reading, and the blocks in
+    // between reach the bank at full level. Lengthening the fade instead
+    // would leave its tail inside the delay; dropping the bank's first
+    // updates would show the wait as measuring. The delay is held to the
+    // settling's limit (the narrowest bands, 1/24 octave from 12 Hz, would
+    // take 17 s). Without a bank it is 0 and the start is as before.
+    const int64_t fullLevel = BlocksIn(std::min(flow_.GetBankDelaySeconds(), limit), true);
+    initFullLevelBlocks = static_cast<uint32_t>(std::clamp<int64_t>(fullLevel, 0, UINT32_MAX));
+    return static_cast<uint32_t>(std::clamp<int64_t>(blocks + fullLevel, 0, UINT32_MAX));
 }
 
 void HwModul::OnInitBlock()

@@ -171,8 +171,9 @@ class HwModul : public KR7Device, public RecordInput
     // Start-logic counters of the pass.
     uint32_t IdleBlocks() const { return idleBlocks_; }
     uint32_t LateBlocks() const { return lateBlocks_; }
-    // Blocks in `seconds` of data (rounded down); 0 before the source is set up.
-    int64_t BlocksIn(double seconds);
+    // Blocks in `seconds` of data (rounded down, or up to whole blocks that
+    // hold them); 0 before the source is set up.
+    int64_t BlocksIn(double seconds, bool roundUp = false);
 
     // What a recording processor reads of the module: its blocks at the
     // module's rate (a recording runs the module at its own rate).

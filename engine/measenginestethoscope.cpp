@@ -266,6 +266,7 @@ void MeasEngineStethoscope::OnSetupDone()
     std::lock_guard<sys::CriticalSection> guard(lock_);
     dirty_ = true;
     initBlockCount = 0;
+    initFullLevelBlocks = 0;
     icpSettlingTime = 1;
     const k7700::RecordHeader& header = Source()->GetRecordHeader();
     for (int c = 0; c < kChannels; ++c) {

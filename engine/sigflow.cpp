@@ -327,6 +327,14 @@ float SigFlow::GetSettleSeconds() const
     return seconds;
 }
 
+double SigFlow::GetBankDelaySeconds() const
+{
+    double seconds = 0.0;
+    for (const auto& bank : banks_)
+        seconds = std::max(seconds, bank->GetLowOctaveDelaySeconds());
+    return seconds;
+}
+
 int32_t SigFlow::GetWarmUpSamples() const
 {
     int32_t samples = 4 * markAligner_.MaxHistory();

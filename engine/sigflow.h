@@ -219,6 +219,10 @@ class SigFlow : public SignalAnalysis::SignalInputs
     int32_t GetSampleRate() const { return block_ ? block_->sampleRate : 0; }
     // Seconds the filter stages need to settle; at least 1.
     float GetSettleSeconds() const;
+    // Seconds of full-level signal the octave banks need before their
+    // first buffer reads right (the longest low-octave delay); 0 without a
+    // bank.
+    double GetBankDelaySeconds() const;
     // Samples before every consumer has valid input: a front end's frame,
     // 4 × the largest delay of the processors' and the recorder's marks.
     int32_t GetWarmUpSamples() const;

@@ -56,6 +56,7 @@ class RecordingDevice : public KR7Device
     void OnSetupDone() override
     {
         initBlockCount = initBlocks;
+        initFullLevelBlocks = fullLevelBlocks;
         icpSettlingTime = icpSeconds;
     }
     void OnBlock() override
@@ -65,7 +66,12 @@ class RecordingDevice : public KR7Device
             first.push_back(Handler().Samples(c) ? Handler().Samples(c)[7] : 0.0);
         blocks.push_back(first);
     }
-    void OnInitBlock() override { ++initBlocksSeen; }
+    void OnInitBlock() override
+    {
+        ++initBlocksSeen;
+        const double* samples = Handler().Samples(0);
+        initSamples.emplace_back(samples, samples + Handler().SamplesPerBlock());
+    }
     void OnDeviceError(bool) override { ++errors; }
 
     // Runs the loop on its thread until it ends by itself.
@@ -79,7 +85,9 @@ class RecordingDevice : public KR7Device
     }
 
     uint32_t initBlocks = 2;
+    uint32_t fullLevelBlocks = 0;
     uint32_t icpSeconds = 0;
+    std::vector<std::vector<double>> initSamples; // channel 1 of each init block
     std::vector<std::vector<double>> blocks;
     int initBlocksSeen = 0;
     int errors = 0;
@@ -356,6 +364,52 @@ TEST_F(KR7DeviceTest, SettlingTimeTakesDelayProlongationAndExtraTime)
             EXPECT_GE(begin, before);
             EXPECT_EQ(end - begin, c.waitMs);
             EXPECT_EQ(source.prepareUntilMs, begin + c.waitMs);
+        }
+        device.StopMeasLoop();
+    }
+}
+
+TEST_F(KR7DeviceTest, TheStartsFadeLeavesTheLastInitBlocksAtFullLevel)
+{
+    // The fade spans the init blocks before those left at full level, also
+    // when a measurement delay lengthens the start (1 s: 8 blocks).
+    struct Case {
+        const char* name;
+        uint32_t fullLevel;
+        int32_t delay;
+        size_t blocks;
+    };
+    const Case cases[] = {
+        {"every block faded", 0, 0, 4}, {"the last block at full level", 1, 0, 4},
+        {"one block faded", 3, 0, 4},   {"no block faded", 4, 0, 4},
+        {"a delayed start", 2, 1, 8},
+    };
+    const double scale = boardtest::kUnitsPerCount;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_loop_settings().measurementDelay = c.delay;
+        device.initBlocks = 4;
+        device.fullLevelBlocks = c.fullLevel;
+        device.initSamples.clear();
+        const k7700::RecordHeader header = make_header(1, 65536);
+        ChunkSource& source = Bind(header);
+        BlockContent content;
+        content.counts = tone_counts;
+        for (uint32_t n = 0; n < c.blocks + 2; ++n) {
+            content.number = static_cast<uint8_t>(n);
+            source.Queue(make_block(header, n * 8192u, content));
+        }
+        device.RunToEnd();
+        ASSERT_EQ(device.initSamples.size(), c.blocks);
+        const double total = double(c.blocks - c.fullLevel) * 8192;
+        for (size_t b = 0; b < c.blocks; ++b) {
+            ASSERT_EQ(device.initSamples[b].size(), 8192u);
+            for (size_t j = 7; j < 8192; j += 1024) {
+                const double k = double(b * 8192 + j);
+                const double weight = k < total ? (1 - std::cos(2 * M_PI * k / (2 * total - 1))) / 2 : 1.0;
+                EXPECT_NEAR(device.initSamples[b][j], tone_counts(0, b * 8192 + j) * scale * weight, scale)
+                    << "block " << b << ", sample " << j;
+            }
         }
         device.StopMeasLoop();
     }

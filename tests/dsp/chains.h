@@ -6,8 +6,11 @@
 #include "tests/dsp/reference.h"
 
 #include "kr7_test_paths.h"
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,19 @@ namespace dsptest
 // Block lengths that do not divide the rate factors, so phases and delay
 // lines are carried across odd boundaries.
 inline const std::vector<int> kUnevenBlocks = {37, 500, 1, 263, 1024, 7, 640};
+
+// How far the RMS of n samples of a sine of f Hz sampled at `rate` can lie
+// from the sine's RMS by the sine's phase (relative, the larger side): the
+// mean of the squares keeps a term at twice the frequency that n samples do
+// not cancel, |sin(nΔ) / (n·sin Δ)| of it with Δ = 2πf / rate. An octave
+// band's reading of a tone (8 samples of the lowest octave) holds that much
+// besides any fault: 2 % at 12.4 Hz.
+inline double sampled_rms_ripple(double f, double rate, int n)
+{
+    const double d = 2 * std::numbers::pi * f / rate;
+    const double share = std::fabs(std::sin(n * d) / (n * std::sin(d)));
+    return 1 - std::sqrt(1 - std::min(share, 1.0));
+}
 
 // The doubles of tests/fixtures/dsp/chains/<name>.
 inline std::vector<double> chain_reference(const std::string& name)

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace
@@ -154,6 +156,178 @@ TEST_F(OctaveBank, BuffersOfSeveralBlocksAndTheirLevels)
     }
     EXPECT_FALSE(bank.Matches(block.data(), 2, {3, 3, 32768}));
     EXPECT_FALSE(bank.Matches(block.data(), 4, {3, 3, 65536}));
+}
+
+// Eleven 1/3-octave bands at 65536 Hz, as the octave page measures.
+constexpr int kRate = 65536;
+constexpr int kStages = 10;
+constexpr int kThirds = 3;
+
+std::vector<double> third_octave_centres()
+{
+    std::vector<double> centres(kThirds * (kStages + 1));
+    SignalAnalysis::OctaveBandCenters(kRate, kThirds, centres.data(), static_cast<int>(centres.size()));
+    return centres;
+}
+
+// Tones at band centres, each at its own amplitude (peak), from sample `t`
+// on; faded in as a measurement starts when `fade` is given: sample k of the
+// first `fade` samples is scaled by (1 − cos(2πk / (2·fade − 1))) / 2.
+struct Tones {
+    std::vector<int> bands;
+    std::vector<double> peaks;
+    long long fade = 0;
+    long long t = 0;
+
+    void Fill(std::vector<double>& block, const std::vector<double>& centres)
+    {
+        for (double& x : block) {
+            double v = 0.0;
+            for (size_t i = 0; i < bands.size(); ++i)
+                v += peaks[i] * std::sin(2 * std::numbers::pi * centres[static_cast<size_t>(bands[i])] *
+                                         double(t) / kRate);
+            if (t >= 0 && t < fade)
+                v *= (1 - std::cos(2 * std::numbers::pi * double(t) / (2.0 * double(fade) - 1))) / 2;
+            x = v;
+            ++t;
+        }
+    }
+};
+
+TEST_F(OctaveBank, AnyBlockLengthGivesTheLevelsOfTheContinuousSignal)
+{
+    // The buffer is the next multiple of 2^stages that holds a block, so
+    // that no halving is odd: before, blocks of 1984 made buffers of 1984
+    // whose odd halvings dropped a sample each, and 31.25 Hz read 99 % low.
+    // Every band holding a tone reads its RMS, averaged by energy over 4 s
+    // after 4 s of start.
+    const std::vector<double> centres = third_octave_centres();
+    const std::vector<int> bands = {0, 4, 7, 20}; // 12.4, 31.25, 62.5 and 1260 Hz
+    const std::vector<double> peaks = {1.0, 0.5, 2.0, 0.25};
+    const struct {
+        int block;
+        int buffer;
+    } cases[] = {{8192, 8192}, {1984, 2048}, {1000, 1024}, {3001, 3072}, {1025, 2048}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        std::vector<double> block(static_cast<size_t>(c.block));
+        OctaveFilterBank bank;
+        ASSERT_TRUE(bank.Init(block.data(), c.block, {kStages, kThirds, kRate}));
+        EXPECT_EQ(bank.BufferLength(), c.buffer);
+        Tones tones{bands, peaks};
+        std::vector<double> energy(static_cast<size_t>(bank.BandCount()), 0.0);
+        std::vector<double> levels(energy.size());
+        int updates = 0;
+        while (tones.t < 8LL * kRate) {
+            tones.Fill(block, centres);
+            bank.Process();
+            if (!bank.Ready() || tones.t < 4LL * kRate)
+                continue;
+            bank.GetLevels(levels.data(), bank.BandCount());
+            for (size_t i = 0; i < levels.size(); ++i)
+                energy[i] += levels[i] * levels[i];
+            ++updates;
+        }
+        ASSERT_GT(updates, 0);
+        for (size_t i = 0; i < bands.size(); ++i) {
+            const double level = std::sqrt(energy[static_cast<size_t>(bands[i])] / updates);
+            EXPECT_NEAR(level, peaks[i] / std::numbers::sqrt2, 0.01 * peaks[i] / std::numbers::sqrt2)
+                << centres[static_cast<size_t>(bands[i])] << " Hz";
+        }
+    }
+}
+
+TEST_F(OctaveBank, AfterAFadedStartEveryBandReadsRightFromTheFirstBuffer)
+{
+    // A measurement fades the signal in over its start (1 s), and the
+    // lowest octaves answer seconds late. The four buffers that follow the
+    // fade by the bank's low-octave delay (one reading, and four averaged)
+    // read what a bank that has heard the tones for 20 s reads at the same
+    // time (within 0.5 %), and every tone within 2 % besides the ripple of
+    // the buffer's few samples; before, the first buffer after a 1-s start
+    // read 12.4 Hz 48 % low. Tones in every other band (neighbours would
+    // beat in the 0.125-s buffers), two groups for every centre from
+    // 12.4 Hz to 62.5 Hz, with 1260 Hz.
+    const std::vector<double> centres = third_octave_centres();
+    constexpr int kBlock = 8192; // 0.125 s: 8 samples of the lowest octave
+    std::vector<double> block(kBlock);
+    OctaveFilterBank bank;
+    ASSERT_TRUE(bank.Init(block.data(), kBlock, {kStages, kThirds, kRate}));
+    const double delay = bank.GetLowOctaveDelaySeconds();
+    // The decimation filters alone reach 1.34 s back; the narrow bands of
+    // the lowest octave ring for seconds more.
+    EXPECT_GT(delay, 86.0 * 1023 / kRate);
+    EXPECT_LT(delay, 5.0);
+    const std::vector<int> groups[] = {{0, 2, 4, 6, 20}, {1, 3, 5, 7, 20}};
+    const std::vector<double> peaks = {1.0, 1.5, 0.8, 1.2, 0.5};
+    const struct {
+        const char* what;
+        double fullLevelSeconds;
+        bool right;
+    } cases[] = {
+        {"the delay at full level", delay, true},
+        // The start as it was: buffers at once after the fade.
+        {"no time at full level", 0.0, false},
+    };
+    double worstTone = 0.0;
+    double worstSteady = 0.0;
+    for (const auto& c : cases) {
+        for (const std::vector<int>& bands : groups) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(bands.front());
+            const long long start =
+                kRate + static_cast<long long>(std::ceil(c.fullLevelSeconds * kRate / kBlock)) * kBlock;
+            ASSERT_TRUE(bank.Init(block.data(), kBlock, {kStages, kThirds, kRate}));
+            std::vector<double> steadyBlock(kBlock);
+            OctaveFilterBank steady;
+            ASSERT_TRUE(steady.Init(steadyBlock.data(), kBlock, {kStages, kThirds, kRate}));
+            Tones faded{bands, peaks, kRate};
+            Tones heard{bands, peaks, 0, start - 20LL * kRate};
+            while (faded.t < start) {
+                faded.Fill(block, centres);
+                bank.Process();
+            }
+            while (heard.t < start) {
+                heard.Fill(steadyBlock, centres);
+                steady.Process();
+            }
+            double worst = 0.0;
+            for (int buffer = 0; buffer < 4; ++buffer) {
+                faded.Fill(block, centres);
+                bank.Process();
+                heard.Fill(steadyBlock, centres);
+                steady.Process();
+                ASSERT_TRUE(bank.Ready());
+                std::vector<double> levels(static_cast<size_t>(bank.BandCount()));
+                std::vector<double> steadyLevels(levels.size());
+                bank.GetLevels(levels.data(), bank.BandCount());
+                steady.GetLevels(steadyLevels.data(), steady.BandCount());
+                for (size_t i = 0; i < bands.size(); ++i) {
+                    const auto band = static_cast<size_t>(bands[i]);
+                    const double want = peaks[i] / std::numbers::sqrt2;
+                    const double fromSteady = std::fabs(levels[band] / steadyLevels[band] - 1);
+                    const double fromTone = std::fabs(levels[band] / want - 1);
+                    // The band's octave from the lowest: 8 samples at 64 Hz, and
+                    // twice as many at twice the rate each octave up.
+                    const int octave = bands[i] / kThirds;
+                    const double ripple =
+                        dsptest::sampled_rms_ripple(centres[band], 64.0 * (1 << octave), 8 << octave);
+                    worst = std::max(worst, fromSteady);
+                    if (!c.right)
+                        continue;
+                    EXPECT_LT(fromSteady, 0.005) << "buffer " << buffer << ", " << centres[band] << " Hz";
+                    EXPECT_LT(fromTone, 0.02 + ripple)
+                        << "buffer " << buffer << ", " << centres[band] << " Hz";
+                    worstSteady = std::max(worstSteady, fromSteady);
+                    worstTone = std::max(worstTone, fromTone);
+                }
+            }
+            if (!c.right)
+                EXPECT_GT(worst, 0.2);
+        }
+    }
+    RecordProperty("largest_deviation_from_the_tone_percent", std::to_string(100 * worstTone));
+    RecordProperty("largest_deviation_from_steady_state_percent", std::to_string(100 * worstSteady));
 }
 
 TEST_F(OctaveBank, InitRefusesWhatItCannotBuild)

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <numbers>
+#include <string>
 #include <thread>
 #include <tuple>
 
+#include "dsp/coeffiles.h"
+#include "dsp/octavebank.h"
 #include "engine/meascountdown.h"
 #include "engine/speeddetectiongroup.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/meastimerecord.h"
 #include "platform/sys/fakeclock.h"
+#include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/mainlog_capture.h"
 
@@ -60,6 +65,18 @@ class HwModulTest : public ::testing::Test
         modul.trigger.runupMaxSpeed = 50;
         Prepare(output);
         modul_.runUp = true;
+    }
+    // Adds the processor on the first channel and measures until the
+    // module ends by itself.
+    void MeasureToEnd(std::unique_ptr<SignalAnalysis::DataProcessor> processor)
+    {
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(modul_.AddMeas(std::move(processor), 0, code, errors));
+        ASSERT_TRUE(modul_.EndInitialisation(errors));
+        ASSERT_TRUE(modul_.Start());
+        modul_.WaitLoopEnd();
+        modul_.PollItems();
     }
     void Finish()
     {
@@ -793,13 +810,7 @@ TEST_F(HwModulTest, ATimeLimitedReadingOfAGeneratorLastsItsTimeInSignal)
         cell.timeLimit = 10'000'000;
         auto p = SignalAnalysis::CreateProcessor(cell);
         ASSERT_TRUE(p->Init(&output));
-        int32_t code = -1;
-        std::vector<CString> errors;
-        ASSERT_TRUE(modul_.AddMeas(std::move(p), 0, code, errors));
-        ASSERT_TRUE(modul_.EndInitialisation(errors));
-        ASSERT_TRUE(modul_.Start());
-        modul_.WaitLoopEnd();
-        modul_.PollItems();
+        ASSERT_NO_FATAL_FAILURE(MeasureToEnd(std::move(p)));
         ASSERT_FALSE(output.readings.empty());
         const StoredReading& last = output.readings.back();
         EXPECT_TRUE(last.complete);
@@ -905,4 +916,87 @@ TEST_F(HwModulTest, TheFirstReadingStartsOnSettledFilters)
     const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
     EXPECT_GT(*low, -1.5 * 1.01);
     EXPECT_LT(*high, 1.5 * 1.01);
+}
+
+// The bands of an octave spectrum with every reading as it is published.
+struct BandReadings : RecordingOutput {
+    void SetBands(const double* b, int n, double, double, double) override
+    {
+        readings.emplace_back(b, b + n);
+    }
+    std::vector<std::vector<double>> readings;
+};
+
+TEST_F(HwModulTest, OctaveBandsReadTheirTonesFromTheFirstReadingOn)
+{
+    // Third-octave bands at 65536 Hz, as the octave page measures: tones at
+    // the centres from 12.4 Hz to 62.5 Hz (every other band in one run, so
+    // that neighbours do not beat in a reading) and at 1260 Hz, each at its
+    // own level, one reading and four. The start fades the signal in; before,
+    // the first readings took the fade through the low octaves' delay
+    // (12.4 Hz 48 % low, 24.8 Hz 6 % low after 4 averages). Each band within
+    // 2 % of its tone besides the ripple of the reading's few samples.
+    SetCoefDirectory(dsptest::shipped_coef_dir());
+    constexpr int kOctaveRate = 65536;
+    std::vector<double> centres(33);
+    SignalAnalysis::OctaveBandCenters(kOctaveRate, 3, centres.data(), 33);
+    const std::vector<int> groups[] = {{0, 2, 4, 6, 20}, {1, 3, 5, 7, 20}};
+    const std::vector<double> peaks = {1.0, 1.5, 0.8, 1.2, 0.5};
+    // The generator gives millivolts, read through the default sensor of
+    // 100 mV a unit.
+    constexpr double kMillivolts = 100.0;
+    std::vector<double> input(8192);
+    SignalAnalysis::OctaveFilterBank bank;
+    ASSERT_TRUE(bank.Init(input.data(), 8192, {10, 3, kOctaveRate}));
+    const double delay = bank.GetLowOctaveDelaySeconds();
+    double worst = 0.0;
+    for (const std::vector<int>& bands : groups) {
+        std::string signal = R"({"AC1": {"type": "sum", "generators": [)";
+        for (size_t i = 0; i < bands.size(); ++i)
+            signal += std::string(i ? "," : "") + R"({"type": "sine", "ampl": )" +
+                      std::to_string(kMillivolts * peaks[i]) + R"(, "freq": )" +
+                      std::to_string(centres[static_cast<size_t>(bands[i])]) + "}";
+        signal += "]}}";
+        for (const int averages : {1, 4}) {
+            SCOPED_TRACE(averages);
+            SCOPED_TRACE(bands.front());
+            ASSERT_TRUE(Bind(signal));
+            SignalAnalysis::CellSettings cell;
+            cell.dataType = k7700::DT_OCTAVE_SPECTRUM;
+            cell.sampleRate = kOctaveRate;
+            cell.valueCount = 33;
+            cell.octaveBands = 3;
+            cell.octaves = 11;
+            cell.octaveRate = kOctaveRate;
+            cell.averagingLength = 8;
+            cell.averages = averages;
+            BandReadings output;
+            auto processor = SignalAnalysis::CreateProcessor(cell);
+            processor->SetInputs(&modul_.Inputs()); // the bank comes from the module's hub
+            ASSERT_TRUE(processor->Init(&output));
+            ASSERT_NO_FATAL_FAILURE(MeasureToEnd(std::move(processor)));
+            // The fade spans the bank's second of settling and leaves it its
+            // low octaves' delay (3.1 s) at full level.
+            EXPECT_EQ(modul_.initFullLevelBlocks, modul_.BlocksIn(delay, true));
+            EXPECT_EQ(modul_.initBlockCount, modul_.BlocksIn(1.0) + modul_.initFullLevelBlocks);
+            ASSERT_EQ(output.readings.size(), static_cast<size_t>(averages));
+            for (size_t r = 0; r < output.readings.size(); ++r) {
+                // As published: the average of the readings so far.
+                const std::vector<double>& published = output.readings[r];
+                ASSERT_EQ(published.size(), 33u);
+                for (size_t i = 0; i < bands.size(); ++i) {
+                    const auto band = static_cast<size_t>(bands[i]);
+                    const int octave = bands[i] / 3; // from the lowest: 8 samples at 64 Hz a reading
+                    const double ripple = dsptest::sampled_rms_ripple(centres[band], 64.0 * (1 << octave),
+                                                                      (8 << octave) * int(r + 1));
+                    const double want = peaks[i] / std::numbers::sqrt2;
+                    EXPECT_NEAR(published[band], want, (0.02 + ripple) * want)
+                        << "reading " << r << ", " << centres[band] << " Hz";
+                    worst = std::max(worst, std::fabs(published[band] / want - 1));
+                }
+            }
+        }
+    }
+    RecordProperty("largest_deviation_from_the_tone_percent", std::to_string(100 * worst));
+    SetCoefDirectory(L"");
 }

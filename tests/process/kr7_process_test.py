@@ -33,6 +33,28 @@ KR7 = os.path.join(BUILD, "kr7")
 DEMO = os.path.join(BUILD, "kr7_demo")
 BOARDSIM = os.path.join(BUILD, "libkr7_boardsim.so")
 
+# Names of the environment that the program a case starts never inherits:
+# the simulated board's and the data disc's settings (a case sets its own),
+# and the run-time folder of the instance locks, which would make cases that
+# run side by side share their locks.
+INHERITED_DROPPED = ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "KR7_FTDI_LIBRARY", "KR7SIM_BOARDS", "KR7SIM_PACE",
+                     "KR7SIM_RIG", "KR7SIM_FLASH", "KR7_DATA_DISC", "KR7_RUNTIME_DIR")
+
+
+def inherited_environment(*dropped):
+    """The test's environment without what the program must not inherit
+    and without the names `dropped`."""
+    return {k: v for k, v in os.environ.items() if k not in INHERITED_DROPPED + dropped}
+
+
+# Tesseract on one thread: with its own threads, on a machine busy with the
+# cases that run side by side, one box took minutes (3 min 43 s against
+# 0.67 s).
+TESSERACT_ENV = {**os.environ, "OMP_THREAD_LIMIT": "1"}
+# A velocity as tesseract reads it off the screen: "mm/s" may come out as
+# "mms".
+SHOWN_VELOCITY = r"(\d+(?:\.\d+)?) mm/?s"
+
 # The demo record's first channel: 1 g at 640 Hz and 0.5 g at 1920 Hz
 # (peaks), so 0.7071 g and 0.3536 g RMS in its spectrum.
 DEMO_CHANNEL1_TONES = {640: 0.70711, 1920: 0.35355}
@@ -168,7 +190,7 @@ class VirtualDisplay:
             f.write(b"P5\n%d %d\n255\n" % ((right - left) * scale, (bottom - top) * scale))
             f.write(b"".join(rows))
         return subprocess.run(["tesseract", picture, "stdout", "--psm", str(psm)], capture_output=True, text=True,
-                              timeout=60).stdout
+                              timeout=60, env=TESSERACT_ENV).stdout
 
 
 class Program:
@@ -177,10 +199,7 @@ class Program:
     def __init__(self, display, work, extra_env=None):
         self.display = display
         self.work = work
-        env = dict(os.environ)
-        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "KR7_FTDI_LIBRARY", "KR7SIM_BOARDS", "KR7SIM_PACE",
-                     "KR7SIM_RIG", "KR7SIM_FLASH", "KR7_DATA_DISC"):
-            env.pop(name, None)
+        env = inherited_environment()
         env.update({
             "DISPLAY": display.name,
             "KR7_SHUTDOWN_BLOCKED": "1",
@@ -545,7 +564,7 @@ class Kr7Process(unittest.TestCase):
         display; it must end with exit code 0."""
         run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + project,
                               "-id:" + point], capture_output=True, text=True, timeout=300,
-                             env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+                             env=inherited_environment("DISPLAY"))
         self.assertEqual(run.returncode, 0, run.stderr)
 
     def start(self, extra_env=None, first_page="main screen"):
@@ -1408,7 +1427,7 @@ class Kr7Process(unittest.TestCase):
         text = ""
         while time.monotonic() < deadline:
             text = self.display.read_line(box, self.work)
-            shown = re.search(r"(\d+(?:\.\d+)?) mm/s", text)
+            shown = re.search(SHOWN_VELOCITY, text)
             if shown:
                 break
             time.sleep(1)
@@ -1619,16 +1638,7 @@ class Kr7Process(unittest.TestCase):
         program = self.start_on_the_board()
         mark = self.open_page_by_keys(program, "octave")
         mark = self.new_project_opened(program, mark, "Octave Analysis01")
-        # F7 "New": an octave spectrum of 1/3 octaves in g on all channels,
-        # 4 averages.
-        program.key("F7", "Return", pause=0.8)
-        program.key("Return", "Return", pause=0.8)  # Type: octave spectrum
-        program.key("Down", "Return", "Up", "Return", pause=0.6)  # All Channels: yes
-        program.key("Down", "Down", "Return", "Down", "Return", pause=0.6)  # Resolution: 1/3
-        program.key("Up", "Return", "Up", "Up", "Return", pause=0.6)  # Unit: g
-        program.key(*["Down"] * 5, pause=0.4)
-        program.key("Return", "Down", "Down", "Return", pause=0.6)  # Avg: 4
-        program.key("Left", pause=0.8)  # Save
+        self.new_third_octave_cell(program, averages=4)
         mark = self.measure_until_stopped(program, mark)
         self.leave_the_set_saving_it(program, mark)
 
@@ -1662,6 +1672,77 @@ class Kr7Process(unittest.TestCase):
                 near = i in (at[0] - 1, at[-1] + 1)
                 self.assertLess(value, (0.1 if near else 0.01) * self.SIM_TONE_G,
                                 "channel %d, band %.2f Hz" % (channel, centre))
+
+    @staticmethod
+    def new_third_octave_cell(program, averages, cells_before=False):
+        """F7 "New" on the open set (the menu's first entry, or its third
+        after Info and Edit when the set holds cells): an octave spectrum of
+        1/3 octaves in g on all channels, of one reading or of 4 averages."""
+        program.key("F7", *(["Down"] * 2 if cells_before else []), "Return", pause=0.8)
+        program.key("Return", "Return", pause=0.8)  # Type: octave spectrum
+        program.key("Down", "Return", "Up", "Return", pause=0.6)  # All Channels: yes
+        program.key("Down", "Down", "Return", "Down", "Return", pause=0.6)  # Resolution: 1/3
+        program.key("Up", "Return", "Up", "Up", "Return", pause=0.6)  # Unit: g
+        if averages == 4:
+            program.key(*["Down"] * 5, pause=0.4)
+            program.key("Return", "Down", "Down", "Return", pause=0.6)  # Avg: 4
+        program.key("Left", pause=0.8)  # Save
+
+    def test_the_octave_analysis_reads_the_rigs_lowest_bands_right_from_the_first_reading(self):
+        """Tones at the third-octave centres from 12.4 Hz to 62.5 Hz (every
+        other band on the rig's first channel, the rest on its second, so
+        that neighbours do not beat in a reading) and at 1260 Hz on both,
+        each at its own level: an octave spectrum of one reading (the page's
+        default) and one of four averages, started by keys, hold every tone
+        in its band within 2 % besides the ripple of a reading's few samples.
+        The start fades the signal in and the lowest octaves answer seconds
+        late: their first readings once held the fade (12.4 Hz 48 % low)."""
+        # Band centres 16000 Hz x 2^(k/3) with k from -31 (12.4 Hz): the
+        # tones' g RMS by channel and k.
+        tones = {1: {-31: 1.0, -29: 1.5, -27: 0.8, -25: 1.2, -11: 0.5},
+                 2: {-30: 0.7, -28: 1.1, -26: 0.9, -24: 1.3, -11: 0.6}}
+        path = os.path.join(self.work, "board.rig")
+        with open(path, "w") as f:
+            f.write("[board 1]\nnoise = 0 1\n")
+            for channel, levels in tones.items():
+                f.write("[board 1 channel %d]\n" % channel)
+                for k, g in levels.items():
+                    f.write("tone = %.9f %.1f 0\n" % (16000 * 2 ** (k / 3), g * math.sqrt(2) * self.COUNTS_PER_G))
+        program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1",
+                              "KR7SIM_RIG": path})
+        self.assertNotIn("kr7sim: rig file", program.printed())
+        mark = self.open_page_by_keys(program, "octave")
+        mark = self.new_project_opened(program, mark, "Octave Analysis01")
+        self.new_third_octave_cell(program, averages=1)
+        self.new_third_octave_cell(program, averages=4, cells_before=True)
+        mark = self.measure_until_stopped(program, mark)
+        self.leave_the_set_saving_it(program, mark)
+
+        spectra = {1: [], 2: []}
+        for name, text in self.cells(os.path.join(self.work, "data", "KR7octave", "Octave Analysis01"), "bands"):
+            channel = int(re.search(r"ch:(\d)", name).group(1))
+            if channel in spectra:
+                spectra[channel].append([(float(f), float(a)) for f, a in re.findall(r"([\d.]+) Hz ([\d.]+) g;", text)])
+        worst = 0.0
+        for channel, levels in tones.items():
+            self.assertEqual(len(spectra[channel]), 2, spectra)  # one reading, four averages
+            for bands in spectra[channel]:
+                for k, g in levels.items():
+                    hz = 16000 * 2 ** (k / 3)
+                    level = [a for centre, a in bands if abs(centre / hz - 1) < 0.001]
+                    self.assertEqual(len(level), 1, "%.2f Hz: %s" % (hz, bands))
+                    # A reading spans 8 samples of the lowest octave (64 Hz),
+                    # twice as many each octave up: the mean of their squares
+                    # keeps |sin(n d) / (n sin d)| of a term at twice the
+                    # tone's frequency (d = 2 pi f / rate), by its phase.
+                    octave = (k + 31) // 3
+                    rate, n = 64 * 2 ** octave, 8 * 2 ** octave
+                    d = 2 * math.pi * hz / rate
+                    ripple = 1 - math.sqrt(1 - abs(math.sin(n * d) / (n * math.sin(d))))
+                    self.assertAlmostEqual(level[0], g, delta=(0.02 + ripple) * g,
+                                           msg="channel %d, %.2f Hz: %s" % (channel, hz, bands))
+                    worst = max(worst, abs(level[0] / g - 1))
+        print("\n  octave bands of the rig's tones: largest deviation %.2f %%" % (100 * worst))
 
     def test_the_analyzer_measures_each_channels_tone_live_in_its_spectrum(self):
         program = self.start_on_the_board()
