@@ -305,6 +305,10 @@ bool convert_text_file_to_utf16(const std::wstring& path)
     const int err = sys::read_whole_file(path, bytes);
     if (err == ENOENT)
         return sys::replace_whole_file(path, "\xFF\xFE") == 0;
+    // A file beyond the size limit is not read here: the document sets it
+    // aside and reads its previous version.
+    if (err == EFBIG)
+        return true;
     if (err != 0)
         return false;
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')

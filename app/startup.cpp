@@ -33,6 +33,7 @@
 #include "platform/sys/process.h"
 #include "platform/sys/safesave.h"
 #include "platform/sys/systemrunner.h"
+#include "platform/sys/wformat.h"
 #include "text/langstore.h"
 
 namespace
@@ -92,11 +93,14 @@ class FallbackRecord
   public:
     void Note(const std::wstring& path)
     {
-        std::lock_guard lock(lock_);
-        if (logOpen_)
-            Log(path);
-        else
-            waiting_.push_back(path);
+        NoteLine(sys::wformat(
+            L"%s was damaged and its previous version was loaded; the damaged file is kept as %s",
+            path.c_str(), (path + sys::kDamagedSuffix).c_str()));
+    }
+    void NoteOversized(const std::wstring& path, const std::wstring& keptAs, uint64_t limit)
+    {
+        NoteLine(sys::wformat(L"%s is larger than %llu bytes and was not read; it is kept as %s", path.c_str(),
+                              static_cast<unsigned long long>(limit), keptAs.c_str()));
     }
     void AwaitLog()
     {
@@ -107,17 +111,19 @@ class FallbackRecord
     {
         std::lock_guard lock(lock_);
         logOpen_ = true;
-        for (const std::wstring& path : waiting_)
-            Log(path);
+        for (const std::wstring& line : waiting_)
+            MainLog.Log(0, line);
         waiting_.clear();
     }
 
   private:
-    static void Log(const std::wstring& path)
+    void NoteLine(std::wstring line)
     {
-        MainLog.LogFormat(
-            0, L"%s was damaged and its previous version was loaded; the damaged file is kept as %s",
-            path.c_str(), (path + sys::kDamagedSuffix).c_str());
+        std::lock_guard lock(lock_);
+        if (logOpen_)
+            MainLog.Log(0, line);
+        else
+            waiting_.push_back(std::move(line));
     }
     std::mutex lock_; // logOpen_, waiting_
     bool logOpen_ = false;
@@ -181,6 +187,9 @@ bool KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
     static const sys::FallbackNotice fallback = [](const std::wstring& path) { fallbacks.Note(path); };
     fallbacks.AwaitLog();
     sys::set_fallback_notice(&fallback);
+    static const sys::OversizeNotice oversize = [](const std::wstring& path, const std::wstring& keptAs,
+                                                   uint64_t limit) { fallbacks.NoteOversized(path, keptAs, limit); };
+    sys::set_oversize_notice(&oversize);
 
     IniConfig& config = GlobalConfig();
     config.SetPaths(paths.settings_file, paths.profiles_dir);

@@ -385,7 +385,7 @@ void RecordWav::Load(const std::wstring& path)
         std::ifstream in(native, std::ios::in | std::ios::binary);
         WavHeader header;
         return !error && in && header.Read(in, size) == WAV_READ_OK;
-    });
+    }, sys::kNoSizeLimit); // a data file, read in pieces below
     try {
         stream_.close();
         stream_.clear();
