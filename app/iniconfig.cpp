@@ -493,6 +493,28 @@ void IniConfig::ReloadIfChanged()
         document_->ReloadIfChanged();
 }
 
+namespace
+{
+
+// Whether a settings file of the data disc may be taken: within the size
+// limit of files read whole, readable, and a settings text written whole.
+// A refused one is logged and stays where it is.
+bool importable_settings(const std::wstring& path)
+{
+    std::string bytes;
+    const int err = sys::read_whole_file(path, bytes);
+    const wchar_t* cause = err == EFBIG  ? L"larger than the size limit"
+                           : err != 0    ? L"cannot be read"
+                           : !Tools::config_bytes_whole(bytes) ? L"damaged"
+                                                              : nullptr;
+    if (cause == nullptr)
+        return true;
+    MainLog.LogFormat(0, L"IniConfig: %s was not imported: %s; it stays on the data disc", path.c_str(), cause);
+    return false;
+}
+
+} // namespace
+
 void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring& programFolder)
 {
     const auto is_file = [](const std::wstring& p) {
@@ -515,7 +537,7 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
     if (itself)
         MainLog.LogFormat(-1, L"IniConfig: %s is the settings file itself, not imported",
                           replacement.c_str());
-    if (!itself && is_file(replacement) && !settingsPath_.empty()) {
+    if (!itself && is_file(replacement) && !settingsPath_.empty() && importable_settings(replacement)) {
         MainLog.Log(-1, L"importing config");
         // The disc's file is taken as settings text only: its sections and
         // entries replace the document, which is then written the safe way.
@@ -536,7 +558,7 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
     const std::wstring merged[] = {discRoot.empty() ? std::wstring() : discRoot + L"/kr7ex.cfg",
                                    programFolder.empty() ? std::wstring() : programFolder + L"/hw.ini"};
     for (const std::wstring& path : merged) {
-        if (!is_file(path))
+        if (!is_file(path) || !importable_settings(path))
             continue;
         MainLog.LogFormat(-1, L"Loading %s", path.c_str());
         Import(path);

@@ -162,6 +162,9 @@ std::string json_to_string(const Json::Value& value);
 // A file that is not `required` and does not exist gives 0 and leaves the
 // value. The text ends at the first byte 0xFF (never in UTF-8).
 int json_load_file(std::string& errors, const std::wstring& path, Json::Value& value, bool required);
+// Parses the bytes of a stored file as json_load_file reads them; false with
+// the reader's messages in `errors`.
+bool json_parse_stored(std::string& errors, const std::string& bytes, Json::Value& value);
 // Indented, NaN and the infinities as tokens, a final line end.
 int json_save_file(const std::wstring& path, const Json::Value& value);
 
