@@ -125,12 +125,12 @@ TEST_F(SafeSave, ADamagedFileFallsBackToThePreviousVersionAndSaysSo)
     // Damaged again: the copy kept the first time stays as it was, the new
     // one takes the next free name.
     ASSERT_TRUE(sys::safe_save(target(), "OK three").Ok());
-    kr7test::write_bytes(dir_ / "sensors.json", "OK thr");
+    kr7test::write_bytes(dir_ / "sensors.json", "K thr");
     result = sys::safe_load(target(), bytes, whole);
     EXPECT_EQ(result.source, sys::LoadSource::Previous);
     EXPECT_EQ(bytes, "OK one");
     EXPECT_EQ(content("sensors.json.damaged"), "");
-    EXPECT_EQ(content("sensors.json.damaged1"), "OK thr");
+    EXPECT_EQ(content("sensors.json.damaged1"), "K thr");
     told.clear();
 
     // Both damaged: nothing to load, nothing moved.
