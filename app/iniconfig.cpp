@@ -497,19 +497,21 @@ namespace
 {
 
 // Whether a settings file of the data disc may be taken: within the size
-// limit of files read whole, readable, and a settings text written whole.
+// limit of files read whole, readable, and a settings text written whole
+// (stray lines, which the reader passes over, let through).
 // A refused one is logged and stays where it is.
 bool importable_settings(const std::wstring& path)
 {
     std::string bytes;
     const int err = sys::read_whole_file(path, bytes);
-    const wchar_t* cause = err == EFBIG  ? L"larger than the size limit"
-                           : err != 0    ? L"cannot be read"
-                           : !Tools::config_bytes_whole(bytes) ? L"damaged"
-                                                              : nullptr;
+    const wchar_t* cause = err == EFBIG                              ? L"larger than the size limit"
+                           : err != 0                                ? L"cannot be read"
+                           : !Tools::config_bytes_whole(bytes, true) ? L"damaged"
+                                                                     : nullptr;
     if (cause == nullptr)
         return true;
-    MainLog.LogFormat(0, L"IniConfig: %s was not imported: %s; it stays on the data disc", path.c_str(), cause);
+    MainLog.LogFormat(0, L"IniConfig: %s was not imported: %s; it stays on the data disc", path.c_str(),
+                      cause);
     return false;
 }
 
