@@ -284,10 +284,8 @@ const OversizeReader kOversizeReaders[] = {
          });
          error = r.error;
      }},
-    {"read_kept_file",
-     [](const std::wstring& path, std::string& bytes, int& error, bool&) {
-         error = sys::read_kept_file(path, bytes, whole);
-     }},
+    {"read_kept_file", [](const std::wstring& path, std::string& bytes, int& error,
+                          bool&) { error = sys::read_kept_file(path, bytes, whole); }},
 };
 
 } // namespace
@@ -301,7 +299,8 @@ TEST_F(SafeSave, AFileBeyondTheSizeLimitIsSetAsideUnreadAndThePreviousVersionUse
     enum class Previous { None, Whole, Oversized };
     for (const OversizeReader& reader : kOversizeReaders) {
         for (const Previous previous : {Previous::None, Previous::Whole, Previous::Oversized}) {
-            SCOPED_TRACE(std::string(reader.name) + " previous " + std::to_string(static_cast<int>(previous)));
+            SCOPED_TRACE(std::string(reader.name) + " previous " +
+                         std::to_string(static_cast<int>(previous)));
             kr7test::TempDir dir;
             const fs::path file = dir / "KR7.cfg";
             make_sparse(file, uint64_t{2} << 30);
@@ -314,8 +313,12 @@ TEST_F(SafeSave, AFileBeyondTheSizeLimitIsSetAsideUnreadAndThePreviousVersionUse
             std::vector<std::wstring> oversizeTold;
             std::vector<std::wstring> fallbackTold;
             const sys::OversizeNotice oversize = [&](const std::wstring& path, const std::wstring& keptAs,
-                                                     uint64_t) { oversizeTold.push_back(path + L" " + keptAs); };
-            const sys::FallbackNotice fallback = [&](const std::wstring& path) { fallbackTold.push_back(path); };
+                                                     uint64_t) {
+                oversizeTold.push_back(path + L" " + keptAs);
+            };
+            const sys::FallbackNotice fallback = [&](const std::wstring& path) {
+                fallbackTold.push_back(path);
+            };
             sys::set_oversize_notice(&oversize);
             sys::set_fallback_notice(&fallback);
             std::string bytes;
@@ -330,7 +333,8 @@ TEST_F(SafeSave, AFileBeyondTheSizeLimitIsSetAsideUnreadAndThePreviousVersionUse
             ASSERT_TRUE(fs::exists(dir / "KR7.cfg.damaged1"));
             EXPECT_EQ(fs::file_size(dir / "KR7.cfg.damaged1"), uint64_t{2} << 30);
             EXPECT_LT(allocated(dir / "KR7.cfg.damaged1"), uint64_t{1} << 20);
-            std::vector<std::wstring> expectedTold{file.wstring() + L" " + (dir / "KR7.cfg.damaged1").wstring()};
+            std::vector<std::wstring> expectedTold{file.wstring() + L" " +
+                                                   (dir / "KR7.cfg.damaged1").wstring()};
             if (previous == Previous::Whole) {
                 EXPECT_EQ(error, 0);
                 EXPECT_EQ(bytes, "OK previous");

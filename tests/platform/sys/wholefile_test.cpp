@@ -116,7 +116,8 @@ TEST(WholeFileTest, ABoundedReadSetsAnOversizedFileAside)
         std::filesystem::resize_file(file, uint64_t{2} << 30);
     }
     std::vector<std::wstring> told;
-    const sys::OversizeNotice notice = [&](const std::wstring& path, const std::wstring& keptAs, uint64_t limit) {
+    const sys::OversizeNotice notice = [&](const std::wstring& path, const std::wstring& keptAs,
+                                           uint64_t limit) {
         told.push_back(path + L" > " + std::to_wstring(limit) + L" as " + keptAs);
     };
     sys::set_oversize_notice(&notice);
@@ -133,8 +134,9 @@ TEST(WholeFileTest, ABoundedReadSetsAnOversizedFileAside)
     };
     ASSERT_EQ(::stat(kept.c_str(), &st), 0);
     EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, uint64_t{1} << 20); // still sparse
-    EXPECT_EQ(told, std::vector<std::wstring>{file.wstring() + L" > " + std::to_wstring(sys::kWholeFileLimit) +
-                                              L" as " + kept.wstring()});
+    EXPECT_EQ(told,
+              std::vector<std::wstring>{file.wstring() + L" > " + std::to_wstring(sys::kWholeFileLimit) +
+                                        L" as " + kept.wstring()});
 
     // One within the limit is read as read_whole_file reads it.
     kr7test::write_bytes(file, "whole");
