@@ -797,6 +797,44 @@ class Kr7Process(unittest.TestCase):
         program.wait_window((lambda: not any(os.path.exists(m) for m in models)) if models else None)
         return program
 
+    def test_a_damaged_sensor_library_on_the_data_disc_is_refused_at_start_up(self):
+        """A sensor library cut short on the data disc: the start-up reads it
+        whole before it replaces anything, refuses it, says so in its box
+        (read off the screen) and the main log, and leaves both libraries
+        as they were."""
+        library = os.path.join(self.work, "data", "Sensors", "sensors.json")
+        os.makedirs(os.path.dirname(library))
+        two = {"sensors": [{"name": "Accelerometer"}, {"name": "Velocity probe"}]}
+        with open(library, "w") as f:
+            json.dump(two, f)
+        with open(library, "rb") as f:
+            kept = f.read()
+        three = json.dumps({"sensors": two["sensors"] + [{"name": "Proximity probe"}]}).encode()
+        cut = three[:len(three) - 20]
+        disc = os.path.join(self.work, "disc")
+        os.makedirs(disc)
+        with open(os.path.join(disc, "sensors.json"), "wb") as f:
+            f.write(cut)
+        self.use_screen_display()
+        program = Program(self.display, self.work, {"KR7_DATA_DISC": disc})
+        self.programs.append(program)
+        refused = "%s was not imported: damaged or not of its kind. It stays on KR7_DISC." % os.path.join(
+            disc, "sensors.json")
+
+        def box_up():
+            if refused not in program.log():
+                return False
+            self.read_screen(program, (0.0, 0.25, 1.0, 0.75), r"not imported", 20, "the refusal box", psm=6)
+            return True
+
+        program.wait_window(box_up)
+        self.assertEqual(program.log().count(refused), 1)
+        with open(library, "rb") as f:
+            self.assertEqual(f.read(), kept)
+        with open(os.path.join(disc, "sensors.json"), "rb") as f:
+            self.assertEqual(f.read(), cut)
+        self.assertFalse(os.path.exists(library + ".backup"))
+
     def measure_plate_by_keys(self, program, before_point=None):
         """The deflection-shape page on the disc's plate: amplitude and phase
         of channel 1 at a typed 50 Hz, measured and saved at each corner in
