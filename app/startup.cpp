@@ -99,8 +99,8 @@ class FallbackRecord
     }
     void NoteOversized(const std::wstring& path, const std::wstring& keptAs, uint64_t limit)
     {
-        NoteLine(sys::wformat(L"%s is larger than %llu bytes and was not read; it is kept as %s", path.c_str(),
-                              static_cast<unsigned long long>(limit), keptAs.c_str()));
+        NoteLine(sys::wformat(L"%s is larger than %llu bytes and was not read; it is kept as %s",
+                              path.c_str(), static_cast<unsigned long long>(limit), keptAs.c_str()));
     }
     void AwaitLog()
     {
@@ -188,7 +188,9 @@ bool KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
     fallbacks.AwaitLog();
     sys::set_fallback_notice(&fallback);
     static const sys::OversizeNotice oversize = [](const std::wstring& path, const std::wstring& keptAs,
-                                                   uint64_t limit) { fallbacks.NoteOversized(path, keptAs, limit); };
+                                                   uint64_t limit) {
+        fallbacks.NoteOversized(path, keptAs, limit);
+    };
     sys::set_oversize_notice(&oversize);
 
     IniConfig& config = GlobalConfig();

@@ -418,9 +418,8 @@ LoadReport LanguageStore::ReadInto(Draft& draft, const std::wstring& path) const
     std::string bytes;
     // Saves of the file that were cut short leave fresh files beside it;
     // the load clears them.
-    const sys::LoadResult read = sys::safe_load_path(path, [&bytes](const std::wstring& file) {
-        return sys::read_whole_file(file, bytes) == 0;
-    });
+    const sys::LoadResult read = sys::safe_load_path(
+        path, [&bytes](const std::wstring& file) { return sys::read_whole_file(file, bytes) == 0; });
     if (!read.Ok())
         return report;
     report.opened = true;

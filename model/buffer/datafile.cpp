@@ -1232,8 +1232,8 @@ bool copy_to_side_file(DataFileStream& file, int64_t from, int64_t to, std::wstr
          at = std::min(end, to)) {
         ok = file.SeekBegin(start) && side.SeekBegin(start - from);
         for (int64_t in = start; ok && in < std::min(end, to);) {
-            const auto n =
-                static_cast<uint32_t>(std::min<int64_t>(std::min(end, to) - in, static_cast<int64_t>(chunk.size())));
+            const auto n = static_cast<uint32_t>(
+                std::min<int64_t>(std::min(end, to) - in, static_cast<int64_t>(chunk.size())));
             ok = file.Read(chunk.data(), n) && side.Write(chunk.data(), n);
             in += n;
         }

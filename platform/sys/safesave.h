@@ -143,7 +143,8 @@ int set_aside_oversized(const std::wstring& path, uint64_t limit = kWholeFileLim
 
 // Called after a file beyond its size limit was set aside; the application
 // installs one that records it. Not owned; null removes it.
-using OversizeNotice = std::function<void(const std::wstring& path, const std::wstring& keptAs, uint64_t limit)>;
+using OversizeNotice =
+    std::function<void(const std::wstring& path, const std::wstring& keptAs, uint64_t limit)>;
 void set_oversize_notice(const OversizeNotice* notice);
 
 // Removes `path` with its previous version and its damaged copies.
