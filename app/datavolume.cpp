@@ -178,6 +178,13 @@ void DataVolumeStartup::ImportBackground(const std::wstring& root)
         host_.MsgOk(text, system);
     };
     k7700::FsError error;
+    // A picture beyond the size limit of files read whole is not taken: it
+    // stays on the volume.
+    if (sys::is_oversized(source)) {
+        error.error = sys::win32_from_errno(EFBIG);
+        notice(L"Copy bg1 error", error);
+        return;
+    }
     if (!k7700::copy_file(&error, source, k7700::join_path(dataDir_, L"KR7-desktop.jpg"), false, nullptr)) {
         notice(L"Copy bg1 error", error);
         return;

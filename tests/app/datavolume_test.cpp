@@ -278,4 +278,16 @@ TEST_F(DataVolume, TheBackgroundPictureBecomesTheDesktopPicture)
     EXPECT_TRUE(fs::exists(volume() / "bg.jpg"));
     ASSERT_EQ(host_.calls.size(), 1u);
     EXPECT_EQ(host_.calls[0].rfind(L"ok Copy bg1 error", 0), 0u);
+
+    // One beyond the size limit of files read whole stays on the volume too,
+    // and the desktop picture is not touched.
+    host_.calls.clear();
+    fs::create_directories(data());
+    put(data() / "KR7-desktop.jpg", "jpeg");
+    fs::resize_file(volume() / "bg.jpg", uint64_t{2} << 30);
+    startup_.ImportBackground(volume().wstring());
+    EXPECT_EQ(fs::file_size(volume() / "bg.jpg"), uint64_t{2} << 30);
+    EXPECT_EQ(kr7test::read_bytes(data() / "KR7-desktop.jpg"), "jpeg");
+    ASSERT_EQ(host_.calls.size(), 1u);
+    EXPECT_EQ(host_.calls[0].rfind(L"ok Copy bg1 error", 0), 0u);
 }
