@@ -1,5 +1,6 @@
 #include "model/project/projectrecorder.h"
 
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -47,7 +48,11 @@ int32_t parse_header(Stream& from, RecordInfo& info)
 int32_t read_header(const std::wstring& path, RecordInfo& info)
 {
     std::string bytes;
-    if (sys::read_whole_file(path, bytes) == 0 && !bytes.empty() && bytes.size() <= UINT32_MAX) {
+    const int read = sys::read_whole_file(path, bytes);
+    // One beyond the size limit of whole reads is no header: not parsed.
+    if (read == EFBIG)
+        return STREAM_READ_FAILURE;
+    if (read == 0 && !bytes.empty() && bytes.size() <= UINT32_MAX) {
         StreamMem memory;
         RecordInfo parsed = info;
         if (memory.Attach(bytes.data(), static_cast<uint32_t>(bytes.size())) &&
