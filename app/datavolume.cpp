@@ -71,13 +71,11 @@ bool holds_its_kind(const std::wstring& name, const std::string& bytes)
 // Reads an imported file whole and checks it; empty, or why it is refused.
 std::wstring check_import(const std::wstring& source, const std::wstring& name, std::string& bytes)
 {
-    const int err = sys::read_whole_file(source, bytes);
-    if (err == EFBIG)
-        return sys::wformat(L"larger than %llu bytes", static_cast<unsigned long long>(sys::kWholeFileLimit));
-    if (err != 0)
-        return sys::wformat(L"cannot be read (%s)", GetWinErrorText(sys::win32_from_errno(err)).c_str());
+    const std::wstring cause = ImportReadCause(sys::read_whole_file(source, bytes));
+    if (!cause.empty())
+        return cause;
     if (!holds_its_kind(name, bytes))
-        return L"damaged or not of its kind";
+        return kNotOfItsKind;
     return {};
 }
 
@@ -93,13 +91,21 @@ int put_import(const std::wstring& destination, const std::string& bytes)
     return sys::safe_save(destination, bytes, options).error;
 }
 
-// The detail of the box and the log line of a refused import.
-std::wstring refused_text(const std::wstring& source, const std::wstring& cause)
+} // namespace
+
+std::wstring ImportReadCause(int err)
+{
+    if (err == EFBIG)
+        return sys::wformat(L"larger than %llu bytes", static_cast<unsigned long long>(sys::kWholeFileLimit));
+    if (err != 0)
+        return sys::wformat(L"cannot be read (%s)", GetWinErrorText(sys::win32_from_errno(err)).c_str());
+    return {};
+}
+
+std::wstring ImportRefusedText(const std::wstring& source, const std::wstring& cause)
 {
     return sys::wformat(L"%s was not imported: %s. It stays on KR7_DISC.", source.c_str(), cause.c_str());
 }
-
-} // namespace
 
 DataVolumeStartup::DataVolumeStartup(DataVolumeHost& host, std::wstring dataDir, std::string buildDate)
     : host_(host), dataDir_(std::move(dataDir)), buildDate_(std::move(buildDate))
@@ -224,8 +230,8 @@ void DataVolumeStartup::ImportFile(const std::wstring& sourceDir, const std::wst
     // refused one stays on the volume.
     std::string bytes;
     if (const std::wstring cause = check_import(source, name, bytes); !cause.empty()) {
-        MainLog.Log(0, refused_text(source, cause));
-        host_.MsgOk(lang::Messages::Error(), refused_text(source, cause));
+        MainLog.Log(0, ImportRefusedText(source, cause));
+        host_.MsgOk(lang::Messages::Error(), ImportRefusedText(source, cause));
         return;
     }
     if (put_import(destination, bytes) != 0) {
@@ -274,9 +280,9 @@ void DataVolumeStartup::ImportFiles(const std::wstring& sourceDir, const std::ws
             const std::wstring cause = check_import(source, name, bytes);
             if (!cause.empty()) {
                 // Refused: it stays on the volume, and the box says why.
-                MainLog.Log(0, refused_text(source, cause));
+                MainLog.Log(0, ImportRefusedText(source, cause));
                 host_.MsgOk(sys::wformat(L"Error while importing file %s", name.c_str()),
-                            refused_text(source, cause));
+                            ImportRefusedText(source, cause));
                 continue;
             }
             if (put_import(destination, bytes) != 0) {

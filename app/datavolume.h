@@ -20,6 +20,14 @@
 #include <string>
 #include <vector>
 
+// Why an import refuses a file whose whole read failed with `err` (beyond
+// the size limit, unreadable); empty for 0.
+std::wstring ImportReadCause(int err);
+// Why an import refuses a file that is damaged or not what its name says.
+inline constexpr const wchar_t* kNotOfItsKind = L"damaged or not of its kind";
+// The words of the box and the log line of a refused import.
+std::wstring ImportRefusedText(const std::wstring& source, const std::wstring& cause);
+
 class DataVolumeHost
 {
   public:

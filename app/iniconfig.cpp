@@ -1,4 +1,5 @@
 #include "app/iniconfig.h"
+#include "app/datavolume.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -499,19 +500,17 @@ namespace
 // Whether a settings file of the data disc may be taken: within the size
 // limit of files read whole, readable, and a settings text written whole
 // (stray lines, which the reader passes over, let through).
-// A refused one is logged and stays where it is.
-bool importable_settings(const std::wstring& path)
+// A refused one stays where it is; the log and `refused` say why.
+bool importable_settings(const std::wstring& path, std::vector<std::wstring>& refused)
 {
     std::string bytes;
-    const int err = sys::read_whole_file(path, bytes);
-    const wchar_t* cause = err == EFBIG                              ? L"larger than the size limit"
-                           : err != 0                                ? L"cannot be read"
-                           : !Tools::config_bytes_whole(bytes, true) ? L"damaged"
-                                                                     : nullptr;
-    if (cause == nullptr)
+    std::wstring cause = ImportReadCause(sys::read_whole_file(path, bytes));
+    if (cause.empty() && !Tools::config_bytes_whole(bytes, true))
+        cause = kNotOfItsKind;
+    if (cause.empty())
         return true;
-    MainLog.LogFormat(0, L"IniConfig: %s was not imported: %s; it stays on the data disc", path.c_str(),
-                      cause);
+    refused.push_back(ImportRefusedText(path, cause));
+    MainLog.Log(0, refused.back());
     return false;
 }
 
@@ -529,6 +528,7 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
             MainLog.LogFormat(0, L"IniConfig: %s cannot be deleted", p.c_str());
     };
 
+    refusedImports_.clear();
     const std::wstring replacement = discRoot.empty() ? std::wstring() : discRoot + L"/KR7.cfg";
     // A disc folder that is the settings folder offers the settings file
     // itself: importing it would delete it.
@@ -539,7 +539,8 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
     if (itself)
         MainLog.LogFormat(-1, L"IniConfig: %s is the settings file itself, not imported",
                           replacement.c_str());
-    if (!itself && is_file(replacement) && !settingsPath_.empty() && importable_settings(replacement)) {
+    if (!itself && is_file(replacement) && !settingsPath_.empty() &&
+        importable_settings(replacement, refusedImports_)) {
         MainLog.Log(-1, L"importing config");
         // The disc's file is taken as settings text only: its sections and
         // entries replace the document, which is then written the safe way.
@@ -560,7 +561,7 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
     const std::wstring merged[] = {discRoot.empty() ? std::wstring() : discRoot + L"/kr7ex.cfg",
                                    programFolder.empty() ? std::wstring() : programFolder + L"/hw.ini"};
     for (const std::wstring& path : merged) {
-        if (!is_file(path) || !importable_settings(path))
+        if (!is_file(path) || !importable_settings(path, refusedImports_))
             continue;
         MainLog.LogFormat(-1, L"Loading %s", path.c_str());
         Import(path);

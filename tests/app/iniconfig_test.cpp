@@ -476,7 +476,13 @@ TEST_F(IniConfigTest, StartUpRefusesADamagedOrOversizedSettingsFileOfTheDisc)
         EXPECT_EQ(Stored(L"globals", L"language"), L"ENG");
         ASSERT_TRUE(fs::exists(file));
         EXPECT_EQ(fs::file_size(file), c.content.empty() ? uint64_t{2} << 30 : c.content.size());
-        EXPECT_EQ(log.Count(file.string() + " was not imported: "), 1);
+        const std::wstring refused =
+            file.wstring() + L" was not imported: " +
+            (c.content.empty() ? L"larger than 67108864 bytes" : L"damaged or not of its kind") +
+            L". It stays on KR7_DISC.";
+        EXPECT_EQ(log.Count(sys::wide_to_utf8(refused)), 1);
+        EXPECT_EQ(store.TakeRefusedImports(), std::vector<std::wstring>{refused});
+        EXPECT_TRUE(store.TakeRefusedImports().empty());
         EXPECT_EQ(log.Count("importing config"), 0);
     }
 

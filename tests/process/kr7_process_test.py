@@ -797,11 +797,12 @@ class Kr7Process(unittest.TestCase):
         program.wait_window((lambda: not any(os.path.exists(m) for m in models)) if models else None)
         return program
 
-    def test_a_damaged_sensor_library_on_the_data_disc_is_refused_at_start_up(self):
-        """A sensor library cut short on the data disc: the start-up reads it
-        whole before it replaces anything, refuses it, says so in its box
-        (read off the screen) and the main log, and leaves both libraries
-        as they were."""
+    def test_a_damaged_sensor_library_and_settings_on_the_data_disc_are_refused_at_start_up(self):
+        """A sensor library and a settings file cut short on the data disc:
+        the start-up reads each whole before it replaces anything, refuses
+        it, says so in a box (the library's read off the screen) and the
+        main log, and leaves the instrument's files and the disc's copies as
+        they were."""
         library = os.path.join(self.work, "data", "Sensors", "sensors.json")
         os.makedirs(os.path.dirname(library))
         two = {"sensors": [{"name": "Accelerometer"}, {"name": "Velocity probe"}]}
@@ -815,20 +816,33 @@ class Kr7Process(unittest.TestCase):
         os.makedirs(disc)
         with open(os.path.join(disc, "sensors.json"), "wb") as f:
             f.write(cut)
+        settings_cut = b"[globals]\r\nlanguage=DEU\r\ncascade spec"
+        with open(os.path.join(disc, "KR7.cfg"), "wb") as f:
+            f.write(settings_cut)
         self.use_screen_display()
         program = Program(self.display, self.work, {"KR7_DATA_DISC": disc})
         self.programs.append(program)
-        refused = "%s was not imported: damaged or not of its kind. It stays on KR7_DISC." % os.path.join(
-            disc, "sensors.json")
+        refused, settings_refused = ("%s was not imported: damaged or not of its kind. It stays on KR7_DISC." %
+                                     os.path.join(disc, name) for name in ("sensors.json", "KR7.cfg"))
 
-        def box_up():
-            if refused not in program.log():
+        def boxes_up():
+            """The settings' box, closed by Enter, then the library's; each
+            read off the screen once its refusal is in the log."""
+            if settings_refused not in program.log():
                 return False
-            self.read_screen(program, (0.0, 0.25, 1.0, 0.75), r"not imported", 20, "the refusal box", psm=6)
+            self.read_screen(program, (0.0, 0.25, 1.0, 0.75), r"not imported", 20, "the settings' box", psm=6)
+            program.xdotool("windowfocus", program.window)
+            mark = len(program.log())
+            program.press_until("Return", re.escape(refused), mark, tries=4, seconds=4)
+            self.read_screen(program, (0.0, 0.25, 1.0, 0.75), r"not imported", 20, "the library's box", psm=6)
             return True
 
-        program.wait_window(box_up)
+        program.wait_window(boxes_up)
         self.assertEqual(program.log().count(refused), 1)
+        self.assertEqual(program.log().count(settings_refused), 1)
+        self.assertNotIn("importing config", program.log())
+        with open(os.path.join(disc, "KR7.cfg"), "rb") as f:
+            self.assertEqual(f.read(), settings_cut)
         with open(library, "rb") as f:
             self.assertEqual(f.read(), kept)
         with open(os.path.join(disc, "sensors.json"), "rb") as f:

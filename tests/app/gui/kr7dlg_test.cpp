@@ -699,7 +699,9 @@ TEST_P(InstrumentWindow, StartUpTellsTheDataVolumeWhichInstrumentThisIs)
 // The start-up's import from the data volume, through the window's own
 // volume work: a sensor library cut short on the volume replaces nothing,
 // stays on the volume, and the box says it was refused, not "Import OK".
-TEST_P(InstrumentWindow, ADamagedSensorLibraryOnTheDataVolumeIsRefusedAtStartUp)
+// A settings file cut short there, refused before the window opened, gets
+// its box too.
+TEST_P(InstrumentWindow, DamagedFilesOnTheDataVolumeAreRefusedAtStartUp)
 {
     const std::wstring sensors = k7700::GetSensorsDir();
     k7700::SensorList library;
@@ -722,6 +724,11 @@ TEST_P(InstrumentWindow, ADamagedSensorLibraryOnTheDataVolumeIsRefusedAtStartUp)
 
     kr7test::TempDir volume;
     kr7test::write_bytes(volume / "sensors.json", cut);
+    const std::string settingsCut = "[globals]\r\nlanguage=DEU\r\ncascade spec";
+    kr7test::write_bytes(volume / "KR7.cfg", settingsCut);
+    const std::wstring language = GlobalSettings().language;
+    // As the program's start-up does before it opens the window.
+    GlobalConfig().ImportAtStartUp(volume.path().wstring(), L"");
     std::vector<std::wstring> details;
     MainDialogHost h = host();
     h.processDataVolume = nullptr; // the window's own volume work
@@ -747,6 +754,15 @@ TEST_P(InstrumentWindow, ADamagedSensorLibraryOnTheDataVolumeIsRefusedAtStartUp)
     EXPECT_EQ(boxes_[std::find(details.begin(), details.end(), refused) - details.begin()],
               lang::Messages::Error());
     EXPECT_EQ(log_.Count(sys::wide_to_utf8(refused)), 1);
+
+    EXPECT_EQ(kr7test::read_bytes(volume / "KR7.cfg"), settingsCut);
+    EXPECT_EQ(GlobalSettings().language, language);
+    const std::wstring settingsRefused =
+        (volume / "KR7.cfg").wstring() +
+        L" was not imported: damaged or not of its kind. It stays on KR7_DISC.";
+    ASSERT_EQ(std::count(details.begin(), details.end(), settingsRefused), 1);
+    EXPECT_EQ(boxes_[std::find(details.begin(), details.end(), settingsRefused) - details.begin()],
+              lang::Messages::Error());
 }
 
 TEST_P(InstrumentWindow, TheSessionEndIsRefusedOnceAndAsked)
