@@ -98,7 +98,7 @@ std::wstring CalibChecker::Check()
     MainLog.LogFormat(0, L"Calibchecker: path = %s", path.c_str());
 
     std::string bytes;
-    const int error = sys::read_whole_file(path, bytes);
+    const int error = sys::read_bounded_file(path, bytes);
     if (error != 0) {
         if (error != ENOENT && error != ENOTDIR) {
             const std::wstring text = GetWinErrorText(sys::win32_from_errno(error));

@@ -149,7 +149,7 @@ std::wstring decode_config_bytes(const std::string& bytes)
 
 // ------------------------------------------------------------------ Config
 
-bool config_bytes_whole(const std::string& bytes)
+bool config_bytes_whole(const std::string& bytes, bool strayBytes)
 {
     if (bytes.empty())
         return false;
@@ -159,7 +159,7 @@ bool config_bytes_whole(const std::string& bytes)
         return false;
     const std::wstring text = decode_config_bytes(bytes);
     for (const wchar_t c : text) {
-        if ((c < 0x20 && c != L'\t' && c != L'\r' && c != L'\n') || c == 0x7F || c == 0xFFFD)
+        if (!strayBytes && ((c < 0x20 && c != L'\t' && c != L'\r' && c != L'\n') || c == 0x7F || c == 0xFFFD))
             return false;
     }
     // Lines that are neither sections nor entries are passed over when read;
@@ -218,7 +218,8 @@ bool Config::ReadFile(const std::wstring& path, std::vector<std::pair<std::wstri
     std::string bytes;
     // A damaged file (config_bytes_whole) gives way to its previous version,
     // and is kept aside.
-    if (path.empty() || sys::read_kept_file(path, bytes, config_bytes_whole) != 0)
+    if (path.empty() ||
+        sys::read_kept_file(path, bytes, [](const std::string& b) { return config_bytes_whole(b); }) != 0)
         return false;
     if (replace) {
         sections_.clear();

@@ -155,6 +155,8 @@ std::wstring decode_config_bytes(const std::string& bytes);
 // section among its lines (when it has any) and a last line that is a
 // section or an entry. A file cut to nothing, cut inside a character or its
 // last line, or overwritten by other bytes is not.
-bool config_bytes_whole(const std::string& bytes);
+// With `strayBytes`, control characters are let through (a file made by
+// hand or by another program, whose stray lines the reader passes over).
+bool config_bytes_whole(const std::string& bytes, bool strayBytes = false);
 
 } // namespace Tools

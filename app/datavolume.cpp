@@ -1,14 +1,19 @@
 #include "app/datavolume.h"
 
+#include <cerrno>
 #include <cstdlib>
 
+#include "core/base/json.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
 #include "files/fsutils.h"
 #include "files/utilserror.h"
+#include "platform/sys/safesave.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/wholefile.h"
+#include "platform/sys/winerror.h"
 #include "platform/sys/wintime.h"
 #include "text/langtexts.h"
 
@@ -42,7 +47,65 @@ std::wstring template_dir(const std::wstring& dataDir)
     return k7700::join_path(dataDir, L"KR7template");
 }
 
+// Whether the bytes of an imported file are what its name says. The JSON
+// files must parse; the sensor library must be a library (an object with
+// its list of sensors). The other kinds are taken as they are.
+bool holds_its_kind(const std::wstring& name, const std::string& bytes)
+{
+    const auto ends_with = [&name](std::wstring_view end) {
+        return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    if (!ends_with(L".json"))
+        return true;
+    std::string errors;
+    Json::Value root;
+    if (!k7700::json_parse_stored(errors, bytes, root))
+        return false;
+    if (name == L"sensors.json") {
+        const Json::Value* sensors = root.isObject() ? k7700::json_find(root, "sensors") : nullptr;
+        return sensors != nullptr && sensors->isArray();
+    }
+    return true;
+}
+
+// Reads an imported file whole and checks it; empty, or why it is refused.
+std::wstring check_import(const std::wstring& source, const std::wstring& name, std::string& bytes)
+{
+    const std::wstring cause = ImportReadCause(sys::read_whole_file(source, bytes));
+    if (!cause.empty())
+        return cause;
+    if (!holds_its_kind(name, bytes))
+        return kNotOfItsKind;
+    return {};
+}
+
+// Replaces `destination` with the checked bytes the safe way, keeping the
+// file it replaces as its previous version; 0 or the errno.
+int put_import(const std::wstring& destination, const std::string& bytes)
+{
+    sys::SaveOptions options;
+    options.verify = [&bytes](const std::wstring& fresh) {
+        std::string back;
+        return sys::read_whole_file(fresh, back) == 0 && back == bytes;
+    };
+    return sys::safe_save(destination, bytes, options).error;
+}
+
 } // namespace
+
+std::wstring ImportReadCause(int err)
+{
+    if (err == EFBIG)
+        return sys::wformat(L"larger than %llu bytes", static_cast<unsigned long long>(sys::kWholeFileLimit));
+    if (err != 0)
+        return sys::wformat(L"cannot be read (%s)", GetWinErrorText(sys::win32_from_errno(err)).c_str());
+    return {};
+}
+
+std::wstring ImportRefusedText(const std::wstring& source, const std::wstring& cause)
+{
+    return sys::wformat(L"%s was not imported: %s. It stays on KR7_DISC.", source.c_str(), cause.c_str());
+}
 
 DataVolumeStartup::DataVolumeStartup(DataVolumeHost& host, std::wstring dataDir, std::string buildDate)
     : host_(host), dataDir_(std::move(dataDir)), buildDate_(std::move(buildDate))
@@ -121,6 +184,13 @@ void DataVolumeStartup::ImportBackground(const std::wstring& root)
         host_.MsgOk(text, system);
     };
     k7700::FsError error;
+    // A picture beyond the size limit of files read whole is not taken: it
+    // stays on the volume.
+    if (sys::is_oversized(source)) {
+        error.error = sys::win32_from_errno(EFBIG);
+        notice(L"Copy bg1 error", error);
+        return;
+    }
     if (!k7700::copy_file(&error, source, k7700::join_path(dataDir_, L"KR7-desktop.jpg"), false, nullptr)) {
         notice(L"Copy bg1 error", error);
         return;
@@ -156,7 +226,15 @@ void DataVolumeStartup::ImportFile(const std::wstring& sourceDir, const std::wst
         host_.MsgOk(lang::Messages::Error(), e.GetText(L"\n"));
         return;
     }
-    if (k7700::copy_file_safe(source, destination, nullptr) != 0) {
+    // The whole file is read and checked before it replaces anything; a
+    // refused one stays on the volume.
+    std::string bytes;
+    if (const std::wstring cause = check_import(source, name, bytes); !cause.empty()) {
+        MainLog.Log(0, ImportRefusedText(source, cause));
+        host_.MsgOk(lang::Messages::Error(), ImportRefusedText(source, cause));
+        return;
+    }
+    if (put_import(destination, bytes) != 0) {
         host_.MsgOk(lang::Messages::Error(),
                     sys::wformat(L"Could not copy file\n%s\nto\n%s", source.c_str(), destination.c_str()));
         return;
@@ -197,13 +275,23 @@ void DataVolumeStartup::ImportFiles(const std::wstring& sourceDir, const std::ws
                 host_.MsgOk(lang::Messages::Error(), e.GetText(L"\n"));
                 continue;
             }
-        } else if (k7700::copy_file_safe(source, destination, nullptr) == 0) {
-            imported.push_back(name);
         } else {
-            // The volume keeps a file whose copy failed, so the next start
-            // tries again and nothing is lost.
-            host_.MsgOk(sys::wformat(L"Error while importing file %s", name.c_str()), std::wstring());
-            continue;
+            std::string bytes;
+            const std::wstring cause = check_import(source, name, bytes);
+            if (!cause.empty()) {
+                // Refused: it stays on the volume, and the box says why.
+                MainLog.Log(0, ImportRefusedText(source, cause));
+                host_.MsgOk(sys::wformat(L"Error while importing file %s", name.c_str()),
+                            ImportRefusedText(source, cause));
+                continue;
+            }
+            if (put_import(destination, bytes) != 0) {
+                // The volume keeps a file whose copy failed, so the next
+                // start tries again and nothing is lost.
+                host_.MsgOk(sys::wformat(L"Error while importing file %s", name.c_str()), std::wstring());
+                continue;
+            }
+            imported.push_back(name);
         }
         k7700::delete_file_code(source, nullptr);
     }

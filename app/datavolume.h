@@ -6,7 +6,11 @@
 //
 // Files are imported by moving them: a file imported successfully leaves the
 // volume, so each is applied once; a zero-length file deletes the
-// instrument's copy. A file whose copy failed stays on the volume.
+// instrument's copy. Each file is read whole and checked (the size limit of
+// files read whole, JSON that parses, a sensor library that is one) before
+// it replaces anything; the file it replaces is kept as its previous
+// version. A file refused, or whose copy failed, stays on the volume, and
+// the box and the log say why.
 //
 // What needs a window (message boxes, the busy note, the date dialog, the
 // disc check, running the command files) the host provides. The bearing
@@ -15,6 +19,14 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+// Why an import refuses a file whose whole read failed with `err` (beyond
+// the size limit, unreadable); empty for 0.
+std::wstring ImportReadCause(int err);
+// Why an import refuses a file that is damaged or not what its name says.
+inline constexpr const wchar_t* kNotOfItsKind = L"damaged or not of its kind";
+// The words of the box and the log line of a refused import.
+std::wstring ImportRefusedText(const std::wstring& source, const std::wstring& cause);
 
 class DataVolumeHost
 {

@@ -1,4 +1,5 @@
 #include "app/iniconfig.h"
+#include "app/datavolume.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -305,6 +306,10 @@ bool convert_text_file_to_utf16(const std::wstring& path)
     const int err = sys::read_whole_file(path, bytes);
     if (err == ENOENT)
         return sys::replace_whole_file(path, "\xFF\xFE") == 0;
+    // A file beyond the size limit is not read here: the document sets it
+    // aside and reads its previous version.
+    if (err == EFBIG)
+        return true;
     if (err != 0)
         return false;
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
@@ -489,6 +494,28 @@ void IniConfig::ReloadIfChanged()
         document_->ReloadIfChanged();
 }
 
+namespace
+{
+
+// Whether a settings file of the data disc may be taken: within the size
+// limit of files read whole, readable, and a settings text written whole
+// (stray lines, which the reader passes over, let through).
+// A refused one stays where it is; the log and `refused` say why.
+bool importable_settings(const std::wstring& path, std::vector<std::wstring>& refused)
+{
+    std::string bytes;
+    std::wstring cause = ImportReadCause(sys::read_whole_file(path, bytes));
+    if (cause.empty() && !Tools::config_bytes_whole(bytes, true))
+        cause = kNotOfItsKind;
+    if (cause.empty())
+        return true;
+    refused.push_back(ImportRefusedText(path, cause));
+    MainLog.Log(0, refused.back());
+    return false;
+}
+
+} // namespace
+
 void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring& programFolder)
 {
     const auto is_file = [](const std::wstring& p) {
@@ -501,6 +528,7 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
             MainLog.LogFormat(0, L"IniConfig: %s cannot be deleted", p.c_str());
     };
 
+    refusedImports_.clear();
     const std::wstring replacement = discRoot.empty() ? std::wstring() : discRoot + L"/KR7.cfg";
     // A disc folder that is the settings folder offers the settings file
     // itself: importing it would delete it.
@@ -511,7 +539,8 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
     if (itself)
         MainLog.LogFormat(-1, L"IniConfig: %s is the settings file itself, not imported",
                           replacement.c_str());
-    if (!itself && is_file(replacement) && !settingsPath_.empty()) {
+    if (!itself && is_file(replacement) && !settingsPath_.empty() &&
+        importable_settings(replacement, refusedImports_)) {
         MainLog.Log(-1, L"importing config");
         // The disc's file is taken as settings text only: its sections and
         // entries replace the document, which is then written the safe way.
@@ -532,7 +561,7 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
     const std::wstring merged[] = {discRoot.empty() ? std::wstring() : discRoot + L"/kr7ex.cfg",
                                    programFolder.empty() ? std::wstring() : programFolder + L"/hw.ini"};
     for (const std::wstring& path : merged) {
-        if (!is_file(path))
+        if (!is_file(path) || !importable_settings(path, refusedImports_))
             continue;
         MainLog.LogFormat(-1, L"Loading %s", path.c_str());
         Import(path);

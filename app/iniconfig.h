@@ -105,8 +105,13 @@ class IniConfig
     // (taken as settings text only, then deleted), the settings load with
     // reset, then "kr7ex.cfg" of the data disc (deleted) and "hw.ini" of the
     // program folder (kept) are merged and loaded. An empty disc root means
-    // the disc is not in use.
+    // the disc is not in use. A disc file that is damaged or beyond the
+    // size limit is refused: it stays on the disc, the log says why, and so
+    // does RefusedImports for the window's boxes.
     void ImportAtStartUp(const std::wstring& discRoot, const std::wstring& programFolder);
+    // The texts of the disc files the last ImportAtStartUp refused, taken
+    // once.
+    std::vector<std::wstring> TakeRefusedImports() { return std::move(refusedImports_); }
 
     // The layout file: "layout.cfg" next to the settings file.
     std::shared_ptr<Tools::Config> OpenLayoutDocument() const;
@@ -261,6 +266,7 @@ class IniConfig
     std::shared_ptr<Tools::Config> document_;
     bool saveEachSection_ = true;
     int lastSaveError_ = 0;
+    std::vector<std::wstring> refusedImports_;
     bool reportSaveFailures_ = true;
     bool saveFailureShown_ = false;
 };

@@ -34,6 +34,7 @@
 #include "platform/sys/process.h"
 #include "platform/sys/safesave.h"
 #include "platform/sys/systemrunner.h"
+#include "platform/sys/wformat.h"
 #include "text/langstore.h"
 
 namespace
@@ -93,11 +94,20 @@ class FallbackRecord
   public:
     void Note(const std::wstring& path, const std::wstring& keptAs)
     {
-        std::lock_guard lock(lock_);
-        if (logOpen_)
-            Log(path, keptAs);
+        if (keptAs.empty())
+            NoteLine(
+                sys::wformat(L"%s was damaged and its previous version was loaded; the damaged file could "
+                             L"not be set aside",
+                             path.c_str()));
         else
-            waiting_.emplace_back(path, keptAs);
+            NoteLine(sys::wformat(
+                L"%s was damaged and its previous version was loaded; the damaged file is kept as %s",
+                path.c_str(), keptAs.c_str()));
+    }
+    void NoteOversized(const std::wstring& path, const std::wstring& keptAs, uint64_t limit)
+    {
+        NoteLine(sys::wformat(L"%s is larger than %llu bytes and was not read; it is kept as %s",
+                              path.c_str(), static_cast<unsigned long long>(limit), keptAs.c_str()));
     }
     void AwaitLog()
     {
@@ -108,27 +118,23 @@ class FallbackRecord
     {
         std::lock_guard lock(lock_);
         logOpen_ = true;
-        for (const auto& [path, keptAs] : waiting_)
-            Log(path, keptAs);
+        for (const std::wstring& line : waiting_)
+            MainLog.Log(0, line);
         waiting_.clear();
     }
 
   private:
-    static void Log(const std::wstring& path, const std::wstring& keptAs)
+    void NoteLine(std::wstring line)
     {
-        if (keptAs.empty())
-            MainLog.LogFormat(0,
-                              L"%s was damaged and its previous version was loaded; the damaged file could "
-                              L"not be set aside",
-                              path.c_str());
+        std::lock_guard lock(lock_);
+        if (logOpen_)
+            MainLog.Log(0, line);
         else
-            MainLog.LogFormat(
-                0, L"%s was damaged and its previous version was loaded; the damaged file is kept as %s",
-                path.c_str(), keptAs.c_str());
+            waiting_.push_back(std::move(line));
     }
     std::mutex lock_; // logOpen_, waiting_
     bool logOpen_ = false;
-    std::vector<std::pair<std::wstring, std::wstring>> waiting_; // path, kept as
+    std::vector<std::wstring> waiting_;
 };
 
 } // namespace
@@ -190,6 +196,11 @@ bool KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
     };
     fallbacks.AwaitLog();
     sys::set_fallback_notice(&fallback);
+    static const sys::OversizeNotice oversize = [](const std::wstring& path, const std::wstring& keptAs,
+                                                   uint64_t limit) {
+        fallbacks.NoteOversized(path, keptAs, limit);
+    };
+    sys::set_oversize_notice(&oversize);
 
     IniConfig& config = GlobalConfig();
     config.SetPaths(paths.settings_file, paths.profiles_dir);

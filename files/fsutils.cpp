@@ -40,6 +40,17 @@ bool read_bytes(const std::wstring& path, std::string& bytes, bool& readFailed)
         sys::set_last_error_for_path(errno, path);
         return false;
     }
+    // A file beyond the limit of whole reads is damage: set aside, not read.
+    struct stat st {
+    };
+    if (::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) > sys::kWholeFileLimit) {
+        std::fclose(file);
+        (void)sys::set_aside_oversized(path);
+        sys::set_last_error_for_path(EFBIG, path);
+        readFailed = true;
+        return false;
+    }
     char buffer[65536];
     size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)

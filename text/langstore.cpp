@@ -90,20 +90,6 @@ class LineReader
     std::size_t pos_ = 0;
 };
 
-bool ReadWholeFile(const std::wstring& path, std::string& bytes)
-{
-    std::FILE* f = std::fopen(sys::wide_to_utf8(path).c_str(), "rb");
-    if (!f)
-        return false;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 // The value of the decimal digits after leading white space, up to the first
 // other character; 0 when there are none or the number does not fit.
 int LeadingNumber(std::wstring_view s)
@@ -432,10 +418,8 @@ LoadReport LanguageStore::ReadInto(Draft& draft, const std::wstring& path) const
     std::string bytes;
     // Saves of the file that were cut short leave fresh files beside it;
     // the load clears them.
-    const sys::LoadResult read = sys::safe_load_path(path, [&bytes](const std::wstring& file) {
-        bytes.clear();
-        return ReadWholeFile(file, bytes);
-    });
+    const sys::LoadResult read = sys::safe_load_path(
+        path, [&bytes](const std::wstring& file) { return sys::read_whole_file(file, bytes) == 0; });
     if (!read.Ok())
         return report;
     report.opened = true;

@@ -438,6 +438,9 @@ BOOL CKR7Dlg::OnInitDialog()
     // windows: the box while the volume is missing, the progress dialog
     // around each transfer.
     set_data_disc_ui(&ProgramDataDiscWindows());
+    // The disc's settings files refused before the window was there.
+    for (const std::wstring& refused : GlobalConfig().TakeRefusedImports())
+        host_.msgOk(lang::Messages::Error(), refused.c_str());
     bool calibration = false;
     if (host_.processDataVolume) {
         calibration = host_.processDataVolume();

@@ -473,6 +473,11 @@ int json_load_file(std::string& errors, const std::wstring& path, Json::Value& v
     return STREAM_OK;
 }
 
+bool json_parse_stored(std::string& errors, const std::string& bytes, Json::Value& value)
+{
+    return parse_stored_json(errors, bytes, value);
+}
+
 int json_save_file(const std::wstring& path, const Json::Value& value)
 {
     errno = 0;

@@ -178,6 +178,9 @@ struct JsonShape {
 // text that is not JSON ("The file holds no <expected>." in `errors`).
 int json_load_file(std::string& errors, const std::wstring& path, Json::Value& value, bool required,
                    const JsonShape& shape);
+// Parses the bytes of a stored file as json_load_file reads them; false with
+// the reader's messages in `errors`.
+bool json_parse_stored(std::string& errors, const std::string& bytes, Json::Value& value);
 // Indented, NaN and the infinities as tokens, a final line end.
 int json_save_file(const std::wstring& path, const Json::Value& value);
 

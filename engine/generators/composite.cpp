@@ -16,6 +16,7 @@
 #include "engine/generators/internal.h"
 #include "model/buffer/rawchannelblock.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
 
 using namespace generator_detail;
 
@@ -551,6 +552,12 @@ double parse_field(const std::string& field)
 bool ReadSineComponents(const std::wstring& path, std::vector<SineComponent>& components)
 {
     components.clear();
+    // Read line by line, but as a whole: one beyond the size limit of whole
+    // reads is set aside, not read (a line without end would fill memory).
+    if (sys::is_oversized(path)) {
+        (void)sys::set_aside_oversized(path);
+        return false;
+    }
     std::ifstream file(std::filesystem::path(sys::wide_to_utf8(path)), std::ios::binary);
     if (!file)
         return false;

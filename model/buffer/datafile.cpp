@@ -751,6 +751,29 @@ int64_t DataFileStream::Size()
     return st.st_size;
 }
 
+bool DataFileStream::NextDataExtent(int64_t at, int64_t& start, int64_t& end)
+{
+    if (!descriptor_ || at < 0 || !WriteGathered())
+        return false;
+    // A file system without holes answers `at` and the end of the file.
+    const off_t data = ::lseek(descriptor_->fd, static_cast<off_t>(at), SEEK_DATA);
+    if (data < 0 && errno == ENXIO)
+        return false; // only a hole up to the end
+    const int64_t size = Size();
+    if (data < 0) {
+        // No answer about holes: the rest is taken as data.
+        start = at;
+        end = size;
+        return at < size;
+    }
+    const off_t hole = ::lseek(descriptor_->fd, data, SEEK_HOLE);
+    if (hole <= data)
+        return false;
+    start = data;
+    end = hole;
+    return true;
+}
+
 bool DataFileStream::SeekBegin(int64_t position)
 {
     if (!descriptor_ || position < 0) {
@@ -1189,7 +1212,10 @@ void flush_folder_of(const std::wstring& path)
     ::close(fd);
 }
 
-// Copies the bytes [from, to) of `file` into a new side file, flushed.
+// Copies the bytes [from, to) of `file` into a new side file, flushed. Only
+// the stretches that hold data are copied: a hole (a sparse tail that a
+// broken file system or a runaway size left) stays a hole in the copy, so
+// the copy costs no more disc than the damaged bytes themselves.
 bool copy_to_side_file(DataFileStream& file, int64_t from, int64_t to, std::wstring& sidePath)
 {
     if (file.Path().empty())
@@ -1199,13 +1225,21 @@ bool copy_to_side_file(DataFileStream& file, int64_t from, int64_t to, std::wstr
         return false;
     sidePath = side.Path();
     std::vector<uint8_t> chunk(64 * 1024);
-    bool ok = file.SeekBegin(from);
-    for (int64_t at = from; ok && at < to;) {
-        const auto n = static_cast<uint32_t>(std::min<int64_t>(to - at, static_cast<int64_t>(chunk.size())));
-        ok = file.Read(chunk.data(), n) && side.Write(chunk.data(), n);
-        at += n;
+    bool ok = true;
+    int64_t start = 0;
+    int64_t end = 0;
+    for (int64_t at = from; ok && at < to && file.NextDataExtent(at, start, end) && start < to;
+         at = std::min(end, to)) {
+        ok = file.SeekBegin(start) && side.SeekBegin(start - from);
+        for (int64_t in = start; ok && in < std::min(end, to);) {
+            const auto n = static_cast<uint32_t>(
+                std::min<int64_t>(std::min(end, to) - in, static_cast<int64_t>(chunk.size())));
+            ok = file.Read(chunk.data(), n) && side.Write(chunk.data(), n);
+            in += n;
+        }
     }
-    ok = ok && side.Size() == to - from && side.Flush() == 0;
+    // The length of the copy is the length of the tail, holes included.
+    ok = ok && side.SetSize(to - from) && side.Size() == to - from && side.Flush() == 0;
     side.Close();
     if (!ok) {
         // Only the incomplete copy goes; the bytes stay in the data file.

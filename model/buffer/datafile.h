@@ -135,6 +135,10 @@ class DataFileStream : public Stream
     // The most parts ReadParts and ReadPartsAt take in one transfer.
     static constexpr size_t kMostParts = 64;
     int64_t Size() override;
+    // The first stretch of the file at or after `at` that holds data, as
+    // [start, end): a hole of a sparse file is skipped. False when none
+    // follows (the rest is a hole or `at` is at the end).
+    bool NextDataExtent(int64_t at, int64_t& start, int64_t& end);
     bool SeekBegin(int64_t position) override;
     bool SeekCurrent(int64_t offset) override;
     bool SeekEnd(int64_t offset) override;

@@ -378,14 +378,17 @@ void RecordWav::Load(const std::wstring& path)
     // What cut-short exports left is cleared, and a file whose RIFF/WAVE
     // header cannot be read gives way to its previous version; without a
     // whole one the file is read as it stands and its fault reported below.
-    (void)sys::safe_load_path(path, [](const std::wstring& file) {
-        const std::filesystem::path native(sys::wide_to_utf8(file));
-        std::error_code error;
-        const uint64_t size = std::filesystem::file_size(native, error);
-        std::ifstream in(native, std::ios::in | std::ios::binary);
-        WavHeader header;
-        return !error && in && header.Read(in, size) == WAV_READ_OK;
-    });
+    (void)sys::safe_load_path(
+        path,
+        [](const std::wstring& file) {
+            const std::filesystem::path native(sys::wide_to_utf8(file));
+            std::error_code error;
+            const uint64_t size = std::filesystem::file_size(native, error);
+            std::ifstream in(native, std::ios::in | std::ios::binary);
+            WavHeader header;
+            return !error && in && header.Read(in, size) == WAV_READ_OK;
+        },
+        sys::kNoSizeLimit); // a data file, read in pieces below
     try {
         stream_.close();
         stream_.clear();

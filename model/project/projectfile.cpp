@@ -158,7 +158,8 @@ int32_t ProjectAnalyser::ReadScript(const std::wstring& path)
     script_cut_ = false;
     dropped_from_script_.clear();
     std::string bytes;
-    if (sys::read_whole_file(path, bytes) != 0)
+    // One beyond the size limit is set aside unread.
+    if (sys::read_bounded_file(path, bytes) != 0)
         return STREAM_OPEN_FAILURE;
     if (bytes.size() < 8)
         return STREAM_END_OF_DATA;

@@ -1,6 +1,7 @@
 #include "model/project/projectrecorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -49,7 +50,11 @@ int32_t parse_header(Stream& from, RecordInfo& info)
 int32_t parse_header_file(const std::wstring& path, RecordInfo& info)
 {
     std::string bytes;
-    if (sys::read_whole_file(path, bytes) == 0 && !bytes.empty() && bytes.size() <= UINT32_MAX) {
+    const int read = sys::read_whole_file(path, bytes);
+    // One beyond the size limit of whole reads is no header: not parsed.
+    if (read == EFBIG)
+        return STREAM_READ_FAILURE;
+    if (read == 0 && !bytes.empty() && bytes.size() <= UINT32_MAX) {
         StreamMem memory;
         RecordInfo parsed = info;
         if (memory.Attach(bytes.data(), static_cast<uint32_t>(bytes.size())) &&

@@ -242,7 +242,7 @@ void MeasTemplateList::Load(const std::wstring& path)
     MainLog.LogFormat(-1, L"Loading %s...", path.c_str());
     templates.clear();
     std::string bytes;
-    if (sys::read_whole_file(path, bytes) == 0 && !bytes.empty()) {
+    if (sys::read_bounded_file(path, bytes) == 0 && !bytes.empty()) {
         k7700::StreamMem stream;
         stream.Attach(bytes.data(), static_cast<uint32_t>(bytes.size()));
         if (!Read(stream))

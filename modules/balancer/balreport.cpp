@@ -172,7 +172,7 @@ bool BalReport::Create(const std::wstring& folder, const ProjectBalancer* projec
         return false;
 
     std::string templ;
-    if (const int failure = sys::read_whole_file(templatePath, templ); failure != 0) {
+    if (const int failure = sys::read_bounded_file(templatePath, templ); failure != 0) {
         // A template that cannot be opened, or one that fails while it is read.
         const bool opening = failure == ENOENT || failure == EACCES || failure == EPERM;
         error_ = (opening ? lang::Messages::ErrOpenFile() : lang::Messages::ErrReadFile()) + L" (" +

@@ -241,7 +241,7 @@ bool KpUnitRelation::LoadSensitivities(const std::wstring& file)
     std::string bytes;
     int failure = IsInside(base, path) ? 0 : EACCES;
     if (failure == 0)
-        failure = sys::read_whole_file(path.wstring(), bytes);
+        failure = sys::read_bounded_file(path.wstring(), bytes);
     if (failure != 0) {
         error = L"Error open sensitivities\n" + GetWinErrorText(sys::win32_from_errno(failure));
         return false;

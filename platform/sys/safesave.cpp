@@ -21,6 +21,7 @@ namespace
 {
 
 std::atomic<const FallbackNotice*> g_notice{nullptr};
+std::atomic<const OversizeNotice*> g_oversizeNotice{nullptr};
 std::atomic<const SaveWriteHook*> g_writeHook{nullptr};
 std::atomic<const SaveFlushHook*> g_flushHook{nullptr};
 
@@ -303,7 +304,7 @@ SaveResult safe_save(const std::wstring& path, const std::string& bytes, const S
 }
 
 LoadResult safe_load_path(const std::wstring& path,
-                          const std::function<bool(const std::wstring& file)>& whole)
+                          const std::function<bool(const std::wstring& file)>& whole, uint64_t limit)
 {
     const std::filesystem::path target = to_path(path);
     // Saves of this file that were cut short left their fresh files.
@@ -312,20 +313,32 @@ LoadResult safe_load_path(const std::wstring& path,
     };
     if (::stat(target.c_str(), &st) != 0)
         return {LoadSource::None, errno};
-    if (whole(path))
+    // A file beyond the limit is not read: it goes aside at once.
+    const bool oversized = S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit;
+    std::wstring keptAs;
+    const bool setAside = oversized && set_aside_oversized(path, limit, &keptAs) == 0;
+    if (oversized) {
+        // Not read; the previous version is tried below.
+    } else if (whole(path))
         return {LoadSource::Current, 0};
     // A target that cannot be opened now may well be whole: it is not set aside.
-    if (::access(target.c_str(), R_OK) != 0)
+    else if (::access(target.c_str(), R_OK) != 0)
         return {LoadSource::None, errno};
 
     const std::wstring previous = path + kPreviousSuffix;
     const std::filesystem::path previousPath = to_path(previous);
-    if (::access(previousPath.c_str(), R_OK) != 0 || !whole(previous))
-        return {LoadSource::None, 0};
+    const int none = oversized ? EFBIG : 0;
+    if (::access(previousPath.c_str(), R_OK) != 0)
+        return {LoadSource::None, none};
+    if (is_oversized(previous, limit)) {
+        (void)set_aside_oversized(previous, limit);
+        return {LoadSource::None, none};
+    }
+    if (!whole(previous))
+        return {LoadSource::None, none};
     // The damaged file stays for inspection; the previous version takes the
     // target's name and keeps its own.
-    std::wstring keptAs;
-    if (set_aside_damaged(path, &keptAs) == 0) {
+    if (oversized ? setAside : set_aside_damaged(path, &keptAs) == 0) {
         if (::link(previousPath.c_str(), target.c_str()) != 0)
             (void)::rename(previousPath.c_str(), target.c_str());
         sync_dir(folder_of(target));
@@ -335,39 +348,49 @@ LoadResult safe_load_path(const std::wstring& path,
 }
 
 LoadResult safe_load(const std::wstring& path, std::string& bytes,
-                     const std::function<bool(const std::string& bytes)>& whole)
+                     const std::function<bool(const std::string& bytes)>& whole, uint64_t limit)
 {
     bytes.clear();
     int readError = 0;
     bool readFailed = false;
-    const LoadResult result = safe_load_path(path, [&](const std::wstring& file) {
-        std::string read;
-        const int fd = ::open(to_path(file).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            readError = errno;
-            return false;
-        }
-        char chunk[16384];
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
+    const LoadResult result = safe_load_path(
+        path,
+        [&](const std::wstring& file) {
+            std::string read;
+            const int fd = ::open(to_path(file).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
                 readError = errno;
-                readFailed = true;
-                ::close(fd);
                 return false;
             }
-            if (n == 0)
-                break;
-            read.append(chunk, static_cast<std::size_t>(n));
-        }
-        ::close(fd);
-        if (!whole(read))
-            return false;
-        bytes = std::move(read);
-        return true;
-    });
+            char chunk[16384];
+            for (;;) {
+                const ssize_t n = ::read(fd, chunk, sizeof chunk);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    readError = errno;
+                    readFailed = true;
+                    ::close(fd);
+                    return false;
+                }
+                if (n == 0)
+                    break;
+                // One that grew past the limit since it was measured.
+                if (read.size() + static_cast<std::size_t>(n) > limit) {
+                    readError = EFBIG;
+                    readFailed = true;
+                    ::close(fd);
+                    return false;
+                }
+                read.append(chunk, static_cast<std::size_t>(n));
+            }
+            ::close(fd);
+            if (!whole(read))
+                return false;
+            bytes = std::move(read);
+            return true;
+        },
+        limit);
     if (!result.Ok() && result.error == 0 && readError != 0)
         return {LoadSource::None, readError, readFailed};
     return result;
@@ -473,6 +496,32 @@ int keep_damaged_copy(const std::wstring& path, const std::string& bytes, std::w
     if (written)
         ::unlink(fresh.c_str());
     return result;
+}
+
+bool is_oversized(const std::wstring& path, uint64_t limit)
+{
+    struct stat st {
+    };
+    return ::stat(to_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<uint64_t>(st.st_size) > limit;
+}
+
+int set_aside_oversized(const std::wstring& path, uint64_t limit, std::wstring* keptAs)
+{
+    std::wstring kept;
+    const int err = set_aside_damaged(path, &kept);
+    if (err == 0) {
+        if (const OversizeNotice* notice = g_oversizeNotice.load())
+            (*notice)(path, kept, limit);
+        if (keptAs != nullptr)
+            *keptAs = kept;
+    }
+    return err;
+}
+
+void set_oversize_notice(const OversizeNotice* notice)
+{
+    g_oversizeNotice.store(notice);
 }
 
 void remove_saved_file(const std::wstring& path)

@@ -15,6 +15,7 @@
 // takes its place, and the fall-back is reported (to the caller and to the
 // installed notice hook).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,15 @@ namespace sys
 
 inline constexpr const wchar_t* kPreviousSuffix = L".backup";
 inline constexpr const wchar_t* kDamagedSuffix = L".damaged";
+
+// The size limit of every file the program reads whole (settings, layouts,
+// profiles, project scripts, record headers, libraries, language texts,
+// summaries): far above any real one. A file beyond it is damage (a runaway
+// write, a broken file system), is never read into memory and is set aside.
+inline constexpr uint64_t kWholeFileLimit = uint64_t{64} << 20;
+// For the few readers that take a data file through the load protocol and
+// read it in pieces.
+inline constexpr uint64_t kNoSizeLimit = UINT64_MAX;
 
 // The step of a save that failed.
 enum class SaveStep {
@@ -87,14 +97,20 @@ struct LoadResult {
 // damaged target is set aside as "<name>.damaged", the previous version is
 // put back under the target's name and the fall-back is announced through
 // the notice hook. A target that cannot be read for another reason (rights,
-// a failing disc) is left alone: it may well be whole.
+// a failing disc) is left alone: it may well be whole. A target (or a
+// previous version) larger than `limit` is not read at all: it is set aside
+// at once (set_aside_oversized) and the previous version tried; without a
+// whole one the result is None with EFBIG.
 LoadResult safe_load(const std::wstring& path, std::string& bytes,
-                     const std::function<bool(const std::string& bytes)>& whole);
+                     const std::function<bool(const std::string& bytes)>& whole,
+                     uint64_t limit = kWholeFileLimit);
 
 // The same for readers that take a path: `whole` reads the file it is
-// given and keeps what it read when it answers true.
+// given and keeps what it read when it answers true. A data file read in
+// pieces passes kNoSizeLimit.
 LoadResult safe_load_path(const std::wstring& path,
-                          const std::function<bool(const std::wstring& file)>& whole);
+                          const std::function<bool(const std::wstring& file)>& whole,
+                          uint64_t limit = kWholeFileLimit);
 
 // Called after a load fell back to the previous version of `path`, with the
 // name the damaged file was kept under (empty when it could not be set
@@ -126,6 +142,21 @@ int set_aside_damaged(const std::wstring& path, std::wstring* keptAs = nullptr);
 // name, never over another. 0 with the name in `keptAs` (when given), or the
 // errno of the failure.
 int keep_damaged_copy(const std::wstring& path, const std::string& bytes, std::wstring* keptAs = nullptr);
+
+// Whether `path` is a regular file of more than `limit` bytes.
+bool is_oversized(const std::wstring& path, uint64_t limit = kWholeFileLimit);
+
+// Sets the file `path`, found larger than `limit`, aside as
+// set_aside_damaged does, and tells the installed oversize notice. 0 or
+// the errno of the failed rename.
+int set_aside_oversized(const std::wstring& path, uint64_t limit = kWholeFileLimit,
+                        std::wstring* keptAs = nullptr);
+
+// Called after a file beyond its size limit was set aside; the application
+// installs one that records it. Not owned; null removes it.
+using OversizeNotice =
+    std::function<void(const std::wstring& path, const std::wstring& keptAs, uint64_t limit)>;
+void set_oversize_notice(const OversizeNotice* notice);
 
 // Removes `path` with its previous version and its damaged copies.
 void remove_saved_file(const std::wstring& path);

@@ -65,12 +65,21 @@ void sync_dir(const std::filesystem::path& dir)
 
 } // namespace
 
-int read_whole_file(const std::wstring& path, std::string& bytes)
+int read_whole_file(const std::wstring& path, std::string& bytes, uint64_t limit)
 {
     bytes.clear();
     const int fd = ::open(to_path(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<uint64_t>(st.st_size) > limit) {
+            ::close(fd);
+            return EFBIG;
+        }
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
     char chunk[16384];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -79,14 +88,30 @@ int read_whole_file(const std::wstring& path, std::string& bytes)
                 continue;
             const int err = errno;
             ::close(fd);
+            bytes.clear();
             return err;
         }
         if (n == 0)
             break;
+        // A file that grows while it is read, or one of no stated size.
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+            ::close(fd);
+            bytes.clear();
+            bytes.shrink_to_fit();
+            return EFBIG;
+        }
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
     return 0;
+}
+
+int read_bounded_file(const std::wstring& path, std::string& bytes, uint64_t limit)
+{
+    const int err = read_whole_file(path, bytes, limit);
+    if (err == EFBIG)
+        (void)set_aside_oversized(path, limit);
+    return err;
 }
 
 int replace_whole_file(const std::wstring& path, const std::string& bytes)

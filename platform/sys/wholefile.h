@@ -8,14 +8,23 @@
 // before the rename leaves its fresh file behind under a hidden name that
 // remove_stale_replacements finds.
 
+#include "platform/sys/safesave.h"
+
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace sys
 {
 
-// Reads the whole file into `bytes`; 0 or the errno of the failure.
-int read_whole_file(const std::wstring& path, std::string& bytes);
+// Reads the whole file into `bytes`; 0 or the errno of the failure. A file
+// of more than `limit` bytes is not read: EFBIG, `bytes` empty.
+int read_whole_file(const std::wstring& path, std::string& bytes, uint64_t limit = kWholeFileLimit);
+
+// As read_whole_file, for a file the program keeps for the user: one of
+// more than `limit` bytes is set aside at once (set_aside_oversized) and
+// EFBIG returned.
+int read_bounded_file(const std::wstring& path, std::string& bytes, uint64_t limit = kWholeFileLimit);
 
 // Replaces (or creates) `path` with `bytes`; 0 or the errno of the failure,
 // in which case the target is unchanged. A target that is a symbolic link is
@@ -29,7 +38,9 @@ int replace_kept_file(const std::wstring& path, const std::string& bytes);
 // Reads `path` as read_whole_file does. A file that `whole` refuses (by
 // default: one of no bytes, as only a write cut short leaves it) gives way
 // to its previous version, which is announced; without a whole previous
-// version it is read as it stands. 0, or the errno of the failed read.
+// version it is read as it stands. 0, or the errno of the failed read (EFBIG
+// for a file beyond kWholeFileLimit, set aside without a whole previous
+// version).
 int read_kept_file(const std::wstring& path, std::string& bytes,
                    const std::function<bool(const std::string& bytes)>& whole = {});
 

@@ -138,6 +138,22 @@ TEST_F(ConfigTest, ASettingsFileCutToNothingGivesWayToItsPreviousVersion)
     EXPECT_EQ(kr7test::read_bytes(dir / "s.cfg"), utf16_file(L"[MULTIPLEXER]\r\nport=1\r\n"));
 }
 
+// A settings file beyond the size limit of whole reads is set aside unread
+// and its previous version put back under its name.
+TEST_F(ConfigTest, ASettingsFileBeyondTheSizeLimitGivesWayToItsPreviousVersion)
+{
+    const std::wstring path = PathOf("s.cfg");
+    for (const wchar_t* port : {L"1", L"2"}) {
+        Tools::Config doc(path);
+        doc.Set(L"MULTIPLEXER", L"port", port);
+    }
+    std::filesystem::resize_file(dir / "s.cfg", uint64_t{2} << 30);
+    const Tools::Config back(path);
+    EXPECT_EQ(back.GetInt(L"MULTIPLEXER", L"port", 0), 1);
+    EXPECT_EQ(kr7test::read_bytes(dir / "s.cfg"), utf16_file(L"[MULTIPLEXER]\r\nport=1\r\n"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "s.cfg.damaged"), uint64_t{2} << 30);
+}
+
 // Every kind of damage gives way to the whole previous version, which is
 // put back under the file's name; the damaged file is kept aside, and what
 // passes as whole is read as it stands.

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "core/fs/filesystem.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/fakeclock.h"
+#include "platform/sys/safesave.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
@@ -14,6 +20,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
+
+// Sensor libraries as the program writes them (a list of named sensors).
+constexpr const char* kLibraryOfOne = "{\"sensors\": [{\"name\": \"A\"}]}\n";
+constexpr const char* kLibraryOfTwo = "{\"sensors\": [{\"name\": \"A\"}, {\"name\": \"B\"}]}\n";
 
 // Records what the start-up asked of the window side, as one line each.
 class RecordingHost final : public DataVolumeHost
@@ -102,33 +112,107 @@ TEST_F(DataVolume, FailedCopiesStayOnTheVolume)
 {
     put(volume() / "a.col", "red");
     put(volume() / "b.col", "blue");
-    put(volume() / "sensors.json", "[]");
-    // The disc refuses the copies of two of the files.
-    const std::vector<std::wstring> refused{(data() / "colors" / "b.col").wstring(),
-                                            (data() / "sensors" / "sensors.json").wstring()};
-    k7700::FsHooks hooks;
-    hooks.beforeStep = [&](k7700::FsStep step, const std::wstring& path) -> uint32_t {
-        if (step != k7700::FsStep::CopyData)
-            return 0;
-        for (const std::wstring& r : refused) {
-            if (path.rfind(r, 0) == 0)
-                return 112;
+    put(volume() / "sensors.json", kLibraryOfOne);
+    // The disc refuses the writes of two of the files.
+    const std::vector<std::string> refused{"/colors/.b.col.tmp", "/sensors/.sensors.json.tmp"};
+    const sys::SaveWriteHook hook = [&](int fd, const char* bytes, unsigned long count) -> long {
+        const std::string file = fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
+        for (const std::string& r : refused) {
+            if (file.find(r) != std::string::npos) {
+                errno = ENOSPC;
+                return -1;
+            }
         }
-        return 0;
+        return ::write(fd, bytes, count);
     };
-    k7700::set_fs_hooks(&hooks);
+    sys::set_save_write_hook(&hook);
     startup_.ImportFiles(volume().wstring(), L".col", (data() / "colors").wstring(), true);
     startup_.ImportFile(volume().wstring(), L"sensors.json", (data() / "sensors").wstring(), true);
-    k7700::set_fs_hooks(nullptr);
+    sys::set_save_write_hook(nullptr);
 
     EXPECT_EQ(kr7test::read_bytes(data() / "colors" / "a.col"), "red");
     EXPECT_FALSE(fs::exists(volume() / "a.col"));
     EXPECT_EQ(kr7test::read_bytes(volume() / "b.col"), "blue");
-    EXPECT_EQ(kr7test::read_bytes(volume() / "sensors.json"), "[]");
+    EXPECT_EQ(kr7test::read_bytes(volume() / "sensors.json"), kLibraryOfOne);
+    EXPECT_FALSE(fs::exists(data() / "sensors" / "sensors.json"));
     ASSERT_EQ(host_.calls.size(), 3u);
     EXPECT_EQ(host_.calls[0], L"ok Error while importing file b.col");
     EXPECT_EQ(host_.calls[1], L"list Import OK a.col");
     EXPECT_EQ(host_.calls[2].rfind(L"ok Error / Could not copy file\n", 0), 0u);
+}
+
+// An import replaces the instrument's file the safe way and keeps the one
+// it replaced as its previous version.
+TEST_F(DataVolume, AnImportKeepsTheReplacedFileAsItsPreviousVersion)
+{
+    put(data() / "sensors" / "sensors.json", kLibraryOfOne);
+    put(data() / "colors" / "a.col", "red");
+    put(volume() / "sensors.json", kLibraryOfTwo);
+    put(volume() / "a.col", "green");
+    startup_.ImportFile(volume().wstring(), L"sensors.json", (data() / "sensors").wstring(), true);
+    startup_.ImportFiles(volume().wstring(), L".col", (data() / "colors").wstring(), true);
+    EXPECT_EQ(kr7test::read_bytes(data() / "sensors" / "sensors.json"), kLibraryOfTwo);
+    EXPECT_EQ(kr7test::read_bytes(data() / "sensors" / "sensors.json.backup"), kLibraryOfOne);
+    EXPECT_EQ(kr7test::read_bytes(data() / "colors" / "a.col"), "green");
+    EXPECT_EQ(kr7test::read_bytes(data() / "colors" / "a.col.backup"), "red");
+    EXPECT_FALSE(fs::exists(volume() / "sensors.json"));
+    EXPECT_FALSE(fs::exists(volume() / "a.col"));
+    EXPECT_EQ(host_.calls,
+              (std::vector<std::wstring>{L"ok Import OK / sensors.json", L"list Import OK a.col"}));
+}
+
+// A file the import refuses replaces nothing, stays on the volume as it
+// was, and the box and the log say why; the instrument's file and its
+// previous version are untouched.
+TEST_F(DataVolume, ARefusedImportReplacesNothingAndStaysOnTheVolume)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string content; // empty: a sparse file beyond the size limit
+        const wchar_t* cause;
+    };
+    const std::vector<Case> cases{
+        {"library_cut_short", "sensors.json", std::string(kLibraryOfTwo).substr(0, 30),
+         L"damaged or not of its kind"},
+        {"json_but_no_library", "sensors.json", "[]", L"damaged or not of its kind"},
+        {"library_without_its_list", "sensors.json", "{\"sensors\": {}}", L"damaged or not of its kind"},
+        {"library_beyond_the_size_limit", "sensors.json", "", L"larger than 67108864 bytes"},
+        {"icons_that_do_not_parse", "icons.json", "{\"icons\": [", L"damaged or not of its kind"},
+        {"colours_beyond_the_size_limit", "b.col", "", L"larger than 67108864 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path());
+        host_.calls.clear();
+        const bool many = fs::path(c.file).extension() == ".col";
+        const fs::path folder = data() / (many ? "colors" : "target");
+        put(folder / c.file, "the instrument's own");
+        put(folder / (std::string(c.file) + ".backup"), "its previous version");
+        const fs::path source = volume() / c.file;
+        put(source, c.content);
+        if (c.content.empty())
+            fs::resize_file(source, uint64_t{2} << 30);
+        MainLogCapture log;
+        if (many)
+            startup_.ImportFiles(volume().wstring(), L".col", folder.wstring(), true);
+        else
+            startup_.ImportFile(volume().wstring(), sys::utf8_to_wide(c.file), folder.wstring(), true);
+
+        EXPECT_EQ(kr7test::read_bytes(folder / c.file), "the instrument's own");
+        EXPECT_EQ(kr7test::read_bytes(folder / (std::string(c.file) + ".backup")), "its previous version");
+        ASSERT_TRUE(fs::exists(source));
+        if (c.content.empty())
+            EXPECT_EQ(fs::file_size(source), uint64_t{2} << 30);
+        else
+            EXPECT_EQ(kr7test::read_bytes(source), c.content);
+        const std::wstring why =
+            source.wstring() + L" was not imported: " + c.cause + L". It stays on KR7_DISC.";
+        const std::wstring box =
+            many ? L"ok Error while importing file b.col / " + why : L"ok Error / " + why;
+        EXPECT_EQ(host_.calls, std::vector<std::wstring>{box});
+        EXPECT_EQ(log.Count(sys::wide_to_utf8(why)), 1);
+    }
 }
 
 TEST_F(DataVolume, WholeSequence)
@@ -192,6 +276,18 @@ TEST_F(DataVolume, TheBackgroundPictureBecomesTheDesktopPicture)
     fs::remove_all(data());
     startup_.ImportBackground(volume().wstring());
     EXPECT_TRUE(fs::exists(volume() / "bg.jpg"));
+    ASSERT_EQ(host_.calls.size(), 1u);
+    EXPECT_EQ(host_.calls[0].rfind(L"ok Copy bg1 error", 0), 0u);
+
+    // One beyond the size limit of files read whole stays on the volume too,
+    // and the desktop picture is not touched.
+    host_.calls.clear();
+    fs::create_directories(data());
+    put(data() / "KR7-desktop.jpg", "jpeg");
+    fs::resize_file(volume() / "bg.jpg", uint64_t{2} << 30);
+    startup_.ImportBackground(volume().wstring());
+    EXPECT_EQ(fs::file_size(volume() / "bg.jpg"), uint64_t{2} << 30);
+    EXPECT_EQ(kr7test::read_bytes(data() / "KR7-desktop.jpg"), "jpeg");
     ASSERT_EQ(host_.calls.size(), 1u);
     EXPECT_EQ(host_.calls[0].rfind(L"ok Copy bg1 error", 0), 0u);
 }

@@ -444,6 +444,58 @@ TEST_F(IniConfigTest, StartUpTakesTheDiscAndProgramFiles)
     EXPECT_EQ(r.multiplexer.baud, 9600);
 }
 
+// A settings file on the disc that is damaged or beyond the size limit
+// replaces and merges nothing, stays on the disc, and the log says so; a
+// whole one replaces the settings and keeps them as their previous version.
+TEST_F(IniConfigTest, StartUpRefusesADamagedOrOversizedSettingsFileOfTheDisc)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string content; // empty: a sparse file of 2 GB
+    };
+    const std::vector<Case> cases{
+        {"replacement_cut_inside_a_line", "KR7.cfg", "[globals]\r\nlanguage=DEU\r\ncascade spec"},
+        {"replacement_beyond_the_size_limit", "KR7.cfg", ""},
+        {"merge_cut_inside_a_line", "kr7ex.cfg", "[globals]\r\ncascade spectra=32\r\nlangu"},
+        {"merge_beyond_the_size_limit", "kr7ex.cfg", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kr7test::TempDir disc;
+        const fs::path file = disc / c.file;
+        kr7test::write_bytes(file, c.content);
+        if (c.content.empty())
+            fs::resize_file(file, uint64_t{2} << 30);
+        WriteSettings(L"[globals]\nlanguage=ENG\ncascade spectra=16\n");
+        MainLogCapture log;
+        store.SetPaths(Settings(), Profiles());
+        store.ImportAtStartUp(disc.path().wstring(), L"");
+        EXPECT_EQ(r.globals.language, L"ENG");
+        EXPECT_EQ(r.globals.cascadeSpectra, 16);
+        EXPECT_EQ(Stored(L"globals", L"language"), L"ENG");
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(fs::file_size(file), c.content.empty() ? uint64_t{2} << 30 : c.content.size());
+        const std::wstring refused =
+            file.wstring() + L" was not imported: " +
+            (c.content.empty() ? L"larger than 67108864 bytes" : L"damaged or not of its kind") +
+            L". It stays on KR7_DISC.";
+        EXPECT_EQ(log.Count(sys::wide_to_utf8(refused)), 1);
+        EXPECT_EQ(store.TakeRefusedImports(), std::vector<std::wstring>{refused});
+        EXPECT_TRUE(store.TakeRefusedImports().empty());
+        EXPECT_EQ(log.Count("importing config"), 0);
+    }
+
+    kr7test::TempDir disc;
+    kr7test::write_bytes(disc / "KR7.cfg", "[globals]\r\nlanguage=DEU\r\n");
+    store.SetPaths(Settings(), Profiles());
+    store.ImportAtStartUp(disc.path().wstring(), L"");
+    EXPECT_EQ(r.globals.language, L"DEU");
+    EXPECT_FALSE(fs::exists(disc / "KR7.cfg"));
+    Tools::Config previous(Settings() + L".backup");
+    EXPECT_EQ(previous.GetString(L"globals", L"language", L"<missing>"), L"ENG");
+}
+
 TEST_F(IniConfigTest, ADiscFolderThatIsTheSettingsFolderKeepsTheSettings)
 {
     MainLogCapture log;

@@ -199,6 +199,33 @@ TEST_F(UtilsFiles, ReadingTextFiles)
     EXPECT_EQ(TmpName(L"list.dat"), L"list.dat.tmp");
 }
 
+// A text file beyond the size limit of whole reads: refused as a read
+// failure, set aside at once, never read into memory.
+TEST_F(UtilsFiles, ATextFileBeyondTheSizeLimitIsSetAsideUnread)
+{
+    for (const bool lines : {true, false}) {
+        SCOPED_TRACE(lines ? "ReadTextLines" : "ReadWholeFile");
+        Put("huge.txt", "");
+        fs::resize_file(dir / "huge.txt", uint64_t{2} << 30);
+        std::vector<std::wstring> read{L"old"};
+        std::wstring text = L"old";
+        if (lines) {
+            EXPECT_FALSE(ReadTextLines(P("huge.txt"), read));
+            EXPECT_TRUE(read.empty());
+        } else {
+            try {
+                ReadWholeFile(P("huge.txt"), text);
+                FAIL() << "no error thrown";
+            } catch (const UtilsErrorWinError& error) {
+                EXPECT_EQ(error.GetTexts()[0], L"Error while reading file (" + P("huge.txt") + L")");
+            }
+            EXPECT_EQ(text, L"old");
+        }
+        EXPECT_FALSE(fs::exists(dir / "huge.txt"));
+        EXPECT_EQ(fs::file_size(dir / (lines ? "huge.txt.damaged" : "huge.txt.damaged1")), uint64_t{2} << 30);
+    }
+}
+
 TEST_F(UtilsFiles, Housekeeping)
 {
     fs::create_directories(dir / "log" / "empty");

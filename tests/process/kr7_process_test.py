@@ -851,6 +851,58 @@ class Kr7Process(unittest.TestCase):
         program.wait_window((lambda: not any(os.path.exists(m) for m in models)) if models else None)
         return program
 
+    def test_a_damaged_sensor_library_and_settings_on_the_data_disc_are_refused_at_start_up(self):
+        """A sensor library and a settings file cut short on the data disc:
+        the start-up reads each whole before it replaces anything, refuses
+        it, says so in a box (the library's read off the screen) and the
+        main log, and leaves the instrument's files and the disc's copies as
+        they were."""
+        library = os.path.join(self.work, "data", "Sensors", "sensors.json")
+        os.makedirs(os.path.dirname(library))
+        two = {"sensors": [{"name": "Accelerometer"}, {"name": "Velocity probe"}]}
+        with open(library, "w") as f:
+            json.dump(two, f)
+        with open(library, "rb") as f:
+            kept = f.read()
+        three = json.dumps({"sensors": two["sensors"] + [{"name": "Proximity probe"}]}).encode()
+        cut = three[:len(three) - 20]
+        disc = os.path.join(self.work, "disc")
+        os.makedirs(disc)
+        with open(os.path.join(disc, "sensors.json"), "wb") as f:
+            f.write(cut)
+        settings_cut = b"[globals]\r\nlanguage=DEU\r\ncascade spec"
+        with open(os.path.join(disc, "KR7.cfg"), "wb") as f:
+            f.write(settings_cut)
+        self.use_screen_display()
+        program = Program(self.display, self.work, {"KR7_DATA_DISC": disc})
+        self.programs.append(program)
+        refused, settings_refused = ("%s was not imported: damaged or not of its kind. It stays on KR7_DISC." %
+                                     os.path.join(disc, name) for name in ("sensors.json", "KR7.cfg"))
+
+        def boxes_up():
+            """The settings' box, closed by Enter, then the library's; each
+            read off the screen once its refusal is in the log."""
+            if settings_refused not in program.log():
+                return False
+            self.read_screen(program, (0.0, 0.25, 1.0, 0.75), r"not imported", 20, "the settings' box", psm=6)
+            program.xdotool("windowfocus", program.window)
+            mark = len(program.log())
+            program.press_until("Return", re.escape(refused), mark, tries=4, seconds=4)
+            self.read_screen(program, (0.0, 0.25, 1.0, 0.75), r"not imported", 20, "the library's box", psm=6)
+            return True
+
+        program.wait_window(boxes_up)
+        self.assertEqual(program.log().count(refused), 1)
+        self.assertEqual(program.log().count(settings_refused), 1)
+        self.assertNotIn("importing config", program.log())
+        with open(os.path.join(disc, "KR7.cfg"), "rb") as f:
+            self.assertEqual(f.read(), settings_cut)
+        with open(library, "rb") as f:
+            self.assertEqual(f.read(), kept)
+        with open(os.path.join(disc, "sensors.json"), "rb") as f:
+            self.assertEqual(f.read(), cut)
+        self.assertFalse(os.path.exists(library + ".backup"))
+
     def measure_plate_by_keys(self, program, before_point=None):
         """The deflection-shape page on the disc's plate: amplitude and phase
         of channel 1 at a typed 50 Hz, measured and saved at each corner in
@@ -1065,6 +1117,93 @@ class Kr7Process(unittest.TestCase):
                 self.assertIn("cascade spectra=16", settings_text(settings + ".backup"))
                 with open(settings + ".damaged", "rb") as f:
                     self.assertEqual(f.read(), damaged)
+
+    def test_a_file_read_whole_of_2_gb_is_set_aside_at_once_by_the_start_up_and_the_record_run(self):
+        """Each file the window's start-up or the record run reads whole,
+        replaced by a sparse file of 2 GB: it is set aside unread (moved,
+        still sparse) with one line in the main log, the program goes on,
+        and its peak memory stays below 200 MB. The times are printed."""
+        record, project, point = self.prepare_demo()
+        data = os.path.join(self.work, "data")
+        header = os.path.join(data, "KR7recorder", record, "header")
+        record_folder = os.path.dirname(header)
+        pristine = {folder: os.path.join(self.work, "copies", "pristine%d" % i)
+                    for i, folder in enumerate((project, record_folder))}
+        for folder, copy in pristine.items():
+            shutil.copytree(folder, copy)
+        limit = 64 << 20
+        # file, read by the window's start-up, read by the record run, the
+        # run's exit code (None: the run ends by itself, any code).
+        cases = [
+            (os.path.join(data, "KR7.cfg"), True, True, 0),
+            (os.path.join(data, "layout.cfg"), True, True, 0),
+            (os.path.join(data, "icons.json"), True, False, None),
+            (os.path.join(data, "fftw.wisdom"), True, True, 0),
+            (os.path.join(project, "script"), False, True, 4),
+            (os.path.join(project, "scriptex"), False, True, 0),
+            (header, False, True, None),
+        ]
+        figures = []
+
+        def oversize(path):
+            for folder, copy in pristine.items():
+                shutil.rmtree(folder)
+                shutil.copytree(copy, folder)
+            for old in glob.glob(glob.escape(path) + "*"):
+                os.remove(old)
+            with open(path, "wb"):
+                pass
+            os.truncate(path, 2 << 30)
+
+        def set_aside(path, log):
+            line = "%s is larger than %d bytes and was not read; it is kept as %s.damaged" % (path, limit, path)
+            self.assertEqual(log.count(line), 1, log[-3000:])
+            kept = os.stat(path + ".damaged")
+            self.assertEqual(kept.st_size, 2 << 30)
+            self.assertLess(kept.st_blocks * 512, 1 << 20)
+            self.assertTrue(not os.path.exists(path) or os.path.getsize(path) < limit)
+
+        for path, window, run, code in cases:
+            name = os.path.basename(path)
+            if run:
+                with self.subTest(name, way="record run"):
+                    oversize(path)
+                    mark = len(main_log(self.work))
+                    started = time.monotonic()
+                    process = subprocess.Popen([KR7, "-workdir:" + self.work, "-record:" + record,
+                                                "-proj:" + project, "-id:" + point],
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                               env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+                    try:
+                        _, status, usage = os.wait4(process.pid, 0)
+                    finally:
+                        if process.returncode is None and process.poll() is None:
+                            process.kill()
+                    seconds = time.monotonic() - started
+                    exit_code = os.waitstatus_to_exitcode(status)
+                    self.assertGreaterEqual(exit_code, 0, "ended by a signal")
+                    if code is not None:
+                        self.assertEqual(exit_code, code)
+                    set_aside(path, main_log(self.work)[mark:])
+                    self.assertLess(usage.ru_maxrss * 1024, 200 << 20)
+                    figures.append("%s, record run: %.2f s, peak %d MB, exit %d" %
+                                   (name, seconds, usage.ru_maxrss // 1024, exit_code))
+            if window:
+                with self.subTest(name, way="window start-up"):
+                    oversize(path)
+                    mark = len(main_log(self.work))
+                    started = time.monotonic()
+                    program = self.start()
+                    program.wait_log(r"opening main screen", 30, mark)
+                    seconds = time.monotonic() - started
+                    with open("/proc/%d/status" % program.process.pid) as f:
+                        peak = int(re.search(r"VmHWM:\s+(\d+) kB", f.read()).group(1)) * 1024
+                    program.stop()
+                    set_aside(path, main_log(self.work)[mark:])
+                    self.assertLess(peak, 200 << 20)
+                    figures.append("%s, window start-up: %.2f s to the launcher, peak %d MB" %
+                                   (name, seconds, peak >> 20))
+        print("\n".join(figures))
 
     def test_a_damaged_script_beside_its_previous_version_is_measured_from_that_version(self):
         """The demo project's script cut short or overwritten inside, beside

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <clocale>
 #include <cstring>
 #include <map>
@@ -231,6 +233,19 @@ TEST_F(LangStore, MissingFileChangesNothing)
     LoadText(L"[Alpha]\r\nOne=uno\r\n");
     EXPECT_FALSE(store.LoadFile(WidePath(dir / "none.txt")).opened);
     ExpectTexts({{L"Alpha.One", {L"uno", false}}});
+}
+
+// A language file beyond the size limit of whole reads is set aside unread:
+// the texts loaded before stay.
+TEST_F(LangStore, AFileBeyondTheSizeLimitIsSetAsideUnread)
+{
+    LoadText(L"[Alpha]\r\nOne=uno\r\n");
+    const std::wstring huge = Write("huge.txt", "");
+    std::filesystem::resize_file(dir / "huge.txt", uint64_t{2} << 30);
+    EXPECT_FALSE(store.LoadFile(huge).opened);
+    ExpectTexts({{L"Alpha.One", {L"uno", false}}});
+    EXPECT_FALSE(std::filesystem::exists(dir / "huge.txt"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "huge.txt.damaged"), uint64_t{2} << 30);
 }
 
 struct FormatCase {

@@ -25,6 +25,7 @@
 #include "device/links/batterychecker.h"
 #include "device/links/devcon.h"
 #include "files/datadisc.h"
+#include "files/sensorsfiles.h"
 #include "files/utilserror.h"
 #include "modules/analyzer/gui/bumptestpage.h"
 #include "platform/gui/app.h"
@@ -696,6 +697,75 @@ TEST_P(InstrumentWindow, StartUpTellsTheDataVolumeWhichInstrumentThisIs)
     GlobalInstrument().GetInstrumentInfo(expected, GetParam());
     EXPECT_EQ(written, expected);
     EXPECT_FALSE(written.type.empty());
+}
+
+// The start-up's import from the data volume, through the window's own
+// volume work: a sensor library cut short on the volume replaces nothing,
+// stays on the volume, and the box says it was refused, not "Import OK".
+// A settings file cut short there, refused before the window opened, gets
+// its box too.
+TEST_P(InstrumentWindow, DamagedFilesOnTheDataVolumeAreRefusedAtStartUp)
+{
+    const std::wstring sensors = k7700::GetSensorsDir();
+    k7700::SensorList library;
+    for (const char* name : {"Accelerometer 100 mV/g", "Velocity probe"}) {
+        k7700::SensorEntry entry;
+        std::snprintf(entry.name, sizeof entry.name, "%s", name);
+        library[name] = entry;
+    }
+    utils::WriteSensorsList(sensors, library);
+    const std::string written = kr7test::read_bytes(sys::wide_to_utf8(sensors) + "/sensors.json");
+    // The disc's library of three, cut short inside its last sensor.
+    k7700::SensorList three = library;
+    k7700::SensorEntry third;
+    std::snprintf(third.name, sizeof third.name, "%s", "Proximity probe");
+    three[third.name] = third;
+    kr7test::TempDir other;
+    utils::WriteSensorsList(other.path().wstring(), three);
+    const std::string whole = kr7test::read_bytes(other / "sensors.json");
+    const std::string cut = whole.substr(0, whole.size() - 40);
+
+    kr7test::TempDir volume;
+    kr7test::write_bytes(volume / "sensors.json", cut);
+    const std::string settingsCut = "[globals]\r\nlanguage=DEU\r\ncascade spec";
+    kr7test::write_bytes(volume / "KR7.cfg", settingsCut);
+    const std::wstring language = GlobalSettings().language;
+    // As the program's start-up does before it opens the window.
+    GlobalConfig().ImportAtStartUp(volume.path().wstring(), L"");
+    std::vector<std::wstring> details;
+    MainDialogHost h = host();
+    h.processDataVolume = nullptr; // the window's own volume work
+    h.msgOk = [&](const CString& text, const CString& detail) {
+        boxes_.push_back(text.GetString());
+        details.push_back(detail.GetString());
+    };
+    setenv("KR7_DATA_DISC", volume.path().c_str(), 1);
+    start(h);
+    unsetenv("KR7_DATA_DISC");
+
+    k7700::SensorList read;
+    utils::ReadSensorsList(sensors, read);
+    EXPECT_EQ(read.size(), 2u);
+    EXPECT_EQ(read.count("Accelerometer 100 mV/g"), 1u);
+    EXPECT_EQ(read.count("Velocity probe"), 1u);
+    EXPECT_EQ(kr7test::read_bytes(sys::wide_to_utf8(sensors) + "/sensors.json"), written);
+    EXPECT_EQ(kr7test::read_bytes(volume / "sensors.json"), cut);
+    EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), lang::Messages::ImportOk()), 0);
+    const std::wstring refused = (volume / "sensors.json").wstring() +
+                                 L" was not imported: damaged or not of its kind. It stays on KR7_DISC.";
+    ASSERT_EQ(std::count(details.begin(), details.end(), refused), 1);
+    EXPECT_EQ(boxes_[std::find(details.begin(), details.end(), refused) - details.begin()],
+              lang::Messages::Error());
+    EXPECT_EQ(log_.Count(sys::wide_to_utf8(refused)), 1);
+
+    EXPECT_EQ(kr7test::read_bytes(volume / "KR7.cfg"), settingsCut);
+    EXPECT_EQ(GlobalSettings().language, language);
+    const std::wstring settingsRefused =
+        (volume / "KR7.cfg").wstring() +
+        L" was not imported: damaged or not of its kind. It stays on KR7_DISC.";
+    ASSERT_EQ(std::count(details.begin(), details.end(), settingsRefused), 1);
+    EXPECT_EQ(boxes_[std::find(details.begin(), details.end(), settingsRefused) - details.begin()],
+              lang::Messages::Error());
 }
 
 TEST_P(InstrumentWindow, TheSessionEndIsRefusedOnceAndAsked)

@@ -8,10 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <thread>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "model/buffer/datafile.h"
 #include "model/buffer/writebudget.h"
@@ -513,6 +516,53 @@ TEST_P(DataFileDamaged, SavesMoveTheDamageAsideNextToEarlierOnes)
     ExpectTwoReadableRecords(9.0);
 }
 
+// A damaged tail that runs on into a hole of 2 GB (a size gone wild, a
+// broken file system): the bytes are kept beside the file with the hole as
+// a hole, not written out in full, and the cell goes on after its whole
+// records. (The damages that lie in a size reaching past the end of the
+// file are no damage in a file that long.)
+class DataFileSparseTail : public DataFileDamaged
+{
+};
+
+TEST_P(DataFileSparseTail, IsSetAsideWithoutFillingItsHole)
+{
+    const Bytes tail = WriteDamagedFile();
+    const uint64_t hole = uint64_t{2} << 30;
+    const Bytes end(4096, 0xCD);
+    {
+        std::fstream file(DataPath(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(fs::file_size(DataPath()) + hole));
+        file.write(reinterpret_cast<const char*>(end.data()), static_cast<std::streamsize>(end.size()));
+    }
+    const uint64_t tailSize = tail.size() + hole + end.size();
+    ASSERT_EQ(fs::file_size(DataPath()), first.size() + tailSize);
+
+    auto buffer = make_buffer(time_type());
+    buffer->Open(Folder(), L"");
+    EXPECT_EQ(buffer->GetRecordCount(), 1u);
+    WriteBudget::Instance().SetWriteFailed(false);
+    ASSERT_TRUE(commit_time(*buffer, 9.0, 90));
+    EXPECT_FALSE(WriteBudget::Instance().WriteFailed());
+    buffer->CloseDataFile();
+
+    EXPECT_EQ(file_bytes(DataPath()), join({first, NewRecord(9.0, 90)}));
+    ASSERT_EQ(fs::file_size(SidePath()), tailSize);
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(SidePath().c_str(), &st), 0);
+    EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, uint64_t{16} << 20);
+    // The damaged bytes and the bytes after the hole, each where it stood.
+    std::ifstream side(SidePath(), std::ios::binary);
+    Bytes head(tail.size());
+    side.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, tail);
+    Bytes last(end.size());
+    side.seekg(static_cast<std::streamoff>(tail.size() + hole));
+    side.read(reinterpret_cast<char*>(last.data()), static_cast<std::streamsize>(last.size()));
+    EXPECT_EQ(last, end);
+}
+
 TEST_P(DataFileDamaged, AReadingCloneLeavesTheDamageWhereItIs)
 {
     const Bytes tail = WriteDamagedFile();
@@ -534,6 +584,12 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"type_block_size_past_the_end", true, damaged_type_block_size},
                     DamageCase{"type_block_of_another_data_type", false, damaged_data_type}),
     [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(DataFile, DataFileSparseTail,
+                         testing::Values(DamageCase{"another_cell", false, damaged_cell},
+                                         DamageCase{"type_block_of_another_data_type", false,
+                                                    damaged_data_type}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataFileTest, ATypeBlockOfAnotherDataTypeIsRefused)
 {

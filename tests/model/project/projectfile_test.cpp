@@ -637,6 +637,26 @@ TEST_F(ProjectFile, ScriptThatCannotBeOpenedIsNotReplacedByTheBackup)
     EXPECT_EQ(load(), 2);
 }
 
+// A script beyond the size limit of whole reads is set aside unread (still
+// sparse): its backup loads where there is one, else the opening fails.
+TEST_F(ProjectFile, AScriptBeyondTheSizeLimitIsSetAsideUnread)
+{
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "with its backup" : "alone");
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        save_generation(1);
+        if (backup)
+            save_generation(2);
+        fs::resize_file(script(), uint64_t{2} << 30);
+        int32_t code = 0;
+        EXPECT_EQ(load(&code), backup ? 1 : -1);
+        EXPECT_EQ(code, backup ? 0 : k7700::STREAM_OPEN_FAILURE);
+        EXPECT_EQ(fs::file_size(folder() / "script.damaged"), uint64_t{2} << 30);
+        EXPECT_EQ(fs::exists(script()), backup);
+    }
+}
+
 // ---------------------------------------------------------------- crash
 
 TEST_F(ProjectFile, KilledSavesAlwaysLeaveOneWholeState)

@@ -513,6 +513,22 @@ TEST(ProjectRecorder, OpenRefusals)
     EXPECT_TRUE(path.empty());
 }
 
+// A header beyond the size limit of whole reads is set aside unread; with
+// no previous version the record is refused.
+TEST(ProjectRecorder, AHeaderBeyondTheSizeLimitIsSetAsideUnread)
+{
+    kr7test::TempDir tmp;
+    const std::wstring dir = tmp.path().wstring();
+    ASSERT_EQ(ProjectRecorder::CreateRecordDir(dir, L"huge"), 0);
+    const fs::path header = tmp / "huge" / "header";
+    fs::remove(tmp / "huge" / "header.backup");
+    fs::resize_file(header, uint64_t{2} << 30);
+    ProjectRecorder rec;
+    EXPECT_NE(rec.Open(dir, L"huge"), 0);
+    EXPECT_FALSE(rec.IsOpen());
+    EXPECT_EQ(fs::file_size(tmp / "huge" / "header.damaged"), uint64_t{2} << 30);
+}
+
 TEST(ProjectRecorder, FolderOperations)
 {
     kr7test::TempDir tmp;

@@ -363,6 +363,25 @@ TEST_F(ProfileFileTest, AFileCutToNothingGivesWayToItsPreviousVersion)
     EXPECT_EQ(sys::GetPrivateProfileStringW(L"s", L"k", L"none", path("fresh.ini").c_str()), L"3");
 }
 
+// A profile beyond the size limit of whole reads is set aside unread; its
+// previous version is read where there is one, else the defaults.
+TEST_F(ProfileFileTest, AFileBeyondTheSizeLimitIsSetAsideUnread)
+{
+    put("[s]\nk=1\n");
+    ASSERT_TRUE(sys::WritePrivateProfileStringW(L"s", L"k", L"2", path().c_str()));
+    std::filesystem::resize_file(path(), uint64_t{2} << 30);
+    EXPECT_EQ(sys::GetPrivateProfileStringW(L"s", L"k", L"none", path().c_str()), L"1");
+    EXPECT_EQ(bytes(), "[s]\nk=1\n");
+    EXPECT_EQ(std::filesystem::file_size(path() + L".damaged"), uint64_t{2} << 30);
+
+    put("", "layout.cfg");
+    std::filesystem::resize_file(path("layout.cfg"), uint64_t{2} << 30);
+    sys::ProfileFile layout;
+    EXPECT_FALSE(layout.Load(path("layout.cfg")));
+    EXPECT_EQ(sys::GetPrivateProfileStringW(L"s", L"k", L"none", path("layout.cfg").c_str()), L"none");
+    EXPECT_EQ(std::filesystem::file_size(path("layout.cfg") + L".damaged"), uint64_t{2} << 30);
+}
+
 TEST_F(ProfileFileTest, FailedWritesLeaveFilesAlone)
 {
     put("[s]\nk=1\n");

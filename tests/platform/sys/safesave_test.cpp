@@ -1,12 +1,14 @@
 #include "platform/sys/safesave.h"
 
 #include "platform/sys/codepage.h"
+#include "platform/sys/wholefile.h"
 
 #include "tests/support/fixtures.h"
 #include "tests/support/save_faults.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +27,11 @@ namespace fs = std::filesystem;
 bool whole(const std::string& bytes)
 {
     return bytes.rfind("OK", 0) == 0;
+}
+
+std::string content_of(const fs::path& file)
+{
+    return kr7test::read_bytes(file);
 }
 
 std::vector<std::string> names_in(const fs::path& dir)
@@ -276,3 +283,141 @@ TEST_F(SafeSave, ARenameTakesThePreviousVersionAlong)
 }
 
 } // namespace
+
+namespace
+{
+
+// A regular file of `size` bytes that holds nothing but a hole.
+void make_sparse(const fs::path& file, uint64_t size)
+{
+    kr7test::write_bytes(file, "");
+    fs::resize_file(file, size);
+}
+
+uint64_t allocated(const fs::path& file)
+{
+    struct stat st {
+    };
+    return ::stat(file.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : 0;
+}
+
+// Every reader of the load protocol, over a file beyond the size limit:
+// whether it asked its check about the oversized file, what it read, its
+// errno.
+struct OversizeReader {
+    const char* name;
+    // Reads `path`; the bytes read, the errno, and whether `whole` was asked
+    // about a file beyond the limit.
+    void (*read)(const std::wstring& path, std::string& bytes, int& error, bool& askedOversized);
+};
+
+bool oversized(const std::wstring& file)
+{
+    return fs::file_size(sys::wide_to_utf8(file)) > sys::kWholeFileLimit;
+}
+
+const OversizeReader kOversizeReaders[] = {
+    {"safe_load",
+     [](const std::wstring& path, std::string& bytes, int& error, bool& asked) {
+         const sys::LoadResult r = sys::safe_load(path, bytes, [&](const std::string& read) {
+             asked = asked || read.size() > sys::kWholeFileLimit;
+             return whole(read);
+         });
+         error = r.error;
+     }},
+    {"safe_load_path",
+     [](const std::wstring& path, std::string& bytes, int& error, bool& asked) {
+         const sys::LoadResult r = sys::safe_load_path(path, [&](const std::wstring& file) {
+             asked = asked || oversized(file);
+             std::string read;
+             if (sys::read_whole_file(file, read, sys::kNoSizeLimit) != 0 || !whole(read))
+                 return false;
+             bytes = read;
+             return true;
+         });
+         error = r.error;
+     }},
+    {"read_kept_file", [](const std::wstring& path, std::string& bytes, int& error,
+                          bool&) { error = sys::read_kept_file(path, bytes, whole); }},
+};
+
+} // namespace
+
+// A file beyond the limit of whole reads is set aside unread, told once,
+// and its previous version takes its place where there is a whole one; an
+// oversized previous version goes aside as well. What was set aside before
+// stays.
+TEST_F(SafeSave, AFileBeyondTheSizeLimitIsSetAsideUnreadAndThePreviousVersionUsed)
+{
+    enum class Previous { None, Whole, Oversized };
+    for (const OversizeReader& reader : kOversizeReaders) {
+        for (const Previous previous : {Previous::None, Previous::Whole, Previous::Oversized}) {
+            SCOPED_TRACE(std::string(reader.name) + " previous " +
+                         std::to_string(static_cast<int>(previous)));
+            kr7test::TempDir dir;
+            const fs::path file = dir / "KR7.cfg";
+            make_sparse(file, uint64_t{2} << 30);
+            kr7test::write_bytes(dir / "KR7.cfg.damaged", "OK kept before");
+            if (previous == Previous::Whole)
+                kr7test::write_bytes(dir / "KR7.cfg.backup", "OK previous");
+            if (previous == Previous::Oversized)
+                make_sparse(dir / "KR7.cfg.backup", sys::kWholeFileLimit + 1);
+
+            std::vector<std::wstring> oversizeTold;
+            std::vector<std::wstring> fallbackTold;
+            const sys::OversizeNotice oversize = [&](const std::wstring& path, const std::wstring& keptAs,
+                                                     uint64_t) {
+                oversizeTold.push_back(path + L" " + keptAs);
+            };
+            const sys::FallbackNotice fallback = [&](const std::wstring& path, const std::wstring&) {
+                fallbackTold.push_back(path);
+            };
+            sys::set_oversize_notice(&oversize);
+            sys::set_fallback_notice(&fallback);
+            std::string bytes;
+            int error = -1;
+            bool asked = false;
+            reader.read(file.wstring(), bytes, error, asked);
+            sys::set_oversize_notice(nullptr);
+            sys::set_fallback_notice(nullptr);
+
+            EXPECT_FALSE(asked);
+            EXPECT_EQ(kr7test::read_bytes(dir / "KR7.cfg.damaged"), "OK kept before");
+            ASSERT_TRUE(fs::exists(dir / "KR7.cfg.damaged1"));
+            EXPECT_EQ(fs::file_size(dir / "KR7.cfg.damaged1"), uint64_t{2} << 30);
+            EXPECT_LT(allocated(dir / "KR7.cfg.damaged1"), uint64_t{1} << 20);
+            std::vector<std::wstring> expectedTold{file.wstring() + L" " +
+                                                   (dir / "KR7.cfg.damaged1").wstring()};
+            if (previous == Previous::Whole) {
+                EXPECT_EQ(error, 0);
+                EXPECT_EQ(bytes, "OK previous");
+                EXPECT_EQ(content_of(file), "OK previous");
+                EXPECT_EQ(fallbackTold, std::vector<std::wstring>{file.wstring()});
+            } else {
+                EXPECT_EQ(error, EFBIG);
+                EXPECT_TRUE(bytes.empty());
+                EXPECT_FALSE(fs::exists(file));
+                EXPECT_TRUE(fallbackTold.empty());
+            }
+            if (previous == Previous::Oversized) {
+                EXPECT_FALSE(fs::exists(dir / "KR7.cfg.backup"));
+                EXPECT_EQ(fs::file_size(dir / "KR7.cfg.backup.damaged"), sys::kWholeFileLimit + 1);
+                expectedTold.push_back((dir / "KR7.cfg.backup").wstring() + L" " +
+                                       (dir / "KR7.cfg.backup.damaged").wstring());
+            }
+            EXPECT_EQ(oversizeTold, expectedTold);
+        }
+    }
+}
+
+// A data file read in pieces passes no limit: it is read, not set aside.
+TEST_F(SafeSave, ADataFileOfTheLoadProtocolHasNoSizeLimit)
+{
+    make_sparse(dir_ / "record.wav", sys::kWholeFileLimit + 1);
+    int asked = 0;
+    const sys::LoadResult result = sys::safe_load_path(
+        (dir_ / "record.wav").wstring(), [&](const std::wstring&) { return ++asked > 0; }, sys::kNoSizeLimit);
+    EXPECT_EQ(result.source, sys::LoadSource::Current);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"record.wav"});
+}
