@@ -52,6 +52,11 @@ class ZoktEnvelopeChain
 
     bool Init(const IntegrationScale* owner, const FilterNode* source);
     bool Connect(const FilterRequest& request, const FilterNode*& node);
+    // Appends the coefficient files the stages of Connect read for
+    // `request` (its high-pass and low-pass stages, and those of its
+    // envelope chain), so that a measurement can check them before it
+    // starts.
+    static void CoefFiles(const FilterRequest& request, std::vector<std::wstring>& files);
     void Process();
     float SettlingTime() const;
     void Clear();
@@ -80,6 +85,11 @@ class ChannelFilterBank
     // the request's path (left as given when the rate cannot be reached).
     // Coefficient-file errors throw std::runtime_error.
     bool Connect(const FilterRequest& request, const FilterNode*& node);
+    // Appends the coefficient files the stages of Connect read for
+    // `request` (its high-pass and low-pass stages, and those of its
+    // envelope chain), so that a measurement can check them before it
+    // starts.
+    static void CoefFiles(const FilterRequest& request, std::vector<std::wstring>& files);
     bool ConnectCentred(const FilterRequest& request, const FilterNode*& real, const FilterNode*& imaginary);
     void ProcessAll();
     // ProcessAll on each bank of several channels, with the channels' equal
