@@ -119,7 +119,7 @@ TEST_F(Bank, ResampleThroughTheStandardRate)
 // The files CoefFiles names for a request are those Connect reads: with
 // only them in the coefficient folder the request connects, and without
 // any one of them its connection fails naming that file.
-TEST(BankCoefFiles, AreTheFilesConnectReads)
+TEST_F(Bank, CoefFilesAreTheFilesConnectReads)
 {
     struct Case {
         const char* what;
@@ -127,12 +127,7 @@ TEST(BankCoefFiles, AreTheFilesConnectReads)
         std::vector<std::wstring> files;
     };
     const auto make = [](int fs, float f1, int integration, float f2, uint8_t iso) {
-        FilterRequest r;
-        r.channel = 1;
-        r.fs = fs;
-        r.f1 = f1;
-        r.integration = integration;
-        r.f2 = f2;
+        FilterRequest r = request(fs, f1, integration, f2);
         r.iso = iso;
         return r;
     };
@@ -186,7 +181,6 @@ TEST(BankCoefFiles, AreTheFilesConnectReads)
             std::filesystem::rename(folder.path() / "aside", folder.path() / name);
         }
     }
-    SetCoefDirectory(L"");
 }
 
 TEST(ZoktProcessor, EmitsMinimumAndMaximumInTimeOrder)
