@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/modultable.h"
+#include "dsp/coeffiles.h"
 #include "engine/sources/recordmaker.h"
 #include "engine/sources/signalsourcegenerator.h"
 #include "model/project/projectrecorder.h"
@@ -216,6 +217,37 @@ TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
         EXPECT_EQ(log_.Count("MeasLoop BEGIN"), loops) << "a connection was tried";
         EXPECT_FALSE(dialog_->Page()->IsMeasuring());
     }
+}
+
+// The analyser measuring the record where the filter coefficient files
+// cannot be read: START is refused naming the first file its spectrum's
+// filters read (one box, one "Start refused" line), and nothing is measured; with the files found again the
+// same START measures.
+TEST_P(WithoutBoard, TheAnalyserWithoutItsCoefficientFilesRefusesStartNamingOne)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    ASSERT_EQ(Shown().size(), 1u);
+    kr7test::TempDir assets;
+    const std::wstring folder = (assets.path() / "KR7coef").wstring();
+    SetCoefDirectory(folder);
+    const int loops = log_.Count("MeasLoop BEGIN");
+    std::wstring box = StartAndTakeTheBox();
+    SetCoefDirectory(L"");
+    std::replace(box.begin(), box.end(), L'\n', L' ');
+    // The first its spectrum reads: the integrating high-pass.
+    const std::wstring reason = L"cannot read the filter coefficients " + folder + L"/ihp.txt";
+    EXPECT_EQ(box.substr(0, box.find(L'|')), lang::Messages::Error());
+    EXPECT_NE(box.find(reason), std::wstring::npos) << sys::wide_to_utf8(box);
+    EXPECT_EQ(log_.Count("Start refused: " + sys::wide_to_utf8(reason)), 1) << log_.Text();
+    EXPECT_EQ(log_.Count("MeasLoop BEGIN"), loops);
+    EXPECT_FALSE(Holds(Shown()[0]));
+
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring() && Holds(Shown()[0]); }));
+    EXPECT_NEAR(spectrum_peak(*Shown()[0]).hz, kRecordToneHz, Shown()[0]->GetResolution() * 1.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WithoutBoard, ::testing::Values(0), uitest::LayoutName);
