@@ -52,11 +52,6 @@ class ZoktEnvelopeChain
 
     bool Init(const IntegrationScale* owner, const FilterNode* source);
     bool Connect(const FilterRequest& request, const FilterNode*& node);
-    // Appends the coefficient files the stages of Connect read for
-    // `request` (its high-pass and low-pass stages, and those of its
-    // envelope chain), so that a measurement can check them before it
-    // starts.
-    static void CoefFiles(const FilterRequest& request, std::vector<std::wstring>& files);
     void Process();
     float SettlingTime() const;
     void Clear();
