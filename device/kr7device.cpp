@@ -99,6 +99,11 @@ void KR7Device::SetBoardPresence(BoardPresence presence)
     board_presence = std::move(presence);
 }
 
+bool KR7Device::BoardsPresent()
+{
+    return boards_present();
+}
+
 // ---------------------------------------------------------------- watchdog
 
 KR7Device::Watchdog::Watchdog(uint32_t board, std::shared_ptr<Resetator> resetator)

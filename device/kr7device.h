@@ -79,6 +79,10 @@ class KR7Device
     // is tried (and its connection times out as a board's does).
     using BoardPresence = std::function<bool()>;
     static void SetBoardPresence(BoardPresence presence);
+    // False only where the installed presence says no board was found: the
+    // check a board module's start makes, for the pages that measure from
+    // the boards alone.
+    static bool BoardsPresent();
 
     // Header checks.
     enum HeadCheck : int32_t { HEAD_OK = 0, HEAD_SIGN = 1, HEAD_CHSUM = 2, HEAD_NR = 3 };

@@ -1,5 +1,6 @@
 #include "dsp/coeffiles.h"
 
+#include "core/log/logger.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/process.h"
 
@@ -227,6 +228,45 @@ CoefReadResult read_coef_block(const std::wstring& path, double key, bool useLas
     }
     result.status = CoefReadStatus::Ok;
     return result;
+}
+
+std::string coef_read_failure(const std::wstring& path, const CoefReadResult& result, const CoefBlock& block)
+{
+    CoefReadStatus status = result.status;
+    // The sections are used as read; one whose a0 is 0 cannot be normalised.
+    for (int s = 0; status == CoefReadStatus::Ok && s < kCoefSections; ++s) {
+        if (block.taps[6 * s + 3] == 0.0)
+            status = CoefReadStatus::Format;
+    }
+    switch (status) {
+    case CoefReadStatus::OpenFailed:
+        MainLog.LogFormat(0, L"ERROR READ FILTER COEFS %s (%s)", path.c_str(),
+                          sys::utf8_to_wide(std::strerror(result.errorNumber)).c_str());
+        return "cannot read the filter coefficients " + sys::wide_to_utf8(path);
+    case CoefReadStatus::Format:
+        MainLog.LogFormat(0, L"ERROR READ FILTER COEFS %s FORMAT", path.c_str());
+        return "damaged filter coefficients " + sys::wide_to_utf8(path);
+    case CoefReadStatus::NoBlock:
+    case CoefReadStatus::Ok:
+        break;
+    }
+    return std::string();
+}
+
+std::string check_coef_file(const std::wstring& path)
+{
+    CoefBlock block;
+    const CoefReadResult r = read_coef_block(path, 0.0, true, CoefBlankLines::LineFeedSpaceTab, block);
+    return coef_read_failure(path, r, block);
+}
+
+std::string check_coef_files(const std::vector<std::wstring>& paths)
+{
+    for (const std::wstring& path : paths) {
+        if (std::string failure = check_coef_file(path); !failure.empty())
+            return failure;
+    }
+    return std::string();
 }
 
 } // namespace SignalAnalysis

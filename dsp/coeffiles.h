@@ -13,6 +13,7 @@
 // stands between them is skipped.
 
 #include <string>
+#include <vector>
 
 // The coefficient directory "KR7coef": set once at start-up, before any
 // thread runs. Until then it is $KR7_ASSETS/KR7coef when that variable is
@@ -68,5 +69,20 @@ CoefReadResult read_coef_block(const std::wstring& path, double key, bool useLas
 
 // The numbers of a line in order, at most `max` of them; returns the count.
 int scan_numbers(const char* line, double* out, int max);
+
+// Why a filter cannot be made from the coefficient file at `path`, after
+// reading it gave `result`: "cannot read the filter coefficients PATH" (it
+// could not be opened) or "damaged filter coefficients PATH" (a block cut
+// short or without its numbers, or a section whose a0 is 0), each logged
+// once as "ERROR READ FILTER COEFS ..."; empty for a block read whole or a
+// key above every block.
+std::string coef_read_failure(const std::wstring& path, const CoefReadResult& result, const CoefBlock& block);
+
+// The check a measurement makes before it starts: the first block of the
+// coefficient file at `path` read as a filter's set-up reads it; empty when
+// it serves, else the words of coef_read_failure.
+std::string check_coef_file(const std::wstring& path);
+// check_coef_file over `paths` in order: the words of the first that fails.
+std::string check_coef_files(const std::vector<std::wstring>& paths);
 
 } // namespace SignalAnalysis

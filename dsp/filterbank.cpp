@@ -1,6 +1,7 @@
 #include "dsp/filterbank.h"
 
 #include "core/base/freqtables.h"
+#include "dsp/coeffiles.h"
 
 #include <algorithm>
 
@@ -183,6 +184,26 @@ const FilterNode* ChannelFilterBank::HighPassStep(const FilterNode* node, const 
         return &s.node;
     highPass_.pop_back();
     return node;
+}
+
+void ChannelFilterBank::CoefFiles(const FilterRequest& request, std::vector<std::wstring>& files)
+{
+    const auto add = [&files](std::wstring path) {
+        if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end())
+            files.push_back(std::move(path));
+    };
+    if (request.f1 != 0.0f)
+        add(high_pass_coef_path(request.integration, request.iso != 0));
+    if (request.resample)
+        return; // band-limited by the rate steps, then the high-pass only
+    if (!needs_no_low_pass(request.f2, request.fs))
+        add(GetLpCoefPath(request.iso != 0));
+    if (!request.zoktDomain)
+        return;
+    if (request.zoktF1 != 0.0f)
+        add(high_pass_coef_path(request.zoktIntegration, request.iso != 0));
+    if (!needs_no_low_pass(request.zoktF2, request.zoktFs))
+        add(GetLpCoefPath(request.iso != 0)); // the iso of the node it grows from
 }
 
 bool ChannelFilterBank::Connect(const FilterRequest& request, const FilterNode*& node)

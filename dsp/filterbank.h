@@ -80,6 +80,11 @@ class ChannelFilterBank
     // the request's path (left as given when the rate cannot be reached).
     // Coefficient-file errors throw std::runtime_error.
     bool Connect(const FilterRequest& request, const FilterNode*& node);
+    // Appends the coefficient files the stages of Connect read for
+    // `request` (its high-pass and low-pass stages, and those of its
+    // envelope chain), so that a measurement can check them before it
+    // starts.
+    static void CoefFiles(const FilterRequest& request, std::vector<std::wstring>& files);
     bool ConnectCentred(const FilterRequest& request, const FilterNode*& real, const FilterNode*& imaginary);
     void ProcessAll();
     // ProcessAll on each bank of several channels, with the channels' equal

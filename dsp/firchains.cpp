@@ -227,6 +227,20 @@ void InterpolatorSet::Connect(const FilterRequest& request, const FilterNode*& n
 
 // ---------------------------------------------------------------- IirStage
 
+std::wstring high_pass_coef_path(int integration, bool iso)
+{
+    switch (integration) {
+    case 0:
+        return GetHpCoefPath(iso);
+    case 1:
+        return GetIhpCoefPath(iso);
+    case 2:
+        return GetIihpCoefPath();
+    default:
+        return std::wstring();
+    }
+}
+
 bool IirStage::InitHighPass(const FilterNode* source, bool iso, float fc, int integration, double kSingle,
                             double kDouble)
 {
@@ -246,18 +260,8 @@ bool IirStage::InitHighPass(const FilterNode* source, bool iso, float fc, int in
         node.f1 = fc;
         node.integration = integration;
     }
-    std::wstring path;
-    switch (integration) {
-    case 0:
-        path = GetHpCoefPath(node.iso != 0);
-        break;
-    case 1:
-        path = GetIhpCoefPath(node.iso != 0);
-        break;
-    case 2:
-        path = GetIihpCoefPath();
-        break;
-    default:
+    const std::wstring path = high_pass_coef_path(integration, node.iso != 0);
+    if (path.empty()) {
         MainLog.Log(0, L"HP I ERR");
         throw std::runtime_error("HP I ERR");
     }
@@ -312,25 +316,11 @@ bool IirStage::ReadCoefFile(const std::wstring& path, float key, bool useLast)
 {
     using namespace SignalAnalysis;
     CoefBlock block;
-    CoefReadResult r = read_coef_block(path, key, useLast, CoefBlankLines::LineFeedSpaceTab, block);
-    // The sections are used as read; one whose a0 is 0 cannot be normalised.
-    for (int s = 0; r.status == CoefReadStatus::Ok && s < kCoefSections; ++s) {
-        if (block.taps[6 * s + 3] == 0.0)
-            r.status = CoefReadStatus::Format;
-    }
-    switch (r.status) {
-    case CoefReadStatus::OpenFailed:
-        MainLog.LogFormat(0, L"ERROR READ FILTER COEFS %s (%s)", path.c_str(),
-                          sys::utf8_to_wide(std::strerror(r.errorNumber)).c_str());
-        throw std::runtime_error("cannot read the filter coefficients " + sys::wide_to_utf8(path));
-    case CoefReadStatus::Format:
-        MainLog.LogFormat(0, L"ERROR READ FILTER COEFS %s FORMAT", path.c_str());
-        throw std::runtime_error("damaged filter coefficients " + sys::wide_to_utf8(path));
-    case CoefReadStatus::NoBlock:
-        return false;
-    case CoefReadStatus::Ok:
-        break;
-    }
+    const CoefReadResult r = read_coef_block(path, key, useLast, CoefBlankLines::LineFeedSpaceTab, block);
+    if (const std::string failure = coef_read_failure(path, r, block); !failure.empty())
+        throw std::runtime_error(failure);
+    if (r.status != CoefReadStatus::Ok)
+        return false; // the key lies above every block
     std::memcpy(taps, block.taps, sizeof taps);
     gainIn = block.gainIn;
     gainOut = block.gainOut;

@@ -184,6 +184,11 @@ class InterpolatorSet : public StageList<FilterInterpolator>
     const FilterNode* source_ = nullptr;
 };
 
+// The coefficient file of a high-pass stage: "hp" without integration,
+// "ihp" integrating once, "iihp" twice ("iso" variants of the first two);
+// empty for any other integration.
+std::wstring high_pass_coef_path(int integration, bool iso);
+
 // Five biquad sections between an input and an output gain, from a
 // coefficient file.
 class IirStage

@@ -11,6 +11,7 @@
 #include "dsp/processors/densityprocessor.h"
 #include "dsp/processors/dependentprocessor.h"
 #include "dsp/processors/mcaprocessor.h"
+#include "dsp/processors/octaveprocessors.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
@@ -573,6 +574,23 @@ void HwModul::ConnectInputs()
             MainLog.LogFormat(0, L"HwModul: the input of channel %d is not connected", item.channel);
         else
             ConnectPhases(item, request);
+    }
+}
+
+void HwModul::CoefFiles(std::vector<std::wstring>& files) const
+{
+    // The inputs ConnectInputs asks of the hub, at the module's rate.
+    for (const Item& item : items_) {
+        if (item.processor->IsRecording() || !item.processor->IsDependencyValid())
+            continue;
+        const FilterRequest request = SignalAnalysis::input_request(item.processor->Cell(), sampleRate_);
+        ChannelFilterBank::CoefFiles(request, files);
+        if (dynamic_cast<const SignalAnalysis::OctaveBankProcessor*>(item.processor.get()) != nullptr) {
+            const int bands = SignalAnalysis::octave_bank_settings(item.processor->Cell()).bandsPerOctave;
+            const std::wstring path = SignalAnalysis::GetOctaveBandCoefPath(bands);
+            if (std::find(files.begin(), files.end(), path) == files.end())
+                files.push_back(path);
+        }
     }
 }
 

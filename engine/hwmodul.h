@@ -79,6 +79,10 @@ class HwModul : public KR7Device, public RecordInput
     // Asks the source for the module's rate and the processors' channels
     // and offers the processors to the count-down.
     bool EndInitialisation(std::vector<CString>& errors);
+    // Appends the coefficient files the filters of the module's processors
+    // read when the pass connects their inputs (the high-pass and low-pass
+    // stages of each input, the band designs of an octave bank).
+    void CoefFiles(std::vector<std::wstring>& files) const;
 
     // Starts the measuring loop of one pass at the current position.
     bool Start();

@@ -15,6 +15,7 @@
 #include "device/instrument/modulsettings.h"
 #include "device/links/multiplexer.h"
 #include "device/links/temperatureboard.h"
+#include "dsp/coeffiles.h"
 #include "dsp/processors/innerreadingtap.h"
 #include "dsp/processors/mcaprocessor.h"
 #include "dsp/processors/merolprocessor.h"
@@ -38,6 +39,7 @@
 #include "model/project/machineclass.h"
 #include "online/onlinecfg.h"
 #include "online/onlineio.h"
+#include "platform/sys/codepage.h"
 #include "text/channelnames.h"
 #include "text/langtexts.h"
 
@@ -1143,9 +1145,28 @@ std::vector<std::shared_ptr<InstrumentStatus>> MeasEngine::GetModuls()
     return list;
 }
 
-bool MeasEngine::Start(std::vector<CString>& /*errors*/)
+bool MeasEngine::CheckCoefFiles(std::vector<CString>& errors)
+{
+    std::vector<std::wstring> files;
+    {
+        std::lock_guard guard(devicesLock_);
+        for (const Device& d : devices_)
+            d.device->CoefFiles(files);
+    }
+    const std::string failure = SignalAnalysis::check_coef_files(files);
+    if (failure.empty())
+        return true;
+    errors.push_back(CString(sys::utf8_to_wide(failure).c_str()));
+    return false;
+}
+
+bool MeasEngine::Start(std::vector<CString>& errors)
 {
     std::lock_guard life(lifeCycle_);
+    // A filter whose coefficient file cannot serve would fail the modules'
+    // set-up after the start: said before anything runs instead.
+    if (!CheckCoefFiles(errors))
+        return false;
     // A run still going is stopped and its worker joined first: two
     // workers never drive the same devices.
     if (running_)

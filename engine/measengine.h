@@ -177,7 +177,14 @@ class MeasEngine
     bool HasData() const;
     bool EndInitialisation(std::vector<CString>& errors);
     std::vector<std::shared_ptr<InstrumentStatus>> GetModuls();
+    // False with the reason in `errors`, and nothing started, when a
+    // coefficient file the modules' filters read cannot serve (see
+    // CheckCoefFiles).
     bool Start(std::vector<CString>& errors);
+    // Every coefficient file the modules' filters will read is read as
+    // their set-up reads it; false at the first that cannot serve, its
+    // words ("cannot read the filter coefficients PATH") in `errors`.
+    bool CheckCoefFiles(std::vector<CString>& errors);
     // Called on the worker thread when a run has ended (IsRunning is false
     // by then), so that a page need not wait for its next tick to see it.
     // Set before Start.

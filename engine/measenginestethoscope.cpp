@@ -7,6 +7,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "dsp/audioresample.h"
+#include "dsp/coeffiles.h"
 #include "engine/sources/signalsource.h"
 #include "platform/sys/codepage.h"
 #include "text/errortexts.h"
@@ -102,6 +103,16 @@ bool MeasEngineStethoscope::PrepareSession(std::vector<CString>& errors)
     trigger.amplitude = 0;
 
     k7700::SignalSourceSettings& request = SourceRequest();
+    // The band filters of ultrasound are read from coefficient files: one
+    // that cannot serve is said now, as a measurement's start says it,
+    // instead of playing silence.
+    if (ultrasound_) {
+        const std::string failure = SignalAnalysis::check_coef_files(UltrasoundDemodulator::CoefFiles());
+        if (!failure.empty()) {
+            errors.push_back(CString(sys::utf8_to_wide(failure).c_str()));
+            return false;
+        }
+    }
     // A stored signal plays at its own rate: one below what ultrasound
     // needs is said at once, with both rates.
     if (ultrasound_ && !source->CanDeliverSampleRate(kUltrasoundRate) &&

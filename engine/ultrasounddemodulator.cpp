@@ -1,6 +1,7 @@
 #include "engine/ultrasounddemodulator.h"
 
 #include "dsp/audioresample.h"
+#include "dsp/coeffiles.h"
 
 #include <algorithm>
 
@@ -25,6 +26,13 @@ UltrasoundDemodulator::UltrasoundDemodulator(const double* input, int n, double 
              lowPass_.InitLowPass(false, fs, kBandHigh);
     bandList_.reserve(kListLength + std::size_t(n_));
     mixedList_.reserve(kListLength + std::size_t(n_));
+}
+
+std::vector<std::wstring> UltrasoundDemodulator::CoefFiles()
+{
+    // The designs InitHighPass (no integration) and InitLowPass read without
+    // the "iso" variant.
+    return {GetHpCoefPath(false), GetLpCoefPath(false)};
 }
 
 void UltrasoundDemodulator::Step(UltrasoundResult& result)

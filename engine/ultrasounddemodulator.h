@@ -8,6 +8,7 @@
 #include "dsp/iirfilter.h"
 #include "dsp/tones.h"
 
+#include <string>
 #include <vector>
 
 // What the ultrasound page shows: the band's peak and crest factor, the
@@ -35,6 +36,9 @@ class UltrasoundDemodulator
     // cannot be set up.
     UltrasoundDemodulator(const double* input, int n, double fs, int size = 1);
     bool IsReady() const { return ready_; }
+    // The coefficient files of the band filters (the plain high-pass and
+    // low-pass designs), which a playback checks before it starts.
+    static std::vector<std::wstring> CoefFiles();
 
     // One block into `result`.
     void Step(UltrasoundResult& result);

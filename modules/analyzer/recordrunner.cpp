@@ -270,6 +270,10 @@ void RecordRunner::StartMeasuring()
 {
     std::vector<CString> errors;
     if (!engine_->Start(errors)) {
+        // A filter's coefficient file that cannot serve is found before
+        // the start, in the words of a module's set-up error.
+        for (const CString& error : errors)
+            MainLog.LogFormat(0, L"set-up error: %s", error.GetString());
         SetError(kStartFailed);
         return;
     }

@@ -6,6 +6,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/modulsettings.h"
+#include "dsp/coeffiles.h"
 #include "engine/sources/signalsource.h"
 
 KpEngine::KpEngine(Instrument& instrument) : instrument_(instrument)
@@ -57,6 +58,16 @@ void KpEngine::Stop()
     // Before a source is bound the loop has nothing to stop through.
     if (Source() == nullptr)
         StopMeasLoop();
+}
+
+std::string KpEngine::CoefFileFailure(const KpSettings& settings)
+{
+    // The integration SetupMeasurement takes from the unit relation.
+    double factor = 1.0;
+    int32_t integration = 0;
+    if (!KpRelateUnits(settings.meas.sensor.unit, settings.output.unit, factor, integration))
+        return std::string();
+    return SignalAnalysis::check_coef_files(KpFilterChain::CoefFiles(settings.meas.filters, integration));
 }
 
 void KpEngine::SetError(const std::wstring& text)

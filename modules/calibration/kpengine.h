@@ -41,6 +41,11 @@ class KpEngine : public KR7Device
     bool Start();
     void Stop();
     void SetError(const std::wstring& text);
+    // Why the measurement of `settings` cannot filter as they ask: the
+    // words of the first coefficient file its filters read that cannot
+    // serve ("cannot read the filter coefficients PATH"); empty when every
+    // one can (or the units do not relate, which the run itself reports).
+    static std::string CoefFileFailure(const KpSettings& settings);
 
     // Where sensitivities files are read; empty: KpCalibrationFolder().
     void SetCalibrationFolder(const std::wstring& folder) { relation_.folder = folder; }

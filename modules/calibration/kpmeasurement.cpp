@@ -11,6 +11,8 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/syserror.h"
+#include "dsp/coeffiles.h"
+#include "dsp/firchains.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wholefile.h"
 #include "platform/sys/winerror.h"
@@ -277,6 +279,17 @@ bool KpUnitRelation::LoadSensitivities(const std::wstring& file)
         return false;
     }
     return true;
+}
+
+std::vector<std::wstring> KpFilterChain::CoefFiles(const KpFilters& filters, int32_t integration)
+{
+    std::vector<std::wstring> files;
+    if (filters.hp > 0.0 || integration > 0) // the stage of InitHighPass
+        files.push_back(integration == 1 || integration == 2 ? high_pass_coef_path(integration, false)
+                                                             : GetHpCoefPath(false));
+    if (filters.lp > 0.0)
+        files.push_back(GetLpCoefPath(false));
+    return files;
 }
 
 void KpFilterChain::Configure(const KpFilters& filters, int32_t integration, int32_t sampleRate,

@@ -88,6 +88,9 @@ class KpFilterChain
   public:
     void Configure(const KpFilters& filters, int32_t integration, int32_t sampleRate, double constant1,
                    double constant2);
+    // The coefficient files the high-pass (or integrating) and IIR low-pass
+    // stages of Configure read for these filters and integration.
+    static std::vector<std::wstring> CoefFiles(const KpFilters& filters, int32_t integration);
     void Apply(double* samples, int count);
 
     bool HasDcBlocker() const { return dc_ != nullptr; }

@@ -1,8 +1,12 @@
 #include "dsp/coeffiles.h"
 
+#include "platform/sys/codepage.h"
+#include "tests/support/fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,43 @@ TEST(CoefFiles, ScanReadsNumbersAsNumbers)
     }
     double two[2] = {};
     EXPECT_EQ(SignalAnalysis::scan_numbers("1 2 3 4", two, 2), 2);
+}
+
+// What a measurement's start finds in a coefficient file before any filter
+// reads it: the words of the filter's own set-up for a file it cannot use.
+TEST(CoefFiles, TheCheckBeforeAStartNamesAFileThatCannotServe)
+{
+    const std::string section = "1 -2 1 1 -1.99 0.99\n";
+    const std::string block = "0.03125\n" + section + section + section + section + section + "0\n1\n0.99\n";
+    struct Case {
+        const char* what;
+        const char* text; // null: no file
+        const char* words;
+    };
+    const std::string cut = block.substr(0, block.size() / 2);
+    const std::string flat =
+        "0.03125\n" + section + section + "1 0 0 0 0 0\n" + section + section + "0\n1\n1\n";
+    const Case cases[] = {
+        {"missing", nullptr, "cannot read the filter coefficients "},
+        {"empty", "", "damaged filter coefficients "},
+        {"a block cut short", cut.c_str(), "damaged filter coefficients "},
+        {"a section whose a0 is 0", flat.c_str(), "damaged filter coefficients "},
+        {"one whole block", block.c_str(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kr7test::TempDir folder;
+        const std::filesystem::path path = folder.path() / "hp.txt";
+        if (c.text != nullptr)
+            std::ofstream(path, std::ios::binary) << c.text;
+        const std::string expected = *c.words ? c.words + path.string() : std::string();
+        EXPECT_EQ(SignalAnalysis::check_coef_file(path.wstring()), expected);
+        // Over several files: the first that fails.
+        const std::wstring other = (folder.path() / "lp.txt").wstring();
+        EXPECT_EQ(SignalAnalysis::check_coef_files({path.wstring(), other}),
+                  *c.words ? expected : "cannot read the filter coefficients " + sys::wide_to_utf8(other));
+    }
+    EXPECT_EQ(SignalAnalysis::check_coef_files({}), "");
 }
 
 } // namespace

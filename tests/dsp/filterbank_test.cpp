@@ -1,11 +1,16 @@
 #include "dsp/filterbank.h"
 
 #include "dsp/coeffiles.h"
+#include "platform/sys/codepage.h"
 #include "tests/dsp/chains.h"
+#include "tests/support/fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -109,6 +114,73 @@ TEST_F(Bank, ResampleThroughTheStandardRate)
     EXPECT_EQ(bank_.LowPassCount(), 0u);
     bank_.ProcessAll();
     EXPECT_EQ(node->length, 4096 / 8 * 3);
+}
+
+// The files CoefFiles names for a request are those Connect reads: with
+// only them in the coefficient folder the request connects, and without
+// any one of them its connection fails naming that file.
+TEST_F(Bank, CoefFilesAreTheFilesConnectReads)
+{
+    struct Case {
+        const char* what;
+        FilterRequest request;
+        std::vector<std::wstring> files;
+    };
+    const auto make = [](int fs, float f1, int integration, float f2, uint8_t iso) {
+        FilterRequest r = request(fs, f1, integration, f2);
+        r.iso = iso;
+        return r;
+    };
+    FilterRequest envelope = make(65536, 0.0f, 0, 0.0f, 0);
+    envelope.zoktDomain = 1;
+    envelope.zoktFs = 8192;
+    envelope.zoktF1 = 2.0f;
+    envelope.zoktF2 = 1000.0f;
+    FilterRequest resample = make(24576, 5.0f, 0, 3000.0f, 0);
+    resample.resample = 1;
+    const Case cases[] = {
+        {"the channel as it is", make(65536, 0.0f, 0, 0.0f, 0), {}},
+        {"a band above rate / 2.5", make(8192, 0.0f, 0, 5000.0f, 0), {}},
+        {"a low-pass", make(8192, 0.0f, 0, 1000.0f, 0), {L"lp.txt"}},
+        {"a high-pass and a low-pass, iso", make(8192, 10.0f, 0, 1000.0f, 1), {L"hpiso.txt", L"lpiso.txt"}},
+        {"integrated once", make(8192, 10.0f, 1, 0.0f, 0), {L"ihp.txt"}},
+        {"integrated twice", make(8192, 10.0f, 2, 0.0f, 1), {L"iihp.txt"}},
+        {"the envelope's own high-pass and low-pass", envelope, {L"hp.txt", L"lp.txt"}},
+        {"band-limited by resampling, then a high-pass", resample, {L"hp.txt"}},
+    };
+    const std::filesystem::path shipped(dsptest::shipped_coef_dir());
+    std::vector<double> block(4096, 0.0);
+    IntegrationScale scale;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kr7test::TempDir folder;
+        SetCoefDirectory(folder.path().wstring());
+        std::vector<std::wstring> files;
+        ChannelFilterBank::CoefFiles(c.request, files);
+        std::vector<std::wstring> names;
+        for (const std::wstring& file : files)
+            names.push_back(std::filesystem::path(file).filename().wstring());
+        EXPECT_EQ(names, c.files);
+        for (const std::wstring& name : c.files)
+            std::filesystem::copy_file(shipped / name, folder.path() / name);
+        ChannelFilterBank whole;
+        whole.Reset(&scale, 65536, 1, block.data(), int(block.size()));
+        const FilterNode* node = nullptr;
+        EXPECT_NO_THROW(whole.Connect(c.request, node));
+        for (const std::wstring& name : c.files) {
+            std::filesystem::rename(folder.path() / name, folder.path() / "aside");
+            ChannelFilterBank without;
+            without.Reset(&scale, 65536, 1, block.data(), int(block.size()));
+            try {
+                without.Connect(c.request, node);
+                ADD_FAILURE() << "connected without " << sys::wide_to_utf8(name);
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "cannot read the filter coefficients " + (folder.path() / name).string());
+            }
+            std::filesystem::rename(folder.path() / "aside", folder.path() / name);
+        }
+    }
 }
 
 TEST(ZoktProcessor, EmitsMinimumAndMaximumInTimeOrder)

@@ -63,7 +63,7 @@ LAUNCHER_ICONS = {"analyzer": (193, 281), "recorder": (400, 352)}
 # Pages opened by keys: the launcher's icons follow the module table, and
 # Right steps from the first (the analyser's, which a fresh start focuses)
 # to the next.
-LAUNCHER_STEPS = {"stethoscope": 5, "calib": 9, "owx": 11, "ultrasound": 13, "waveform animation": 16}
+LAUNCHER_STEPS = {"stethoscope": 5, "calib": 9, "owx": 11, "tests": 12, "ultrasound": 13, "waveform animation": 16}
 # What a page that needs a board says at START without one.
 NO_BOARD = "Signal board is not connected. Only measurements from record are available. Use Global/Signal source."
 
@@ -84,6 +84,9 @@ BOARD_TONE_PEAK = 1000000 * 13800.0 / 2 ** 23 / 1000 * 32767 / 13.5  # 3992.93
 # value toward zero, so of that near-normal noise the output keeps k where
 # k <= |v| < k + 1: about 0.44 counts RMS.
 ULTRASOUND_RATE = 196608
+# A tone in the band, and where the carrier mixes it down to.
+ULTRASOUND_TONE_HZ = 40000
+ULTRASOUND_MIXED_HZ = ULTRASOUND_TONE_HZ - 35000
 ULTRASOUND_NOISE_RMS = (1000 / 3 ** 0.5 * (20000 / 98304) ** 0.5 * 13800.0 / 2 ** 23 / 1000 * 32767 / 13.5
                         / 2 ** 0.5)
 ULTRASOUND_PLAYED_RMS = sum(k * k * (math.erfc(k / ULTRASOUND_NOISE_RMS / 2 ** 0.5) -
@@ -1475,13 +1478,13 @@ class Kr7Process(unittest.TestCase):
                     self.assertIn("does not describe the blocks of the record's data; not used", log)
                     self.assertEqual(self.record_files(record), before)
 
-    def listen(self, page, seconds):
+    def listen(self, page, seconds, extra_env=None):
         """The launcher's icon of `page` by keys, START, `seconds` of sound
         after playback began, STOP; what the null output consumed meanwhile,
         captured, as (rate, samples: frames x channels)."""
         capture = os.path.join(self.work, page + ".wav")
         program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1",
-                              "KR7_AUDIO_CAPTURE": capture})
+                              "KR7_AUDIO_CAPTURE": capture, **(extra_env or {})})
         self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), boards found\)")
         mark = len(program.log())
         program.key(*["Right"] * LAUNCHER_STEPS[page], pause=0.3)
@@ -1527,6 +1530,85 @@ class Kr7Process(unittest.TestCase):
         band = samples[len(samples) // 4:, 0]
         level = numpy.sqrt(numpy.mean(band ** 2))
         self.assertAlmostEqual(level, ULTRASOUND_PLAYED_RMS, delta=0.2 * ULTRASOUND_PLAYED_RMS)
+
+    def test_the_ultrasound_page_plays_a_tone_in_its_band_mixed_down_by_the_carrier(self):
+        # A 40 kHz tone of 1000000 counts (peak) on the board's first
+        # channel, without noise: the 35 kHz carrier mixes it to 5 kHz and
+        # 75 kHz, each of half its amplitude (the band filters pass 40 kHz
+        # at 0.996).
+        rig = os.path.join(self.work, "ultrasound.rig")
+        with open(rig, "w") as f:
+            f.write("[board 1]\nnoise = 0 1\n[board 1 channel 1]\ntone = %d 1000000 0\n" % ULTRASOUND_TONE_HZ)
+        rate, samples = self.listen("ultrasound", 6, {"KR7SIM_RIG": rig})
+        self.assertEqual(rate, ULTRASOUND_RATE)
+        self.assertEqual(samples.shape[1], 1)
+        self.assertGreater(len(samples), 3 * rate)
+        played = samples[len(samples) // 4:, 0]
+        # The audible line: the highest peak below 20 kHz.
+        spectrum = numpy.abs(numpy.fft.rfft(played * numpy.hanning(len(played))))
+        audible = int(20000 * len(played) / rate)
+        peak_hz = (numpy.argmax(spectrum[1:audible]) + 1) * rate / len(played)
+        self.assertAlmostEqual(peak_hz, ULTRASOUND_MIXED_HZ, delta=1.0)
+        # Its amplitude, by projection on the line over whole seconds.
+        whole = played[:(len(played) // rate) * rate]
+        t = numpy.arange(len(whole)) / rate
+        a = 2 * numpy.mean(whole * numpy.cos(2 * numpy.pi * ULTRASOUND_MIXED_HZ * t))
+        b = 2 * numpy.mean(whole * numpy.sin(2 * numpy.pi * ULTRASOUND_MIXED_HZ * t))
+        self.assertAlmostEqual(math.hypot(a, b), BOARD_TONE_PEAK / 2, delta=0.02 * BOARD_TONE_PEAK / 2)
+
+    def refused_at_start(self, program, mark, pressed=False):
+        """START on the shown page (unless `pressed` already): one "Start
+        refused" line after `mark` for the missing board, with no connection
+        tried; its box closed. The offset past it."""
+        pattern = re.escape("Start refused: " + NO_BOARD)
+        if pressed:
+            refused = program.wait_log(pattern, 10, mark)
+        else:
+            refused = program.press_until("Return", pattern, mark, tries=3, seconds=5)
+        program.key("Return", pause=0.8)  # the box's OK
+        log = program.log()[mark:]
+        self.assertEqual(log.count("Start refused"), 1, log)
+        for tried in ("MeasLoop BEGIN", "connecting...", "KpEngine error"):
+            self.assertNotIn(tried, log)
+        return refused
+
+    def test_without_a_board_the_pages_that_need_one_refuse_start_at_once(self):
+        # The ultrasound page on the board as its source (no record yet).
+        program = self.start()
+        self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), no board\)")
+        mark = program.open_page("ultrasound", click=False)
+        self.refused_at_start(program, mark)
+        program.stop()
+
+        # The demo record plays: the pages that measure from the boards
+        # alone refuse it all the same.
+        self.prepare_demo()
+
+        program = self.start()
+        self.assertRegex(program.log(), r"Signal source: RecordRunDemo \(1 module\(s\), no board\)")
+        program.open_page("tests", click=False)
+        mark = program.wait_log(r"Test 1 / 3: ICP Separation")
+        for screen in ("Calibration AC", "Calibration DC"):
+            mark = self.refused_at_start(program, mark)
+            mark = program.press_until("F6", re.escape(screen), mark)
+        self.refused_at_start(program, mark)
+        program.stop()
+
+        program = self.start()
+        mark = program.open_page("calib", click=False)
+        program.key("Escape", pause=1)  # its settings dialog
+        self.refused_at_start(program, mark)
+        program.stop()
+
+        # A record that holds data (the list offers the one playing): the
+        # reason comes first, no question of overwriting it.
+        program = self.start()
+        program.open_page("recorder")
+        mark = program.wait_log(r"creating project list|opening recorder")
+        mark = program.press_until("Return", r'project "RecordRunDemo" opened', mark)
+        time.sleep(1)
+        program.press_until("Return", r"Starting meas", mark)
+        self.refused_at_start(program, mark, pressed=True)
 
     def open_merol_by_keys(self, env):
         """The program started and MEROL opened from the launcher by keys

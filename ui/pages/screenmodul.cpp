@@ -6,6 +6,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
+#include "device/kr7device.h"
 #include "device/links/audioplayer.h"
 #include "engine/meascountdown.h"
 #include "engine/measengine.h"
@@ -237,6 +238,20 @@ void ScreenModul::LogStartRefused(const CString& what, const std::vector<CString
         MainLog.Log(0, refused.c_str());
     for (const CString& reason : reasons)
         MainLog.LogFormat(0, L"%s: %s", refused.c_str(), reason.GetString());
+}
+
+void ScreenModul::RefuseStart(const std::vector<CString>& reasons)
+{
+    LogStartRefused(CString(), reasons);
+    MsgDlgOkJoined(CString(lang::Messages::Error()), reasons);
+}
+
+bool ScreenModul::RefuseStartWithoutBoard()
+{
+    if (KR7Device::BoardsPresent())
+        return false;
+    RefuseStart({CString(lang::Messages::SignalBoardNotConnected().c_str())});
+    return true;
 }
 
 bool ScreenModul::StartWithDetection(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed,

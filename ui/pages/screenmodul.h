@@ -110,6 +110,14 @@ class ScreenModul : public Screen
     // log for each reason ("Start refused: <reason>" without `what`, and
     // the line without its reason when there is none).
     static void LogStartRefused(const CString& what, const std::vector<CString>& reasons);
+    // A START refused before anything runs: the reasons in the main log
+    // (LogStartRefused) and in an OK box titled "Error".
+    static void RefuseStart(const std::vector<CString>& reasons);
+    // For the pages that measure from the boards alone: where the program
+    // found no board, START is refused at once (no connection is tried and
+    // nothing is asked first) with "Signal board is not connected. …";
+    // true then.
+    static bool RefuseStartWithoutBoard();
     bool StartWithDetection(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed,
                             bool enterByHand, bool linear, const k7700::ValueWithUnit& currentSpeed,
                             const SpeedSetting& setting);

@@ -228,7 +228,7 @@ void ScreenModulAnalyser::StartMeas(bool restart)
     // With continuous saving each module makes the first piece due with
     // its first data and waits until the measuring tick has opened it.
     if (!engine_->Start(errors)) {
-        MsgDlgOkJoined(lang::Messages::Error(), errors);
+        RefuseStart(errors);
         FinishMeas(false);
         return;
     }

@@ -1116,7 +1116,7 @@ void ScreenModulBalancer::StartRun()
     gui->externalMultiplexer = engine_->HasMultiplexer();
     errors.clear();
     if (!engine_->Start(errors)) {
-        MsgDlgOkJoined(lang::Messages::Error(), errors);
+        RefuseStart(errors);
         OnMeasStopped();
         return;
     }

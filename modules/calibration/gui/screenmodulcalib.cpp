@@ -355,6 +355,16 @@ void ScreenModulCalib::StartMeas(bool stationDriven)
 {
     if (IsMeasuring())
         return;
+    // The page measures from the boards alone: without one the engine's
+    // device could only fail after its start.
+    if (RefuseStartWithoutBoard())
+        return;
+    // Its filters read coefficient files: one that cannot serve is said now
+    // rather than measured around.
+    if (const std::string failure = KpEngine::CoefFileFailure(settings_); !failure.empty()) {
+        RefuseStart({CString(sys::utf8_to_wide(failure).c_str())});
+        return;
+    }
     if (CheckBattery(true))
         return;
     MainLog.Log(0, L"Starting meas");

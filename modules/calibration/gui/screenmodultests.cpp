@@ -86,6 +86,8 @@ void ScreenModulTests::SelectTest(size_t index)
         shown->ShowWindow(SW_HIDE);
     current_ = index;
     TestScreen* test = CurrentTest();
+    MainLog.LogFormat(-1, L"Test %d / %d: %s", static_cast<int>(current_ + 1),
+                      static_cast<int>(tests_.size()), test->GetTitle().GetString());
     test->ShowWindow(SW_SHOW);
     test->Activate();
     test->Tick();
@@ -204,6 +206,10 @@ bool ScreenModulTests::OnKeyEnter()
         StopMeas();
         return true;
     }
+    // Every screen measures or reads the board itself: without one it is
+    // said before any question of the screen's preparation.
+    if (RefuseStartWithoutBoard())
+        return true;
     device_loop_settings().measurementDelay = 0;
     if (!test->CanStart())
         return true;

@@ -272,9 +272,13 @@ bool ScreenModulRecorder::StartRecording()
     if (!record_.IsOpen() || IsMeasuring())
         return false;
     UpdateTitle();
+    MainLog.Log(0, L"Starting meas");
+    // The page records from the boards alone: without one that is said
+    // first, before the battery or an overwrite is asked about.
+    if (RefuseStartWithoutBoard())
+        return false;
     if (CheckBattery(true))
         return false;
-    MainLog.Log(0, L"Starting meas");
     std::vector<CString> messages;
     if (!k7700::RecorderParams::Check(record_.GetInfo().source, record_.GetInfo().settings,
                                       InstrumentRecorderLimits(), true, &messages)) {

@@ -141,8 +141,7 @@ bool ListeningPage::StartListener(bool ultrasound, const std::vector<uint8_t>& r
     auto listener = std::make_unique<MeasEngineStethoscope>(ultrasound);
     std::vector<CString> errors;
     if (!listener->Init(errors, routing)) {
-        LogStartRefused(CString(), errors);
-        MsgDlgOkJoined(CString(lang::Messages::Error()), errors);
+        RefuseStart(errors);
         return false;
     }
     // The loop thread posts the end; the window may be gone by then, and a

@@ -10,11 +10,14 @@
 #include <algorithm>
 
 #include "app/modultable.h"
+#include "dsp/coeffiles.h"
 #include "engine/sources/recordmaker.h"
 #include "engine/sources/signalsourcegenerator.h"
 #include "model/project/projectrecorder.h"
 #include "modules/calibration/gui/calibdialog.h"
+#include "modules/calibration/gui/screenmodultests.h"
 #include "modules/recorder/gui/screenmodulrecorder.h"
+#include "tests/ui/key_table.h"
 
 namespace
 {
@@ -108,8 +111,11 @@ TEST_P(WithoutBoard, CalibrationGivesTheUsersSourceBackAndTheAnalyserMeasuresThe
     EXPECT_GT(peak.value, 0.0);
 }
 
-// Each page that cannot measure says why at START, on the screen and in the
-// main log, and measures nothing.
+// Each page that cannot measure says why at START, at once and before it
+// asks anything: one box titled "Error" with the reason, one "Start refused"
+// line in the main log, no connection tried and nothing measured. The Tests
+// page's screens and the Calibration and Recorder pages measure from the
+// boards alone, so a record playing changes nothing for them.
 TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
 {
     const std::wstring noBoard = lang::Messages::SignalBoardNotConnected();
@@ -118,18 +124,24 @@ TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
     struct Case {
         const char* what;
         int32_t page;
-        bool playsRecord; // else the source is the board (Live)
-        std::wstring headline, reason;
-        std::string logged;
+        size_t screen;         // the Tests page's screen, reached by NEXT
+        bool playsRecord;      // else the source is the board (Live)
+        const wchar_t* record; // the recorder's record, opened from its list
+        bool opensSettings;    // an empty record shows its settings first
+        std::wstring reason;
     };
-    // The tests page first: the pages after it take the modules over and
-    // give the record back when they are left.
     const Case cases[] = {
-        {"tests", MODUL_TESTS, false, L"Error", noBoard, "Start refused: "},
-        {"calibration", MODUL_CALIB, true, L"KpEngine error", L"error init device: " + noBoard,
-         "KpEngine error: "},
-        {"recorder", MODUL_RECORDER, true, lang::Messages::Error(), noBoard, "Start refused: "},
-        {"ultrasound", MODUL_ULTRASOUND, true, lang::Messages::Error(), lowRate, "Start refused: "},
+        {"tests 1/3 (ICP Separation), a record playing", MODUL_TESTS, 0, true, nullptr, false, noBoard},
+        {"tests 1/3 (ICP Separation), the board as source", MODUL_TESTS, 0, false, nullptr, false, noBoard},
+        // Leaving the calibration and recorder pages gives the record back:
+        // the board as the source comes before them.
+        {"ultrasound, the board as source", MODUL_ULTRASOUND, 0, false, nullptr, false, noBoard},
+        {"tests 2/3 (Calibration AC)", MODUL_TESTS, 1, true, nullptr, false, noBoard},
+        {"tests 3/3 (Calibration DC)", MODUL_TESTS, 2, true, nullptr, false, noBoard},
+        {"calibration", MODUL_CALIB, 0, true, nullptr, false, noBoard},
+        {"recorder, a record that holds data", MODUL_RECORDER, 0, true, kRecord, false, noBoard},
+        {"recorder, an empty record", MODUL_RECORDER, 0, true, L"Empty", true, noBoard},
+        {"ultrasound, a record below its rate", MODUL_ULTRASOUND, 0, true, nullptr, false, lowRate},
     };
     // An empty record for the recorder to record into.
     ASSERT_EQ(k7700::ProjectRecorder::CreateRecordDir(k7700::app_paths().recorder_dir, L"Empty"), 0);
@@ -161,25 +173,81 @@ TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
             gui::PumpMessages(false);
         }
         ASSERT_EQ(CurrentModulType(), c.page);
+        if (auto* tests = dynamic_cast<ScreenModulTests*>(dialog_->Page())) {
+            while (tests->Current() > 0) {
+                const UINT previous = uitest::key_showing(L"PREV", false);
+                ASSERT_NE(previous, 0u);
+                Press(previous);
+            }
+            for (size_t i = 0; i < c.screen; ++i) {
+                const UINT next = uitest::key_showing(L"NEXT", false);
+                ASSERT_NE(next, 0u);
+                Press(next);
+            }
+            ASSERT_EQ(tests->Current(), c.screen);
+        }
         if (auto* recorder = dynamic_cast<ScreenModulRecorder*>(dialog_->Page())) {
-            // The empty record opened from the list; its settings closed.
+            // The record opened from the list; an empty one shows its
+            // settings, closed as they are.
             MySelectDlg* list = recorder->SecondList();
             ASSERT_NE(list, nullptr);
-            ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(L"Empty")), true));
+            ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(c.record)), true));
             uitest::DialogScript settings;
             settings.when([] { return gui::current_modal_window() != nullptr; }).key(VK_ESCAPE);
-            settings.start();
+            if (c.opensSettings)
+                settings.start();
             Press(VK_RETURN);
-            EXPECT_TRUE(RunUntil([&] { return settings.finished(); }));
+            if (c.opensSettings)
+                EXPECT_TRUE(RunUntil([&] { return settings.finished(); }));
             ASSERT_TRUE(recorder->Record().IsOpen());
         }
-        const int logged = log_.Count(c.logged + sys::wide_to_utf8(c.reason));
+        const std::string reason = sys::wide_to_utf8(c.reason);
+        const int refused = log_.Count("Start refused");
+        const int logged = log_.Count("Start refused: " + reason);
+        const int loops = log_.Count("MeasLoop BEGIN");
         std::wstring box = StartAndTakeTheBox();
         std::replace(box.begin(), box.end(), L'\n', L' '); // the box wraps its lines
-        EXPECT_EQ(box.substr(0, box.find(L'|')), c.headline);
+        // The first box is the refusal (the recorder asks nothing before
+        // it), and none follows.
+        EXPECT_EQ(box.substr(0, box.find(L'|')), lang::Messages::Error());
         EXPECT_NE(box.find(c.reason), std::wstring::npos) << sys::wide_to_utf8(box);
-        EXPECT_EQ(log_.Count(c.logged + sys::wide_to_utf8(c.reason)), logged + 1) << log_.Text();
+        EXPECT_EQ(gui::current_modal_window(), nullptr);
+        EXPECT_EQ(log_.Count("Start refused: " + reason), logged + 1) << log_.Text();
+        EXPECT_EQ(log_.Count("Start refused"), refused + 1) << log_.Text();
+        EXPECT_EQ(log_.Count("MeasLoop BEGIN"), loops) << "a connection was tried";
+        EXPECT_FALSE(dialog_->Page()->IsMeasuring());
     }
+}
+
+// The analyser measuring the record where the filter coefficient files
+// cannot be read: START is refused naming the first file its spectrum's
+// filters read (one box, one "Start refused" line), and nothing is measured; with the files found again the
+// same START measures.
+TEST_P(WithoutBoard, TheAnalyserWithoutItsCoefficientFilesRefusesStartNamingOne)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    ASSERT_EQ(Shown().size(), 1u);
+    kr7test::TempDir assets;
+    const std::wstring folder = (assets.path() / "KR7coef").wstring();
+    SetCoefDirectory(folder);
+    const int loops = log_.Count("MeasLoop BEGIN");
+    std::wstring box = StartAndTakeTheBox();
+    SetCoefDirectory(L"");
+    std::replace(box.begin(), box.end(), L'\n', L' ');
+    // The first its spectrum reads: the integrating high-pass.
+    const std::wstring reason = L"cannot read the filter coefficients " + folder + L"/ihp.txt";
+    EXPECT_EQ(box.substr(0, box.find(L'|')), lang::Messages::Error());
+    EXPECT_NE(box.find(reason), std::wstring::npos) << sys::wide_to_utf8(box);
+    EXPECT_EQ(log_.Count("Start refused: " + sys::wide_to_utf8(reason)), 1) << log_.Text();
+    EXPECT_EQ(log_.Count("MeasLoop BEGIN"), loops);
+    EXPECT_FALSE(Holds(Shown()[0]));
+
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring() && Holds(Shown()[0]); }));
+    EXPECT_NEAR(spectrum_peak(*Shown()[0]).hz, kRecordToneHz, Shown()[0]->GetResolution() * 1.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WithoutBoard, ::testing::Values(0), uitest::LayoutName);
