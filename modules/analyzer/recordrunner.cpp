@@ -11,6 +11,7 @@
 #include "core/base/textconv.h"
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/status/instrumentstatus.h"
@@ -117,10 +118,13 @@ const wchar_t* RecordRunner::ErrorText(int32_t code)
     }
 }
 
-void RecordRunner::SetError(int32_t code)
+void RecordRunner::SetError(int32_t code, const std::wstring& cause)
 {
     error_ = code;
-    MainLog.LogFormat(0, L"Engine error: %s", ErrorText(code));
+    message_ = ErrorText(code);
+    if (!cause.empty())
+        message_ += L": " + cause;
+    MainLog.LogFormat(0, L"Engine error: %s", message_.c_str());
 }
 
 void RecordRunner::Run()
@@ -303,7 +307,9 @@ void RecordRunner::MeasLoop()
 void RecordRunner::SaveData()
 {
     if (!analyzer_->SaveSet()) {
-        SetError(kSaveFailed);
+        // The save leaves the cause its failed write met (a full disc) as
+        // the thread's last error.
+        SetError(kSaveFailed, GetLastErrorText());
         return;
     }
     MainLog.Log(0, L"SaveData OK");
