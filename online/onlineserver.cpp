@@ -2,9 +2,11 @@
 
 #include <asio.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -127,8 +129,9 @@ struct OnlineServer::Impl : std::enable_shared_from_this<OnlineServer::Impl> {
     }
 
     // Whether a new client from `ip` may be served, after dropping the
-    // client whose place it takes: for the monitoring system its longest
-    // connected client, for another its client idle for the time-out.
+    // client whose place it takes: the longest connected one of its own host
+    // for the monitoring system, else a client past its request time-out or
+    // idle for the idle time-out.
     bool TakeSlot(const std::string& ip, bool fromMonitoring);
 
     void Accept();
@@ -143,6 +146,7 @@ struct OnlineServer::Impl : std::enable_shared_from_this<OnlineServer::Impl> {
     const AddressAllowList allow;
     const AddressAllowList monitoring; // empty: no slot kept
     uint64_t connections = 0;          // serial of the last accepted client
+    std::atomic<uint64_t> requestBytes{0};
 
     asio::io_context io;
     tcp::acceptor acceptor{io};
@@ -166,21 +170,41 @@ namespace
 class Connection : public std::enable_shared_from_this<Connection>
 {
   public:
-    Connection(OnlineServer::Impl& server, tcp::socket socket, bool fromMonitoring)
-        : server_(server), socket_(std::move(socket)), lastActivity_(sys::clock().tick_ms()),
-          fromMonitoring_(fromMonitoring), serial_(++server.connections)
+    Connection(OnlineServer::Impl& server, tcp::socket socket, const std::string& ip, bool fromMonitoring)
+        : server_(server), socket_(std::move(socket)), ip_(ip), connectedAt_(sys::clock().tick_ms()),
+          lastActivity_(connectedAt_), fromMonitoring_(fromMonitoring), serial_(++server.connections)
     {
         MainLog.LogFormat(0, L"OnlineServer (%hs): client running", server_.port.c_str());
     }
 
     void Start() { ReadHeader(); }
 
-    // A client from the monitoring address, and the order of connection.
+    // A client from the monitoring address, its host, and the order of
+    // connection.
     bool FromMonitoring() const { return fromMonitoring_; }
+    const std::string& Ip() const { return ip_; }
     uint64_t Serial() const { return serial_; }
 
     bool IsIdle(uint64_t now) const { return now - lastActivity_ >= server_.settings.idleTimeoutMs; }
-    uint64_t LastActivity() const { return lastActivity_; }
+
+    // Why a newcomer may take this client's slot: it is trickling a request,
+    // has been silent since it connected, for the request time-out, or is
+    // idle for the idle time-out. `since` is when that began.
+    struct Stall {
+        const wchar_t* what;
+        uint64_t since;
+    };
+    std::optional<Stall> Stalled(uint64_t now) const
+    {
+        const uint64_t limit = server_.settings.requestTimeoutMs;
+        if (requestPending_ && now - requestStart_ >= limit)
+            return Stall{L"trickling a request", requestStart_};
+        if (!requested_ && now - connectedAt_ >= limit)
+            return Stall{L"silent", connectedAt_};
+        if (IsIdle(now))
+            return Stall{L"idle", lastActivity_};
+        return std::nullopt;
+    }
 
     void Close()
     {
@@ -192,10 +216,34 @@ class Connection : public std::enable_shared_from_this<Connection>
   private:
     const char* Port() const { return server_.port.c_str(); }
 
-    void ReadHeader()
+    // Reads `size` bytes into `data`, then calls `whole` with the result.
+    // Piece by piece, so that the first byte of a request starts its clock.
+    template <class Whole> void ReadAll(uint8_t* data, std::size_t size, Whole whole)
     {
         auto self = shared_from_this();
-        asio::async_read(socket_, asio::buffer(request_), [self](const std::error_code& ec, std::size_t) {
+        socket_.async_read_some(
+            asio::buffer(data, size),
+            [self, data, size, whole = std::move(whole)](const std::error_code& ec, std::size_t n) mutable {
+                if (n > 0)
+                    self->OnRequestBytes(n);
+                if (ec || n >= size)
+                    return whole(ec);
+                self->ReadAll(data + n, size - n, std::move(whole));
+            });
+    }
+
+    void OnRequestBytes(std::size_t n)
+    {
+        if (!requestPending_) {
+            requestPending_ = true;
+            requestStart_ = sys::clock().tick_ms();
+        }
+        server_.requestBytes += n;
+    }
+
+    void ReadHeader()
+    {
+        ReadAll(request_.data(), request_.size(), [self = shared_from_this()](const std::error_code& ec) {
             if (ec)
                 return self->End(ec);
             self->lastActivity_ = sys::clock().tick_ms();
@@ -240,8 +288,7 @@ class Connection : public std::enable_shared_from_this<Connection>
             return Execute();
         }
         idBytes_.resize(idBytes);
-        auto self = shared_from_this();
-        asio::async_read(socket_, asio::buffer(idBytes_), [self](const std::error_code& ec, std::size_t) {
+        ReadAll(idBytes_.data(), idBytes_.size(), [self = shared_from_this()](const std::error_code& ec) {
             if (ec) {
                 MainLog.LogFormat(0, L"OnlineServer (%hs): error while reading ids", self->Port());
                 return self->End(ec);
@@ -434,8 +481,11 @@ class Connection : public std::enable_shared_from_this<Connection>
                           more ? L"queue not empty" : L"queue empty", DumpHeader(answer_).c_str());
     }
 
+    // Answers the request, which is whole now.
     void Send()
     {
+        requestPending_ = false;
+        requested_ = true;
         std::vector<asio::const_buffer> buffers{asio::buffer(answer_)};
         if (data_ && !data_->empty())
             buffers.push_back(asio::buffer(*data_));
@@ -450,9 +500,14 @@ class Connection : public std::enable_shared_from_this<Connection>
 
     OnlineServer::Impl& server_;
     tcp::socket socket_;
+    const std::string ip_;
+    const uint64_t connectedAt_; // tick of the connection
     // Tick of the client's last request (header or ids read): a client that
     // sends nothing is idle, however long our answers take.
     uint64_t lastActivity_;
+    bool requested_ = false;      // a whole request has been received
+    bool requestPending_ = false; // part of a request has been received
+    uint64_t requestStart_ = 0;   // tick of the pending request's first byte
     const bool fromMonitoring_;
     const uint64_t serial_;
     Header request_{};
@@ -480,45 +535,62 @@ void OnlineServer::Impl::Remove(Connection* c)
 bool OnlineServer::Impl::TakeSlot(const std::string& ip, bool fromMonitoring)
 {
     const size_t limit = settings.maxClients;
-    if (!fromMonitoring) {
-        // Others leave one slot free for the monitoring system; with a
-        // single slot there is nothing to share.
-        const bool keepOne = monitoring.HasEntries() && limit > 1;
-        size_t others = 0;
-        for (const auto& c : clients)
-            others += c->FromMonitoring() ? 0 : 1;
-        if (clients.size() < limit && others < limit - (keepOne ? 1 : 0))
-            return true;
-        // No slot left: only a client the idle sweep would drop (no request
-        // for the whole idle time-out) makes room, the one idle the longest.
-        // A client that keeps asking, pings included, keeps its slot.
-        const uint64_t now = sys::clock().tick_ms();
-        std::shared_ptr<Connection> idlest;
-        for (const auto& c : clients)
-            if (!c->FromMonitoring() && c->IsIdle(now) &&
-                (!idlest || c->LastActivity() < idlest->LastActivity()))
-                idlest = c;
-        if (!idlest)
-            return false;
-        MainLog.LogFormat(0, L"OnlineServer (%hs): client idle for %llu ms replaced by a new one (ip: %hs)",
-                          port.c_str(), static_cast<unsigned long long>(now - idlest->LastActivity()),
-                          ip.c_str());
-        idlest->Close();
-        Remove(idlest.get());
-        return true;
-    }
-    if (clients.size() < limit)
-        return true;
-    std::shared_ptr<Connection> oldest;
+    // Others leave one slot free for the monitoring system; with a single
+    // slot there is nothing to share.
+    const size_t othersLimit = limit - (monitoring.HasEntries() && limit > 1 ? 1 : 0);
+    size_t others = 0;
     for (const auto& c : clients)
-        if (c->FromMonitoring() && (!oldest || c->Serial() < oldest->Serial()))
-            oldest = c;
-    if (!oldest)
+        others += c->FromMonitoring() ? 0 : 1;
+    if (clients.size() < limit && (fromMonitoring || others < othersLimit))
+        return true;
+
+    // The monitoring system connecting again: its earlier connection from
+    // the same host is the one that makes room (it may be dead without our
+    // knowing). A connection from another host never takes its place.
+    if (fromMonitoring) {
+        std::shared_ptr<Connection> oldest;
+        for (const auto& c : clients)
+            if (c->FromMonitoring() && c->Ip() == ip && (!oldest || c->Serial() < oldest->Serial()))
+                oldest = c;
+        if (oldest) {
+            MainLog.LogFormat(0, L"OnlineServer (%hs): monitoring client replaced by a new one (ip: %hs)",
+                              port.c_str(), ip.c_str());
+            oldest->Close();
+            Remove(oldest.get());
+            return true;
+        }
+    }
+
+    // Otherwise only a client that is stalled makes room: silent since it
+    // connected or trickling a request for the request time-out, or idle for
+    // the idle time-out; a client from elsewhere first, then the one stalled
+    // the longest. A newcomer from elsewhere takes the slot of a monitoring
+    // client only while another slot stays with the monitoring system.
+    const uint64_t now = sys::clock().tick_ms();
+    std::shared_ptr<Connection> victim;
+    Connection::Stall victimStall{};
+    for (const auto& c : clients) {
+        const auto stall = c->Stalled(now);
+        if (!stall)
+            continue;
+        if (!fromMonitoring && c->FromMonitoring() && others + 1 > othersLimit)
+            continue;
+        const bool better =
+            !victim || (victim->FromMonitoring() && !c->FromMonitoring()) ||
+            (victim->FromMonitoring() == c->FromMonitoring() && stall->since < victimStall.since);
+        if (better) {
+            victim = c;
+            victimStall = *stall;
+        }
+    }
+    if (!victim)
         return false;
-    MainLog.LogFormat(0, L"OnlineServer (%hs): monitoring client replaced by a new one (ip: %hs)",
-                      port.c_str(), ip.c_str());
-    oldest->Close();
-    Remove(oldest.get());
+    MainLog.LogFormat(0,
+                      L"OnlineServer (%hs): client (ip: %hs) %s for %llu ms replaced by a new one (ip: %hs)",
+                      port.c_str(), victim->Ip().c_str(), victimStall.what,
+                      static_cast<unsigned long long>(now - victimStall.since), ip.c_str());
+    victim->Close();
+    Remove(victim.get());
     return true;
 }
 
@@ -545,7 +617,7 @@ void OnlineServer::Impl::Accept()
                               self->port.c_str(), ip.c_str(), static_cast<unsigned>(self->clients.size()));
         } else {
             MainLog.LogFormat(0, L"OnlineServer (%hs): accepted (ip: %hs)", self->port.c_str(), ip.c_str());
-            auto client = std::make_shared<Connection>(*self, std::move(socket), fromMonitoring);
+            auto client = std::make_shared<Connection>(*self, std::move(socket), ip, fromMonitoring);
             self->clients.insert(client);
             client->Start();
         }
@@ -644,6 +716,11 @@ void OnlineServer::SweepIdle()
         done.set_value();
     });
     done.get_future().wait();
+}
+
+uint64_t OnlineServer::RequestBytes() const
+{
+    return impl_->requestBytes.load();
 }
 
 std::size_t OnlineServer::ClientCount()

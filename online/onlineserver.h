@@ -68,16 +68,21 @@ struct OnlineServerSettings {
     uint32_t maxClients = 4;
     // The monitoring system's address (or range "a.b.c.d/n"; empty: none).
     // One of the maxClients slots is kept for a client from it, so that
-    // other allowed clients cannot lock the monitoring system out; when
-    // every slot is taken, a new client from it replaces the longest
-    // connected one from it.
+    // other allowed clients cannot lock the monitoring system out. A client
+    // from it that has sent a whole request is never replaced by a
+    // connection from another host; a new connection from its own host
+    // replaces its longest connected one when no slot is free.
     std::string monitoringAddress;
     // A client that sends no request (any command, a ping too) for this
-    // long is dropped. When every slot open to a new client is taken, such
-    // a client (other than the monitoring system's) gives its slot up to
-    // the new one at once; a client within its time-out keeps its slot and
-    // the new one is refused.
+    // long is dropped.
     uint32_t idleTimeoutMs = 300000;
+    // How long a client has to send a whole request: its first, counted from
+    // its connection, and every further one, counted from the request's first
+    // byte. When no slot is free for a new client, a client past this limit
+    // (silent since it connected, or trickling a request) gives its slot up
+    // to the new one, as does a client idle for idleTimeoutMs; a client that
+    // keeps sending whole requests, pings included, keeps its slot.
+    uint32_t requestTimeoutMs = 5000;
     // The largest id list accepted; a longer one ends the connection.
     uint32_t maxIds = 4096;
     // The largest speed of CMD_SPEED accepted, Hz.
@@ -107,6 +112,8 @@ class OnlineServer
     void SweepIdle();
     // Clients connected now.
     std::size_t ClientCount();
+    // Request bytes received on this port so far, every client's.
+    uint64_t RequestBytes() const;
 
     struct Impl;
 

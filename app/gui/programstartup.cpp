@@ -30,7 +30,7 @@ BatchRunResult run_record(const KR7CCommandLineInfo& commandLine)
 {
     RecordRunner runner(commandLine.recordPath.c_str(), commandLine.projectPath.c_str(), commandLine.id);
     runner.Run();
-    return {runner.GetError(), runner.GetErrorMessage()};
+    return {runner.GetError(), runner.ErrorMessage()};
 }
 
 } // namespace

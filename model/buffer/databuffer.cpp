@@ -14,6 +14,7 @@
 #include "model/buffer/recordstatus.h"
 #include "model/buffer/writebudget.h"
 #include "online/valuecondition.h"
+#include "platform/sys/winerror.h"
 #include "text/langtexts.h"
 
 namespace k7700
@@ -763,9 +764,14 @@ bool DataBuffer::Save(const std::wstring& dataFolder, const sys::FILETIME& time,
         UpdateItemAfterStore();
         modified = 0;
     }
+    // The cause of a failed write (a full disc) stays the thread's last
+    // error for the caller's report, whatever the project's update meets.
+    const uint32_t cause = ok ? sys::ERROR_SUCCESS : sys::GetLastError();
     if (project)
         project->UpdateItem(item, false);
     out.Close();
+    if (!ok)
+        sys::SetLastError(cause);
     return ok;
 }
 

@@ -12,6 +12,7 @@
 #include "core/log/logger.h"
 #include "platform/sys/safesave.h"
 #include "platform/sys/wholefile.h"
+#include "platform/sys/winerror.h"
 
 namespace k7700
 {
@@ -247,9 +248,13 @@ int32_t ProjectRecorder::CreateRecordDir(const std::wstring& dir, const std::wst
     recorder.name_ = name;
     const int32_t code = recorder.Create();
     recorder.Close();
-    // No folder without a header is left behind.
-    if (code != 0)
+    // No folder without a header is left behind; the cause of the failed
+    // write (a full disc) stays the thread's last error.
+    if (code != 0) {
+        const uint32_t cause = sys::GetLastError();
         delete_dir_code(folder, nullptr);
+        sys::SetLastError(cause);
+    }
     return code;
 }
 

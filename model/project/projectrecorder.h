@@ -46,6 +46,10 @@ class ProjectRecorder : public Project
     bool IsOpen() const { return flags_[2] != 0; }
 
     // ---- folder-level operations (dir: the record directory)
+    // A new record folder with its header: kRecordExists when the folder
+    // exists, kRecordEmptyName or kResultInvalidName for a name no folder can
+    // have, else 0 or the code of what failed, whose cause (a full disc) is
+    // then the thread's last error.
     static int32_t CreateRecordDir(const std::wstring& dir, const std::wstring& name);
     // Whether dir/name is a folder without "header": a record whose making
     // was cut before its description reached the disc.

@@ -11,6 +11,7 @@
 #include "core/base/textconv.h"
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/status/instrumentstatus.h"
@@ -118,17 +119,14 @@ const wchar_t* RecordRunner::ErrorText(int32_t code)
     }
 }
 
-void RecordRunner::SetError(int32_t code)
+void RecordRunner::SetError(int32_t code, const std::wstring& cause)
 {
     error_ = code;
-    MainLog.LogFormat(0, L"Engine error: %s", GetErrorMessage().c_str());
-}
-
-std::wstring RecordRunner::GetErrorMessage() const
-{
-    if (error_ == kRecordDamaged && !damage_.empty())
-        return damage_;
-    return ErrorText(error_);
+    // A damaged record's message is the line that names the record and the block.
+    message_ = code == kRecordDamaged && !damage_.empty() ? damage_ : std::wstring(ErrorText(code));
+    if (!cause.empty())
+        message_ += L": " + cause;
+    MainLog.LogFormat(0, L"Engine error: %s", message_.c_str());
 }
 
 void RecordRunner::Run()
@@ -314,7 +312,9 @@ void RecordRunner::MeasLoop()
 void RecordRunner::SaveData()
 {
     if (!analyzer_->SaveSet()) {
-        SetError(kSaveFailed);
+        // The save leaves the cause its failed write met (a full disc) as
+        // the thread's last error.
+        SetError(kSaveFailed, GetLastErrorText());
         return;
     }
     MainLog.Log(0, L"SaveData OK");

@@ -56,19 +56,24 @@ class RecordRunner
     // Every step in order until one fails; the result is GetError.
     void Run();
     int32_t GetError() const { return error_; }
-    // The failure in words: the text of the code, or for a damaged record
-    // the line that names the record and the block.
-    std::wstring GetErrorMessage() const;
     bool IsEndOfRecord() const { return endOfRecord_; }
     // The text of a code ("Unknown error" off the table).
     static const wchar_t* ErrorText(int32_t code);
+    // What the run failed with: the text of its code (for a damaged record
+    // the line that names the record and the block), and after ": " the
+    // cause the failing step met when the system named one ("Data could not
+    // be saved: There is not enough space on the disk."). Empty without a
+    // failure.
+    const std::wstring& ErrorMessage() const { return message_; }
     // The name of the machine-wide lock that a run holds on the project
     // folder `projectPath` while it measures into it (the same folder
     // however the path is spelt).
     static std::string ProjectLockName(const std::wstring& projectPath);
 
   private:
-    void SetError(int32_t code);
+    // Keeps the code and its message (with `cause` when not empty) and logs
+    // "Engine error: " with the message.
+    void SetError(int32_t code, const std::wstring& cause = std::wstring());
     void OpenRecord();
     void OpenProject();
     void LoadSet();
@@ -83,6 +88,7 @@ class RecordRunner
     CString projectPath_;
     uint32_t id_;
     int32_t error_ = kNoError;
+    std::wstring message_;
     bool endOfRecord_ = false;
     // What the record's source said of a damaged block; empty for none.
     std::wstring damage_;

@@ -11,6 +11,7 @@
 #include "core/fs/filesystem.h"
 #include "core/io/block.h"
 #include "modules/owx/owx_project.h"
+#include "platform/sys/winerror.h"
 
 namespace owx
 {
@@ -46,6 +47,13 @@ double RecordFrequency(const k7700::DataRecordHeader& header, const k7700::DataC
 void ThrowStream(const k7700::Stream& stream, std::source_location where = std::source_location::current())
 {
     throw Exception(stream.error != 0 ? stream.error : k7700::STREAM_READ_FAILURE, where);
+}
+
+// The same for a failed write, with the cause it met.
+void ThrowWriteFailure(const k7700::Stream& stream,
+                       std::source_location where = std::source_location::current())
+{
+    throw Exception::OfFailedWrite(stream.error != 0 ? stream.error : k7700::STREAM_READ_FAILURE, where);
 }
 
 uint8_t& PresenceByte(k7700::DataRecordHeader& header, int slot)
@@ -87,12 +95,13 @@ void Project::WriteRecordSensor(const k7700::Sensor& sensor, k7700::Stream& stre
                          w.WriteInt32(sensor.GetRange()) && sensor.GetUnit().Save(stream) &&
                          w.WriteByte(sensor.GetOption()) && w.End();
     if (!written)
-        ThrowStream(stream);
+        ThrowWriteFailure(stream);
 }
 
 void Project::WriteRecord(k7700::Stream& stream, int direction, const IRecord& record, RecordEntry& entry)
 {
     ThrowIf(entry.damaged != 0, CorruptedData);
+    sys::SetLastError(sys::ERROR_SUCCESS);
     try {
         const bool stored = HasRecord(entry);
         if (stored)
@@ -118,18 +127,18 @@ void Project::WriteRecord(k7700::Stream& stream, int direction, const IRecord& r
 
         if (stored) {
             if (!stream.SeekBegin(static_cast<int64_t>(entry.headerOffset)))
-                ThrowStream(stream);
+                ThrowWriteFailure(stream);
         } else {
             if (!stream.SeekEnd(0))
-                ThrowStream(stream);
+                ThrowWriteFailure(stream);
             SeekOrRemember(stream, false, entry.headerOffset);
         }
         if (!header.Write(stream))
-            ThrowStream(stream);
+            ThrowWriteFailure(stream);
         if (!stored) {
             k7700::DataCellTypeParam typeParam = record.GetTypeParam();
             if (!typeParam.Write(stream))
-                ThrowStream(stream);
+                ThrowWriteFailure(stream);
         }
         for (int slot = 0; slot < kSlots; ++slot) {
             SeekOrRemember(stream, stored, entry.sensorOffset[slot]);
@@ -139,7 +148,7 @@ void Project::WriteRecord(k7700::Stream& stream, int direction, const IRecord& r
         SeekOrRemember(stream, stored, entry.dataOffset);
         for (unsigned i = 0; i < record.GetArrayCount(); ++i)
             if (!stream.Write(record.GetArray(i), values * 8))
-                ThrowStream(stream);
+                ThrowWriteFailure(stream);
     } catch (...) {
         entry.damaged = 1;
         throw;
@@ -377,8 +386,10 @@ void Project::StoreRecord(const std::vector<int>& directions, const IRecord& rec
     ThrowIf(static_cast<int32_t>(header.cellId) != measItem_.id, CompatibilityError);
     if (!HasData()) {
         dataFile_.Close();
+        sys::SetLastError(sys::ERROR_SUCCESS);
         const int code = k7700::create_dirs(DataDir(path_));
-        ThrowIf(code != 0, code);
+        if (code != 0)
+            throw Exception::OfFailedWrite(code);
     }
     OpenIfClosed();
     MakeReference();

@@ -7,12 +7,23 @@
 #include "core/fs/filesystem.h"
 #include "core/fs/stagedfile.h"
 #include "core/io/block.h"
+#include "core/log/syserror.h"
 #include "model/buffer/datafile.h"
 #include "model/project/project.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
+#include "platform/sys/winerror.h"
 
 namespace owx
 {
+
+Exception Exception::OfFailedWrite(int code, std::source_location where)
+{
+    Exception e(code, where);
+    e.message_ = sys::wide_to_utf8(GetLastErrorText());
+    return e;
+}
+
 namespace
 {
 
@@ -27,6 +38,12 @@ void ThrowIf(bool failed, int code, std::source_location where = std::source_loc
 {
     if (failed)
         throw Exception(code, where);
+}
+
+void ThrowIfWriteFailed(bool failed, int code, std::source_location where = std::source_location::current())
+{
+    if (failed)
+        throw Exception::OfFailedWrite(code, where);
 }
 
 // The stream's code, or `fallback` when the stream left none.
@@ -60,13 +77,14 @@ void LoadOrThrow(const std::wstring& path, const std::function<void(const std::w
 void SaveOrThrow(const std::wstring& path, const std::function<bool(k7700::Stream&)>& write,
                  const std::function<void(const std::wstring& file)>& check)
 {
+    sys::SetLastError(sys::ERROR_SUCCESS);
     const int code = k7700::save_staged(
         path,
         [&](k7700::Stream& stream) {
             return write(stream) ? 0 : StreamCode(stream, k7700::STREAM_WRITE_FAILURE);
         },
         [&](const std::wstring& fresh) { return CodeOf([&] { check(fresh); }); });
-    ThrowIf(code != 0, code);
+    ThrowIfWriteFailed(code != 0, code);
 }
 
 void ReadSettingsFrom(const std::wstring& path, Settings& settings, std::vector<k7700::Sensor>& sensors)
@@ -307,8 +325,9 @@ void Project::Save()
     changed_ = 0;
     dataChanged_ = 0;
     if (!k7700::is_dir(path_)) {
+        sys::SetLastError(sys::ERROR_SUCCESS);
         const int code = k7700::create_dirs(path_);
-        ThrowIf(code != 0, code);
+        ThrowIfWriteFailed(code != 0, code);
     }
     WriteSettingsFile();
     WriteScriptFile();
@@ -442,7 +461,8 @@ void Project::WriteInfoFile()
     k7700::ProjectInfo info;
     info.status = measItem_.data.definition.state;
     info.root_kind = static_cast<uint32_t>(placeItem_.data.kind);
-    ThrowIf(!k7700::ProjectAnalyser::WriteInfo(path_, info), k7700::STREAM_WRITE_FAILURE);
+    sys::SetLastError(sys::ERROR_SUCCESS);
+    ThrowIfWriteFailed(!k7700::ProjectAnalyser::WriteInfo(path_, info), k7700::STREAM_WRITE_FAILURE);
 }
 
 void Project::ApplySettings(const Settings& settings)

@@ -59,6 +59,11 @@ class Exception : public std::exception
         : code_(code), line_(static_cast<int>(where.line()))
     {
     }
+    // The exception of a failed write or folder creation: its text is the
+    // system's message of the cause the thread met last (UTF-8), empty when
+    // there is none. The writer clears the last error before it starts, so
+    // no earlier failure's cause stands for its own.
+    static Exception OfFailedWrite(int code, std::source_location where = std::source_location::current());
     const char* what() const noexcept override { return message_.c_str(); }
     int Code() const { return code_; }
     const char* File() const { return "owx_project"; }
@@ -66,7 +71,7 @@ class Exception : public std::exception
 
   private:
     int code_;
-    std::string message_; // always empty
+    std::string message_; // the cause of a failed write, else empty
     int line_;
 };
 

@@ -19,6 +19,7 @@
 #include "model/project/projectrecorder.h"
 #include "modules/advbalancer/advproject.h"
 #include "modules/analyzer/analyzer.h"
+#include "modules/owx/owx_project.h"
 #include "platform/sys/winerror.h"
 #include "tests/files/utils_testutil.h"
 #include "tests/modules/analyzer/analyzer_testutil.h"
@@ -26,6 +27,7 @@
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/save_faults.h"
 #include "tests/support/save_kinds.h"
+#include "text/errortexts.h"
 
 namespace
 {
@@ -67,6 +69,18 @@ struct FailingSave {
     std::function<std::wstring(const fs::path& dir)> failOnFullDisc;
     const wchar_t* cause;
 };
+
+// What the deflection-shape page shows of the exception `save` throws: the
+// text of its code and the exception's text.
+std::wstring owx_failure_text(const std::function<void()>& save)
+{
+    try {
+        save();
+    } catch (const owx::Exception& e) {
+        return ErrorCodeText(e.Code()).str() + L" | " + sys::utf8_to_wide(e.what());
+    }
+    return L"saved";
+}
 
 // Before each save: the last error a look for a missing file leaves.
 void leave_stale_error()
@@ -139,6 +153,17 @@ const FailingSave kFailingSaves[] = {
          const char block[64] = {};
          EXPECT_FALSE(recorder.WriteData(block, sizeof block));
          return GetLastErrorText();
+     },
+     kDiscFull},
+    // The deflection-shape page shows the text of the exception's code above
+    // the exception's own text: the cause.
+    {"deflection-shape save",
+     [](const fs::path& dir) {
+         owx::Project project;
+         project.Create((dir / "shape").wstring());
+         leave_stale_error();
+         kr7test::FullDisc full(0);
+         return owx_failure_text([&] { project.Save(); });
      },
      kDiscFull},
     // The settings file: "Settings not saved" with the cause.

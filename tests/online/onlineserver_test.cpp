@@ -426,9 +426,9 @@ TEST_F(OnlineServerTest, ConnectionsBeyondTheLimitAreRefused)
 
 // Clients that keep sending requests keep their slots, however often a new
 // one tries: a ping counts as a request, and a client that polls every
-// 15 s is not dropped between its polls. A newcomer takes the slot only of
-// a client that has sent nothing for the whole idle time-out (the one the
-// idle sweep drops), and of no other.
+// 15 s is not dropped between its polls. Of a client that has sent whole
+// requests a newcomer takes the slot only when it has sent nothing for the
+// whole idle time-out (the one the idle sweep drops).
 TEST_F(OnlineServerTest, ClientsThatKeepPollingKeepTheirSlotsAgainstNewcomers)
 {
     OnlineServerSettings s = Loopback();
@@ -512,6 +512,111 @@ TEST_F(OnlineServerTest, OneSlotIsKeptForTheMonitoringAddress)
     EXPECT_TRUE(four.ClosedByServer());
     OnlineClient back(port, "127.0.0.1", "127.0.0.2");
     ASSERT_TRUE(back.Request(a, CMD_PING));
+}
+
+// A full port: three clients from 127.0.0.1 and a fourth from the monitoring
+// range 127.0.0.2/31 (the monitoring system at 127.0.0.2, another host of it
+// at 127.0.0.3) hold the four slots, and a newcomer tries every 2 s. It gets
+// the slot of a client that has sent nothing since it connected, or has been
+// trickling a request, for the request time-out, and of no other: clients
+// that keep pinging keep theirs, and no host takes the slot of another
+// host's monitoring client that keeps asking.
+TEST_F(OnlineServerTest, OnAFullPortANewcomerTakesOnlyTheSlotOfASilentOrTricklingClient)
+{
+    enum class Kind { Silent, Trickling, Pinging };
+    struct Case {
+        const char* name;
+        Kind fillers;
+        const char* fourth; // the fourth filler's host
+        const char* newcomer;
+        bool served; // once the fillers are past the request time-out
+    };
+    const Case cases[] = {
+        {"four silent, a newcomer", Kind::Silent, "127.0.0.3", "127.0.0.1", true},
+        {"four silent, the monitoring system", Kind::Silent, "127.0.0.3", "127.0.0.2", true},
+        {"four trickling, a newcomer", Kind::Trickling, "127.0.0.3", "127.0.0.1", true},
+        {"four trickling, the monitoring system", Kind::Trickling, "127.0.0.3", "127.0.0.2", true},
+        {"four pinging, a newcomer", Kind::Pinging, "127.0.0.3", "127.0.0.1", false},
+        {"four pinging, the monitoring system", Kind::Pinging, "127.0.0.3", "127.0.0.2", false},
+        {"a host of the range against the polling monitoring client", Kind::Pinging, "127.0.0.2", "127.0.0.3",
+         false},
+    };
+    const Header ping = MakeRequest(CMD_PING);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnlineServerSettings s = Loopback();
+        s.maxClients = 4;
+        s.requestTimeoutMs = 5000;
+        s.monitoringAddress = "127.0.0.2/31";
+        auto server = Start(s);
+        const uint16_t port = server->Port();
+        OnlineAnswer a;
+        uint64_t bytes = 0; // the request bytes the server has to have read
+        const auto received = [&] {
+            while (server->RequestBytes() < bytes)
+                std::this_thread::yield();
+        };
+
+        std::vector<std::unique_ptr<OnlineClient>> fillers;
+        std::vector<std::size_t> trickled;
+        for (const char* from : {"127.0.0.1", "127.0.0.1", "127.0.0.1", c.fourth}) {
+            fillers.push_back(std::make_unique<OnlineClient>(port, "127.0.0.1", from));
+            trickled.push_back(0);
+            if (c.fillers == Kind::Silent)
+                continue;
+            ASSERT_TRUE(fillers.back()->Request(a, CMD_PING));
+            bytes += ping.size();
+            if (c.fillers == Kind::Trickling) {
+                ASSERT_TRUE(fillers.back()->SendRaw(ping.data(), 1));
+                trickled.back() = 1;
+                bytes += 1;
+            }
+        }
+        while (server->ClientCount() < fillers.size())
+            std::this_thread::yield();
+        received();
+
+        for (int second = 2; second <= 6; second += 2) {
+            clock_.advance(2000);
+            for (std::size_t i = 0; i < fillers.size(); ++i) {
+                if (c.fillers == Kind::Pinging) {
+                    ASSERT_TRUE(fillers[i]->Request(a, CMD_PING)) << second << " s, filler " << i;
+                    bytes += ping.size();
+                } else if (c.fillers == Kind::Trickling) {
+                    ASSERT_TRUE(fillers[i]->SendRaw(ping.data() + trickled[i], 1));
+                    ++trickled[i];
+                    ++bytes;
+                }
+            }
+            received();
+            const bool expected = c.served && second >= 6;
+            OnlineClient newcomer(port, "127.0.0.1", c.newcomer);
+            EXPECT_EQ(newcomer.Request(a, CMD_PING), expected) << second << " s";
+            if (!expected)
+                continue;
+            bytes += ping.size();
+            // The fillers now finish their requests: the one whose slot the
+            // newcomer took is gone, and never the monitoring range's.
+            int gone = 0;
+            for (std::size_t i = 0; i < fillers.size(); ++i) {
+                const bool answered =
+                    fillers[i]->SendRaw(ping.data() + trickled[i], ping.size() - trickled[i]) &&
+                    fillers[i]->ReadAnswer(a);
+                gone += answered ? 0 : 1;
+                if (i == 3) {
+                    EXPECT_TRUE(answered) << "the monitoring range's client";
+                }
+            }
+            EXPECT_EQ(gone, 1);
+            ASSERT_TRUE(newcomer.Request(a, CMD_PING));
+            EXPECT_EQ(server->ClientCount(), 4u);
+        }
+        if (c.fillers == Kind::Pinging) {
+            for (const auto& filler : fillers) {
+                EXPECT_TRUE(filler->Request(a, CMD_PING)) << "every client keeps its slot";
+            }
+        }
+    }
 }
 
 TEST(OnlineServerCreate, ABusyPortThrowsBindFailed)

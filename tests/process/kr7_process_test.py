@@ -562,13 +562,32 @@ class Kr7Process(unittest.TestCase):
         record, project, point = result.stdout.split()
         return record, project, point
 
-    def run_record(self, record, project, point):
+    def run_record(self, record, project, point, exit_code=0):
         """`kr7 -record:` of `record` into the point of `project`, without a
-        display; it must end with exit code 0."""
+        display; it must end with `exit_code`. What it printed on stderr."""
         run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + project,
                               "-id:" + point], capture_output=True, text=True, timeout=300,
                              env=inherited_environment("DISPLAY"))
-        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.returncode, exit_code, run.stderr)
+        return run.stderr
+
+    def test_a_record_run_that_cannot_save_on_a_full_disc_says_why(self):
+        """The demo project's data files lead to a full disc (/dev/full):
+        the record run ends with exit code 10, and stderr and the main log
+        name the cause of the failed save."""
+        record, project, point = self.prepare_demo()
+        self.run_record(record, project, point)
+        data = os.path.join(project, "data")
+        files = [name for name in os.listdir(data) if os.path.isfile(os.path.join(data, name))]
+        self.assertTrue(files)
+        for name in files:
+            os.remove(os.path.join(data, name))
+            os.symlink("/dev/full", os.path.join(data, name))
+        mark = len(main_log(self.work))
+        stderr = self.run_record(record, project, point, exit_code=10)
+        said = "Data could not be saved: There is not enough space on the disk."
+        self.assertIn("kr7: the record run failed with result code 10: " + said, stderr)
+        self.assertIn("Engine error: " + said, main_log(self.work)[mark:])
 
     def start(self, extra_env=None, first_page="main screen"):
         program = Program(self.display, self.work, extra_env)

@@ -394,15 +394,30 @@ void ScreenModulRecorder::ReportEarlyEnd(int64_t recorded, int64_t length)
     MsgDlgOk(lang::Messages::RecordError(), detail);
 }
 
+namespace
+{
+
+// A failure's detail: the record's name, what failed (when known) and below
+// them the system's text of the cause (when it gave one).
+CString FailureDetail(const CString& name, const CString& what, const std::wstring& cause)
+{
+    CString detail = name;
+    if (!what.IsEmpty())
+        detail += CString(L": ") + what;
+    if (!cause.empty())
+        detail += CString(L"\n") + CString(cause.c_str());
+    return detail;
+}
+
+} // namespace
+
 void ScreenModulRecorder::ShowWriteFailure(uint32_t cause)
 {
     // The record's name with "Writing error", and below it what the write
     // met (a full disc, a file grown to its limit), when the system said.
     const std::wstring text = CauseText(cause);
-    CString detail;
-    detail.Format(L"%s: %s", record_.Name().c_str(), ErrorCodeText(k7700::kConvertWriteError).GetString());
-    if (!text.empty())
-        detail += CString(L"\n") + CString(text.c_str());
+    const CString detail =
+        FailureDetail(CString(record_.Name().c_str()), ErrorCodeText(k7700::kConvertWriteError), text);
     MainLog.LogFormat(0, L"record \"%s\" cut by a write error%s%s", record_.Name().c_str(),
                       text.empty() ? L"" : L": ", text.c_str());
     MsgDlgOk(lang::Messages::RecordError(), detail);
@@ -1092,21 +1107,48 @@ void ScreenModulRecorder::SaveSelection()
         if (dialog.DoModal() != 1)
             return;
         proposal = dialog.GetText();
-        if (k7700::ProjectRecorder::CreateRecordDir(recordsDir_, proposal.str()) != 0) {
+        // Only a name that exists or that no folder can have is asked for
+        // again; any other failure (a full disc) is told with its cause.
+        sys::SetLastError(sys::ERROR_SUCCESS);
+        const int32_t code = k7700::ProjectRecorder::CreateRecordDir(recordsDir_, proposal.str());
+        if (code == k7700::kRecordExists || code == k7700::kRecordEmptyName ||
+            code == k7700::kResultInvalidName) {
             MsgDlgOk(lang::Messages::InvalidName());
             continue;
         }
+        if (code != 0) {
+            ShowSelectionNotSaved(proposal, ErrorCodeText(code), sys::GetLastError());
+            return;
+        }
         k7700::ProjectRecorder target;
+        uint32_t cause = sys::ERROR_SUCCESS;
         if (target.Open(recordsDir_, proposal.str()) == 0) {
             BusyNote note(lang::Recorder::RecSavingSelection(), false, true, 0, 100);
+            sys::SetLastError(sys::ERROR_SUCCESS);
             saved = CopyRecordBlocks(record_, target, first, last);
+            cause = saved ? sys::ERROR_SUCCESS : sys::GetLastError();
             target.Close();
         }
-        if (!saved)
+        if (!saved) {
             k7700::ProjectRecorder::DeleteRecord(recordsDir_, proposal.str());
+            ShowSelectionNotSaved(proposal, CString(), cause);
+            return;
+        }
         break;
     }
-    MsgDlgOk(saved ? lang::Messages::RecSelSaved() : lang::Messages::RecSelNotSaved());
+    MsgDlgOk(lang::Messages::RecSelSaved());
+}
+
+void ScreenModulRecorder::ShowSelectionNotSaved(const CString& name, const CString& what, uint32_t cause)
+{
+    // "Selection not saved", and below it the new record's name with what
+    // failed and the cause the system gave, as far as known.
+    const std::wstring text = CauseText(cause);
+    const CString detail = FailureDetail(name, what, text);
+    MainLog.LogFormat(0, L"Recorder: selection not saved as \"%s\"%s%s%s%s", name.GetString(),
+                      what.IsEmpty() ? L"" : L": ", what.GetString(), text.empty() ? L"" : L": ",
+                      text.c_str());
+    MsgDlgOk(lang::Messages::RecSelNotSaved(), detail);
 }
 
 bool CopyRecordBlocks(k7700::ProjectRecorder& source, k7700::ProjectRecorder& target, int64_t first,

@@ -103,6 +103,9 @@ class ScreenModulRecorder : public ScreenModul
     void ExportRecordsToCsv();
     void ChangeRecordSpeed();
     void SaveSelection();
+    // "Selection not saved" with the new record's name, what failed (may be
+    // empty) and the system's text of `cause` (none for 0).
+    void ShowSelectionNotSaved(const CString& name, const CString& what, uint32_t cause);
     void ShowRecordProperties(const std::wstring& name);
 
     // ---- state, for the keys and for whoever checks the page

@@ -33,6 +33,7 @@
 #include "modules/analyzer/recordrundemo.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
+#include "platform/sys/winerror.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
@@ -107,6 +108,7 @@ class RecordRun : public ::testing::Test
         RecordRunner runner(record.c_str(), project.c_str(), id, &instrument, Recorder().wstring().c_str());
         runner.Run();
         endOfRecord = runner.IsEndOfRecord();
+        message = runner.ErrorMessage();
         return runner.GetError();
     }
     MainLogCapture log;
@@ -116,6 +118,7 @@ class RecordRun : public ::testing::Test
     Instrument instrument{NoFacts(), &mpx, &input};
     int32_t point = 0;
     bool endOfRecord = false;
+    std::wstring message; // the last run's ErrorMessage
 };
 
 // Where each expected line stands in the log; -1 when it is missing.
@@ -464,6 +467,38 @@ TEST_F(RecordRun, EveryFailingStepEndsTheRunWithItsCode)
     }
     EXPECT_EQ(log.Count("StartMeasuring OK"),
               1); // only the run whose save failed measured
+}
+
+// A save that fails says what its write met, in the run's message (which
+// the program prints on stderr) and in the log; a step that met no system
+// error says its text alone.
+TEST_F(RecordRun, AFailedSaveNamesItsCause)
+{
+    MakeRecord(2.0);
+    const std::wstring project = MakeProject();
+    const auto id = static_cast<uint32_t>(point);
+    ASSERT_EQ(Run(L"rec", project, id), RecordRunner::kNoError);
+    EXPECT_EQ(message, L"");
+    // The full disc: every data file the run wrote now leads to /dev/full.
+    const std::filesystem::path data = k7700::project_data_dir(project);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::filesystem::remove(entry.path());
+        std::filesystem::create_symlink("/dev/full", entry.path());
+        ++files;
+    }
+    ASSERT_GT(files, 0);
+    // A stale error from before must not stand for the cause.
+    sys::SetLastError(sys::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Run(L"rec", project, id), RecordRunner::kSaveFailed);
+    const std::wstring expected = L"Data could not be saved: There is not enough space on the disk.";
+    EXPECT_EQ(message, expected);
+    EXPECT_EQ(log.Count("Engine error: " + sys::wide_to_utf8(expected)), 1);
+
+    EXPECT_EQ(Run(L"missing", project, id), RecordRunner::kRecordNotOpened);
+    EXPECT_EQ(message, L"Record could not be opened");
 }
 
 TEST_F(RecordRun, ASecondRunIntoTheSameProjectIsRefusedWithItsOwnCode)

@@ -6,9 +6,11 @@
 #include "core/base/freqtables.h"
 #include "core/fs/filesystem.h"
 #include "modules/owx/owx_project.h"
+#include "platform/sys/winerror.h"
 #include "tests/modules/owx/owx_testutil.h"
 #include "tests/support/allocation_probe.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/save_faults.h"
 
 namespace owx
 {
@@ -65,6 +67,25 @@ class OwxDataFile : public testing::Test
     Project project_;
     k7700::MeasPointSettings point_ = k7700::MeasPointSettings::Default();
 };
+
+// A measured record that cannot be stored on a full disc says why: the
+// exception's text is the cause its write met, not an earlier one's.
+TEST_F(OwxDataFile, AStoreOnAFullDiscThrowsWithTheCause)
+{
+    Make(k7700::DT_FRESP);
+    const unsigned n = project_.GetDefinition().cell_type.GetValueCount();
+    std::vector<double> spectrum(n, 1.0);
+    auto record = Live(100, 3.0);
+    sys::SetLastError(sys::ERROR_FILE_NOT_FOUND);
+    kr7test::FullDisc full(0);
+    try {
+        project_.StoreRecord({3}, *record, spectrum.data(), point_);
+        ADD_FAILURE() << "stored";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Code(), 0);
+        EXPECT_STREQ(e.what(), "There is not enough space on the disk.");
+    }
+}
 
 TEST_F(OwxDataFile, FrespStoresKeepTheReferenceFirstAndRewriteInPlace)
 {

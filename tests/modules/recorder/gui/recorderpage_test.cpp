@@ -38,6 +38,7 @@
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/winerror.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
@@ -57,6 +58,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/save_faults.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/screenshot.h"
 
@@ -68,6 +70,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -832,6 +835,62 @@ class FileSizeLimit
     rlimit saved_{};
     void (*old_)(int) = nullptr;
 };
+
+// Save selection asks again only for a name that exists or that no folder
+// can have ("Invalid name."); a folder it cannot make on a full disc ends
+// with "Selection not saved" and the cause, and leaves no folder behind.
+TEST_F(RecorderPage, SaveSelectionCallsOnlyABadNameInvalidAndNamesTheCauseOfAFullDisc)
+{
+    MakeRecord(L"Motor", 1.0f);
+    Start();
+    OpenFromList(L"Motor");
+    ScreenModulRecorder* page = Page();
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    ASSERT_NE(page->Preview(), nullptr);
+
+    // The names typed, one for each entry: the record's own (it exists), a
+    // blank one (no folder has it), then a new one.
+    std::deque<std::wstring> typed;
+    auto names = ModalAnswer::On<CTextEditDlg>([&typed](CTextEditDlg&) {
+        if (typed.empty()) {
+            uitest::DialogScript::press(VK_ESCAPE);
+            return;
+        }
+        for (wchar_t c : typed.front())
+            CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+        typed.pop_front();
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    std::vector<std::wstring> boxes;
+    auto box = ModalAnswer::On<CMsgDlg>([&boxes](CMsgDlg& dialog) {
+        boxes.push_back(dialog.MainText().str() + L" | " + dialog.DetailText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    typed = {L"Motor", L" ", L"Part"};
+    {
+        sys::SetLastError(sys::ERROR_FILE_NOT_FOUND); // a stale cause
+        kr7test::FullDisc full(0);
+        page->SaveSelection();
+    }
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], L"Invalid name. | ");
+    EXPECT_EQ(boxes[1], L"Invalid name. | ");
+    EXPECT_EQ(boxes[2].rfind(L"Selection not saved | Part: ", 0), 0u) << sys::wide_to_utf8(boxes[2]);
+    EXPECT_NE(boxes[2].find(L"\nThere is not enough space on the disk."), std::wstring::npos)
+        << sys::wide_to_utf8(boxes[2]);
+    EXPECT_FALSE(fs::exists(fs::path(recordsDir_) / "Part"));
+    EXPECT_EQ(log_.Count("Recorder: selection not saved as \"Part\""), 1);
+
+    // With room the same name is saved.
+    typed = {L"Part"};
+    page->SaveSelection();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[3], L"Selection saved | ");
+    k7700::ProjectRecorder part;
+    ASSERT_EQ(part.Open(recordsDir_, L"Part"), 0);
+    EXPECT_GT(part.GetBlockCount(), 0u);
+}
 
 TEST_F(RecorderPage, AFailingDiscEndsTheRecordingWithAMessageAndKeepsEveryWholeBlock)
 {
