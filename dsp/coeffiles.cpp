@@ -260,9 +260,9 @@ std::string check_coef_file(const std::wstring& path)
     return coef_read_failure(path, r, block);
 }
 
-std::string check_coef_files(const std::vector<std::wstring>& paths)
+std::string check_coef_files(const std::vector<std::wstring>& files)
 {
-    for (const std::wstring& path : paths) {
+    for (const std::wstring& path : files) {
         if (std::string failure = check_coef_file(path); !failure.empty())
             return failure;
     }

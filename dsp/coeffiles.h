@@ -82,7 +82,7 @@ std::string coef_read_failure(const std::wstring& path, const CoefReadResult& re
 // coefficient file at `path` read as a filter's set-up reads it; empty when
 // it serves, else the words of coef_read_failure.
 std::string check_coef_file(const std::wstring& path);
-// check_coef_file over `paths` in order: the words of the first that fails.
-std::string check_coef_files(const std::vector<std::wstring>& paths);
+// check_coef_file over `files` in order: the words of the first that fails.
+std::string check_coef_files(const std::vector<std::wstring>& files);
 
 } // namespace SignalAnalysis
