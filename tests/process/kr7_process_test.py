@@ -33,6 +33,22 @@ KR7 = os.path.join(BUILD, "kr7")
 DEMO = os.path.join(BUILD, "kr7_demo")
 BOARDSIM = os.path.join(BUILD, "libkr7_boardsim.so")
 
+
+def sanitizer_of_build():
+    """The sanitizer the build folder's kr7 carries ("address", "thread"),
+    or "" for an ordinary build: its memory is then the sanitizer's too."""
+    try:
+        with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
+            found = re.search(r"^KR7_SANITIZE:\w+=(\w*)$", cache.read(), re.M)
+    except OSError:
+        return ""
+    return found.group(1) if found else ""
+
+
+# The peak memory of a program that reads an oversized file; a sanitizer's
+# shadow memory and quarantine come on top, so only an ordinary build is held to it.
+MEMORY_LIMIT = None if sanitizer_of_build() else 200 << 20
+
 # Names of the environment that the program a case starts never inherits:
 # the simulated board's and the data disc's settings (a case sets its own),
 # and the run-time folder of the instance locks, which would make cases that
@@ -1195,7 +1211,7 @@ class Kr7Process(unittest.TestCase):
                     process = subprocess.Popen([KR7, "-workdir:" + self.work, "-record:" + record,
                                                 "-proj:" + project, "-id:" + point],
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                               env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+                                               env=inherited_environment("DISPLAY"))
                     try:
                         _, status, usage = os.wait4(process.pid, 0)
                     finally:
@@ -1207,7 +1223,8 @@ class Kr7Process(unittest.TestCase):
                     if code is not None:
                         self.assertEqual(exit_code, code)
                     set_aside(path, main_log(self.work)[mark:])
-                    self.assertLess(usage.ru_maxrss * 1024, 200 << 20)
+                    if MEMORY_LIMIT is not None:
+                        self.assertLess(usage.ru_maxrss * 1024, MEMORY_LIMIT)
                     figures.append("%s, record run: %.2f s, peak %d MB, exit %d" %
                                    (name, seconds, usage.ru_maxrss // 1024, exit_code))
             if window:
@@ -1222,7 +1239,8 @@ class Kr7Process(unittest.TestCase):
                         peak = int(re.search(r"VmHWM:\s+(\d+) kB", f.read()).group(1)) * 1024
                     program.stop()
                     set_aside(path, main_log(self.work)[mark:])
-                    self.assertLess(peak, 200 << 20)
+                    if MEMORY_LIMIT is not None:
+                        self.assertLess(peak, MEMORY_LIMIT)
                     figures.append("%s, window start-up: %.2f s to the launcher, peak %d MB" %
                                    (name, seconds, peak >> 20))
         print("\n".join(figures))
