@@ -231,6 +231,9 @@ class Program:
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         self.env = env
         self.output = open(os.path.join(work, "kr7.out"), "w")
+        # Where this program's lines begin in the work folder's main log: a
+        # program started before in the same folder wrote its own start-up.
+        self.log_mark = len(main_log(work))
         self.process = subprocess.Popen([KR7, "-workdir:" + work], env=env, stdout=self.output,
                                         stderr=subprocess.STDOUT)
         self.window = None
@@ -285,8 +288,8 @@ class Program:
                     raise AssertionError("no start-up box after 30 s\n" + self.log()[-3000:])
                 time.sleep(0.2)
             self.xdotool("windowfocus", self.window)
-            self.press_until("Return", r"opening " + first_page, 0, tries=4, seconds=4)
-        self.wait_log(r"opening " + first_page)
+            self.press_until("Return", r"opening " + first_page, self.log_mark, tries=4, seconds=4)
+        self.wait_log(r"opening " + first_page, after=self.log_mark)
         self.xdotool("windowfocus", self.window)
 
     def key(self, *names, pause=0.4):
