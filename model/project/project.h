@@ -54,7 +54,6 @@ constexpr int32_t kProjectLocked = 33;
 inline constexpr const wchar_t* kScriptName = L"script";
 inline constexpr const wchar_t* kScriptTmpSuffix = L".tmp";
 inline constexpr const wchar_t* kScriptBackupSuffix = L".backup";
-inline constexpr const wchar_t* kScriptDamagedSuffix = L".damaged";
 inline constexpr const wchar_t* kInfoName = L"info";
 inline constexpr const wchar_t* kLockName = L"lock";
 inline constexpr const wchar_t* kReferencesName = L"references";

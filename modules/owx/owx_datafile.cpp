@@ -53,7 +53,7 @@ void ThrowStream(const k7700::Stream& stream, std::source_location where = std::
 void ThrowWriteFailure(const k7700::Stream& stream,
                        std::source_location where = std::source_location::current())
 {
-    throw Exception::OfFailedWrite(stream.error != 0 ? stream.error : k7700::STREAM_READ_FAILURE, where);
+    throw Exception::OfFailedWrite(stream.error != 0 ? stream.error : k7700::STREAM_WRITE_FAILURE, where);
 }
 
 uint8_t& PresenceByte(k7700::DataRecordHeader& header, int slot)

@@ -526,10 +526,10 @@ void set_oversize_notice(const OversizeNotice* notice)
 
 void remove_saved_file(const std::wstring& path)
 {
-    for (const std::wstring& name : {path, path + kPreviousSuffix, path + kDamagedSuffix})
+    for (const std::wstring& name : {path, path + kPreviousSuffix, damaged_name(path, 0)})
         (void)::unlink(to_path(name).c_str());
     // The numbered damaged copies, up to the first one missing.
-    for (int i = 1; ::unlink(to_path(path + kDamagedSuffix + std::to_wstring(i)).c_str()) == 0; ++i) {
+    for (int i = 1; ::unlink(to_path(damaged_name(path, i)).c_str()) == 0; ++i) {
     }
 }
 
@@ -550,17 +550,15 @@ bool is_save_protocol_name(const std::wstring& name)
         const std::wstring_view end(suffix);
         return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
     };
-    // A later damaged copy is numbered: "<name>.damaged1", "<name>.damaged2", ...
-    const auto numbered_damaged = [&name]() {
+    // A damaged copy: "<name>.damaged", or numbered "<name>.damaged1", ...
+    const auto damaged = [&name]() {
         size_t end = name.size();
         while (end > 0 && name[end - 1] >= L'0' && name[end - 1] <= L'9')
             --end;
         const std::wstring_view suffix(kDamagedSuffix);
-        return end < name.size() && end > suffix.size() &&
-               name.compare(end - suffix.size(), suffix.size(), suffix) == 0;
+        return end > suffix.size() && name.compare(end - suffix.size(), suffix.size(), suffix) == 0;
     };
-    return ends_with(kPreviousSuffix) || ends_with(kDamagedSuffix) || numbered_damaged() ||
-           fresh_file_pid(wide_to_utf8(name)) >= 0;
+    return ends_with(kPreviousSuffix) || damaged() || fresh_file_pid(wide_to_utf8(name)) >= 0;
 }
 
 } // namespace sys
