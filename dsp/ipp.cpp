@@ -946,10 +946,14 @@ KR7_IIR_LANES(4)
 KR7_IIR_LANES(5)
 #undef KR7_IIR_LANES
 
-// W lanes (4, or 8 where the processor has AVX-512) through the cascade, a
-// group of up to kLaneGroup sections per pass.
-void iir_lanes_pass(IppsIIRState_64f* const* states, const Ipp64f* const* src, Ipp64f* const* dst, int len,
-                    int lanes, double gainIn, double gainOut)
+// `width` lanes (4, or 8 where the processor has AVX-512) through the
+// cascade of states[0], a group of up to kLaneGroup sections per pass. The
+// lanes from `real` on are padding of a partial group: they have no state;
+// they share one delay line of our own, emptied before each group, and
+// their src and dst are scratch (their values are never used: a kernel's
+// lanes never meet, so each real lane gets what it gets in a full group).
+void iir_lanes_pass(IppsIIRState_64f* const* states, int real, const Ipp64f* const* src, Ipp64f* const* dst,
+                    int len, int width, double gainIn, double gainOut)
 {
     static const IirLanesKernel kernels4[kLaneGroup] = {iir_lanes4_1, iir_lanes4_2, iir_lanes4_3,
                                                         iir_lanes4_4, iir_lanes4_5};
@@ -961,10 +965,14 @@ void iir_lanes_pass(IppsIIRState_64f* const* states, const Ipp64f* const* src, I
         iir_unit_lanes8_1, iir_unit_lanes8_2, iir_unit_lanes8_3, iir_unit_lanes8_4, iir_unit_lanes8_5};
     const int kept = int(states[0]->coef.size() / 5);
     double* delay[8];
+    double padDelay[2 * kLaneGroup];
     for (int s = 0; s < kept;) {
         const int group = std::min(kept - s, kLaneGroup);
-        for (int k = 0; k < lanes; ++k)
+        for (int k = 0; k < real; ++k)
             delay[k] = states[k]->delay.data() + 2 * s;
+        std::fill_n(padDelay, 2 * kLaneGroup, 0.0);
+        for (int k = real; k < width; ++k)
+            delay[k] = padDelay;
         const double* const* from = s == 0 ? src : dst;
         const double in = s == 0 ? gainIn : 1.0;
         const double out = s + group == kept ? gainOut : 1.0;
@@ -973,9 +981,37 @@ void iir_lanes_pass(IppsIIRState_64f* const* states, const Ipp64f* const* src, I
         for (int k = 0; k < group; ++k)
             unit = unit && c[5 * k] == 1.0;
         const IirLanesKernel* kernels =
-            lanes == 8 ? (unit ? unitKernels8 : kernels8) : (unit ? unitKernels4 : kernels4);
+            width == 8 ? (unit ? unitKernels8 : kernels8) : (unit ? unitKernels4 : kernels4);
         kernels[group - 1](c, delay, from, dst, len, in, out);
         s += group;
+    }
+}
+
+// Fewer lanes than `width` (1 to width − 1) through the kernel of that
+// width, padded up to it: the block goes in pieces through scratch of our
+// own for the padding lanes' input (zeros) and output, so no caller's
+// buffer is read or written beyond its own lanes and nothing is allocated.
+// Each piece runs the whole cascade, so every section still meets its
+// samples in order with its delay line carried: the same bits as one pass.
+void iir_lanes_padded(IppsIIRState_64f* const* states, const Ipp64f* const* src, Ipp64f* const* dst, int len,
+                      int lanes, int width, double gainIn, double gainOut)
+{
+    constexpr int kPiece = 512;
+    static constexpr double zeros[kPiece] = {};
+    double sink[kPiece];
+    const double* from[8];
+    double* to[8];
+    for (int k = lanes; k < width; ++k) {
+        from[k] = zeros;
+        to[k] = sink;
+    }
+    for (int at = 0; at < len; at += kPiece) {
+        const int n = std::min(kPiece, len - at);
+        for (int k = 0; k < lanes; ++k) {
+            from[k] = src[k] + at;
+            to[k] = dst[k] + at;
+        }
+        iir_lanes_pass(states, lanes, from, to, n, width, gainIn, gainOut);
     }
 }
 
@@ -1009,13 +1045,22 @@ IppStatus ippsIIRLanes_64f(const Ipp64f* const* src, Ipp64f* const* dst, int len
             return ippStsBadArgErr;
     }
     int l = 0;
-    const bool sections = lanes > 0 && !states[0]->coef.empty();
-    for (; sections && has_avx512() && l + 8 <= lanes; l += 8)
-        iir_lanes_pass(states + l, src + l, dst + l, len, 8, gainIn, gainOut);
-    for (; sections && l + 4 <= lanes; l += 4)
-        iir_lanes_pass(states + l, src + l, dst + l, len, 4, gainIn, gainOut);
-    // The lanes left over (or a cascade of pass-through sections only), one
-    // after the other.
+    if (lanes > 0 && !states[0]->coef.empty()) {
+        const int wide = has_avx512() ? 8 : 4;
+        for (; l + wide <= lanes; l += wide)
+            iir_lanes_pass(states + l, wide, src + l, dst + l, len, wide, gainIn, gainOut);
+        // The rest, fewer than a full group, on the vector kernels too: four
+        // of them as a group of four, fewer padded to four (so 1 to 3 lanes
+        // cost what 4 do), more padded to eight (so 5 to 7 cost what 8 do,
+        // where two passes of four would cost more).
+        const int rest = lanes - l;
+        if (rest == 4)
+            iir_lanes_pass(states + l, 4, src + l, dst + l, len, 4, gainIn, gainOut);
+        else if (rest > 0)
+            iir_lanes_padded(states + l, src + l, dst + l, len, rest, rest > 4 ? 8 : 4, gainIn, gainOut);
+        l = lanes;
+    }
+    // A cascade of pass-through sections only: the gains alone.
     for (; l < lanes; ++l) {
         ippsMulC_64f(src[l], gainIn, dst[l], len);
         ippsIIR_64f_I(dst[l], len, states[l]);

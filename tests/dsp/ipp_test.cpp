@@ -1,9 +1,14 @@
 #include "dsp/ipp.h"
+#include "tests/dsp/reference.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -60,6 +65,114 @@ TEST(IppLayer, ToneContinuesAcrossBlocks)
     }
     EXPECT_NEAR(p1, p2, 1e-14);
     EXPECT_NEAR(whole[0], 2.0 * std::cos(1.0), 1e-15);
+}
+
+// Every count of lanes, full vector groups or not, gives each lane what
+// scaling, the cascade alone and scaling again give it, to the bit, with the
+// delay lines carried over calls of every length (single samples, lengths
+// around the padded pass's pieces); the guard values around each lane's
+// block stay as they were, so nothing outside the lanes' own blocks is
+// read into a lane or written. Cascades with b0 = 1 in every section (the
+// multiply left out) and general ones, shorter and longer than one group of
+// sections, and mixed; even lanes filter in place.
+TEST(IppLayer, IirLanesOfEveryCountGiveTheScalarCascadeToTheBit)
+{
+    // b0, b1, b2, a0, a1, a2 per section.
+    const double general[3][6] = {{0.0675, 0.135, 0.0675, 1.0, -1.143, 0.4128},
+                                  {0.5, -1.0, 0.5, 2.0, -1.96, 0.9604},
+                                  {0.25, 0.5, 0.25, 1.0, -0.2, 0.3}};
+    const double unit[3][6] = {{1.0, -2.0, 1.0, 1.0, -1.999994123032601, 0.9999941230415773},
+                               {1.0, 0.0, -1.0, 1.0, -1.999994123032601, 0.9999941230415773},
+                               {1.0, 2.0, 1.0, 1.0, -1.9999242466517264, 0.9999242481223564}};
+    const struct {
+        const char* name;
+        std::vector<int> sections; // rows of general (0..2) or of unit (10..12)
+    } cascades[] = {
+        {"general", {0, 1, 2}},
+        {"unit b0", {10, 11, 12}},
+        {"general, two groups", {0, 1, 2, 0, 1, 2, 1}},
+        {"unit b0, two groups", {10, 11, 12, 10, 11, 12}},
+        {"unit group then general", {10, 11, 12, 10, 11, 0, 1}},
+        {"one section", {1}},
+    };
+    const std::vector<int> blocks = {1, 7, 512, 513, 1, 1030, 64, 3};
+    const int total = 2131;
+    constexpr int kGuard = 4;
+    constexpr double kGuardValue = 1234.5;
+    const double gainIn = 0.75;
+    const double gainOut = -3.0;
+    auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    for (const auto& cascade : cascades) {
+        std::vector<double> taps;
+        for (int s : cascade.sections) {
+            const double* row = s >= 10 ? unit[s - 10] : general[s];
+            taps.insert(taps.end(), row, row + 6);
+        }
+        const int numBq = int(cascade.sections.size());
+        for (int lanes = 1; lanes <= 9; ++lanes) {
+            SCOPED_TRACE(std::string(cascade.name) + ", lanes " + std::to_string(lanes));
+            // Each lane's state filtering with the others, and its own filtering alone.
+            struct States {
+                std::vector<IppsIIRState_64f*> v;
+                explicit States(int n) : v(size_t(n), nullptr) {}
+                ~States()
+                {
+                    for (IppsIIRState_64f* s : v)
+                        if (s)
+                            ippsIIRFree_64f(s);
+                }
+            } togetherStates(lanes), aloneStates(lanes);
+            std::vector<IppsIIRState_64f*>& together = togetherStates.v;
+            std::vector<IppsIIRState_64f*>& alone = aloneStates.v;
+            // Each lane's block with guards: kGuard values, the block, kGuard values.
+            std::vector<std::vector<double>> in, out, expected;
+            for (int l = 0; l < lanes; ++l) {
+                ASSERT_EQ(ippsIIRInitAlloc_BiQuad_64f(&together[size_t(l)], taps.data(), numBq, nullptr),
+                          ippStsNoErr);
+                ASSERT_EQ(ippsIIRInitAlloc_BiQuad_64f(&alone[size_t(l)], taps.data(), numBq, nullptr),
+                          ippStsNoErr);
+                std::vector<double> x = dsptest::uniform(uint64_t(40 + l), total);
+                // A run of zeros of both signs.
+                for (size_t i = 100 + size_t(l); i < 140 + size_t(l); ++i)
+                    x[i] = i % 3 == 0 ? -0.0 : 0.0;
+                in.emplace_back(size_t(total + 2 * kGuard), kGuardValue);
+                std::copy(x.begin(), x.end(), in.back().begin() + kGuard);
+                out.emplace_back(size_t(total + 2 * kGuard), kGuardValue);
+                expected.push_back(x);
+            }
+            int at = 0;
+            for (int b : blocks) {
+                std::vector<const double*> src;
+                std::vector<double*> dst;
+                for (int l = 0; l < lanes; ++l) {
+                    double* o = out[size_t(l)].data() + kGuard + at;
+                    if (l % 2 == 0)
+                        std::copy_n(in[size_t(l)].data() + kGuard + at, b, o);
+                    src.push_back(l % 2 == 0 ? o : in[size_t(l)].data() + kGuard + at);
+                    dst.push_back(o);
+                    double* e = expected[size_t(l)].data() + at;
+                    ASSERT_EQ(ippsMulC_64f_I(gainIn, e, b), ippStsNoErr);
+                    ASSERT_EQ(ippsIIR_64f_I(e, b, alone[size_t(l)]), ippStsNoErr);
+                    ASSERT_EQ(ippsMulC_64f_I(gainOut, e, b), ippStsNoErr);
+                }
+                ASSERT_EQ(
+                    ippsIIRLanes_64f(src.data(), dst.data(), b, together.data(), lanes, gainIn, gainOut),
+                    ippStsNoErr);
+                at += b;
+            }
+            ASSERT_EQ(at, total);
+            for (int l = 0; l < lanes; ++l) {
+                const std::vector<double>& o = out[size_t(l)];
+                for (int i = 0; i < total; ++i)
+                    ASSERT_EQ(bits(o[size_t(kGuard + i)]), bits(expected[size_t(l)][size_t(i)]))
+                        << "lane " << l << " sample " << i;
+                for (int g = 0; g < kGuard; ++g) {
+                    EXPECT_EQ(o[size_t(g)], kGuardValue) << "lane " << l;
+                    EXPECT_EQ(o[size_t(kGuard + total + g)], kGuardValue) << "lane " << l;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
