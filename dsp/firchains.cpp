@@ -340,8 +340,11 @@ void IirStage::Process()
 
 void IirStage::ProcessTogether(IirStage* const* stages, size_t count)
 {
-    // Groups of up to eight stages that filter alike; a stage in no group
-    // (or left over) runs alone. done[] marks the stages already run.
+    // Groups of up to eight stages that filter alike, a stage with no
+    // partner as a group of one (the vector kernels take any count of lanes
+    // at a full group's cost, below what the one-sample-at-a-time cascade
+    // costs); a stage that is not ready, or whose group the lanes refuse,
+    // runs alone. done[] marks the stages already run.
     constexpr size_t kGroup = 8;
     std::vector<bool> done(count, false);
     for (size_t i = 0; i < count; ++i) {
@@ -369,7 +372,7 @@ void IirStage::ProcessTogether(IirStage* const* stages, size_t count)
                 members[lanes++] = j;
             }
         }
-        if (lanes > 1 &&
+        if (lanes > 0 &&
             IirState::FilterLanes(states, src, dst, lanes, first.node.length, first.gainIn, first.gainOut)) {
             for (int k = 0; k < lanes; ++k)
                 done[members[k]] = true;

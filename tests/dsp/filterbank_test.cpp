@@ -349,64 +349,68 @@ TEST(ZoomMixerStage, SineAtTheCentreBecomesHalfItsAmplitude)
 // exactly what each bank gives processed alone, block after block: equal
 // high-passes (at the channel's rate and after decimation, with
 // integration) and low-passes run side by side, a channel with another
-// corner alone, five channels so that one is left over from a group of four.
+// corner alone; two channels (a part of a group of four), three (a part and
+// one alone) and five (a full group of four and one alone).
 TEST(ChannelBanks, ProcessedTogetherEachNodeIsWhatItsBankGivesAlone)
 {
     SetCoefDirectory(dsptest::shipped_coef_dir());
-    constexpr int kChannels = 5;
-    constexpr int kLength = 2048;
-    IntegrationScale scale;
-    struct Side {
-        std::vector<std::vector<double>> blocks;
-        std::vector<ChannelFilterBank> banks;
-        std::vector<std::vector<const FilterNode*>> nodes;
-    };
-    Side together, alone;
-    for (Side* side : {&together, &alone}) {
-        side->blocks.assign(kChannels, std::vector<double>(kLength));
-        side->banks = std::vector<ChannelFilterBank>(kChannels);
-        side->nodes.resize(kChannels);
-        for (int c = 0; c < kChannels; ++c) {
-            side->banks[size_t(c)].Reset(&scale, 65536, uint8_t(c), side->blocks[size_t(c)].data(), kLength);
-            const float corner = c == 2 ? 5.0f : 10.0f;
-            for (const auto& [fs, f1, integration, f2] :
-                 {std::tuple{65536, corner, 0, 0.0f}, std::tuple{8192, corner, 1, 0.0f},
-                  std::tuple{8192, corner, 0, 1000.0f}}) {
-                FilterRequest r;
-                r.channel = uint8_t(c);
-                r.fs = fs;
-                r.f1 = f1;
-                r.integration = integration;
-                r.f2 = f2;
-                const FilterNode* node = nullptr;
-                ASSERT_TRUE(side->banks[size_t(c)].Connect(r, node));
-                ASSERT_NE(node, nullptr);
-                side->nodes[size_t(c)].push_back(node);
+    for (const int channels : {2, 3, 5}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        constexpr int kLength = 2048;
+        IntegrationScale scale;
+        struct Side {
+            std::vector<std::vector<double>> blocks;
+            std::vector<ChannelFilterBank> banks;
+            std::vector<std::vector<const FilterNode*>> nodes;
+        };
+        Side together, alone;
+        for (Side* side : {&together, &alone}) {
+            side->blocks.assign(channels, std::vector<double>(kLength));
+            side->banks = std::vector<ChannelFilterBank>(channels);
+            side->nodes.resize(channels);
+            for (int c = 0; c < channels; ++c) {
+                side->banks[size_t(c)].Reset(&scale, 65536, uint8_t(c), side->blocks[size_t(c)].data(),
+                                             kLength);
+                const float corner = c == 2 ? 5.0f : 10.0f;
+                for (const auto& [fs, f1, integration, f2] :
+                     {std::tuple{65536, corner, 0, 0.0f}, std::tuple{8192, corner, 1, 0.0f},
+                      std::tuple{8192, corner, 0, 1000.0f}}) {
+                    FilterRequest r;
+                    r.channel = uint8_t(c);
+                    r.fs = fs;
+                    r.f1 = f1;
+                    r.integration = integration;
+                    r.f2 = f2;
+                    const FilterNode* node = nullptr;
+                    ASSERT_TRUE(side->banks[size_t(c)].Connect(r, node));
+                    ASSERT_NE(node, nullptr);
+                    side->nodes[size_t(c)].push_back(node);
+                }
             }
         }
-    }
-    std::vector<ChannelFilterBank*> banks;
-    for (ChannelFilterBank& bank : together.banks)
-        banks.push_back(&bank);
-    for (int block = 0; block < 6; ++block) {
-        for (int c = 0; c < kChannels; ++c) {
-            const std::vector<double> x = dsptest::uniform(uint64_t(100 * block + c), kLength);
-            together.blocks[size_t(c)] = x;
-            alone.blocks[size_t(c)] = x;
-        }
-        ChannelFilterBank::ProcessAll(banks.data(), banks.size());
-        for (ChannelFilterBank& bank : alone.banks)
-            bank.ProcessAll();
-        for (int c = 0; c < kChannels; ++c)
-            for (size_t n = 0; n < together.nodes[size_t(c)].size(); ++n) {
-                const FilterNode* t = together.nodes[size_t(c)][n];
-                const FilterNode* a = alone.nodes[size_t(c)][n];
-                ASSERT_EQ(t->length, a->length);
-                ASSERT_GT(t->length, 0);
-                for (int i = 0; i < t->length; ++i)
-                    ASSERT_EQ(t->data[i], a->data[i])
-                        << "block " << block << " channel " << c << " node " << n << " sample " << i;
+        std::vector<ChannelFilterBank*> banks;
+        for (ChannelFilterBank& bank : together.banks)
+            banks.push_back(&bank);
+        for (int block = 0; block < 6; ++block) {
+            for (int c = 0; c < channels; ++c) {
+                const std::vector<double> x = dsptest::uniform(uint64_t(100 * block + c), kLength);
+                together.blocks[size_t(c)] = x;
+                alone.blocks[size_t(c)] = x;
             }
+            ChannelFilterBank::ProcessAll(banks.data(), banks.size());
+            for (ChannelFilterBank& bank : alone.banks)
+                bank.ProcessAll();
+            for (int c = 0; c < channels; ++c)
+                for (size_t n = 0; n < together.nodes[size_t(c)].size(); ++n) {
+                    const FilterNode* t = together.nodes[size_t(c)][n];
+                    const FilterNode* a = alone.nodes[size_t(c)][n];
+                    ASSERT_EQ(t->length, a->length);
+                    ASSERT_GT(t->length, 0);
+                    for (int i = 0; i < t->length; ++i)
+                        ASSERT_EQ(t->data[i], a->data[i])
+                            << "block " << block << " channel " << c << " node " << n << " sample " << i;
+                }
+        }
     }
     SetCoefDirectory(L"");
 }
