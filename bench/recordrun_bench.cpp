@@ -19,12 +19,14 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/pairedruns.h"
 #include "bench/programplans.h"
 #include "core/base/recordinfo.h"
 #include "core/fs/pathutils.h"
@@ -334,5 +336,93 @@ void BM_DemoRecordRun(benchmark::State& state)
     std::filesystem::remove_all(analyser);
 }
 BENCHMARK(BM_DemoRecordRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same `kr7 -record:` process over 1, 2, 3 and all 4 channels of one
+// record of the demo signal, kChannelsSeconds long: the project's cells
+// (the demo cells, averaging over the whole record) pick the channels. The
+// filters work on groups of channels side by side, so a part of a group
+// must cost no more than the whole group: the counters "chN_over_ch4" are
+// the medians over the iterations of the N-channel run's time over the
+// 4-channel run's within the same iteration, and "chN_s" the median times.
+// Each iteration runs the four counts one after the other, starting from
+// a different count each time (the first run finds the record in no
+// cache the others warmed). The record is long enough that the work over
+// it (filters, spectra, overall values) takes nearly all of each run: the
+// process's start with its plans, about 0.04 s, is a twentieth of the
+// 4-channel run; and short enough that an iteration stays within seconds (about 3 s for the four
+// runs on one core of the bench machine, so about 15 s a round); it is made
+// once into the bench folder beside the demo record ("channels", about
+// 230 MB, some 13 s to make, kept for the next rounds when scripts/bench
+// gives the folder).
+constexpr double kChannelsSeconds = 300.0;
+
+void BM_RecordRunOverChannels(benchmark::State& state)
+{
+    const DemoFolder folder;
+    const std::filesystem::path work = folder.dir / "work";
+    const std::filesystem::path recorder = work / "data" / "KR7recorder";
+    const std::filesystem::path analyser = work / "data" / "KR7analyser";
+    std::filesystem::create_directories(folder.dir / "generators");
+    std::filesystem::create_directories(recorder);
+    std::filesystem::create_directories(analyser);
+    if (!std::filesystem::exists(recorder / "channels" / "data") &&
+        recordrundemo::MakeRecord((folder.dir / "generators").wstring(), recorder.wstring(), L"channels",
+                                  kChannelsSeconds) != 0) {
+        state.SkipWithError("the record could not be made");
+        return;
+    }
+    if (!std::filesystem::exists(work / "data" / "fftw.wisdom") && run_process({KR7_PLANS_PATH}, work) != 0) {
+        state.SkipWithError("kr7_plans failed");
+        return;
+    }
+    constexpr int kCounts = recordrundemo::kChannels;
+    // One run over `channels` channels, into a project made anew.
+    const auto run = [&](int channels, double& seconds) -> bool {
+        const std::wstring name = L"channels" + std::to_wstring(channels);
+        std::filesystem::remove_all(analyser / name);
+        recordrundemo::CellPlan plan;
+        plan.averages = 100000000; // the whole record in one reading
+        plan.channels = channels;
+        int32_t point = 0;
+        if (recordrundemo::MakeProject(analyser.wstring(), name, point, plan) != 0)
+            return false;
+        const std::vector<std::string> argv = {KR7_PROGRAM_PATH, "-record:channels",
+                                               "-proj:" + sys::wide_to_utf8((analyser / name).wstring()),
+                                               "-id:" + std::to_string(point), "-workdir:" + work.string()};
+        bool ok = false;
+        seconds = benchpairs::timed([&] { return run_process(argv, work) == 0; }, ok);
+        std::filesystem::remove_all(analyser / name);
+        return ok;
+    };
+    std::map<int, std::vector<double>> times, ratios;
+    int first = 0;
+    for (auto _ : state) {
+        double took[kCounts + 1] = {};
+        double whole = 0.0;
+        for (int k = 0; k < kCounts; ++k) {
+            const int channels = 1 + (first + k) % kCounts;
+            if (!run(channels, took[channels])) {
+                state.SkipWithError(
+                    ("the record run over " + std::to_string(channels) + " channels failed").c_str());
+                return;
+            }
+            whole += took[channels];
+        }
+        first = (first + 1) % kCounts;
+        for (int channels = 1; channels <= kCounts; ++channels) {
+            times[channels].push_back(took[channels]);
+            ratios[channels].push_back(took[channels] / took[kCounts]);
+        }
+        state.SetIterationTime(whole);
+    }
+    for (int channels = 1; channels <= kCounts; ++channels) {
+        const std::string n = std::to_string(channels);
+        state.counters["ch" + n + "_s"] = benchpairs::median(times[channels]);
+        if (channels < kCounts)
+            state.counters["ch" + n + "_over_ch" + std::to_string(kCounts)] =
+                benchpairs::median(ratios[channels]);
+    }
+}
+BENCHMARK(BM_RecordRunOverChannels)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace

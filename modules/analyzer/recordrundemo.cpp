@@ -1,5 +1,6 @@
 #include "modules/analyzer/recordrundemo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -125,7 +126,7 @@ int32_t MakeProject(const std::wstring& folder, const std::wstring& name, int32_
     } kinds[] = {{plan.spectrum, k7700::DT_SPEC, "Spectrum"},
                  {plan.time, k7700::DT_TIME, "Time"},
                  {plan.overall, k7700::DT_WIDEBAND, "Overall"}};
-    for (int c = 0; c < kChannels; ++c)
+    for (int c = 0; c < std::clamp(plan.channels, 1, kChannels); ++c)
         for (const auto& kind : kinds) {
             if (!kind.on)
                 continue;

@@ -40,6 +40,9 @@ struct CellPlan {
     bool time = true;
     bool overall = true;
     uint32_t averages = 4;
+    // The channels measured: the first this many of the record's (1 to
+    // kChannels).
+    int channels = kChannels;
     // Above 0: channel 3's run-up is followed too. The point takes its speed
     // from channel 3's signal, and channel 3 gets the cells "Speed 3 min"
     // and "Speed 3 max" (over `averages` readings) and "Speed 3 density",

@@ -37,17 +37,28 @@ TEST(RecordRunDemo, RecordOfFourChannelsAndAProjectThatMeasuresEach)
     ASSERT_EQ(project.Load(dir.path().wstring(), L"demo", true), 0);
     ASSERT_NE(project.GetItem(point), nullptr);
     EXPECT_EQ(project.GetItem(point)->data.kind, k7700::ItemKind::MeasPlace);
-    std::vector<std::pair<int32_t, int>> cells; // type, channel
-    for (const k7700::k7700_item* cell : project.GetChildren(point)) {
-        const k7700::DataCellTypeParam& type = cell->data.definition.cell_type;
-        uint8_t channel = 255;
-        type.GetChannel(channel);
-        cells.emplace_back(type.dataType, channel);
-        EXPECT_EQ(type.GetSampleRate(), 65536);
-    }
+    // (type, channel) of each cell of the point.
+    const auto cellsOf = [](const k7700::ProjectAnalyser& p, int32_t at) {
+        std::vector<std::pair<int32_t, int>> cells;
+        for (const k7700::k7700_item* cell : p.GetChildren(at)) {
+            const k7700::DataCellTypeParam& type = cell->data.definition.cell_type;
+            uint8_t channel = 255;
+            type.GetChannel(channel);
+            cells.emplace_back(type.dataType, channel);
+            EXPECT_EQ(type.GetSampleRate(), 65536);
+        }
+        return cells;
+    };
     const std::vector<std::pair<int32_t, int>> expected = {{4, 0}, {1, 0}, {4, 1}, {1, 1},
                                                            {4, 2}, {1, 2}, {4, 3}, {1, 3}};
-    EXPECT_EQ(cells, expected);
+    EXPECT_EQ(cellsOf(project, point), expected);
+
+    // A plan of fewer channels measures the record's first ones only.
+    plan.channels = 2;
+    ASSERT_EQ(recordrundemo::MakeProject(dir.path().wstring(), L"two", point, plan), 0);
+    k7700::ProjectAnalyser two;
+    ASSERT_EQ(two.Load(dir.path().wstring(), L"two", true), 0);
+    EXPECT_EQ(cellsOf(two, point), (std::vector<std::pair<int32_t, int>>{{4, 0}, {1, 0}, {4, 1}, {1, 1}}));
 }
 
 } // namespace
