@@ -237,6 +237,30 @@ int run_process(const std::vector<std::string>& argv, const std::filesystem::pat
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The record `name` of `seconds` of the demo signal in the work folder's
+// recorder folder, made unless it is there, and the plans the program reads
+// at its start, measured once as the program's own tool measures them
+// unless they are there; false, with the state's error set, when either
+// could not be made.
+bool prepare_demo(benchmark::State& state, const DemoFolder& folder, const std::wstring& name, double seconds)
+{
+    const std::filesystem::path work = folder.dir / "work";
+    const std::filesystem::path recorder = work / "data" / "KR7recorder";
+    std::filesystem::create_directories(folder.dir / "generators");
+    std::filesystem::create_directories(recorder);
+    if (!std::filesystem::exists(recorder / name / "data") &&
+        recordrundemo::MakeRecord((folder.dir / "generators").wstring(), recorder.wstring(), name, seconds) !=
+            0) {
+        state.SkipWithError("the record could not be made");
+        return false;
+    }
+    if (!std::filesystem::exists(work / "data" / "fftw.wisdom") && run_process({KR7_PLANS_PATH}, work) != 0) {
+        state.SkipWithError("kr7_plans failed");
+        return false;
+    }
+    return true;
+}
+
 // The program's stored results of the record run, per channel the last
 // record of its spectrum, time waveform and overall value, as JSON for the
 // peer to compare with its own.
@@ -289,20 +313,8 @@ void BM_DemoRecordRun(benchmark::State& state)
     const std::filesystem::path work = folder.dir / "work";
     const std::filesystem::path recorder = work / "data" / "KR7recorder";
     const std::filesystem::path analyser = work / "data" / "KR7analyser";
-    std::filesystem::create_directories(folder.dir / "generators");
-    std::filesystem::create_directories(recorder);
-    if (!std::filesystem::exists(recorder / "rec" / "data") &&
-        recordrundemo::MakeRecord((folder.dir / "generators").wstring(), recorder.wstring(), L"rec",
-                                  kDemoSeconds) != 0) {
-        state.SkipWithError("the record could not be made");
+    if (!prepare_demo(state, folder, L"rec", kDemoSeconds))
         return;
-    }
-    // The plans the program reads at its start, measured once as the
-    // program's own tool measures them.
-    if (!std::filesystem::exists(work / "data" / "fftw.wisdom") && run_process({KR7_PLANS_PATH}, work) != 0) {
-        state.SkipWithError("kr7_plans failed");
-        return;
-    }
     recordrundemo::CellPlan plan;
     plan.averages = 100000000; // the whole record in one reading
     std::wstring project;
@@ -360,21 +372,10 @@ void BM_RecordRunOverChannels(benchmark::State& state)
 {
     const DemoFolder folder;
     const std::filesystem::path work = folder.dir / "work";
-    const std::filesystem::path recorder = work / "data" / "KR7recorder";
     const std::filesystem::path analyser = work / "data" / "KR7analyser";
-    std::filesystem::create_directories(folder.dir / "generators");
-    std::filesystem::create_directories(recorder);
     std::filesystem::create_directories(analyser);
-    if (!std::filesystem::exists(recorder / "channels" / "data") &&
-        recordrundemo::MakeRecord((folder.dir / "generators").wstring(), recorder.wstring(), L"channels",
-                                  kChannelsSeconds) != 0) {
-        state.SkipWithError("the record could not be made");
+    if (!prepare_demo(state, folder, L"channels", kChannelsSeconds))
         return;
-    }
-    if (!std::filesystem::exists(work / "data" / "fftw.wisdom") && run_process({KR7_PLANS_PATH}, work) != 0) {
-        state.SkipWithError("kr7_plans failed");
-        return;
-    }
     constexpr int kCounts = recordrundemo::kChannels;
     // One run over `channels` channels, into a project made anew.
     const auto run = [&](int channels, double& seconds) -> bool {
