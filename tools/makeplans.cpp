@@ -11,7 +11,7 @@
 //                       16384 points (about fifteen seconds)
 //   kr7_plans --again   measures and writes it again
 //   kr7_plans --all     measures and writes it again with every length up
-//                       to 131072 points (up to a minute and a half)
+//                       to 131072 points (up to a minute)
 //
 // It shows each length as it is measured; the file is written whole or not
 // at all.
@@ -52,8 +52,7 @@ int main(int argc, char** argv)
     for (int n = 64; n <= complexLimit; n *= 2)
         complex.push_back(n);
     std::fprintf(stderr, "measuring this machine's transform plans into %s (once; %s)\n",
-                 sys::wide_to_utf8(file).c_str(),
-                 all ? "up to a minute and a half" : "about fifteen seconds");
+                 sys::wide_to_utf8(file).c_str(), all ? "up to a minute" : "about fifteen seconds");
     // One length after the other, each shown as it is done. The file is
     // written (whole) after each: an interrupted run keeps what it measured,
     // and the lengths it lacks are estimated when first used.
