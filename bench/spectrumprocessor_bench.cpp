@@ -19,7 +19,8 @@
 // samples. The processors' transform plans are the program's
 // (programplans.h: the plans kr7_plans stored, which scripts/bench makes
 // before its rounds); the bare loop measures its plan (FFTW_MEASURE), which
-// finds the same stored plan.
+// finds the same stored plan. BM_StoredOverPatientPlan runs the bare loop
+// on that plan and on a plan the patient planner makes afresh, in pairs.
 
 #include "bench/pairedruns.h"
 #include "bench/programplans.h"
@@ -34,10 +35,12 @@
 #include <fftw3.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -154,20 +157,76 @@ KR7_SIMD_CLONES void add_powers(const fftw_complex* out, double* sum, int lines)
         sum[k] += out[k][0] * out[k][0] + out[k][1] * out[k][1];
 }
 
+// What `plan()` makes with the planner's wisdom set to `wisdom` alone (none
+// when empty); the planner's own wisdom is put back after it, for every plan
+// made later. Under the planner's lock.
+template <class Plan> fftw_plan with_wisdom(const std::string& wisdom, Plan&& plan)
+{
+    char* own = fftw_export_wisdom_to_string();
+    fftw_forget_wisdom();
+    if (!wisdom.empty())
+        fftw_import_wisdom_from_string(wisdom.c_str());
+    fftw_plan made = plan();
+    fftw_forget_wisdom();
+    if (own != nullptr) {
+        fftw_import_wisdom_from_string(own);
+        std::free(own); // allocated by FFTW with malloc
+    }
+    return made;
+}
+
+// The wisdom of one patient plan of the transform made afresh (without the
+// stored plans, without a time limit), made once: every channel's patient
+// plan is that one. Under the planner's lock.
+const std::string& patient_wisdom()
+{
+    static const std::string wisdom = [] {
+        double* in = fftw_alloc_real(kFrame);
+        fftw_complex* out = fftw_alloc_complex(kFrame / 2 + 1);
+        std::string text;
+        fftw_plan made = with_wisdom({}, [&] {
+            fftw_plan p = fftw_plan_dft_r2c_1d(kFrame, in, out, FFTW_PATIENT);
+            char* wisdom = fftw_export_wisdom_to_string();
+            if (wisdom != nullptr) {
+                text = wisdom;
+                std::free(wisdom); // allocated by FFTW with malloc
+            }
+            return p;
+        });
+        if (made != nullptr)
+            fftw_destroy_plan(made);
+        fftw_free(in);
+        fftw_free(out);
+        return text;
+    }();
+    return wisdom;
+}
+
+// How the bare loop's plan is made: measured on its own arrays (it finds
+// the stored plan of its transform, as FFTW's planner takes wisdom made with
+// at least its patience), or patiently and afresh, without any wisdom.
+enum class BarePlan { Measured, FreshPatient };
+
 struct Bare {
     double* in = fftw_alloc_real(kFrame);
     fftw_complex* out = fftw_alloc_complex(kFrame / 2 + 1);
     std::vector<double> window = std::vector<double>(kFrame);
     std::vector<double> sum = std::vector<double>(kFrame / 2 + 1);
     fftw_plan plan = nullptr;
-    Bare()
+    explicit Bare(BarePlan how = BarePlan::Measured)
     {
         for (int i = 0; i < kFrame; ++i)
             window[size_t(i)] = 1.0 - std::cos(2 * M_PI * i / (kFrame - 1));
-        static std::mutex planner;
-        std::lock_guard<std::mutex> lock(planner);
-        plan = fftw_plan_dft_r2c_1d(kFrame, in, out, FFTW_MEASURE);
+        std::lock_guard<std::mutex> lock(SignalAnalysis::fftw::planner_mutex());
+        if (how == BarePlan::Measured) {
+            plan = fftw_plan_dft_r2c_1d(kFrame, in, out, FFTW_MEASURE);
+            return;
+        }
+        plan = with_wisdom(patient_wisdom(),
+                           [&] { return fftw_plan_dft_r2c_1d(kFrame, in, out, FFTW_PATIENT); });
     }
+    Bare(const Bare&) = delete;
+    Bare& operator=(const Bare&) = delete;
     ~Bare()
     {
         fftw_destroy_plan(plan);
@@ -227,8 +286,39 @@ void BM_ProcessorOverBare(benchmark::State& state)
     benchmark::DoNotOptimize(bare[0]->sum.data());
 }
 
+// The bare loop on the stored plan against the same loop on a plan FFTW's
+// patient planner makes afresh in this process (no wisdom, no time limit),
+// in pairs within each iteration (bench/pairedruns.h), one thread, 8
+// channels each, the same samples, arrays and window: the two differ in
+// their plan alone.
+void BM_StoredOverPatientPlan(benchmark::State& state)
+{
+    const auto& x = noise();
+    state.SetLabel(benchplans::use_program_plans());
+    std::vector<std::unique_ptr<Bare>> stored;
+    std::vector<std::unique_ptr<Bare>> patient;
+    for (int c = 0; c < kChannels; ++c) {
+        stored.push_back(std::make_unique<Bare>(BarePlan::Measured));
+        patient.push_back(std::make_unique<Bare>(BarePlan::FreshPatient));
+    }
+    benchpairs::run_in_pairs(
+        state, [] {},
+        [&] {
+            run_channels(0, [&](int c) { stored[size_t(c)]->Run(x); });
+            return true;
+        },
+        [&] {
+            run_channels(0, [&](int c) { patient[size_t(c)]->Run(x); });
+            return true;
+        },
+        "");
+    benchmark::DoNotOptimize(stored[0]->sum.data());
+    benchmark::DoNotOptimize(patient[0]->sum.data());
+}
+
 } // namespace
 
+BENCHMARK(BM_StoredOverPatientPlan)->Iterations(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessorOverBare)->Iterations(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessorPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BarePipeline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -38,9 +38,11 @@ bool use_stored_plans(const std::wstring& wisdomFile);
 // (empty before the program's paths are set).
 std::wstring stored_plans_file();
 
-// Measures the plans of the real forward transforms of `realLengths` and of
-// the complex transforms (both directions) of `complexLengths`, as the cache
-// makes them, and saves everything the planner knows into `wisdomFile`
+// Plans the real forward transforms of `realLengths` patiently (FFTW_PATIENT:
+// of two searches, each bounded in time, the plan that runs faster; a search
+// that runs out of time gives its measured plan) and measures the complex transforms (both directions) of
+// `complexLengths`, as the cache makes them, and saves everything the
+// planner knows into `wisdomFile`
 // (whole or not at all). Plans the cache already holds are not measured
 // again. Takes as long as the measuring: for tools, not for a measurement.
 bool store_measured_plans(const std::wstring& wisdomFile, const std::vector<int>& realLengths,

@@ -1,6 +1,7 @@
 #include "dsp/spectralwindow.h"
 
 #include "dsp/ipp.h"
+#include "dsp/simdclones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,55 @@ void exponential_window(double* out, int n, int s, double c)
         const double next = out[i - 1] * c;
         out[i] = next > 0.0 ? next : out[i - 1]; // never down to 0 by underflow
     }
+}
+
+// dst = src·w and copy = src in one pass over src (the samples a spectrum
+// processor takes into its frame, windowed as they come): the products are
+// those ippsMul_64f forms. The compiler may not turn the copy into a call of
+// memcpy beside the multiply, which reads src twice (the first time from
+// memory); it cannot be told so in a function with target clones, so the
+// AVX2 copy is a function of its own, picked by the processor.
+#if defined(__clang__)
+#define KR7_NO_MEMCPY_CALL __attribute__((no_builtin("memcpy")))
+#else
+#define KR7_NO_MEMCPY_CALL __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+
+[[gnu::always_inline]] KR7_NO_MEMCPY_CALL inline void copy_and_multiply_pass(const double* __restrict src,
+                                                                             const double* __restrict w,
+                                                                             double* __restrict dst,
+                                                                             double* __restrict copy, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const double x = src[i];
+        copy[i] = x;
+        dst[i] = x * w[i];
+    }
+}
+
+KR7_NO_MEMCPY_CALL void copy_and_multiply_plain(const double* src, const double* w, double* dst, double* copy,
+                                                int n)
+{
+    copy_and_multiply_pass(src, w, dst, copy, n);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
+[[gnu::target("avx2")]] KR7_NO_MEMCPY_CALL void copy_and_multiply_avx2(const double* src, const double* w,
+                                                                       double* dst, double* copy, int n)
+{
+    copy_and_multiply_pass(src, w, dst, copy, n);
+}
+#endif
+
+void copy_and_multiply(const double* src, const double* w, double* dst, double* copy, int n)
+{
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
+    if (cpu_has_avx2()) {
+        copy_and_multiply_avx2(src, w, dst, copy, n);
+        return;
+    }
+#endif
+    copy_and_multiply_plain(src, w, dst, copy, n);
 }
 
 } // namespace
@@ -154,6 +204,24 @@ bool SpectralWindow::Apply(const double* src, double* dst, int n) const
     if (length_ != n)
         return false;
     return ippsMul_64f(src, coefficients_.data(), dst, n) == ippStsNoErr;
+}
+
+bool SpectralWindow::ApplyPart(const double* src, double* dst, int from, int count, int n, double* copy) const
+{
+    if ((length_ != 0 && length_ != n) || from < 0 || count < 0 || from > n - count)
+        return false;
+    if (count == 0)
+        return true;
+    if (copy == nullptr)
+        return length_ == 0 ? ippsCopy_64f(src, dst, count) == ippStsNoErr
+                            : ippsMul_64f(src, coefficients_.data() + from, dst, count) == ippStsNoErr;
+    if (length_ == 0) {
+        std::copy(src, src + count, dst);
+        std::copy(src, src + count, copy);
+    } else {
+        copy_and_multiply(src, coefficients_.data() + from, dst, copy, count);
+    }
+    return true;
 }
 
 bool SpectralWindow::ApplyInPlace(double* p, int n) const

@@ -53,6 +53,12 @@ class SpectralWindow
     // dst = src·w when the window has n coefficients; a copy when it is
     // empty; otherwise dst is left unchanged and false is returned.
     bool Apply(const double* src, double* dst, int n) const;
+    // Apply over the part [from, from + count) of a frame of n samples:
+    // dst[i] = src[i]·w[from + i] (src[i] when the window is empty), and
+    // with `copy`, copy[i] = src[i] in the same pass. The same values as
+    // Apply gives there. False, and nothing done, when the part lies outside
+    // the frame or the window has neither n coefficients nor none.
+    bool ApplyPart(const double* src, double* dst, int from, int count, int n, double* copy = nullptr) const;
     // p ·= w when the window has n coefficients; nothing when it is empty
     // (rectangular). False, and nothing done, for another n.
     bool ApplyInPlace(double* p, int n) const;

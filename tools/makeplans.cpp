@@ -1,15 +1,17 @@
 // kr7_plans: measures the transform plans of the lengths the program uses
-// most, once, on the machine that runs it, and keeps them in the work
+// most, once, on the machine that runs it (the real transforms of the
+// spectra by FFTW's patient planner, the fastest of two searches each
+// bounded in time; the complex ones measured), and keeps them in the work
 // folder's settings ("fftw.wisdom" beside the settings file), where the
 // program reads them at every start (a measurement's start then measures
 // nothing). Every length it does not hold is planned by estimate when it is
 // first used, as before.
 //
 //   kr7_plans           makes the file when it is missing: the lengths up to
-//                       16384 points (about ten seconds)
+//                       16384 points (about half a minute)
 //   kr7_plans --again   measures and writes it again
 //   kr7_plans --all     measures and writes it again with every length up
-//                       to 131072 points (up to a minute)
+//                       to 131072 points (about two minutes)
 //
 // It shows each length as it is measured; the file is written whole or not
 // at all.
@@ -50,7 +52,7 @@ int main(int argc, char** argv)
     for (int n = 64; n <= complexLimit; n *= 2)
         complex.push_back(n);
     std::fprintf(stderr, "measuring this machine's transform plans into %s (once; %s)\n",
-                 sys::wide_to_utf8(file).c_str(), all ? "up to a minute" : "about ten seconds");
+                 sys::wide_to_utf8(file).c_str(), all ? "about two minutes" : "about half a minute");
     // One length after the other, each shown as it is done. The file is
     // written (whole) after each: an interrupted run keeps what it measured,
     // and the lengths it lacks are estimated when first used.

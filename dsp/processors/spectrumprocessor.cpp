@@ -59,6 +59,7 @@ bool DataProcessorSpec::Prepare()
     frame_ = frameStore_->data();
     handedOver_ = -1;
     start_ = 0;
+    windowedFrom_ = -1;
     windowed_.assign(size_t(n_), 0.0);
     transform_.assign(size_t(n_) + 2, 0.0);
     power_.assign(size_t(n_), 0.0);
@@ -130,6 +131,7 @@ void DataProcessorSpec::Restart()
 {
     position_ = 0;
     start_ = FreshStart();
+    windowedFrom_ = -1;
     gate_.Reset();
     preTrigger_.Reset();
     if (averager_)
@@ -145,6 +147,7 @@ bool DataProcessorSpec::IsDone() const
 
 void DataProcessorSpec::AddToFrame(double x)
 {
+    windowedFrom_ = -1; // taken in unwindowed: the whole frame is windowed at its end
     frame_[start_ + position_] = x;
     if (++position_ == uint32_t(n_))
         ProcessFrame();
@@ -207,6 +210,7 @@ void DataProcessorSpec::BackgroundMark(uint8_t& mark)
     }
     position_ = 0;
     start_ = FreshStart();
+    windowedFrom_ = -1; // windowed_ held the background's frame
     collectingBackground_ = false;
     history_.clear();
     history_.shrink_to_fit();
@@ -241,9 +245,17 @@ void DataProcessorSpec::ProcessBlock(const double* x, const uint8_t* marks, int 
     int i = 0;
     while (i < n) {
         if (Accepting() && !done_ && gate_.IsTriggered() && n_ > 0 && !WaitsForMark()) {
-            // The gate is open: whole runs go into the frame at once.
+            // The gate is open: whole runs go into the frame at once, and
+            // are windowed in the same pass while they are at hand (the
+            // frame's end then windows only the samples carried over).
             const int take = std::min(n - i, int(uint32_t(n_) - position_));
-            std::memcpy(frame_ + start_ + position_, x + i, size_t(take) * sizeof(double));
+            if (windowedFrom_ < 0)
+                windowedFrom_ = position_;
+            if (!window_.ApplyPart(x + i, windowed_.data() + position_, int(position_), take, n_,
+                                   frame_ + start_ + position_)) {
+                std::memcpy(frame_ + start_ + position_, x + i, size_t(take) * sizeof(double));
+                windowedFrom_ = -1;
+            }
             position_ += uint32_t(take);
             i += take;
             if (position_ == uint32_t(n_))
@@ -259,9 +271,15 @@ void DataProcessorSpec::ProcessFrame()
 {
     // A window changed in the cell's settings (in the measurement dialog,
     // or its shift and length by the graph's keys) counts from this frame.
-    if (TakeChangedWindow())
+    if (TakeChangedWindow()) {
         BuildWindow();
-    window_.Apply(frame_ + start_, windowed_.data(), n_);
+        windowedFrom_ = -1;
+    }
+    if (windowedFrom_ < 0)
+        window_.Apply(frame_ + start_, windowed_.data(), n_);
+    else
+        window_.ApplyPart(frame_ + start_, windowed_.data(), 0, int(windowedFrom_), n_);
+    windowedFrom_ = -1;
     const double* source = windowed_.data();
     if (timeSynchronous_) {
         averager_->Add(windowed_.data(), n_);

@@ -159,6 +159,10 @@ class DataProcessorSpec : public DataProcessor
     // last one handed over. The output keeps a share of the memory.
     std::shared_ptr<std::vector<double>> frameStore_;
     double* frame_ = nullptr; // frameStore_'s samples
+    // The samples of the current frame from this position up to position_
+    // were windowed into windowed_ as they were taken in (-1: none were);
+    // the frame's transform windows only the samples before it.
+    int64_t windowedFrom_ = -1;
     uint32_t frameLength_ = 0;
     // The transform runs straight from the one into the other.
     PlanAlignedArray windowed_;

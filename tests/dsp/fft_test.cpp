@@ -336,7 +336,8 @@ TEST(Log2, FloorAndCeilTable)
     }
 }
 
-// Plans measured once and stored: the file is FFTW's wisdom saved whole; a
+// Plans measured once and stored (a real transform's by the patient
+// planner): the file is FFTW's wisdom saved whole; a
 // process that reads it runs the stored measured plan of that length
 // without measuring (its estimating planner finds the plan in the wisdom),
 // and the stored plan transforms to within rounding of the estimated one.
@@ -358,12 +359,13 @@ TEST(StoredPlans, AreTakenWholeOrNotAtAllAndTransformAsTheEstimatedOnes)
     ASSERT_EQ(text.rfind("(fftw-3", 0), 0u) << text.substr(0, 40);
 
     // Whether the planner holds a plan of the length (on aligned arrays, as
-    // the program plans) without planning anew.
-    const auto known = [] {
+    // the program plans) without planning anew, for a request of that
+    // patience (FFTW takes wisdom made with at least the patience asked).
+    const auto known = [](unsigned patience = FFTW_ESTIMATE) {
         std::lock_guard lock(fftw::planner_mutex());
         double* in = fftw_alloc_real(kStoredLength);
         fftw_complex* out = fftw_alloc_complex(kStoredLength / 2 + 1);
-        fftw_plan plan = fftw_plan_dft_r2c_1d(kStoredLength, in, out, FFTW_ESTIMATE | FFTW_WISDOM_ONLY);
+        fftw_plan plan = fftw_plan_dft_r2c_1d(kStoredLength, in, out, patience | FFTW_WISDOM_ONLY);
         const bool found = plan != nullptr;
         if (plan)
             fftw_destroy_plan(plan);
@@ -396,6 +398,7 @@ TEST(StoredPlans, AreTakenWholeOrNotAtAllAndTransformAsTheEstimatedOnes)
     ASSERT_FALSE(known());
     ASSERT_TRUE(fftw::use_stored_plans(file.wstring()));
     EXPECT_TRUE(known()) << "the stored measured plan is there for the estimating planner";
+    EXPECT_TRUE(known(FFTW_PATIENT)) << "the stored plan is the patient planner's";
 
     // The stored plan against an estimated plan of the same length, on a
     // tone over noise: every line within 1e-12 of the spectrum's peak.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -131,6 +132,60 @@ TEST(SpectralWindowApply, MultipliesAndKeepsItsArrayWhenShorter)
     w.Free();
     EXPECT_EQ(w.Length(), 0);
     EXPECT_EQ(w.Capacity(), 0);
+}
+
+TEST(SpectralWindowApply, APartGivesWhatTheWholeFrameGivesThereAndCopiesItsSamples)
+{
+    constexpr int n = 1030;
+    std::vector<double> src(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        src[size_t(i)] = std::sin(0.37 * i) * 3.0 - 0.25;
+    struct Case {
+        WindowType type;
+        int from, count;
+        bool copy;
+    } cases[] = {
+        {WindowType::Hanning, 0, n, true},      {WindowType::Hanning, 515, 515, true},
+        {WindowType::FlatTop, 3, 7, true},      {WindowType::FlatTop, 100, 333, false},
+        {WindowType::Rectangular, 9, 21, true}, {WindowType::Rectangular, 9, 21, false},
+        {WindowType::Hanning, 1029, 1, true},   {WindowType::Hanning, 400, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.type) << " [" << c.from << ", +" << c.count << ")");
+        SpectralWindow w;
+        w.Build({c.type, 0, 0}, n, 0.001, 0);
+        std::vector<double> whole(static_cast<size_t>(n));
+        ASSERT_TRUE(w.Apply(src.data(), whole.data(), n));
+        std::vector<double> part(static_cast<size_t>(n), 7.0), copy(static_cast<size_t>(n), 7.0);
+        ASSERT_TRUE(w.ApplyPart(src.data() + c.from, part.data() + c.from, c.from, c.count, n,
+                                c.copy ? copy.data() + c.from : nullptr));
+        for (int i = 0; i < n; ++i) {
+            const bool in = i >= c.from && i < c.from + c.count;
+            EXPECT_EQ(part[size_t(i)], in ? whole[size_t(i)] : 7.0) << i;
+            EXPECT_EQ(copy[size_t(i)], in && c.copy ? src[size_t(i)] : 7.0) << i;
+        }
+    }
+}
+
+TEST(SpectralWindowApply, APartOutsideTheFrameOrAWindowOfAnotherLengthDoesNothing)
+{
+    constexpr int n = 512;
+    const std::vector<double> src(static_cast<size_t>(n), 2.0);
+    struct Case {
+        int windowLength, from, count;
+    } cases[] = {
+        {n, -1, 10}, {n, 500, 13}, {n, 0, n + 1}, {n, 10, -1}, {256, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.windowLength << " [" << c.from << ", +" << c.count << ")");
+        SpectralWindow w;
+        w.BuildHann(c.windowLength);
+        std::vector<double> dst(size_t(n) + 1, 7.0), copy(size_t(n) + 1, 7.0);
+        const int at = std::max(c.from, 0);
+        EXPECT_FALSE(w.ApplyPart(src.data(), dst.data() + at, c.from, c.count, n, copy.data() + at));
+        EXPECT_EQ(dst, std::vector<double>(size_t(n) + 1, 7.0));
+        EXPECT_EQ(copy, std::vector<double>(size_t(n) + 1, 7.0));
+    }
 }
 
 TEST(WindowSettingsEquality, TypeShiftAndLengthCount)

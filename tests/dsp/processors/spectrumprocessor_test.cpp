@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -341,6 +342,60 @@ TEST(SpectrumProcessor, OverlappingFramesHoldTheirOwnSamples)
                 EXPECT_NEAR(out.readings[f].spectrum[size_t(k)], std::sqrt(sum[size_t(k)] / double(f + 1)),
                             1e-9 * (1.0 + a))
                     << "frame " << f << " line " << k;
+            }
+        }
+    }
+}
+
+TEST(SpectrumProcessor, HowTheSamplesArriveChangesNoReading)
+{
+    // Samples taken in by blocks are windowed as they come, the samples a
+    // frame carries over and those taken one by one at the frame's end:
+    // every split of the same samples gives the same readings to the bit as
+    // the samples given one by one.
+    struct Split {
+        const char* name;
+        std::vector<int> blocks; // repeated to the end; 1: one sample by ProcessSample
+    } splits[] = {
+        {"whole frames", {ref::kFrame}},
+        {"uneven blocks", {100, 37, 300}},
+        {"a sample, then a block", {1, 150}},
+        {"a block, then samples", {150, 1, 1, 1}},
+    };
+    struct Cell {
+        int window, overlap;
+    } cells[] = {{0, 50}, {1, 75}, {4, 25}, {0, 0}};
+    const int total = 6 * ref::kFrame + 11;
+    const auto x = noise(total);
+    for (const Cell& c : cells) {
+        const CellSettings cell = spec_cell(c.window, 1000, 0, c.overlap);
+        RecordingOutput want;
+        DataProcessorSpec q(cell);
+        ASSERT_TRUE(q.Init(&want));
+        q.StartReading();
+        for (int i = 0; i < total; ++i)
+            q.ProcessSample(x[size_t(i)], 0);
+        ASSERT_GE(want.readings.size(), 6u);
+        for (const Split& split : splits) {
+            SCOPED_TRACE(testing::Message()
+                         << "window " << c.window << ", overlap " << c.overlap << ", " << split.name);
+            RecordingOutput out;
+            DataProcessorSpec p(cell);
+            ASSERT_TRUE(p.Init(&out));
+            p.StartReading();
+            for (int i = 0, b = 0; i < total; b = (b + 1) % int(split.blocks.size())) {
+                const int n = std::min(split.blocks[size_t(b)], total - i);
+                if (n == 1)
+                    p.ProcessSample(x[size_t(i)], 0);
+                else
+                    p.ProcessBlock(x.data() + i, nullptr, n);
+                i += n;
+            }
+            ASSERT_EQ(out.readings.size(), want.readings.size());
+            for (size_t r = 0; r < want.readings.size(); ++r) {
+                EXPECT_EQ(out.readings[r].spectrum, want.readings[r].spectrum) << "reading " << r;
+                EXPECT_EQ(out.readings[r].phase, want.readings[r].phase) << "reading " << r;
+                EXPECT_EQ(out.readings[r].record, want.readings[r].record) << "reading " << r;
             }
         }
     }
