@@ -860,10 +860,11 @@ namespace
 // operations in the same order, each lane its own delay line), with the
 // input scaled by gainIn and the output by gainOut on the way. Every copy
 // keeps the separate multiply and add (no fused multiply-add), so they all
-// give the same bits. UnitB0: every section's b0 is exactly 1, so b0·x is x
-// itself (a product by 1 is exact) and its multiply is left out; the
-// multiplies, not the additions, bound the loop.
-template <int W, int S, bool UnitB0>
+// give the same bits. Bit s of UnitB0: section s's b0 is exactly 1, so b0·x
+// is x itself (a product by 1 is exact) and its multiply is left out; the
+// multiplies, not the additions, bound the loop. ScaleIn false: gainIn is
+// exactly 1 and its multiply is left out for the same reason.
+template <int W, int S, unsigned UnitB0, bool ScaleIn>
 inline __attribute__((always_inline)) void iir_lanes(const double* coef, double* const* delay,
                                                      const double* const* src, double* const* dst, int len,
                                                      double gainIn, double gainOut)
@@ -893,9 +894,16 @@ inline __attribute__((always_inline)) void iir_lanes(const double* coef, double*
         vec x;
         for (int l = 0; l < W; ++l)
             x[l] = from[l][i];
-        x *= gi;
-        for (int s = 0; s < S; ++s)
-            biquad_step<UnitB0>(b0[s], b1[s], b2[s], a1[s], a2[s], z1[s], z2[s], x);
+        if (ScaleIn)
+            x *= gi;
+        // S is a constant, so the loop unrolls and each test is decided at
+        // compile time.
+        for (int s = 0; s < S; ++s) {
+            if ((UnitB0 >> s) & 1u)
+                biquad_step<true>(b0[s], b1[s], b2[s], a1[s], a2[s], z1[s], z2[s], x);
+            else
+                biquad_step<false>(b0[s], b1[s], b2[s], a1[s], a2[s], z1[s], z2[s], x);
+        }
         x *= go;
         for (int l = 0; l < W; ++l)
             to[l][i] = x[l];
@@ -905,6 +913,19 @@ inline __attribute__((always_inline)) void iir_lanes(const double* coef, double*
             delay[l][2 * s] = z1[s][l];
             delay[l][2 * s + 1] = z2[s][l];
         }
+}
+
+// iir_lanes with gainIn's multiply left out where gainIn is exactly 1 (the
+// coefficient files' input gain, and every pass after the first).
+template <int W, int S, unsigned UnitB0>
+inline __attribute__((always_inline)) void iir_lanes_gained(const double* coef, double* const* delay,
+                                                            const double* const* src, double* const* dst,
+                                                            int len, double gainIn, double gainOut)
+{
+    if (gainIn == 1.0)
+        iir_lanes<W, S, UnitB0, false>(coef, delay, src, dst, len, gainIn, gainOut);
+    else
+        iir_lanes<W, S, UnitB0, true>(coef, delay, src, dst, len, gainIn, gainOut);
 }
 
 // Up to five sections (a high-pass filter's whole cascade) go through the
@@ -917,34 +938,36 @@ constexpr int kLaneGroup = 5;
 using IirLanesKernel = void (*)(const double*, double* const*, const double* const*, double* const*, int,
                                 double, double);
 
-#define KR7_IIR_LANES(S)                                                                                     \
-    KR7_SIMD_CLONES void iir_lanes4_##S(const double* coef, double* const* delay, const double* const* src,  \
-                                        double* const* dst, int len, double gainIn, double gainOut)          \
+// The kernels of S sections by which of them have a b0 of exactly 1: none
+// (any cascade), all (the low-passes and the plain high-passes) or all but
+// the last (the integrating high-passes, whose last section integrates).
+constexpr unsigned all_unit(int sections)
+{
+    return (1u << sections) - 1u;
+}
+
+#define KR7_IIR_LANES_OF(NAME, S, UNIT)                                                                      \
+    KR7_SIMD_CLONES void NAME##4_##S(const double* coef, double* const* delay, const double* const* src,     \
+                                     double* const* dst, int len, double gainIn, double gainOut)             \
     {                                                                                                        \
-        iir_lanes<4, S, false>(coef, delay, src, dst, len, gainIn, gainOut);                                 \
+        iir_lanes_gained<4, S, UNIT>(coef, delay, src, dst, len, gainIn, gainOut);                           \
     }                                                                                                        \
-    KR7_AVX512 void iir_lanes8_##S(const double* coef, double* const* delay, const double* const* src,       \
-                                   double* const* dst, int len, double gainIn, double gainOut)               \
+    KR7_AVX512 void NAME##8_##S(const double* coef, double* const* delay, const double* const* src,          \
+                                double* const* dst, int len, double gainIn, double gainOut)                  \
     {                                                                                                        \
-        iir_lanes<8, S, false>(coef, delay, src, dst, len, gainIn, gainOut);                                 \
-    }                                                                                                        \
-    KR7_SIMD_CLONES void iir_unit_lanes4_##S(const double* coef, double* const* delay,                       \
-                                             const double* const* src, double* const* dst, int len,          \
-                                             double gainIn, double gainOut)                                  \
-    {                                                                                                        \
-        iir_lanes<4, S, true>(coef, delay, src, dst, len, gainIn, gainOut);                                  \
-    }                                                                                                        \
-    KR7_AVX512 void iir_unit_lanes8_##S(const double* coef, double* const* delay, const double* const* src,  \
-                                        double* const* dst, int len, double gainIn, double gainOut)          \
-    {                                                                                                        \
-        iir_lanes<8, S, true>(coef, delay, src, dst, len, gainIn, gainOut);                                  \
+        iir_lanes_gained<8, S, UNIT>(coef, delay, src, dst, len, gainIn, gainOut);                           \
     }
+#define KR7_IIR_LANES(S)                                                                                     \
+    KR7_IIR_LANES_OF(iir_lanes, S, 0u)                                                                       \
+    KR7_IIR_LANES_OF(iir_unit_lanes, S, all_unit(S))                                                         \
+    KR7_IIR_LANES_OF(iir_unit_but_last_lanes, S, all_unit(S - 1))
 KR7_IIR_LANES(1)
 KR7_IIR_LANES(2)
 KR7_IIR_LANES(3)
 KR7_IIR_LANES(4)
 KR7_IIR_LANES(5)
 #undef KR7_IIR_LANES
+#undef KR7_IIR_LANES_OF
 
 // `width` lanes (4, or 8 where the processor has AVX-512) through the
 // cascade of states[0], a group of up to kLaneGroup sections per pass. The
@@ -963,6 +986,12 @@ void iir_lanes_pass(IppsIIRState_64f* const* states, int real, const Ipp64f* con
         iir_unit_lanes4_1, iir_unit_lanes4_2, iir_unit_lanes4_3, iir_unit_lanes4_4, iir_unit_lanes4_5};
     static const IirLanesKernel unitKernels8[kLaneGroup] = {
         iir_unit_lanes8_1, iir_unit_lanes8_2, iir_unit_lanes8_3, iir_unit_lanes8_4, iir_unit_lanes8_5};
+    static const IirLanesKernel unitButLastKernels4[kLaneGroup] = {
+        iir_unit_but_last_lanes4_1, iir_unit_but_last_lanes4_2, iir_unit_but_last_lanes4_3,
+        iir_unit_but_last_lanes4_4, iir_unit_but_last_lanes4_5};
+    static const IirLanesKernel unitButLastKernels8[kLaneGroup] = {
+        iir_unit_but_last_lanes8_1, iir_unit_but_last_lanes8_2, iir_unit_but_last_lanes8_3,
+        iir_unit_but_last_lanes8_4, iir_unit_but_last_lanes8_5};
     const int kept = int(states[0]->coef.size() / 5);
     double* delay[8];
     double padDelay[2 * kLaneGroup];
@@ -977,11 +1006,14 @@ void iir_lanes_pass(IppsIIRState_64f* const* states, int real, const Ipp64f* con
         const double in = s == 0 ? gainIn : 1.0;
         const double out = s + group == kept ? gainOut : 1.0;
         const double* c = states[0]->coef.data() + 5 * s;
-        bool unit = true;
+        unsigned unit = 0;
         for (int k = 0; k < group; ++k)
-            unit = unit && c[5 * k] == 1.0;
-        const IirLanesKernel* kernels =
-            width == 8 ? (unit ? unitKernels8 : kernels8) : (unit ? unitKernels4 : kernels4);
+            unit |= c[5 * k] == 1.0 ? 1u << k : 0u;
+        const IirLanesKernel* kernels = width == 8 ? kernels8 : kernels4;
+        if (unit == all_unit(group))
+            kernels = width == 8 ? unitKernels8 : unitKernels4;
+        else if (unit == all_unit(group - 1))
+            kernels = width == 8 ? unitButLastKernels8 : unitButLastKernels4;
         kernels[group - 1](c, delay, from, dst, len, in, out);
         s += group;
     }

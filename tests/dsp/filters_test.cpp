@@ -189,8 +189,9 @@ TEST(IirFilter, CascadeEqualsItsSectionsOneAfterAnother)
 // scaling, filtering and scaling again give that lane alone (sign of zero
 // included), over carried blocks, for lane counts around the vector width,
 // cascades longer than one group of sections, and sections whose b0 is 1
-// (the high-pass, integrating and low-pass shapes), all of a group or some,
-// with runs of zeros of both signs among the samples.
+// (the high-pass, integrating and low-pass shapes), all of a group, all but
+// the last or some, with runs of zeros of both signs among the samples, and
+// an input gain of 1 (the coefficient files') as well as another.
 TEST(IirFilter, LanesOfOneCascadeGiveEachLaneItsOwnOutputToTheBit)
 {
     const std::vector<double> sos = dsptest::load("iir_sos.f64");
@@ -201,63 +202,73 @@ TEST(IirFilter, LanesOfOneCascadeGiveEachLaneItsOwnOutputToTheBit)
                              1.0, 0.0,  -1.0, 1.0, -1.999994123032601,  0.9999941230415773,
                              1.0, 2.0,  1.0,  1.0, -1.9999242466517264, 0.9999242481223564};
     const std::vector<std::vector<int>> cascades = {
-        {0, 1, 2},           {0, 1, 2, 0, 1},         {0, -1, 1, 2, 0, 1, 2},       {-1},
-        {10, 11, 12},        {11, 11, 10, 10, 10},    {10, 11, 12, 10, 11, 12, 10}, {10, 0, 12},
-        {11, 11, 10, 10, 1}, {10, 11, 10, 11, 10, 2},
+        {0, 1, 2},
+        {0, 1, 2, 0, 1},
+        {0, -1, 1, 2, 0, 1, 2},
+        {-1},
+        {10, 11, 12},
+        {11, 11, 10, 10, 10},
+        {10, 11, 12, 10, 11, 12, 10},
+        {10, 0, 12},
+        {11, 11, 10, 10, 1},
+        {10, 11, 10, 11, 10, 2},
+        {11, 12, 10, 10, 0},
+        {10, 11, 12, 10, 11, 12, 0},
     };
-    const double gainIn = 0.75;
     const double gainOut = 3.0;
     auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
-    for (const std::vector<int>& cascade : cascades) {
-        std::vector<double> taps;
-        for (int s : cascade) {
-            const double* row = s < 0     ? passThrough
-                                : s >= 10 ? &unit[6 * size_t(s - 10)]
-                                          : &sos[6 * size_t(s)];
-            taps.insert(taps.end(), row, row + 6);
-        }
-        for (int lanes : {1, 3, 4, 5, 8, 9, 12, 16}) {
-            SCOPED_TRACE(::testing::PrintToString(cascade) + " lanes " + std::to_string(lanes));
-            std::vector<IirState> together(static_cast<size_t>(lanes)), alone(static_cast<size_t>(lanes));
-            std::vector<IirState*> states;
-            std::vector<std::vector<double>> in, out, expected;
-            for (int l = 0; l < lanes; ++l) {
-                ASSERT_TRUE(together[size_t(l)].Init(taps.data(), int(cascade.size())));
-                ASSERT_TRUE(alone[size_t(l)].Init(taps.data(), int(cascade.size())));
-                states.push_back(&together[size_t(l)]);
-                in.push_back(dsptest::uniform(uint64_t(10 + l), 2000));
-                for (size_t i = 300 + 10 * size_t(l); i < 340 + 10 * size_t(l); ++i)
-                    in.back()[i] = i % 3 == 0 ? -0.0 : 0.0;
-                out.emplace_back(2000, 0.0);
-                expected.push_back(in.back());
+    for (const double gainIn : {0.75, 1.0})
+        for (const std::vector<int>& cascade : cascades) {
+            std::vector<double> taps;
+            for (int s : cascade) {
+                const double* row = s < 0     ? passThrough
+                                    : s >= 10 ? &unit[6 * size_t(s - 10)]
+                                              : &sos[6 * size_t(s)];
+                taps.insert(taps.end(), row, row + 6);
             }
-            size_t at = 0;
-            for (int b : kBlocks) {
-                // Odd lanes filter in place, even ones into their own output.
-                std::vector<const double*> src;
-                std::vector<double*> dst;
+            for (int lanes : {1, 3, 4, 5, 8, 9, 12, 16}) {
+                SCOPED_TRACE(::testing::PrintToString(cascade) + " lanes " + std::to_string(lanes) +
+                             " gain in " + std::to_string(gainIn));
+                std::vector<IirState> together(static_cast<size_t>(lanes)), alone(static_cast<size_t>(lanes));
+                std::vector<IirState*> states;
+                std::vector<std::vector<double>> in, out, expected;
                 for (int l = 0; l < lanes; ++l) {
-                    if (l % 2 == 1)
-                        std::copy_n(in[size_t(l)].data() + at, b, out[size_t(l)].data() + at);
-                    src.push_back((l % 2 == 1 ? out : in)[size_t(l)].data() + at);
-                    dst.push_back(out[size_t(l)].data() + at);
-                    double* e = expected[size_t(l)].data() + at;
-                    for (int i = 0; i < b; ++i)
-                        e[i] *= gainIn;
-                    ASSERT_TRUE(alone[size_t(l)].FilterInPlace(e, b));
-                    for (int i = 0; i < b; ++i)
-                        e[i] *= gainOut;
+                    ASSERT_TRUE(together[size_t(l)].Init(taps.data(), int(cascade.size())));
+                    ASSERT_TRUE(alone[size_t(l)].Init(taps.data(), int(cascade.size())));
+                    states.push_back(&together[size_t(l)]);
+                    in.push_back(dsptest::uniform(uint64_t(10 + l), 2000));
+                    for (size_t i = 300 + 10 * size_t(l); i < 340 + 10 * size_t(l); ++i)
+                        in.back()[i] = i % 3 == 0 ? -0.0 : 0.0;
+                    out.emplace_back(2000, 0.0);
+                    expected.push_back(in.back());
                 }
-                ASSERT_TRUE(
-                    IirState::FilterLanes(states.data(), src.data(), dst.data(), lanes, b, gainIn, gainOut));
-                at += size_t(b);
+                size_t at = 0;
+                for (int b : kBlocks) {
+                    // Odd lanes filter in place, even ones into their own output.
+                    std::vector<const double*> src;
+                    std::vector<double*> dst;
+                    for (int l = 0; l < lanes; ++l) {
+                        if (l % 2 == 1)
+                            std::copy_n(in[size_t(l)].data() + at, b, out[size_t(l)].data() + at);
+                        src.push_back((l % 2 == 1 ? out : in)[size_t(l)].data() + at);
+                        dst.push_back(out[size_t(l)].data() + at);
+                        double* e = expected[size_t(l)].data() + at;
+                        for (int i = 0; i < b; ++i)
+                            e[i] *= gainIn;
+                        ASSERT_TRUE(alone[size_t(l)].FilterInPlace(e, b));
+                        for (int i = 0; i < b; ++i)
+                            e[i] *= gainOut;
+                    }
+                    ASSERT_TRUE(IirState::FilterLanes(states.data(), src.data(), dst.data(), lanes, b, gainIn,
+                                                      gainOut));
+                    at += size_t(b);
+                }
+                for (int l = 0; l < lanes; ++l)
+                    for (size_t i = 0; i < 2000; ++i)
+                        ASSERT_EQ(bits(out[size_t(l)][i]), bits(expected[size_t(l)][i]))
+                            << "lane " << l << " sample " << i;
             }
-            for (int l = 0; l < lanes; ++l)
-                for (size_t i = 0; i < 2000; ++i)
-                    ASSERT_EQ(bits(out[size_t(l)][i]), bits(expected[size_t(l)][i]))
-                        << "lane " << l << " sample " << i;
         }
-    }
 }
 
 // Lanes of different cascades, or an empty state among them, are refused
