@@ -11,9 +11,18 @@
 // its crash-safe header and tail saves, at the start and at the end of a
 // record; it never flushes the data itself. Six a record: the header made
 // with the record folder (the file and the folder), the header rewritten
-// when writing begins (the file) and the clear tail of a fresh record
-// beside it (one folder flush for both renames), the tail at the end (the
-// file and the folder).
+// when writing begins (the file; its previous version is a second name of
+// it) and the clear tail of a fresh record beside it (one folder flush for
+// the renames), the tail at the end (the file and the folder).
+//
+// The goals' ratios come from pairs (bench/pairedruns.h): in every
+// iteration the writer's record and the raw write of the same bytes, one
+// after the other, the two first by turns, into one scratch folder on one
+// disc (BM_RecordWriteOverRaw, and beside the raw write with the same saves
+// BM_RecordWriteOverSaves). A change of the machine's speed or of the
+// disc's load between two benchmarks' own runs, a second or more apart,
+// then mostly cancels; the separate benchmarks stay for the rates, the
+// writer's CPU and the flushed write.
 //
 // Writing is mostly the kernel's work, so the rates are taken from the wall
 // time (UseRealTime). "signal_s_per_s" is the seconds of recording written
@@ -21,6 +30,8 @@
 
 #include "core/base/recordheader.h"
 #include "model/project/projectrecorder.h"
+
+#include "bench/pairedruns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,6 +121,26 @@ double thread_cpu_seconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Writes one record `name` in `dir` through the record writer, the way the
+// recording processor does: the folder with its header, then every block
+// with its preview point, header and tail included. False when a step
+// failed.
+bool write_record(const Blocks& b, const std::wstring& dir, const std::wstring& name)
+{
+    if (k7700::ProjectRecorder::CreateRecordDir(dir, name) != 0)
+        return false;
+    k7700::ProjectRecorder record;
+    if (record.Open(dir, name) != 0 || record.BeginWrite(b.header) != 0)
+        return false;
+    for (int i = 0; i < b.count; ++i)
+        if (!record.WriteData(b.block.data(), static_cast<uint32_t>(b.block.size())) ||
+            !record.WritePreview(b.preview.data(), static_cast<uint32_t>(b.preview.size())))
+            return false;
+    const bool ended = record.EndWrite(k7700::RecordTail::Default()) == 0;
+    record.Close();
+    return ended;
+}
+
 // "writer_cpu_percent": the writing thread's CPU time (user and system)
 // per second of recording, in percent of one core: what the writer takes
 // while it keeps up with the board.
@@ -122,23 +153,10 @@ void BM_RecordWrite(benchmark::State& state)
     for (auto _ : state) {
         const double cpuStart = thread_cpu_seconds();
         const std::wstring name = L"rec" + std::to_wstring(run++);
-        if (k7700::ProjectRecorder::CreateRecordDir(dir, name) != 0) {
-            state.SkipWithError("record folder not made");
+        if (!write_record(b, dir, name)) {
+            state.SkipWithError("record not written");
             return;
         }
-        k7700::ProjectRecorder record;
-        if (record.Open(dir, name) != 0 || record.BeginWrite(b.header) != 0) {
-            state.SkipWithError("record not opened");
-            return;
-        }
-        for (int i = 0; i < b.count; ++i)
-            if (!record.WriteData(b.block.data(), static_cast<uint32_t>(b.block.size())) ||
-                !record.WritePreview(b.preview.data(), static_cast<uint32_t>(b.preview.size()))) {
-                state.SkipWithError("write failed");
-                return;
-            }
-        record.EndWrite(k7700::RecordTail::Default());
-        record.Close();
         cpu += thread_cpu_seconds() - cpuStart;
         state.PauseTiming();
         k7700::ProjectRecorder::DeleteRecord(dir, name);
@@ -213,53 +231,66 @@ bool raw_save(const std::filesystem::path& folder, const std::string& name, size
     return ok;
 }
 
-// The same bytes written raw; `flush` forces both files to the disc before
-// they are closed; `saves` saves the header and the tail around them with
-// the writer's flushes: the header when the record is made and again when
-// the writing starts, the clear tail then (the folder flushed once for the
-// two), the tail when the writing ends.
+// The same bytes written raw into the new folder `folder`; `flush` forces
+// both files to the disc before they are closed; `sizes` (when not null)
+// saves the header and the tail around them with the writer's flushes: the
+// header when the record is made and again when the writing starts, the
+// clear tail then (the folder flushed once for the two), the tail when the
+// writing ends. The failed step, or null.
+const char* write_raw(const Blocks& b, const std::filesystem::path& folder, bool flush,
+                      const SavedSizes* sizes)
+{
+    std::filesystem::create_directories(folder);
+    if (sizes != nullptr && !(raw_save(folder, "header", sizes->header) &&
+                              raw_save(folder, "header", sizes->header, true, false)))
+        return "raw header save failed";
+    const int data = ::open((folder / "data").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int preview = ::open((folder / "preview").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const char* failed = data < 0 || preview < 0 ? "raw files not made" : nullptr;
+    if (failed == nullptr && sizes != nullptr && !raw_save(folder, "tail", sizes->tail, false, true))
+        failed = "raw tail save failed";
+    const size_t pointBytes = b.preview.size() * sizeof(float);
+    for (int i = 0; failed == nullptr && i < b.count; ++i)
+        if (::write(data, b.block.data(), b.block.size()) != static_cast<ssize_t>(b.block.size()) ||
+            ::write(preview, b.preview.data(), pointBytes) != static_cast<ssize_t>(pointBytes))
+            failed = "raw write failed";
+    if (failed == nullptr && flush && (::fdatasync(data) != 0 || ::fdatasync(preview) != 0))
+        failed = "raw flush failed";
+    if (data >= 0)
+        ::close(data);
+    if (preview >= 0)
+        ::close(preview);
+    if (failed == nullptr && sizes != nullptr && !raw_save(folder, "tail", sizes->tail))
+        failed = "raw tail save failed";
+    return failed;
+}
+
+// The saved files' sizes for the raw side with the writer's saves, null
+// for the plain raw write; false (and the state's error) when they could
+// not be measured.
+bool saves_of(benchmark::State& state, bool saves, const SavedSizes*& sizes)
+{
+    sizes = nullptr;
+    if (!saves)
+        return true;
+    sizes = &saved_sizes();
+    if (sizes->header != 0 && sizes->tail != 0)
+        return true;
+    state.SkipWithError("the writer's saved files could not be measured");
+    return false;
+}
+
 void raw_write(benchmark::State& state, bool flush, bool saves = false)
 {
     const Blocks& b = blocks(static_cast<int>(state.range(0)));
-    const SavedSizes sizes = saves ? saved_sizes() : SavedSizes();
-    if (saves && (sizes.header == 0 || sizes.tail == 0)) {
-        state.SkipWithError("the writer's saved files could not be measured");
+    const SavedSizes* sizes = nullptr;
+    if (!saves_of(state, saves, sizes))
         return;
-    }
     int run = 0;
     for (auto _ : state) {
         const std::filesystem::path folder = scratch().dir / ("raw" + std::to_string(run++));
-        std::filesystem::create_directories(folder);
-        if (saves && !(raw_save(folder, "header", sizes.header) &&
-                       raw_save(folder, "header", sizes.header, true, false))) {
-            state.SkipWithError("raw header save failed");
-            return;
-        }
-        const int data = ::open((folder / "data").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int preview = ::open((folder / "preview").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (data < 0 || preview < 0) {
-            state.SkipWithError("raw files not made");
-            return;
-        }
-        if (saves && !raw_save(folder, "tail", sizes.tail, false, true)) {
-            state.SkipWithError("raw tail save failed");
-            return;
-        }
-        const size_t pointBytes = b.preview.size() * sizeof(float);
-        for (int i = 0; i < b.count; ++i)
-            if (::write(data, b.block.data(), b.block.size()) != static_cast<ssize_t>(b.block.size()) ||
-                ::write(preview, b.preview.data(), pointBytes) != static_cast<ssize_t>(pointBytes)) {
-                state.SkipWithError("raw write failed");
-                return;
-            }
-        if (flush && (::fdatasync(data) != 0 || ::fdatasync(preview) != 0)) {
-            state.SkipWithError("raw flush failed");
-            return;
-        }
-        ::close(data);
-        ::close(preview);
-        if (saves && !raw_save(folder, "tail", sizes.tail)) {
-            state.SkipWithError("raw tail save failed");
+        if (const char* failed = write_raw(b, folder, flush, sizes)) {
+            state.SkipWithError(failed);
             return;
         }
         state.PauseTiming();
@@ -295,6 +326,62 @@ BENCHMARK(BM_RawWriteSaves)
     ->Arg(196608)
     ->Iterations(3)
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The record writer and the raw write of the same bytes in pairs (the
+// counter "ratio": the median of writer / raw over the pairs); `saves`
+// gives the raw side the writer's saves. Both leave their files until the
+// pair is done; both go before the next pair, untimed.
+void record_over_raw(benchmark::State& state, bool saves)
+{
+    const Blocks& b = blocks(static_cast<int>(state.range(0)));
+    const SavedSizes* sizes = nullptr;
+    if (!saves_of(state, saves, sizes))
+        return;
+    const std::wstring dir = scratch().dir.wstring();
+    int run = 0;
+    std::wstring name;
+    std::filesystem::path folder;
+    const auto remove = [&] {
+        if (!name.empty())
+            k7700::ProjectRecorder::DeleteRecord(dir, name);
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    };
+    const bool ok = benchpairs::run_in_pairs(
+        state,
+        [&] {
+            remove();
+            name = L"pair" + std::to_wstring(run);
+            folder = scratch().dir / ("pairraw" + std::to_string(run++));
+        },
+        [&] { return write_record(b, dir, name); },
+        [&] { return write_raw(b, folder, false, sizes) == nullptr; }, "record or raw write failed");
+    remove();
+    if (ok)
+        set_counters(state, b);
+}
+
+void BM_RecordWriteOverRaw(benchmark::State& state)
+{
+    record_over_raw(state, false);
+}
+BENCHMARK(BM_RecordWriteOverRaw)
+    ->Arg(65536)
+    ->Arg(196608)
+    ->Iterations(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RecordWriteOverSaves(benchmark::State& state)
+{
+    record_over_raw(state, true);
+}
+BENCHMARK(BM_RecordWriteOverSaves)
+    ->Arg(65536)
+    ->Arg(196608)
+    ->Iterations(9)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

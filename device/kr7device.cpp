@@ -496,7 +496,11 @@ bool KR7Device::Connect()
 bool KR7Device::Setup()
 {
     MainLog.LogFormat(-1, L"%s: setup begin", Name().c_str());
-    if (!source_->ApplySettings() || !handler_.Setup(*source_, status_.get(), &trigger_, true)) {
+    const bool applied = source_->ApplySettings();
+    // The board settles (its codec canceller, its ICP supply) from its
+    // set-up answer on: the device's own set-up below runs within that time.
+    setupAnsweredMs_ = sys::GetTickCount64();
+    if (!applied || !handler_.Setup(*source_, status_.get(), &trigger_, true)) {
         MainLog.LogFormat(0, L"%s: setup ERROR (device setup)", Name().c_str());
         ResetBoardAfterFailure();
         return false;
@@ -572,10 +576,14 @@ bool KR7Device::SettlingTime(int64_t d)
     extraWaitEnd_ = kNoWait;
     extraWaitBegin_ = kNoWait;
     if (extra > 0) {
-        const uint64_t begin = sys::GetTickCount64();
-        extraWaitBegin_ = begin;
-        // The source prepares its transfer within the wait, which it does
-        // not lengthen: the seconds count from the wait's begin.
+        // The loop waits from here; the seconds count from the board's
+        // set-up answer, so that the device's set-up after it (the data
+        // handler, the inputs) takes part of the wait instead of adding to
+        // it. The source prepares its transfer within the wait, which it
+        // does not lengthen either.
+        const uint64_t now = sys::GetTickCount64();
+        const uint64_t begin = std::min(setupAnsweredMs_, now);
+        extraWaitBegin_ = now;
         source_->PrepareTransfer(begin + 1000u * static_cast<uint64_t>(extra), run_);
         WaitSecondsFrom(begin, extra);
         extraWaitEnd_ = sys::GetTickCount64();

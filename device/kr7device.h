@@ -195,9 +195,10 @@ class KR7Device
     // Blocks refused by their header (never distributed).
     uint32_t DroppedBlocks() const { return droppedBlocks_; }
     // The extra wait of the last pass (ICP settling, codec canceller) as it
-    // passed: its begin and end in the program clock's milliseconds
-    // (sys::GetTickCount64); false when the pass did not wait or still
-    // waits.
+    // passed: its begin (the loop beginning to wait, after the device's
+    // set-up; the wait's seconds count from the board's set-up answer) and
+    // end in the program clock's milliseconds (sys::GetTickCount64); false
+    // when the pass did not wait or still waits.
     bool ExtraWait(uint64_t& beginMs, uint64_t& endMs) const;
 
     std::atomic<bool> restart{true};
@@ -290,6 +291,8 @@ class KR7Device
     uint32_t startPauseMs_ = 0;
     uint32_t passInitBlocks_ = 0;
     std::atomic<int64_t> settlingTime_{0};
+    // The program clock's ms at the board's last set-up answer (the loop's own).
+    uint64_t setupAnsweredMs_ = 0;
     std::atomic<uint32_t> droppedBlocks_{0};
     static constexpr uint64_t kNoWait = UINT64_MAX;
     std::atomic<uint64_t> extraWaitBegin_{kNoWait};

@@ -406,9 +406,11 @@ int32_t ProjectRecorder::BeginWrite(const RecordHeader& header, const FILETIME& 
         return stream_code(preview_);
     // The previous version of "header" is this recording's header too, so
     // that a fall-back from a damaged header gives back this recording's
-    // layout, not the description the folder had before.
+    // layout, not the description the folder had before: a second name of
+    // the header just flushed (the folder flush below makes it durable), or
+    // on a file system without second names a flushed copy.
     int32_t headerCode = CreateHeader({true, false});
-    if (headerCode == 0)
+    if (headerCode == 0 && sys::keep_as_previous(RecordFile(kRecordHeaderName)) != 0)
         headerCode =
             write_header(RecordFile(kRecordHeaderName) + sys::kPreviousSuffix, info_, {true, false}, false);
     if (headerCode != 0) {

@@ -138,23 +138,34 @@ int remove_stale(const std::filesystem::path& dir, const std::string& target)
 namespace
 {
 
+// Makes a fresh name for `target` in its folder (".<name>.tmp<pid>_<n>")
+// and hands it to `make`, which creates something under it: 0, or the
+// errno (EEXIST tries the next name). The errno of the last try.
+template <class Make>
+int make_fresh(const std::filesystem::path& target, std::filesystem::path& fresh, Make&& make)
+{
+    // Unique within the process by the counter, across processes by the pid;
+    // the caller's exclusive creation guards against anything left over.
+    static std::atomic<unsigned> counter{0};
+    const std::string prefix = "." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_";
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+        fresh = folder_of(target) / (prefix + std::to_string(counter++));
+        err = make(fresh);
+    }
+    return err;
+}
+
 // Creates the fresh file of `target` in its folder, open for writing; its
 // name in `fresh`. The descriptor, or minus the errno of the failure.
 int open_fresh(const std::filesystem::path& target, std::filesystem::path& fresh)
 {
-    // Unique within the process by the counter, across processes by the pid;
-    // O_EXCL guards against anything left over.
-    static std::atomic<unsigned> counter{0};
-    const std::string prefix = "." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fresh = folder_of(target) / (prefix + std::to_string(counter++));
-        const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            return -errno;
-    }
-    return -EEXIST;
+    int fd = -1;
+    const int err = make_fresh(target, fresh, [&fd](const std::filesystem::path& name) {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return fd >= 0 ? 0 : errno;
+    });
+    return err == 0 ? fd : -err;
 }
 
 // "<name>.damaged" for 0, else "<name>.damaged<n>".
@@ -288,6 +299,26 @@ SaveResult save_protocol(const std::wstring& path, const std::string& bytes, con
 }
 
 } // namespace
+
+int keep_as_previous(const std::wstring& path)
+{
+    const std::filesystem::path target = resolve_link(to_path(path));
+    const std::filesystem::path previous = target.string() + wide_to_utf8(kPreviousSuffix);
+    // Under a fresh name of the previous version first, so that a second
+    // name left by a killed process is removed as its stale fresh file.
+    std::filesystem::path fresh;
+    int err = make_fresh(previous, fresh, [&target](const std::filesystem::path& name) {
+        return ::link(target.c_str(), name.c_str()) == 0 ? 0 : errno;
+    });
+    if (err != 0)
+        return err;
+    if (::rename(fresh.c_str(), previous.c_str()) != 0)
+        err = errno;
+    // Gone after the rename, unless the previous version was this very file
+    // already (the rename then changes nothing) or the rename failed.
+    ::unlink(fresh.c_str());
+    return err;
+}
 
 SaveResult safe_save(const std::wstring& path, const std::string& bytes, const SaveOptions& options)
 {

@@ -112,6 +112,17 @@ LoadResult safe_load_path(const std::wstring& path,
                           const std::function<bool(const std::wstring& file)>& whole,
                           uint64_t limit = kWholeFileLimit);
 
+// Makes the file `path` holds now its own previous version too:
+// "<name>.backup" becomes a second name of that very file, set in one step
+// (the second name is made under a fresh hidden name, then renamed over the
+// previous version), so the previous version is whole at every moment.
+// Nothing is flushed: the caller's next folder flush makes it durable. A
+// saved file is only ever replaced, never written in place, so the two
+// names keep the same content. 0, or the errno of the failed call (EPERM
+// or ENOTSUP: a file system without second names, the caller then saves a
+// copy).
+int keep_as_previous(const std::wstring& path);
+
 // Called after a load fell back to the previous version of `path`, with the
 // name the damaged file was kept under (empty when it could not be set
 // aside); the application installs one that tells the user. Not owned; null

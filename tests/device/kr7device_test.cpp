@@ -55,6 +55,10 @@ class RecordingDevice : public KR7Device
 
     void OnSetupDone() override
     {
+        // The device's own set-up after the board's answer, on the program
+        // clock.
+        if (setupMs > 0)
+            sys::Sleep(setupMs);
         initBlockCount = initBlocks;
         initFullLevelBlocks = fullLevelBlocks;
         icpSettlingTime = icpSeconds;
@@ -87,6 +91,7 @@ class RecordingDevice : public KR7Device
     uint32_t initBlocks = 2;
     uint32_t fullLevelBlocks = 0;
     uint32_t icpSeconds = 0;
+    uint32_t setupMs = 0;
     std::vector<std::vector<double>> initSamples; // channel 1 of each init block
     std::vector<std::vector<double>> blocks;
     int initBlocksSeen = 0;
@@ -329,15 +334,21 @@ TEST_F(KR7DeviceTest, SettlingTimeTakesDelayProlongationAndExtraTime)
         bool codec;
         uint32_t blocks;
         int64_t ticks;
-        uint64_t waitMs; // the extra wait as it passed on the clock; 0: none
+        uint64_t waitMs;  // the extra wait from the board's set-up answer; 0: none
+        uint32_t setupMs; // the device's own set-up after that answer
     };
     const Case cases[] = {
-        {"filters only", 0, 0, false, false, 3, 15 * kSecond / 10, 0},
-        {"measurement delay", 7, 0, false, false, 14, 7 * kSecond, 0},
-        {"and settling prolongation", 7, 2, false, false, 18, 9 * kSecond, 0},
+        {"filters only", 0, 0, false, false, 3, 15 * kSecond / 10, 0, 0},
+        {"measurement delay", 7, 0, false, false, 14, 7 * kSecond, 0, 0},
+        {"and settling prolongation", 7, 2, false, false, 18, 9 * kSecond, 0, 0},
         // 2 s for the canceller to settle, then 4 s of extra time.
-        {"codec canceller", 0, 0, false, true, 4, 6 * kSecond, 4000},
-        {"ICP settling", 0, 0, true, false, 3, 115 * kSecond / 10, 10000},
+        {"codec canceller", 0, 0, false, true, 4, 6 * kSecond, 4000, 0},
+        {"ICP settling", 0, 0, true, false, 3, 115 * kSecond / 10, 10000, 0},
+        // The device's set-up after the answer takes part of the wait, which
+        // still ends its seconds after the answer.
+        {"codec canceller after a slow set-up", 0, 0, false, true, 4, 6 * kSecond, 4000, 700},
+        {"ICP settling after a slow set-up", 0, 0, true, false, 3, 115 * kSecond / 10, 10000, 700},
+        {"no wait after a slow set-up", 0, 0, false, false, 3, 15 * kSecond / 10, 0, 700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,6 +358,7 @@ TEST_F(KR7DeviceTest, SettlingTimeTakesDelayProlongationAndExtraTime)
         modul.settlingProlongation = c.prolong;
         device.initBlocks = 3;
         device.icpSeconds = 10;
+        device.setupMs = c.setupMs;
         ChunkSource& source = Bind(header);
         source.codecCanceller = c.codec;
         source.SetIcpSettling(c.icpSettling);
@@ -360,10 +372,13 @@ TEST_F(KR7DeviceTest, SettlingTimeTakesDelayProlongationAndExtraTime)
         EXPECT_EQ(device.ExtraWait(begin, end), c.waitMs > 0);
         // Prepared only in a wait, and within it: the wait keeps its length.
         EXPECT_EQ(source.prepareCalls, c.waitMs > 0 ? 1 : 0);
+        // The board answers its set-up at `before` (nothing before it
+        // spends the program clock): the loop waits from the end of the
+        // device's set-up to the wait's seconds after that answer.
         if (c.waitMs > 0) {
-            EXPECT_GE(begin, before);
-            EXPECT_EQ(end - begin, c.waitMs);
-            EXPECT_EQ(source.prepareUntilMs, begin + c.waitMs);
+            EXPECT_EQ(begin, before + c.setupMs);
+            EXPECT_EQ(end, before + c.waitMs);
+            EXPECT_EQ(source.prepareUntilMs, before + c.waitMs);
         }
         device.StopMeasLoop();
     }

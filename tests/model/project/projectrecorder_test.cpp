@@ -174,8 +174,8 @@ TEST(ProjectRecorder, ATailThatCannotBeWrittenIsReportedAndTheClearTailStays)
 // What the saves force to the disc while a record is written, as the names
 // it sees: "header", "header.backup" and "tail" for the fresh files of those
 // saves, "folder"
-// for the record folder, whose header and tail are read at each of its
-// flushes (what that flush makes durable).
+// for the record folder, whose header, its previous version and the tail
+// are read at each of its flushes (what that flush makes durable).
 struct FlushLog {
     explicit FlushLog(const fs::path& folder) : folder(folder)
     {
@@ -204,6 +204,9 @@ struct FlushLog {
             const bool opened = on.Open(folder.parent_path().wstring(), folder.filename().wstring()) == 0;
             biases.push_back(opened ? on.GetInfo().header.bias : -1);
             tails.push_back(on.GetTail());
+            previousIsHeader.push_back(fs::exists(folder / "header.backup") &&
+                                       kr7test::read_bytes(folder / "header.backup") ==
+                                           kr7test::read_bytes(folder / "header"));
         } else if (name.rfind(".header.tmp", 0) == 0) {
             names.push_back("header");
         } else if (name.rfind(".header.backup.tmp", 0) == 0) {
@@ -220,6 +223,7 @@ struct FlushLog {
     std::vector<std::string> names;
     std::vector<int32_t> biases;
     std::vector<RecordTail> tails;
+    std::vector<bool> previousIsHeader;
     struct Step {
         uint64_t dataBytes;
         bool complete;
@@ -229,8 +233,10 @@ struct FlushLog {
 
 // A fresh record's clear tail needs no flush of its own (missing, empty and
 // clear read the same); a record written again must not keep its old tail
-// over new blocks. Either way the folder is flushed once when writing
-// begins, after both renames, and the final tail is forced whole.
+// over new blocks. The header's previous version is the new header under a
+// second name, which needs no flush of its own either. Either way the folder
+// is flushed once when writing begins, after every rename, and the final
+// tail is forced whole.
 TEST(ProjectRecorder, WritingForcesTheHeaderAndTheTailBeforeAnyBlock)
 {
     struct Case {
@@ -239,10 +245,10 @@ TEST(ProjectRecorder, WritingForcesTheHeaderAndTheTailBeforeAnyBlock)
         std::vector<std::string> begin;
     };
     const Case cases[] = {
-        {"a fresh record", false, {"header", "header.backup", "folder"}},
+        {"a fresh record", false, {"header", "folder"}},
         // The old tail gives way (flushed with its folder) before the old
         // data is emptied.
-        {"a record written again", true, {"tail", "folder", "header", "header.backup", "folder"}},
+        {"a record written again", true, {"tail", "folder", "header", "folder"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,6 +277,7 @@ TEST(ProjectRecorder, WritingForcesTheHeaderAndTheTailBeforeAnyBlock)
         ASSERT_FALSE(log.biases.empty());
         EXPECT_EQ(log.biases.back(), 60);
         EXPECT_EQ(log.tails.back(), RecordTail::Default());
+        EXPECT_TRUE(log.previousIsHeader.back());
         // No step leaves a complete tail over data that is not all there.
         for (const FlushLog::Step& step : log.steps)
             EXPECT_FALSE(step.complete && step.dataBytes < block.size());

@@ -213,6 +213,51 @@ TEST_F(SafeSave, ADamagedCopyNeverReplacesOneKeptBefore)
     fs::permissions(dir_ / "locked", fs::perms::owner_all);
 }
 
+// The file saved last becomes its own previous version without being
+// written again: a second name of the same file, whatever stood under the
+// previous name before, and nothing left beside the two.
+TEST_F(SafeSave, TheCurrentFileBecomesItsOwnPreviousVersionUnderASecondName)
+{
+    struct Case {
+        const char* what;
+        const char* before; // the previous version before, "" for none
+        bool sameFile;      // the previous version is already a second name of it
+    };
+    const Case cases[] = {
+        {"no previous version", "", false},
+        {"a previous version of other content", "OK old", false},
+        {"the previous version is that file already", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kr7test::TempDir dir;
+        const fs::path file = dir / "header";
+        const fs::path previous = dir / "header.backup";
+        kr7test::write_bytes(file, "OK new");
+        if (*c.before != 0)
+            kr7test::write_bytes(previous, c.before);
+        if (c.sameFile)
+            fs::create_hard_link(file, previous);
+
+        EXPECT_EQ(sys::keep_as_previous(file.wstring()), 0);
+        EXPECT_EQ(content_of(previous), "OK new");
+        EXPECT_TRUE(fs::equivalent(file, previous));
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"header", "header.backup"}));
+        // A later save replaces the file and leaves the kept version as it was.
+        ASSERT_TRUE(sys::safe_save(file.wstring(), "OK newer").Ok());
+        EXPECT_EQ(content_of(file), "OK newer");
+        EXPECT_EQ(content_of(previous), "OK new");
+    }
+}
+
+TEST_F(SafeSave, NoPreviousVersionIsKeptOfAMissingFile)
+{
+    kr7test::write_bytes(dir_ / "sensors.json.backup", "OK old");
+    EXPECT_EQ(sys::keep_as_previous(target()), ENOENT);
+    EXPECT_EQ(content("sensors.json.backup"), "OK old");
+    EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"sensors.json.backup"});
+}
+
 TEST_F(SafeSave, StaleFreshFilesOfEndedProcessesAreRemoved)
 {
     const pid_t child = ::fork();
