@@ -258,6 +258,16 @@ void BM_BarePipeline(benchmark::State& state)
                                                     benchmark::Counter::kIsRate);
 }
 
+// One run of the bare loops over every channel, one thread, as a side of a
+// pair (bench/pairedruns.h).
+auto all_channels(const std::vector<std::unique_ptr<Bare>>& bare, const std::vector<double>& x)
+{
+    return [&bare, &x] {
+        run_channels(0, [&](int c) { bare[size_t(c)]->Run(x); });
+        return true;
+    };
+}
+
 // The two paths in pairs within each iteration (bench/pairedruns.h), one
 // thread, each pair's processors made before it.
 void BM_ProcessorOverBare(benchmark::State& state)
@@ -278,11 +288,7 @@ void BM_ProcessorOverBare(benchmark::State& state)
             run_channels(0, [&](int c) { run_processor(*channels->procs[size_t(c)], x); });
             return true;
         },
-        [&] {
-            run_channels(0, [&](int c) { bare[size_t(c)]->Run(x); });
-            return true;
-        },
-        "");
+        all_channels(bare, x), "");
     benchmark::DoNotOptimize(bare[0]->sum.data());
 }
 
@@ -302,16 +308,7 @@ void BM_StoredOverPatientPlan(benchmark::State& state)
         patient.push_back(std::make_unique<Bare>(BarePlan::FreshPatient));
     }
     benchpairs::run_in_pairs(
-        state, [] {},
-        [&] {
-            run_channels(0, [&](int c) { stored[size_t(c)]->Run(x); });
-            return true;
-        },
-        [&] {
-            run_channels(0, [&](int c) { patient[size_t(c)]->Run(x); });
-            return true;
-        },
-        "");
+        state, [] {}, all_channels(stored, x), all_channels(patient, x), "");
     benchmark::DoNotOptimize(stored[0]->sum.data());
     benchmark::DoNotOptimize(patient[0]->sum.data());
 }
