@@ -30,10 +30,12 @@ std::string wisdom_file;
 // about 4 s on a current machine.
 constexpr double kPatientSecondsPerLength = 6.0;
 // The patient planner picks its plan by its own timings, which other work on
-// the machine disturbs: two searches made afresh may pick plans 5-15 % apart
+// the machine disturbs: two searches made afresh may pick plans 2-15 % apart
 // in speed. Of this many searches, the plan that runs fastest when they are
 // timed by turns is stored.
-constexpr int kPatientSearches = 2;
+constexpr int kPatientSearches = 3;
+// Rounds of those turns: the least time of each plan over them.
+constexpr int kTimingRounds = 15;
 
 // Everything the planner knows, as FFTW's wisdom text.
 std::string wisdom_text()
@@ -89,7 +91,7 @@ bool find_fastest_patient_plan(int n)
     if (plans.size() > 1) {
         for (int i = 0; i < n; ++i)
             in[i] = std::sin(0.37 * i) + 0.25;
-        const std::vector<double> times = least_run_times(plans, n, 7);
+        const std::vector<double> times = least_run_times(plans, n, kTimingRounds);
         best = size_t(std::min_element(times.begin(), times.end()) - times.begin());
     }
     fftw_forget_wisdom();
