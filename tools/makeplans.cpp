@@ -11,7 +11,7 @@
 //                       16384 points (about half a minute)
 //   kr7_plans --again   measures and writes it again
 //   kr7_plans --all     measures and writes it again with every length up
-//                       to 131072 points (about two minutes)
+//                       to 131072 points (about two and a half minutes)
 //
 // It shows each length as it is measured; the file is written whole or not
 // at all.
@@ -52,7 +52,8 @@ int main(int argc, char** argv)
     for (int n = 64; n <= complexLimit; n *= 2)
         complex.push_back(n);
     std::fprintf(stderr, "measuring this machine's transform plans into %s (once; %s)\n",
-                 sys::wide_to_utf8(file).c_str(), all ? "about two minutes" : "about half a minute");
+                 sys::wide_to_utf8(file).c_str(),
+                 all ? "about two and a half minutes" : "about half a minute");
     // One length after the other, each shown as it is done. The file is
     // written (whole) after each: an interrupted run keeps what it measured,
     // and the lengths it lacks are estimated when first used.
