@@ -546,25 +546,14 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256d Exact(__m256i 
 // with AVX2 that this runs on has), which has no 64-bit multiply and no
 // conversion between 64-bit integers and doubles: SplitMix with the
 // products above, the hash's halves as exact doubles, then x, its quotient
-// and remainder as NoiseRun forms them, except that the quotient comes from
-// a multiply by the rounded reciprocal of the span rather than a divide
-// (which costs several times the rest of the sample), corrected on both
-// sides. Why the remainder is still exact, with x < 2^52 an integer (h <
-// 2^32, 2^32 % span < 2^20, l < 2^32) and d = span < 2^20:
-// - d = 1 or a power of two: 1/d and x·(1/d) are exact.
-// - otherwise d >= 3, so x/d < 2^51; 1/d and the product are each rounded
-//   once, a relative error below 2^-52 + 2^-105 in all, so the product lies
-//   within 2^51 · (2^-52 + 2^-105), about 1/2, of x/d and its whole part q
-//   is the true quotient, one less or one more.
-// - x - q·d is then an integer in [-d, 2d), below 2^21 in size, which the
-//   fused multiply-add gives exact; one step of + d (below 0) or - d (d and
-//   above) lands it in 0 .. d - 1: the hash's remainder, to the bit as the
-//   divide gave it.
+// and remainder as NoiseRun forms them. Every product and sum is exact, so
+// a fused multiply-add gives the same values. (The divide is not what bounds
+// the loop: the emulated 64-bit multiplies are; a multiply by the span's
+// reciprocal in its place ran no faster.)
 __attribute__((target("avx2,fma"))) void NoiseRunAvx2(uint64_t key, uint64_t n, int32_t count, uint64_t span,
                                                       int32_t noise, int32_t* out)
 {
     const auto d = static_cast<double>(static_cast<int64_t>(span));
-    const __m256d inverse = _mm256_set1_pd(1.0 / d);
     const auto fold = static_cast<double>(static_cast<int64_t>((uint64_t{1} << 32) % span));
     const __m256i keys = _mm256_set1_epi64x(static_cast<long long>(key));
     const __m256i golden = _mm256_set1_epi64x(static_cast<long long>(0x9E3779B97F4A7C15ull));
@@ -590,10 +579,9 @@ __attribute__((target("avx2,fma"))) void NoiseRunAvx2(uint64_t key, uint64_t n, 
         const __m256d folded =
             _mm256_fmadd_pd(Exact(_mm256_srli_epi64(x, 32)), foldv, Exact(_mm256_and_si256(x, lowHalf)));
         const __m256d whole =
-            _mm256_round_pd(_mm256_mul_pd(folded, inverse), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            _mm256_round_pd(_mm256_div_pd(folded, dv), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
         __m256d rest = _mm256_fnmadd_pd(whole, dv, folded);
         rest = _mm256_add_pd(rest, _mm256_and_pd(_mm256_cmp_pd(rest, zero, _CMP_LT_OQ), dv));
-        rest = _mm256_sub_pd(rest, _mm256_and_pd(_mm256_cmp_pd(rest, dv, _CMP_GE_OQ), dv));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                          _mm_sub_epi32(_mm256_cvttpd_epi32(rest), noises));
     }

@@ -883,13 +883,14 @@ TEST_F(BoardSimRigTest, ProgramMeasuresTheRigsSpeedAndAmplitude)
 } // namespace
 
 // The noise a block's values carry is the board's hash of each sample
-// modulo the span, however the simulator's vector copy forms the quotient:
-// spans of 1 and 3, around powers of two and up to the largest it takes,
-// keys with high and low bits set, runs with a tail shorter than a vector
-// and from sample numbers near 2^32 and 2^63; and samples whose quotient
-// the reciprocal's product makes one too small (the remainder then wants a
-// step back), found by search, at different places of a vector. The
-// reference is the hash in 64-bit integers with the integer remainder.
+// modulo the span, however the simulator's vector copy forms the quotient
+// in doubles: spans of 1 and 3, around powers of two and up to the largest
+// it takes, keys with high and low bits set, runs with a tail shorter than
+// a vector and from sample numbers near 2^32 and 2^63; and samples whose
+// exact remainder is small against a large quotient (a quotient from the
+// span's rounded reciprocal comes out one short there), found by search,
+// at different places of a vector. The reference is the hash in 64-bit
+// integers with the integer remainder.
 TEST_F(SignalSourceHwTest, BlockNoiseIsTheHashModuloTheSpan)
 {
     const auto hash = [](uint64_t x) {
