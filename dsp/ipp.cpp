@@ -5,6 +5,7 @@
 #include "dsp/simdclones.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -963,7 +964,9 @@ constexpr unsigned all_unit(int sections)
 enum IirFamily { IIR_ANY, IIR_B2_INNER, IIR_B2_BUT_LAST, IIR_BUT_LAST, IIR_UNIT, IIR_UNIT_B2, kIirFamilies };
 constexpr unsigned family_b0(IirFamily f, int sections)
 {
-    return f == IIR_ANY ? 0u : f == IIR_UNIT || f == IIR_UNIT_B2 ? all_unit(sections) : all_unit(sections - 1);
+    return f == IIR_ANY                        ? 0u
+           : f == IIR_UNIT || f == IIR_UNIT_B2 ? all_unit(sections)
+                                               : all_unit(sections - 1);
 }
 constexpr unsigned family_b2(IirFamily f, int sections)
 {
@@ -973,8 +976,26 @@ constexpr unsigned family_b2(IirFamily f, int sections)
                                   : 0u;
 }
 
-#define KR7_IIR_LANES_OF(F, S)                                                                                   KR7_SIMD_CLONES void iir_lanes4_##F##_##S(const double* coef, double* const* delay,                                                                    const double* const* src, double* const* dst, int len,                                                       double gainIn, double gainOut)                                     {                                                                                                                iir_lanes_gained<4, S, family_b0(F, S), family_b2(F, S)>(coef, delay, src, dst, len, gainIn,                                                                          gainOut);                                       }                                                                                                            KR7_AVX512 void iir_lanes8_##F##_##S(const double* coef, double* const* delay, const double* const* src,                                          double* const* dst, int len, double gainIn, double gainOut)             {                                                                                                                iir_lanes_gained<8, S, family_b0(F, S), family_b2(F, S)>(coef, delay, src, dst, len, gainIn,                                                                          gainOut);                                       }
-#define KR7_IIR_LANES(F)                                                                                         KR7_IIR_LANES_OF(F, 1)                                                                                       KR7_IIR_LANES_OF(F, 2)                                                                                       KR7_IIR_LANES_OF(F, 3)                                                                                       KR7_IIR_LANES_OF(F, 4)                                                                                       KR7_IIR_LANES_OF(F, 5)
+#define KR7_IIR_LANES_OF(F, S)                                                                               \
+    KR7_SIMD_CLONES void iir_lanes4_##F##_##S(const double* coef, double* const* delay,                      \
+                                              const double* const* src, double* const* dst, int len,         \
+                                              double gainIn, double gainOut)                                 \
+    {                                                                                                        \
+        iir_lanes_gained<4, S, family_b0(F, S), family_b2(F, S)>(coef, delay, src, dst, len, gainIn,         \
+                                                                 gainOut);                                   \
+    }                                                                                                        \
+    KR7_AVX512 void iir_lanes8_##F##_##S(const double* coef, double* const* delay, const double* const* src, \
+                                         double* const* dst, int len, double gainIn, double gainOut)         \
+    {                                                                                                        \
+        iir_lanes_gained<8, S, family_b0(F, S), family_b2(F, S)>(coef, delay, src, dst, len, gainIn,         \
+                                                                 gainOut);                                   \
+    }
+#define KR7_IIR_LANES(F)                                                                                     \
+    KR7_IIR_LANES_OF(F, 1)                                                                                   \
+    KR7_IIR_LANES_OF(F, 2)                                                                                   \
+    KR7_IIR_LANES_OF(F, 3)                                                                                   \
+    KR7_IIR_LANES_OF(F, 4)                                                                                   \
+    KR7_IIR_LANES_OF(F, 5)
 KR7_IIR_LANES(IIR_ANY)
 KR7_IIR_LANES(IIR_B2_INNER)
 KR7_IIR_LANES(IIR_B2_BUT_LAST)
@@ -984,7 +1005,11 @@ KR7_IIR_LANES(IIR_UNIT_B2)
 #undef KR7_IIR_LANES
 #undef KR7_IIR_LANES_OF
 
-#define KR7_IIR_KERNELS(W, F)                                                                                    {                                                                                                                iir_lanes##W##_##F##_1, iir_lanes##W##_##F##_2, iir_lanes##W##_##F##_3, iir_lanes##W##_##F##_4,                  iir_lanes##W##_##F##_5                                                                               }
+#define KR7_IIR_KERNELS(W, F)                                                                                \
+    {                                                                                                        \
+        iir_lanes##W##_##F##_1, iir_lanes##W##_##F##_2, iir_lanes##W##_##F##_3, iir_lanes##W##_##F##_4,      \
+            iir_lanes##W##_##F##_5                                                                           \
+    }
 // By width (4, 8), family and count of sections less one.
 const IirLanesKernel kIirKernels[2][kIirFamilies][kLaneGroup] = {
     {KR7_IIR_KERNELS(4, IIR_ANY), KR7_IIR_KERNELS(4, IIR_B2_INNER), KR7_IIR_KERNELS(4, IIR_B2_BUT_LAST),
@@ -1004,14 +1029,17 @@ IirLanesKernel iir_lanes_kernel(const double* c, int sections, int width)
         b0 |= c[5 * k] == 1.0 ? 1u << k : 0u;
         b2 |= c[5 * k + 2] == 1.0 ? 1u << k : 0u;
     }
-    // In the order of the multiplies left out, most first.
-    constexpr IirFamily order[] = {IIR_UNIT_B2, IIR_B2_BUT_LAST, IIR_B2_INNER, IIR_UNIT, IIR_BUT_LAST, IIR_ANY};
     IirFamily family = IIR_ANY;
-    for (IirFamily f : order)
-        if ((family_b0(f, sections) & ~b0) == 0 && (family_b2(f, sections) & ~b2) == 0) {
-            family = f;
-            break;
+    int most = 0;
+    for (int f = 0; f < kIirFamilies; ++f) {
+        const unsigned unitB0 = family_b0(IirFamily(f), sections);
+        const unsigned unitB2 = family_b2(IirFamily(f), sections);
+        const int left = std::popcount(unitB0) + std::popcount(unitB2);
+        if ((unitB0 & ~b0) == 0 && (unitB2 & ~b2) == 0 && left > most) {
+            family = IirFamily(f);
+            most = left;
         }
+    }
     return kIirKernels[width == 8 ? 1 : 0][family][sections - 1];
 }
 
