@@ -911,9 +911,24 @@ TEST_F(SignalSourceHwTest, BlockNoiseIsTheHashModuloTheSpan)
                 FAIL() << "sample " << i << ": " << out[static_cast<size_t>(i)] << ", want " << want;
         }
     };
-    const uint64_t spans[] = {1,       2,        3,        5,        255,      256,      257,
-                              4095,    4097,     65535,    65537,    2001,     (1u << 19) - 1,
-                              1u << 19, (1u << 19) + 1, (1u << 20) - 3, (1u << 20) - 2, (1u << 20) - 1};
+    const uint64_t spans[] = {1,
+                              2,
+                              3,
+                              5,
+                              255,
+                              256,
+                              257,
+                              4095,
+                              4097,
+                              65535,
+                              65537,
+                              2001,
+                              (1u << 19) - 1,
+                              1u << 19,
+                              (1u << 19) + 1,
+                              (1u << 20) - 3,
+                              (1u << 20) - 2,
+                              (1u << 20) - 1};
     const struct {
         uint64_t key;
         uint64_t n;
