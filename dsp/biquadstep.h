@@ -8,18 +8,19 @@
 // multiply-add where the step is built).
 //
 // UnitB0: b0 is exactly 1, so b0·x is x itself (a product by 1 is exact)
-// and its multiply is left out (b0 is not read).
+// and its multiply is left out (b0 is not read). UnitB2 likewise for b2
+// (the high-pass and low-pass sections' b = 1, ∓2, 1).
 
 // x is the input and becomes the output. (Vectors by reference: a vector
 // passed by value would take the ABI of the step's own target, not of the
 // loop's.)
-template <bool UnitB0, class V>
+template <bool UnitB0, bool UnitB2 = false, class V>
 inline __attribute__((always_inline)) void biquad_step(const V& b0, const V& b1, const V& b2, const V& a1,
                                                        const V& a2, V& z1, V& z2, V& x)
 {
     const V y = (UnitB0 ? x : b0 * x) + z1;
     z1 = b1 * x - a1 * y + z2;
-    z2 = b2 * x - a2 * y;
+    z2 = (UnitB2 ? x : b2 * x) - a2 * y;
     x = y;
 }
 

@@ -5,6 +5,7 @@
 #include "dsp/simdclones.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -862,9 +863,10 @@ namespace
 // keeps the separate multiply and add (no fused multiply-add), so they all
 // give the same bits. Bit s of UnitB0: section s's b0 is exactly 1, so b0·x
 // is x itself (a product by 1 is exact) and its multiply is left out; the
-// multiplies, not the additions, bound the loop. ScaleIn false: gainIn is
-// exactly 1 and its multiply is left out for the same reason.
-template <int W, int S, unsigned UnitB0, bool ScaleIn>
+// multiplies, not the additions, bound the loop. Bit s of UnitB2 the same
+// for b2·x. ScaleIn false: gainIn is exactly 1 and its multiply is left
+// out for the same reason.
+template <int W, int S, unsigned UnitB0, unsigned UnitB2, bool ScaleIn>
 inline __attribute__((always_inline)) void iir_lanes(const double* coef, double* const* delay,
                                                      const double* const* src, double* const* dst, int len,
                                                      double gainIn, double gainOut)
@@ -899,10 +901,18 @@ inline __attribute__((always_inline)) void iir_lanes(const double* coef, double*
         // S is a constant, so the loop unrolls and each test is decided at
         // compile time.
         for (int s = 0; s < S; ++s) {
-            if ((UnitB0 >> s) & 1u)
-                biquad_step<true>(b0[s], b1[s], b2[s], a1[s], a2[s], z1[s], z2[s], x);
-            else
-                biquad_step<false>(b0[s], b1[s], b2[s], a1[s], a2[s], z1[s], z2[s], x);
+            const bool unitB2 = (UnitB2 >> s) & 1u;
+            if ((UnitB0 >> s) & 1u) {
+                if (unitB2)
+                    biquad_step<true, true>(b0[s], b1[s], b2[s], a1[s], a2[s], z1[s], z2[s], x);
+                else
+                    biquad_step<true, false>(b0[s], b1[s], b2[s], a1[s], a2[s], z1[s], z2[s], x);
+            } else {
+                if (unitB2)
+                    biquad_step<false, true>(b0[s], b1[s], b2[s], a1[s], a2[s], z1[s], z2[s], x);
+                else
+                    biquad_step<false, false>(b0[s], b1[s], b2[s], a1[s], a2[s], z1[s], z2[s], x);
+            }
         }
         x *= go;
         for (int l = 0; l < W; ++l)
@@ -917,15 +927,15 @@ inline __attribute__((always_inline)) void iir_lanes(const double* coef, double*
 
 // iir_lanes with gainIn's multiply left out where gainIn is exactly 1 (the
 // coefficient files' input gain, and every pass after the first).
-template <int W, int S, unsigned UnitB0>
+template <int W, int S, unsigned UnitB0, unsigned UnitB2>
 inline __attribute__((always_inline)) void iir_lanes_gained(const double* coef, double* const* delay,
                                                             const double* const* src, double* const* dst,
                                                             int len, double gainIn, double gainOut)
 {
     if (gainIn == 1.0)
-        iir_lanes<W, S, UnitB0, false>(coef, delay, src, dst, len, gainIn, gainOut);
+        iir_lanes<W, S, UnitB0, UnitB2, false>(coef, delay, src, dst, len, gainIn, gainOut);
     else
-        iir_lanes<W, S, UnitB0, true>(coef, delay, src, dst, len, gainIn, gainOut);
+        iir_lanes<W, S, UnitB0, UnitB2, true>(coef, delay, src, dst, len, gainIn, gainOut);
 }
 
 // Up to five sections (a high-pass filter's whole cascade) go through the
@@ -938,36 +948,100 @@ constexpr int kLaneGroup = 5;
 using IirLanesKernel = void (*)(const double*, double* const*, const double* const*, double* const*, int,
                                 double, double);
 
-// The kernels of S sections by which of them have a b0 of exactly 1: none
-// (any cascade), all (the low-passes and the plain high-passes) or all but
-// the last (the integrating high-passes, whose last section integrates).
 constexpr unsigned all_unit(int sections)
 {
     return (1u << sections) - 1u;
 }
 
-#define KR7_IIR_LANES_OF(NAME, S, UNIT)                                                                      \
-    KR7_SIMD_CLONES void NAME##4_##S(const double* coef, double* const* delay, const double* const* src,     \
-                                     double* const* dst, int len, double gainIn, double gainOut)             \
+// The kernels of S sections by which of them have a b0 and a b2 of exactly
+// 1, the families the coefficient files hold: none (any cascade); b0 in all
+// (the octave bands) and b2 too (the low-passes and the plain high-passes,
+// b = 1, ∓2, 1); b0 in all but the last (the integrating high-passes, whose
+// last section integrates), and b2 too, or b2 in all but the first and the
+// last (those whose first section is b = 1, 0, −1). Each family leaves out
+// the multiplies of its units; a cascade takes the family that leaves out
+// the most of those it may (every unit of the family one of the cascade's).
+enum IirFamily { IIR_ANY, IIR_B2_INNER, IIR_B2_BUT_LAST, IIR_BUT_LAST, IIR_UNIT, IIR_UNIT_B2, kIirFamilies };
+constexpr unsigned family_b0(IirFamily f, int sections)
+{
+    return f == IIR_ANY                        ? 0u
+           : f == IIR_UNIT || f == IIR_UNIT_B2 ? all_unit(sections)
+                                               : all_unit(sections - 1);
+}
+constexpr unsigned family_b2(IirFamily f, int sections)
+{
+    return f == IIR_UNIT_B2       ? all_unit(sections)
+           : f == IIR_B2_BUT_LAST ? all_unit(sections - 1)
+           : f == IIR_B2_INNER    ? all_unit(sections - 1) & ~1u
+                                  : 0u;
+}
+
+#define KR7_IIR_LANES_OF(F, S)                                                                               \
+    KR7_SIMD_CLONES void iir_lanes4_##F##_##S(const double* coef, double* const* delay,                      \
+                                              const double* const* src, double* const* dst, int len,         \
+                                              double gainIn, double gainOut)                                 \
     {                                                                                                        \
-        iir_lanes_gained<4, S, UNIT>(coef, delay, src, dst, len, gainIn, gainOut);                           \
+        iir_lanes_gained<4, S, family_b0(F, S), family_b2(F, S)>(coef, delay, src, dst, len, gainIn,         \
+                                                                 gainOut);                                   \
     }                                                                                                        \
-    KR7_AVX512 void NAME##8_##S(const double* coef, double* const* delay, const double* const* src,          \
-                                double* const* dst, int len, double gainIn, double gainOut)                  \
+    KR7_AVX512 void iir_lanes8_##F##_##S(const double* coef, double* const* delay, const double* const* src, \
+                                         double* const* dst, int len, double gainIn, double gainOut)         \
     {                                                                                                        \
-        iir_lanes_gained<8, S, UNIT>(coef, delay, src, dst, len, gainIn, gainOut);                           \
+        iir_lanes_gained<8, S, family_b0(F, S), family_b2(F, S)>(coef, delay, src, dst, len, gainIn,         \
+                                                                 gainOut);                                   \
     }
-#define KR7_IIR_LANES(S)                                                                                     \
-    KR7_IIR_LANES_OF(iir_lanes, S, 0u)                                                                       \
-    KR7_IIR_LANES_OF(iir_unit_lanes, S, all_unit(S))                                                         \
-    KR7_IIR_LANES_OF(iir_unit_but_last_lanes, S, all_unit(S - 1))
-KR7_IIR_LANES(1)
-KR7_IIR_LANES(2)
-KR7_IIR_LANES(3)
-KR7_IIR_LANES(4)
-KR7_IIR_LANES(5)
+#define KR7_IIR_LANES(F)                                                                                     \
+    KR7_IIR_LANES_OF(F, 1)                                                                                   \
+    KR7_IIR_LANES_OF(F, 2)                                                                                   \
+    KR7_IIR_LANES_OF(F, 3)                                                                                   \
+    KR7_IIR_LANES_OF(F, 4)                                                                                   \
+    KR7_IIR_LANES_OF(F, 5)
+KR7_IIR_LANES(IIR_ANY)
+KR7_IIR_LANES(IIR_B2_INNER)
+KR7_IIR_LANES(IIR_B2_BUT_LAST)
+KR7_IIR_LANES(IIR_BUT_LAST)
+KR7_IIR_LANES(IIR_UNIT)
+KR7_IIR_LANES(IIR_UNIT_B2)
 #undef KR7_IIR_LANES
 #undef KR7_IIR_LANES_OF
+
+#define KR7_IIR_KERNELS(W, F)                                                                                \
+    {                                                                                                        \
+        iir_lanes##W##_##F##_1, iir_lanes##W##_##F##_2, iir_lanes##W##_##F##_3, iir_lanes##W##_##F##_4,      \
+            iir_lanes##W##_##F##_5                                                                           \
+    }
+// By width (4, 8), family and count of sections less one.
+const IirLanesKernel kIirKernels[2][kIirFamilies][kLaneGroup] = {
+    {KR7_IIR_KERNELS(4, IIR_ANY), KR7_IIR_KERNELS(4, IIR_B2_INNER), KR7_IIR_KERNELS(4, IIR_B2_BUT_LAST),
+     KR7_IIR_KERNELS(4, IIR_BUT_LAST), KR7_IIR_KERNELS(4, IIR_UNIT), KR7_IIR_KERNELS(4, IIR_UNIT_B2)},
+    {KR7_IIR_KERNELS(8, IIR_ANY), KR7_IIR_KERNELS(8, IIR_B2_INNER), KR7_IIR_KERNELS(8, IIR_B2_BUT_LAST),
+     KR7_IIR_KERNELS(8, IIR_BUT_LAST), KR7_IIR_KERNELS(8, IIR_UNIT), KR7_IIR_KERNELS(8, IIR_UNIT_B2)}};
+#undef KR7_IIR_KERNELS
+
+// The kernel of a group of `sections` sections from `c` on: of the family
+// that leaves out the most multiplies among those whose units are all the
+// group's own.
+IirLanesKernel iir_lanes_kernel(const double* c, int sections, int width)
+{
+    unsigned b0 = 0;
+    unsigned b2 = 0;
+    for (int k = 0; k < sections; ++k) {
+        b0 |= c[5 * k] == 1.0 ? 1u << k : 0u;
+        b2 |= c[5 * k + 2] == 1.0 ? 1u << k : 0u;
+    }
+    IirFamily family = IIR_ANY;
+    int most = 0;
+    for (int f = 0; f < kIirFamilies; ++f) {
+        const unsigned unitB0 = family_b0(IirFamily(f), sections);
+        const unsigned unitB2 = family_b2(IirFamily(f), sections);
+        const int left = std::popcount(unitB0) + std::popcount(unitB2);
+        if ((unitB0 & ~b0) == 0 && (unitB2 & ~b2) == 0 && left > most) {
+            family = IirFamily(f);
+            most = left;
+        }
+    }
+    return kIirKernels[width == 8 ? 1 : 0][family][sections - 1];
+}
 
 // `width` lanes (4, or 8 where the processor has AVX-512) through the
 // cascade of states[0], a group of up to kLaneGroup sections per pass. The
@@ -978,20 +1052,6 @@ KR7_IIR_LANES(5)
 void iir_lanes_pass(IppsIIRState_64f* const* states, int real, const Ipp64f* const* src, Ipp64f* const* dst,
                     int len, int width, double gainIn, double gainOut)
 {
-    static const IirLanesKernel kernels4[kLaneGroup] = {iir_lanes4_1, iir_lanes4_2, iir_lanes4_3,
-                                                        iir_lanes4_4, iir_lanes4_5};
-    static const IirLanesKernel kernels8[kLaneGroup] = {iir_lanes8_1, iir_lanes8_2, iir_lanes8_3,
-                                                        iir_lanes8_4, iir_lanes8_5};
-    static const IirLanesKernel unitKernels4[kLaneGroup] = {
-        iir_unit_lanes4_1, iir_unit_lanes4_2, iir_unit_lanes4_3, iir_unit_lanes4_4, iir_unit_lanes4_5};
-    static const IirLanesKernel unitKernels8[kLaneGroup] = {
-        iir_unit_lanes8_1, iir_unit_lanes8_2, iir_unit_lanes8_3, iir_unit_lanes8_4, iir_unit_lanes8_5};
-    static const IirLanesKernel unitButLastKernels4[kLaneGroup] = {
-        iir_unit_but_last_lanes4_1, iir_unit_but_last_lanes4_2, iir_unit_but_last_lanes4_3,
-        iir_unit_but_last_lanes4_4, iir_unit_but_last_lanes4_5};
-    static const IirLanesKernel unitButLastKernels8[kLaneGroup] = {
-        iir_unit_but_last_lanes8_1, iir_unit_but_last_lanes8_2, iir_unit_but_last_lanes8_3,
-        iir_unit_but_last_lanes8_4, iir_unit_but_last_lanes8_5};
     const int kept = int(states[0]->coef.size() / 5);
     double* delay[8];
     double padDelay[2 * kLaneGroup];
@@ -1006,15 +1066,7 @@ void iir_lanes_pass(IppsIIRState_64f* const* states, int real, const Ipp64f* con
         const double in = s == 0 ? gainIn : 1.0;
         const double out = s + group == kept ? gainOut : 1.0;
         const double* c = states[0]->coef.data() + 5 * s;
-        unsigned unit = 0;
-        for (int k = 0; k < group; ++k)
-            unit |= c[5 * k] == 1.0 ? 1u << k : 0u;
-        const IirLanesKernel* kernels = width == 8 ? kernels8 : kernels4;
-        if (unit == all_unit(group))
-            kernels = width == 8 ? unitKernels8 : unitKernels4;
-        else if (unit == all_unit(group - 1))
-            kernels = width == 8 ? unitButLastKernels8 : unitButLastKernels4;
-        kernels[group - 1](c, delay, from, dst, len, in, out);
+        iir_lanes_kernel(c, group, width)(c, delay, from, dst, len, in, out);
         s += group;
     }
 }

@@ -547,7 +547,9 @@ __attribute__((target("avx2,fma"), always_inline)) inline __m256d Exact(__m256i 
 // conversion between 64-bit integers and doubles: SplitMix with the
 // products above, the hash's halves as exact doubles, then x, its quotient
 // and remainder as NoiseRun forms them. Every product and sum is exact, so
-// a fused multiply-add gives the same values.
+// a fused multiply-add gives the same values. (The divide is not what bounds
+// the loop: the emulated 64-bit multiplies are; a multiply by the span's
+// reciprocal in its place ran no faster.)
 __attribute__((target("avx2,fma"))) void NoiseRunAvx2(uint64_t key, uint64_t n, int32_t count, uint64_t span,
                                                       int32_t noise, int32_t* out)
 {
@@ -604,6 +606,20 @@ bool HasAvx512()
 }
 #define KR7SIM_NOISE_AVX2 1
 #endif
+
+// The noise of a run of samples as the block's values take it (span below
+// kRunSpanLimit): on the AVX2 copy where the processor has AVX2 and FMA but
+// not AVX-512, otherwise NoiseRun's copy for the processor.
+void BlockNoise(uint64_t key, uint64_t n, int32_t count, uint64_t span, int32_t noise, int32_t* out)
+{
+#ifdef KR7SIM_NOISE_AVX2
+    if (HasAvx2Fma() && !HasAvx512()) {
+        NoiseRunAvx2(key, n, count, span, noise, out);
+        return;
+    }
+#endif
+    NoiseRun(key, n, count, span, noise, out);
+}
 
 int32_t Sample(Board& b, int32_t board, int32_t channel, uint64_t n)
 {
@@ -708,12 +724,7 @@ void AppendBlock(Board& b, int32_t board)
         } else if (b.noise > 0 && span.d < kRunSpanLimit) {
             const uint64_t key =
                 b.seed ^ (static_cast<uint64_t>(board) << 56) ^ (static_cast<uint64_t>(c) << 48);
-#ifdef KR7SIM_NOISE_AVX2
-            if (HasAvx2Fma() && !HasAvx512())
-                NoiseRunAvx2(key, b.nextSample, static_cast<int32_t>(kSamples), span.d, b.noise, run.data());
-            else
-#endif
-                NoiseRun(key, b.nextSample, static_cast<int32_t>(kSamples), span.d, b.noise, run.data());
+            BlockNoise(key, b.nextSample, static_cast<int32_t>(kSamples), span.d, b.noise, run.data());
             AddTone(values.data(), values.size(), phase[c], run.data(), kSamples);
         } else {
             size_t at = phase[c];
@@ -1462,6 +1473,15 @@ KR7SIM_EXPORT int32_t kr7sim_sample(int32_t board, int32_t channel, uint64_t n)
     if (b == nullptr || channel < 0 || channel >= kChannels)
         return 0;
     return Sample(*b, board, channel, n);
+}
+
+KR7SIM_EXPORT int32_t kr7sim_noise_run(uint64_t key, uint64_t n, int32_t count, uint64_t span, int32_t noise,
+                                       int32_t* out)
+{
+    if (count < 0 || span == 0 || span >= kRunSpanLimit)
+        return 0;
+    BlockNoise(key, n, count, span, noise, out);
+    return count;
 }
 
 KR7SIM_EXPORT int32_t kr7sim_last_setup(int32_t board, uint8_t* packet)

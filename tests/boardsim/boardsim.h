@@ -80,6 +80,12 @@ void kr7sim_set_tremix(uint32_t channelMask, int32_t rate, int32_t leadBytes);
 // start command, at the rate it started with), in
 // counts of the 24-bit samples.
 int32_t kr7sim_sample(int32_t board, int32_t channel, uint64_t n);
+// The noise values of `count` samples from sample n on, computed the way a
+// block's values are (a run at a time, on the processor's vector copy):
+// SplitMix64 of key ^ (n + i) modulo `span`, less `noise`. Returns `count`,
+// or 0 (nothing written) for a span of 0 or of 2^20 and more, which blocks
+// take sample by sample instead.
+int32_t kr7sim_noise_run(uint64_t key, uint64_t n, int32_t count, uint64_t span, int32_t noise, int32_t* out);
 // The set-up packets received; the last one into `packet` (62 bytes).
 int32_t kr7sim_last_setup(int32_t board, uint8_t* packet);
 // Every command code received, in order; returns how many there were.

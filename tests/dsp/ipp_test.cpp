@@ -93,6 +93,12 @@ TEST(IppLayer, IirLanesOfEveryCountGiveTheScalarCascadeToTheBit)
         {"general, two groups", {0, 1, 2, 0, 1, 2, 1}},
         {"unit b0, two groups", {10, 11, 12, 10, 11, 12}},
         {"unit group then general", {10, 11, 12, 10, 11, 0, 1}},
+        {"unit b0 but the last", {10, 11, 12, 10, 0}},
+        {"unit b0 but the last, then one", {10, 11, 12, 10, 2, 1}},
+        {"unit b0 and b2", {10, 12, 10, 12, 10}},
+        {"unit b0 and b2, two sections", {12, 10}},
+        {"unit b0 and b2 but the last", {10, 12, 10, 12, 0}},
+        {"unit b0 but the last, b2 but the first and the last", {11, 10, 12, 10, 0}},
         {"one section", {1}},
     };
     const std::vector<int> blocks = {1, 7, 512, 513, 1, 1030, 64, 3};

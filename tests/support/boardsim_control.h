@@ -36,6 +36,7 @@ class BoardSimControl
         Bind(setAccessCode, "kr7sim_set_access_code");
         Bind(setTremix, "kr7sim_set_tremix");
         Bind(sample, "kr7sim_sample");
+        Bind(noiseRun, "kr7sim_noise_run");
         Bind(lastSetup, "kr7sim_last_setup");
         Bind(commands, "kr7sim_commands");
         Bind(latency, "kr7sim_latency");
@@ -65,6 +66,7 @@ class BoardSimControl
     decltype(&kr7sim_set_access_code) setAccessCode = nullptr;
     decltype(&kr7sim_set_tremix) setTremix = nullptr;
     decltype(&kr7sim_sample) sample = nullptr;
+    decltype(&kr7sim_noise_run) noiseRun = nullptr;
     decltype(&kr7sim_last_setup) lastSetup = nullptr;
     decltype(&kr7sim_commands) commands = nullptr;
     decltype(&kr7sim_latency) latency = nullptr;

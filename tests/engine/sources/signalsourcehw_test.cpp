@@ -881,3 +881,75 @@ TEST_F(BoardSimRigTest, ProgramMeasuresTheRigsSpeedAndAmplitude)
 }
 
 } // namespace
+
+// The noise a block's values carry is the board's hash of each sample
+// modulo the span, however the simulator's vector copy forms the quotient
+// in doubles: spans of 1 and 3, around powers of two and up to the largest
+// it takes, keys with high and low bits set, runs with a tail shorter than
+// a vector and from sample numbers near 2^32 and 2^63; and samples whose
+// exact remainder is small against a large quotient (a quotient from the
+// span's rounded reciprocal comes out one short there), found by search,
+// at different places of a vector. The reference is the hash in 64-bit
+// integers with the integer remainder.
+TEST_F(SignalSourceHwTest, BlockNoiseIsTheHashModuloTheSpan)
+{
+    const auto hash = [](uint64_t x) {
+        x += 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    };
+    const auto check = [&](uint64_t span, uint64_t key, uint64_t n, int32_t count) {
+        SCOPED_TRACE(testing::Message() << "span " << span << ", key " << key << ", from " << n);
+        const auto noise = static_cast<int32_t>(span / 2);
+        std::vector<int32_t> out(static_cast<size_t>(count) + 1, INT32_MIN);
+        ASSERT_EQ(sim_.noiseRun(key, n, count, span, noise, out.data()), count);
+        EXPECT_EQ(out.back(), INT32_MIN) << "written past the run";
+        for (int32_t i = 0; i < count; ++i) {
+            const auto want = static_cast<int32_t>(hash(key ^ (n + static_cast<uint64_t>(i))) % span) - noise;
+            if (out[static_cast<size_t>(i)] != want)
+                FAIL() << "sample " << i << ": " << out[static_cast<size_t>(i)] << ", want " << want;
+        }
+    };
+    const uint64_t spans[] = {1,
+                              2,
+                              3,
+                              5,
+                              255,
+                              256,
+                              257,
+                              4095,
+                              4097,
+                              65535,
+                              65537,
+                              2001,
+                              (1u << 19) - 1,
+                              1u << 19,
+                              (1u << 19) + 1,
+                              (1u << 20) - 3,
+                              (1u << 20) - 2,
+                              (1u << 20) - 1};
+    const struct {
+        uint64_t key;
+        uint64_t n;
+        int32_t count;
+    } runs[] = {{1, 0, 1 << 15},
+                {0xFFFF'FFFF'FFFF'FFFFull, (uint64_t{1} << 32) - 5000, (1 << 14) + 3},
+                {0x0123'4567'89AB'CDEFull, (uint64_t{1} << 63) - 2, 7},
+                {uint64_t{5} << 56 | uint64_t{3} << 48, 123456789, 1}};
+    for (const uint64_t span : spans)
+        for (const auto& run : runs)
+            check(span, run.key, run.n, run.count);
+    const struct {
+        uint64_t span;
+        uint64_t n; // with key 0
+    } shortQuotients[] = {{24575, 169464}, {61439, 52204}, {999999, 287273}, {1044479, 1298958}};
+    for (const auto& c : shortQuotients)
+        for (uint64_t before = 0; before < 4; ++before)
+            check(c.span, 0, c.n - before, 9);
+    // Spans the block path does not take are refused, nothing written.
+    int32_t untouched = 7;
+    EXPECT_EQ(sim_.noiseRun(1, 0, 1, 0, 0, &untouched), 0);
+    EXPECT_EQ(sim_.noiseRun(1, 0, 1, uint64_t{1} << 20, 0, &untouched), 0);
+    EXPECT_EQ(untouched, 7);
+}
