@@ -880,15 +880,13 @@ TEST_F(BoardSimRigTest, ProgramMeasuresTheRigsSpeedAndAmplitude)
     }
 }
 
-} // namespace
-
 // The noise a block's values carry is the board's hash of each sample
 // modulo the span, however the simulator's vector copy forms the quotient
 // in doubles: spans of 1 and 3, around powers of two and up to the largest
 // it takes, keys with high and low bits set, runs with a tail shorter than
 // a vector and from sample numbers near 2^32 and 2^63; and samples whose
-// exact remainder is small against a large quotient (a quotient from the
-// span's rounded reciprocal comes out one short there), found by search,
+// exact remainder is small against a large quotient (where a quotient
+// from the span's rounded reciprocal would come out one short), found by search,
 // at different places of a vector. The reference is the hash in 64-bit
 // integers with the integer remainder.
 TEST_F(SignalSourceHwTest, BlockNoiseIsTheHashModuloTheSpan)
@@ -953,3 +951,5 @@ TEST_F(SignalSourceHwTest, BlockNoiseIsTheHashModuloTheSpan)
     EXPECT_EQ(sim_.noiseRun(1, 0, 1, uint64_t{1} << 20, 0, &untouched), 0);
     EXPECT_EQ(untouched, 7);
 }
+
+} // namespace
