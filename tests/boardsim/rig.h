@@ -3,7 +3,7 @@
 // boards' inputs ($KR7SIM_RIG names it), and the signal itself as a function
 // of the time since the start command. The file is lines "key = numbers",
 // '#' starts a comment, in sections "[board N]", "[board N channel C]" and
-// "[rotor]" (boards and channels counted from 1); README.md describes it.
+// "[rotor]" (boards and channels counted from 1); docs/rig.md describes it.
 
 #include <complex>
 #include <cstdint>
