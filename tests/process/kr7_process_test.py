@@ -2687,6 +2687,8 @@ class DataDiscImportCases:
 
         program.wait_window(box_due)
         log = program.log()[program.log_mark:]
+        with open("/proc/%d/status" % program.process.pid) as f:
+            self.disc_peak = int(re.search(r"VmHWM:\s+(\d+) kB", f.read()).group(1)) * 1024
         program.stop()
         return disc, log
 
@@ -2707,8 +2709,9 @@ class DataDiscImportCases:
         of 2 GB (sparse), a database whose header is whole but whose body is
         cut, and a library of no bytes; then a table with NaN, a database
         whose body is garbage, and a library whose sensor's name is a
-        number: each refused with its reason in the log, within 2 s of the
-        start of the imports, the disc's copy kept, the database and the
+        number: each refused with its reason in the log (the first box read
+        off the screen), within 2 s of the start of the imports and below
+        200 MB of memory, the disc's copy kept, the database and the
         library unchanged. Last a table of one bearing with the empty
         library as the program exports it, then a whole database and a
         library: imported, the replaced ones kept."""
@@ -2758,8 +2761,11 @@ class DataDiscImportCases:
                     else:
                         self.assertEqual(content(kept), files[name])
                 seconds = self.log_seconds(log, first) - self.log_seconds(log, "Imports from KR7_DISC...")
-                print("%s refused %.3f s after the imports began" % (sorted(files), seconds))
+                print("%s refused %.3f s after the imports began, peak %d MB" %
+                      (sorted(files), seconds, self.disc_peak >> 20))
                 self.assertLess(seconds, 2.0)
+                if MEMORY_LIMIT is not None:
+                    self.assertLess(self.disc_peak, MEMORY_LIMIT)
                 self.assertEqual(content(database), four)
                 self.assertEqual(content(library), one_sensor)
                 self.assertFalse(os.path.exists(database + ".backup"))
