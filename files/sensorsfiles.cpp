@@ -21,7 +21,8 @@ k7700::JsonShape list_file(const char* list, const char* what)
 {
     return {[list](const Json::Value& root) {
                 const Json::Value* member = k7700::json_find(root, list);
-                return member != nullptr && (member->isArray() || member->isNull());
+                const bool fits = member != nullptr && (member->isArray() || member->isNull());
+                return fits ? std::string() : "no list \"" + std::string(list) + "\"";
             },
             what};
 }
@@ -50,9 +51,9 @@ void save(const std::wstring& folder, const wchar_t* name, const Json::Value& ro
 
 std::string SensorLibraryFault(const Json::Value& root)
 {
+    if (std::string fault = list_file("sensors", "sensor list").fault(root); !fault.empty())
+        return fault;
     const Json::Value* sensors = k7700::json_find(root, "sensors");
-    if (sensors == nullptr || !(sensors->isArray() || sensors->isNull()))
-        return "no list \"sensors\"";
     if (sensors->isNull())
         return {};
     for (Json::ArrayIndex i = 0; i < sensors->size(); ++i) {
@@ -68,8 +69,7 @@ void ReadSensorsList(const std::wstring& sensorsFolder, k7700::SensorList& list)
     WithContext(lang::SensorDlg::ErrReadingSensorsList(), L"Error while reading sensors list", [&] {
         // A library with a damaged entry is damaged as a whole: it gives
         // way to its previous version rather than losing the entry unsaid.
-        const k7700::JsonShape library{
-            [](const Json::Value& root) { return SensorLibraryFault(root).empty(); }, "sensor list"};
+        const k7700::JsonShape library{SensorLibraryFault, "sensor list"};
         const Json::Value root = load(k7700::join_path(sensorsFolder, L"sensors.json"), library);
         const Json::Value* sensors = k7700::json_find(root, "sensors");
         if (sensors == nullptr || !sensors->isArray())

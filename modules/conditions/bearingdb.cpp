@@ -424,8 +424,9 @@ void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& da
             });
         ui.CloseBusy();
         if (!outcome.imported) {
-            // Refused before its check (empty, beyond the size limit,
-            // unreadable): it could not be read as a database.
+            // A copy that failed is error 3; a file refused before its
+            // check (empty, beyond the size limit, unreadable) could not be
+            // read as a database.
             if (!outcome.refused)
                 error = BEARDB_CANNOT_WRITE;
             else if (error == BEARDB_OK)

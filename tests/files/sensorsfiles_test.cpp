@@ -2,6 +2,7 @@
 
 #include "core/fs/filesystem.h"
 #include "files/utilserror.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/winerror.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/save_faults.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -128,24 +130,29 @@ TEST(SensorsFilesTest, DamagedFilesThrowWithTheHeadline)
 // version the reading fails and says why, and the file stays as it is.
 TEST(SensorsFilesTest, ValidJsonThatIsNoListFallsBackToThePreviousVersion)
 {
-    const char* const notLists[] = {
-        "{}",
-        "[]",
-        "null",
-        "5",
-        "\"sensors\"",
-        "{\"sensors\":5}",
-        "{\"sns\":[1]}",
-        "{\"sensors\":{}}",
-        "{\"sensors\":[{\"name\":\"ok\"},{\"name\":7}]}",
-        "{\"sensors\":[{\"name\":{\"text\":\"a\"}}]}",
-        "{\"sensors\":[\"a\"]}",
-        "{\"sensors\":[{\"name\":\"a\",\"sensitivity\":NaN}]}",
-        "{\"sensors\":[{\"name\":\"a\",\"sensitivity\":\"Infinity\"}]}",
-        "{\"sensors\":[{\"name\":\"a\",\"offset\":-Infinity}]}",
-        "{\"sensors\":[{\"name\":\"a\",\"source_sensitivity\":1e300}]}",
+    // Each with the cause the refusal gives.
+    const std::pair<const char*, const char*> notLists[] = {
+        {"{}", "no list \"sensors\""},
+        {"[]", "no list \"sensors\""},
+        {"null", "no list \"sensors\""},
+        {"5", "no list \"sensors\""},
+        {"\"sensors\"", "no list \"sensors\""},
+        {"{\"sensors\":5}", "no list \"sensors\""},
+        {"{\"sns\":[1]}", "no list \"sensors\""},
+        {"{\"sensors\":{}}", "no list \"sensors\""},
+        {"{\"sensors\":[{\"name\":\"ok\"},{\"name\":7}]}", "sensor 2: its name is not text"},
+        {"{\"sensors\":[{\"name\":{\"text\":\"a\"}}]}", "sensor 1: its name is not text"},
+        {"{\"sensors\":[\"a\"]}", "sensor 1: not an object"},
+        {"{\"sensors\":[{\"name\":\"a\",\"sensitivity\":NaN}]}",
+         "sensor 1: its sensitivity is not a finite number"},
+        {"{\"sensors\":[{\"name\":\"a\",\"sensitivity\":\"Infinity\"}]}",
+         "sensor 1: its sensitivity is not a finite number"},
+        {"{\"sensors\":[{\"name\":\"a\",\"offset\":-Infinity}]}",
+         "sensor 1: its offset is not a finite number"},
+        {"{\"sensors\":[{\"name\":\"a\",\"source_sensitivity\":1e300}]}",
+         "sensor 1: its source_sensitivity is not a finite number"},
     };
-    for (const char* bad : notLists) {
+    for (const auto& [bad, why] : notLists) {
         SCOPED_TRACE(bad);
         kr7test::TempDir dir;
         const std::wstring folder = (dir / "Sensors").wstring();
@@ -170,7 +177,8 @@ TEST(SensorsFilesTest, ValidJsonThatIsNoListFallsBackToThePreviousVersion)
         } catch (const utils::UtilsError& e) {
             const std::wstring text = e.GetText(L" | ");
             EXPECT_EQ(e.GetTexts().front(), L"Error while reading sensors list.") << text;
-            EXPECT_NE(text.find(L"holds no sensor list"), std::wstring::npos) << text;
+            const std::wstring words = L"The file holds no sensor list (" + sys::utf8_to_wide(why) + L").";
+            EXPECT_NE(text.find(words), std::wstring::npos) << text;
         }
         EXPECT_TRUE(list.empty());
         EXPECT_EQ(kr7test::read_bytes(file), bad);
