@@ -9,7 +9,9 @@
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
 #include "files/fsutils.h"
+#include "files/sensorsfiles.h"
 #include "files/utilserror.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wholefile.h"
@@ -47,36 +49,42 @@ std::wstring template_dir(const std::wstring& dataDir)
     return k7700::join_path(dataDir, L"KR7template");
 }
 
-// Whether the bytes of an imported file are what its name says. The JSON
-// files must parse; the sensor library must be a library (an object with
-// its list of sensors). The other kinds are taken as they are.
-bool holds_its_kind(const std::wstring& name, const std::string& bytes)
+// Why the bytes of an imported file are not what its name says; empty when
+// they are. JSON files (".json", the models' ".model") must parse; the
+// sensor library must be one, as its reader takes it. The other kinds are
+// taken as they are.
+std::wstring kind_fault(const std::wstring& name, const std::string& bytes)
 {
     const auto ends_with = [&name](std::wstring_view end) {
         return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
     };
-    if (!ends_with(L".json"))
-        return true;
+    if (!ends_with(L".json") && !ends_with(L".model"))
+        return {};
     std::string errors;
     Json::Value root;
     if (!k7700::json_parse_stored(errors, bytes, root))
-        return false;
+        return kNotOfItsKind;
     if (name == L"sensors.json") {
-        const Json::Value* sensors = root.isObject() ? k7700::json_find(root, "sensors") : nullptr;
-        return sensors != nullptr && sensors->isArray();
+        if (const std::string fault = utils::SensorLibraryFault(root); !fault.empty())
+            return sys::wformat(L"%s (%s)", kNotOfItsKind, sys::utf8_to_wide(fault).c_str());
     }
-    return true;
+    return {};
 }
 
-// Reads an imported file whole and checks it; empty, or why it is refused.
-std::wstring check_import(const std::wstring& source, const std::wstring& name, std::string& bytes)
+// The check of a file imported as it is: the bytes are stored unchanged.
+ImportCheck as_it_is(const std::wstring& name)
 {
-    const std::wstring cause = ImportReadCause(sys::read_whole_file(source, bytes));
-    if (!cause.empty())
-        return cause;
-    if (!holds_its_kind(name, bytes))
-        return kNotOfItsKind;
-    return {};
+    return [name](const std::string& bytes, std::string& stored) {
+        std::wstring fault = kind_fault(name, bytes);
+        if (fault.empty())
+            stored = bytes;
+        return fault;
+    };
+}
+
+std::wstring not_copied_text(const std::wstring& source, const std::wstring& destination)
+{
+    return sys::wformat(L"Could not copy file\n%s\nto\n%s", source.c_str(), destination.c_str());
 }
 
 // Replaces `destination` with the checked bytes the safe way, keeping the
@@ -105,6 +113,43 @@ std::wstring ImportReadCause(int err)
 std::wstring ImportRefusedText(const std::wstring& source, const std::wstring& cause)
 {
     return sys::wformat(L"%s was not imported: %s. It stays on KR7_DISC.", source.c_str(), cause.c_str());
+}
+
+std::wstring CheckImport(const std::wstring& source, const ImportCheck& check, std::string& stored)
+{
+    std::string bytes;
+    std::wstring cause = ImportReadCause(sys::read_whole_file(source, bytes));
+    if (cause.empty() && bytes.empty())
+        cause = kEmptyImport;
+    if (cause.empty())
+        cause = check(bytes, stored);
+    if (cause.empty())
+        return {};
+    const std::wstring words = ImportRefusedText(source, cause);
+    MainLog.Log(0, words);
+    return words;
+}
+
+ImportOutcome ImportChecked(const std::wstring& source, const std::wstring& destination,
+                            const ImportCheck& check)
+{
+    ImportOutcome outcome;
+    std::string stored;
+    outcome.words = CheckImport(source, check, stored);
+    if (!outcome.words.empty()) {
+        outcome.refused = true;
+        return outcome;
+    }
+    if (const int err = put_import(destination, stored); err != 0) {
+        outcome.words = not_copied_text(source, destination);
+        MainLog.LogFormat(0, L"%s (%s)", outcome.words.c_str(),
+                          GetWinErrorText(sys::win32_from_errno(err)).c_str());
+        return outcome;
+    }
+    k7700::delete_file_code(source, nullptr);
+    MainLog.LogFormat(-1, L"%s imported", source.c_str());
+    outcome.imported = true;
+    return outcome;
 }
 
 DataVolumeStartup::DataVolumeStartup(DataVolumeHost& host, std::wstring dataDir, std::string buildDate)
@@ -158,15 +203,15 @@ void DataVolumeStartup::RunStartupScripts(const std::wstring& root)
     host_.SetRemoteFlag(k7700::exists(k7700::join_path(root, L"remote.bat")));
     if (const BearingImport& import = bearing_import())
         import(root, host_);
-    ImportFile(root, L"icons.json", dataDir_, true);
-    ImportFile(root, L"bal1_templ.rtf", template_dir(dataDir_), true);
-    ImportFile(root, L"bal2_templ.rtf", template_dir(dataDir_), true);
-    ImportFiles(root, L".col", k7700::join_path(dataDir_, L"KR7colors"), true);
-    ImportFiles(root, L".model", k7700::GetModelsDir(), true);
-    ImportFiles(root, L".lin", k7700::GetSensorsDir(), true);
-    ImportFile(root, L"sensors.json", k7700::GetSensorsDir(), true);
-    ImportFile(root, L"meas_templates", template_dir(dataDir_), true);
-    ImportFile(root, L"calibration.txt", dataDir_, true);
+    ImportFile(root, L"icons.json", dataDir_);
+    ImportFile(root, L"bal1_templ.rtf", template_dir(dataDir_));
+    ImportFile(root, L"bal2_templ.rtf", template_dir(dataDir_));
+    ImportFiles(root, L".col", k7700::join_path(dataDir_, L"KR7colors"));
+    ImportFiles(root, L".model", k7700::GetModelsDir());
+    ImportFiles(root, L".lin", k7700::GetSensorsDir());
+    ImportFile(root, L"sensors.json", k7700::GetSensorsDir());
+    ImportFile(root, L"meas_templates", template_dir(dataDir_));
+    ImportFile(root, L"calibration.txt", dataDir_);
     host_.RunVolumeCommands(root, L"OnStartup*.bat");
     host_.RunVolumeCommands(root, L"OnStartup*.cmd");
 }
@@ -177,28 +222,12 @@ void DataVolumeStartup::ImportBackground(const std::wstring& root)
     if (!k7700::is_file(source))
         return;
     MainLog.Log(-1, L"Importing bg");
-    // The first failure ends the import; the picture stays on the volume.
-    auto notice = [this](const wchar_t* text, const k7700::FsError& error) {
-        const std::wstring system = GetWinErrorText(error.error);
-        MainLog.LogFormat(-1, L"%s %d %s", text, static_cast<int>(error.error), system.c_str());
-        host_.MsgOk(text, system);
-    };
-    k7700::FsError error;
-    // A picture beyond the size limit of files read whole is not taken: it
-    // stays on the volume.
-    if (sys::is_oversized(source)) {
-        error.error = sys::win32_from_errno(EFBIG);
-        notice(L"Copy bg1 error", error);
-        return;
-    }
-    if (!k7700::copy_file(&error, source, k7700::join_path(dataDir_, L"KR7-desktop.jpg"), false, nullptr)) {
-        notice(L"Copy bg1 error", error);
-        return;
-    }
     // The system's own logon picture has no counterpart on this system:
     // only the instrument's desktop picture is replaced.
-    if (!k7700::delete_file(&error, source)) {
-        notice(L"Delete bg error", error);
+    const ImportOutcome outcome =
+        ImportChecked(source, k7700::join_path(dataDir_, L"KR7-desktop.jpg"), as_it_is(L"bg.jpg"));
+    if (!outcome.imported) {
+        host_.MsgOk(L"Copy bg1 error", outcome.words);
         return;
     }
     MainLog.Log(-1, L"Bg imported");
@@ -206,45 +235,30 @@ void DataVolumeStartup::ImportBackground(const std::wstring& root)
 }
 
 void DataVolumeStartup::ImportFile(const std::wstring& sourceDir, const std::wstring& name,
-                                   const std::wstring& destinationDir, bool emptyMeansDelete)
+                                   const std::wstring& destinationDir)
 {
     if (sourceDir.empty() || name.empty() || destinationDir.empty())
         return;
     const std::wstring source = k7700::join_path(sourceDir, name);
-    const std::wstring destination = k7700::join_path(destinationDir, name);
     if (!k7700::is_file(source))
         return;
     try {
-        if (emptyMeansDelete && k7700::file_size(source) == 0) {
-            utils::DeletePath(destination);
-            utils::DeletePath(source);
-            host_.MsgOk(lang::Messages::ImportOk(), name);
-            return;
-        }
         utils::CreateDirectory(destinationDir);
     } catch (const utils::UtilsError& e) {
         host_.MsgOk(lang::Messages::Error(), e.GetText(L"\n"));
         return;
     }
-    // The whole file is read and checked before it replaces anything; a
-    // refused one stays on the volume.
-    std::string bytes;
-    if (const std::wstring cause = check_import(source, name, bytes); !cause.empty()) {
-        MainLog.Log(0, ImportRefusedText(source, cause));
-        host_.MsgOk(lang::Messages::Error(), ImportRefusedText(source, cause));
+    const ImportOutcome outcome =
+        ImportChecked(source, k7700::join_path(destinationDir, name), as_it_is(name));
+    if (!outcome.imported) {
+        host_.MsgOk(lang::Messages::Error(), outcome.words);
         return;
     }
-    if (put_import(destination, bytes) != 0) {
-        host_.MsgOk(lang::Messages::Error(),
-                    sys::wformat(L"Could not copy file\n%s\nto\n%s", source.c_str(), destination.c_str()));
-        return;
-    }
-    k7700::delete_file_code(source, nullptr);
     host_.MsgOk(lang::Messages::ImportOk(), name);
 }
 
 void DataVolumeStartup::ImportFiles(const std::wstring& sourceDir, const std::wstring& pattern,
-                                    const std::wstring& destinationDir, bool emptyMeansDelete)
+                                    const std::wstring& destinationDir)
 {
     if (sourceDir.empty() || destinationDir.empty())
         return;
@@ -265,35 +279,12 @@ void DataVolumeStartup::ImportFiles(const std::wstring& sourceDir, const std::ws
     }
     std::vector<std::wstring> imported;
     for (const std::wstring& name : files) {
-        const std::wstring source = k7700::join_path(sourceDir, name);
-        const std::wstring destination = k7700::join_path(destinationDir, name);
-        if (emptyMeansDelete && k7700::file_size(source) == 0) {
-            try {
-                utils::DeletePath(destination);
-                imported.push_back(name);
-            } catch (const utils::UtilsError& e) {
-                host_.MsgOk(lang::Messages::Error(), e.GetText(L"\n"));
-                continue;
-            }
-        } else {
-            std::string bytes;
-            const std::wstring cause = check_import(source, name, bytes);
-            if (!cause.empty()) {
-                // Refused: it stays on the volume, and the box says why.
-                MainLog.Log(0, ImportRefusedText(source, cause));
-                host_.MsgOk(sys::wformat(L"Error while importing file %s", name.c_str()),
-                            ImportRefusedText(source, cause));
-                continue;
-            }
-            if (put_import(destination, bytes) != 0) {
-                // The volume keeps a file whose copy failed, so the next
-                // start tries again and nothing is lost.
-                host_.MsgOk(sys::wformat(L"Error while importing file %s", name.c_str()), std::wstring());
-                continue;
-            }
+        const ImportOutcome outcome = ImportChecked(k7700::join_path(sourceDir, name),
+                                                    k7700::join_path(destinationDir, name), as_it_is(name));
+        if (outcome.imported)
             imported.push_back(name);
-        }
-        k7700::delete_file_code(source, nullptr);
+        else
+            host_.MsgOk(sys::wformat(L"Error while importing file %s", name.c_str()), outcome.words);
     }
     if (!imported.empty())
         host_.MsgOkList(lang::Messages::ImportOk(), imported);

@@ -4,13 +4,15 @@
 // what the PC software or a service technician put on it, run its start-up
 // command files, and tell whether the calibration marker lies on it.
 //
-// Files are imported by moving them: a file imported successfully leaves the
-// volume, so each is applied once; a zero-length file deletes the
-// instrument's copy. Each file is read whole and checked (the size limit of
-// files read whole, JSON that parses, a sensor library that is one) before
-// it replaces anything; the file it replaces is kept as its previous
-// version. A file refused, or whose copy failed, stays on the volume, and
-// the box and the log say why.
+// Every import from the volume takes one checked path (ImportChecked): the
+// file is read whole within the size limit of files read whole, an empty
+// one is refused, the whole of it is checked for what its name says (JSON
+// that parses, a sensor library that is one, a bearing database or table
+// whose every entry reads and whose numbers are finite) before it replaces
+// anything; the file it replaces is kept as its previous version and the
+// imported file leaves the volume, so each is applied once. A file refused,
+// or whose copy failed, stays on the volume and replaces nothing, and the
+// log and the box say which file and why.
 //
 // What needs a window (message boxes, the busy note, the date dialog, the
 // disc check, running the command files) the host provides. The bearing
@@ -25,8 +27,36 @@
 std::wstring ImportReadCause(int err);
 // Why an import refuses a file that is damaged or not what its name says.
 inline constexpr const wchar_t* kNotOfItsKind = L"damaged or not of its kind";
+// Why an import refuses a file of no bytes (a copy cut short leaves one).
+inline constexpr const wchar_t* kEmptyImport = L"empty";
 // The words of the box and the log line of a refused import.
 std::wstring ImportRefusedText(const std::wstring& source, const std::wstring& cause);
+
+// What an import makes of the whole bytes of a file: empty when it takes
+// them, with `stored` set to what replaces the instrument's file (the
+// bytes themselves or what they convert into); else why it refuses them.
+using ImportCheck = std::function<std::wstring(const std::string& bytes, std::string& stored)>;
+
+struct ImportOutcome {
+    bool imported = false;
+    bool refused = false; // the check refused the file (else its copy failed)
+    std::wstring words;   // why it was not imported: the box's detail
+};
+
+// The checks of every import from the volume: `source` is read whole
+// (refused beyond the size limit, unreadable, or empty) and handed to
+// `check`. Empty with `stored` set when it is taken; else the words of its
+// refusal, which are logged.
+std::wstring CheckImport(const std::wstring& source, const ImportCheck& check, std::string& stored);
+
+// The one checked path of every import from the volume that replaces a
+// file: CheckImport, then what it gives replaces `destination` the safe way
+// (read back before the rename), the replaced file kept as its previous
+// version; then the source leaves the volume. A file not imported stays on
+// the volume as it was and its words are logged. The destination's folder
+// must exist.
+ImportOutcome ImportChecked(const std::wstring& source, const std::wstring& destination,
+                            const ImportCheck& check);
 
 class DataVolumeHost
 {
@@ -72,10 +102,10 @@ class DataVolumeStartup
     void RunStartupScripts(const std::wstring& root);
     // Nothing when a text is empty or the source file is missing.
     void ImportFile(const std::wstring& sourceDir, const std::wstring& name,
-                    const std::wstring& destinationDir, bool emptyMeansDelete);
+                    const std::wstring& destinationDir);
     // Every file of the source folder whose name ends with the pattern.
     void ImportFiles(const std::wstring& sourceDir, const std::wstring& pattern,
-                     const std::wstring& destinationDir, bool emptyMeansDelete);
+                     const std::wstring& destinationDir);
 
   private:
     void CheckDate();

@@ -497,20 +497,23 @@ void IniConfig::ReloadIfChanged()
 namespace
 {
 
-// Whether a settings file of the data disc may be taken: within the size
-// limit of files read whole, readable, and a settings text written whole
+// Whether a settings file of the data disc may be taken (the volume's import
+// checks): within the size limit of files read whole, readable, not empty,
+// and a settings text written whole
 // (stray lines, which the reader passes over, let through).
 // A refused one stays where it is; the log and `refused` say why.
 bool importable_settings(const std::wstring& path, std::vector<std::wstring>& refused)
 {
-    std::string bytes;
-    std::wstring cause = ImportReadCause(sys::read_whole_file(path, bytes));
-    if (cause.empty() && !Tools::config_bytes_whole(bytes, true))
-        cause = kNotOfItsKind;
-    if (cause.empty())
+    std::string stored;
+    const std::wstring words = CheckImport(
+        path,
+        [](const std::string& bytes, std::string&) {
+            return Tools::config_bytes_whole(bytes, true) ? std::wstring() : std::wstring(kNotOfItsKind);
+        },
+        stored);
+    if (words.empty())
         return true;
-    refused.push_back(ImportRefusedText(path, cause));
-    MainLog.Log(0, refused.back());
+    refused.push_back(words);
     return false;
 }
 
@@ -561,7 +564,12 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
     const std::wstring merged[] = {discRoot.empty() ? std::wstring() : discRoot + L"/kr7ex.cfg",
                                    programFolder.empty() ? std::wstring() : programFolder + L"/hw.ini"};
     for (const std::wstring& path : merged) {
-        if (!is_file(path) || !importable_settings(path, refusedImports_))
+        // An empty "hw.ini" of the program's folder merely adds nothing; an
+        // empty file on the disc is refused as every import is.
+        std::error_code ec;
+        const bool emptyHere = &path == &merged[1] && is_file(path) &&
+                               std::filesystem::file_size(sys::wide_to_utf8(path), ec) == 0 && !ec;
+        if (!is_file(path) || emptyHere || !importable_settings(path, refusedImports_))
             continue;
         MainLog.LogFormat(-1, L"Loading %s", path.c_str());
         Import(path);

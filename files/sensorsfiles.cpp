@@ -21,7 +21,8 @@ k7700::JsonShape list_file(const char* list, const char* what)
 {
     return {[list](const Json::Value& root) {
                 const Json::Value* member = k7700::json_find(root, list);
-                return member != nullptr && (member->isArray() || member->isNull());
+                const bool fits = member != nullptr && (member->isArray() || member->isNull());
+                return fits ? std::string() : "no list \"" + std::string(list) + "\"";
             },
             what};
 }
@@ -48,12 +49,28 @@ void save(const std::wstring& folder, const wchar_t* name, const Json::Value& ro
 
 } // namespace
 
+std::string SensorLibraryFault(const Json::Value& root)
+{
+    if (std::string fault = list_file("sensors", "sensor list").fault(root); !fault.empty())
+        return fault;
+    const Json::Value* sensors = k7700::json_find(root, "sensors");
+    if (sensors->isNull())
+        return {};
+    for (Json::ArrayIndex i = 0; i < sensors->size(); ++i) {
+        if (const std::string fault = k7700::sensor_entry_fault((*sensors)[i]); !fault.empty())
+            return "sensor " + std::to_string(i + 1) + ": " + fault;
+    }
+    return {};
+}
+
 void ReadSensorsList(const std::wstring& sensorsFolder, k7700::SensorList& list)
 {
     list.clear();
     WithContext(lang::SensorDlg::ErrReadingSensorsList(), L"Error while reading sensors list", [&] {
-        const Json::Value root =
-            load(k7700::join_path(sensorsFolder, L"sensors.json"), list_file("sensors", "sensor list"));
+        // A library with a damaged entry is damaged as a whole: it gives
+        // way to its previous version rather than losing the entry unsaid.
+        const k7700::JsonShape library{SensorLibraryFault, "sensor list"};
+        const Json::Value root = load(k7700::join_path(sensorsFolder, L"sensors.json"), library);
         const Json::Value* sensors = k7700::json_find(root, "sensors");
         if (sensors == nullptr || !sensors->isArray())
             return;
@@ -77,6 +94,12 @@ void WriteSensorsList(const std::wstring& sensorsFolder, const k7700::SensorList
             Json::Value element(Json::objectValue);
             entry.ToJson(element);
             sensors.append(std::move(element));
+        }
+        // Never a file its own reader would refuse (a sensitivity that is
+        // not finite): the library on the disc stays as it was.
+        if (const std::string fault = SensorLibraryFault(root); !fault.empty()) {
+            const std::wstring words = sys::utf8_to_wide(fault);
+            throw UtilsError(words, words);
         }
         save(sensorsFolder, L"sensors.json", root);
     });

@@ -22,6 +22,12 @@ using ClaveCommonParams = std::vector<uint32_t>;
 namespace utils
 {
 
+// Why the parsed content of "sensors.json" is no sensor library, as the
+// reader (and the import from the data volume) takes it: one object whose
+// "sensors" is an array of whole entries (sensor_entry_fault), or null for
+// an empty library, as the writer leaves one. Empty when it is a library.
+std::string SensorLibraryFault(const Json::Value& root);
+
 // `sensorsFolder` is the "Sensors" folder of the data directory.
 void ReadSensorsList(const std::wstring& sensorsFolder, k7700::SensorList& list);
 void WriteSensorsList(const std::wstring& sensorsFolder, const k7700::SensorList& list);

@@ -451,9 +451,11 @@ int json_load_file(std::string& errors, const std::wstring& path, Json::Value& v
     const sys::LoadResult loaded = sys::safe_load(path, text, [&](const std::string& bytes) {
         std::string messages;
         bool ok = parse_stored_json(messages, bytes, parsed);
-        if (ok && shape.fits && !shape.fits(parsed)) {
-            messages = "The file holds no " + shape.expected + ".";
-            ok = false;
+        if (ok && shape.fault) {
+            if (const std::string fault = shape.fault(parsed); !fault.empty()) {
+                messages = "The file holds no " + shape.expected + " (" + fault + ").";
+                ok = false;
+            }
         }
         if (first)
             errors = messages;

@@ -168,14 +168,16 @@ std::string json_to_string(const Json::Value& value);
 int json_load_file(std::string& errors, const std::wstring& path, Json::Value& value, bool required);
 
 // What a file's JSON must be beyond valid JSON, for files of one fixed form
-// (a library, a list): `fits` answers for the parsed value, `expected`
-// names the form for the message ("sensor list").
+// (a library, a list): `fault` says why the parsed value does not fit
+// (empty when it does), `expected` names the form for the message ("sensor
+// list").
 struct JsonShape {
-    std::function<bool(const Json::Value&)> fits;
+    std::function<std::string(const Json::Value&)> fault;
     std::string expected;
 };
 // As above; valid JSON that does not fit the shape is damaged as much as a
-// text that is not JSON ("The file holds no <expected>." in `errors`).
+// text that is not JSON ("The file holds no <expected> (<fault>)." in
+// `errors`).
 int json_load_file(std::string& errors, const std::wstring& path, Json::Value& value, bool required,
                    const JsonShape& shape);
 // Parses the bytes of a stored file as json_load_file reads them; false with

@@ -1,6 +1,7 @@
 #include "core/base/sensor.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "core/base/json.h"
@@ -465,6 +466,23 @@ void SensorEntry::ToJson(Json::Value& value) const
 {
     write_shared(value, icp, sensitivity, unit, name, sourceType, sourceSn, sourceChannel, sourceSensitivity);
     json_set(value["offset"], offset);
+}
+
+std::string sensor_entry_fault(const Json::Value& value)
+{
+    if (!value.isObject())
+        return "not an object";
+    if (const Json::Value* name = json_find(value, "name"); name != nullptr && !name->isString())
+        return "its name is not text";
+    for (const char* key : {"sensitivity", "offset", "source_sensitivity"}) {
+        const Json::Value* member = json_find(value, key);
+        double number = 0.0;
+        // The fields are floats: a number beyond their range is as far
+        // from finite.
+        if (member != nullptr && json_get(*member, number) && !(std::fabs(number) <= FLT_MAX))
+            return std::string("its ") + key + " is not a finite number";
+    }
+    return {};
 }
 
 // ============================================================ SensorLibrary

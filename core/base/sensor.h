@@ -177,6 +177,11 @@ struct SensorEntry {
     float sourceSensitivity = 1.0f;
 };
 
+// Why the JSON of one library entry is damaged: it is no object, its name
+// is there but not text, or its sensitivity, offset or source sensitivity
+// is there but no finite number. Empty when it is whole.
+std::string sensor_entry_fault(const Json::Value& value);
+
 // The library of the sensors file: entries by name (byte order) and the
 // serial numbers of the known source devices.
 struct SensorLibrary {

@@ -1,6 +1,8 @@
 #include "modules/conditions/bearingdb.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -12,6 +14,8 @@
 #include "core/io/stream.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
+#include "platform/sys/wformat.h"
+#include "platform/sys/wholefile.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
 
@@ -115,7 +119,7 @@ bool parse_line(const std::string& line, BearingData& entry)
     double* reals[] = {&entry.balls, &entry.ball_diameter, &entry.pitch_diameter, &entry.contact_angle,
                        &entry.ftf,   &entry.bsf,           &entry.bpfo,           &entry.bpfi};
     for (double* real : reals) {
-        if (!fields.Real(*real))
+        if (!fields.Real(*real) || !std::isfinite(*real))
             return false;
     }
     int64_t flags = 0;
@@ -125,16 +129,33 @@ bool parse_line(const std::string& line, BearingData& entry)
     return true;
 }
 
-std::string narrow(const std::wstring& path)
-{
-    return sys::wide_to_utf8(path);
-}
-
 void append_error(CString& message, int32_t code)
 {
     CString line;
     line.Format(L"Bearing database error (%d): %s\n", code, BearingDbErrorText(code).c_str());
     message += line;
+}
+
+bool all_finite(const BearingData& entry)
+{
+    for (double real : {entry.balls, entry.ball_diameter, entry.pitch_diameter, entry.contact_angle,
+                        entry.ftf, entry.bsf, entry.bpfo, entry.bpfi}) {
+        if (!std::isfinite(real))
+            return false;
+    }
+    return true;
+}
+
+// A line of a table as the words of a message: its bytes one character
+// each, control bytes as '?', at most 80 of them.
+std::wstring line_words(const std::string& line)
+{
+    std::wstring words;
+    for (char c : line.substr(0, 80)) {
+        const auto byte = static_cast<unsigned char>(c);
+        words.push_back(byte < 0x20 || byte == 0x7F ? L'?' : static_cast<wchar_t>(byte));
+    }
+    return line.size() > 80 ? words + L"..." : words;
 }
 
 } // namespace
@@ -210,22 +231,63 @@ bool BearingDatabase::ReadText(std::FILE* file)
     return true;
 }
 
-bool BearingDatabase::Write(const std::wstring& target)
+bool BearingDatabase::ReadTable(const std::string& bytes)
+{
+    if (bytes.empty()) {
+        Sort();
+        return true;
+    }
+    std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
+    if (file == nullptr) {
+        error = BEARDB_CANNOT_READ;
+        return false;
+    }
+    const bool read = ReadText(file);
+    std::fclose(file);
+    return read;
+}
+
+bool BearingDatabase::LoadWhole(const std::string& bytes)
+{
+    std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+    StreamMem memory;
+    if (copy.empty() || !memory.Attach(copy.data(), static_cast<uint32_t>(copy.size()))) {
+        error = BEARDB_CANNOT_READ;
+        return false;
+    }
+    if (!Load(memory)) {
+        // All of the file is at hand: what fails to read is damage.
+        if (error == BEARDB_CANNOT_READ)
+            error = BEARDB_DAMAGED;
+        return false;
+    }
+    if (!std::all_of(records.begin(), records.end(), all_finite)) {
+        error = BEARDB_DAMAGED;
+        return false;
+    }
+    return true;
+}
+
+std::string BearingDatabase::Bytes() const
 {
     std::vector<uint8_t> bytes;
     bytes.reserve(16 + 128 * records.size()); // a vector that has storage grows as it is written
-    {
-        StreamMem memory;
-        const uint32_t count = static_cast<uint32_t>(records.size());
-        bool ok = memory.AttachVector(&bytes) && memory.Write(kMagic, 4) && memory.Write(&kVersion, 4) &&
-                  memory.Write(&kCountBlockSize, 4) && memory.Write(&count, 4);
-        for (size_t i = 0; ok && i < records.size(); ++i)
-            ok = records[i].Write(memory);
-        memory.Detach();
-        if (!ok) {
-            error = BEARDB_CANNOT_WRITE;
-            return false;
-        }
+    StreamMem memory;
+    const uint32_t count = static_cast<uint32_t>(records.size());
+    bool ok = memory.AttachVector(&bytes) && memory.Write(kMagic, 4) && memory.Write(&kVersion, 4) &&
+              memory.Write(&kCountBlockSize, 4) && memory.Write(&count, 4);
+    for (size_t i = 0; ok && i < records.size(); ++i)
+        ok = records[i].Write(memory);
+    memory.Detach();
+    return ok ? std::string(bytes.begin(), bytes.end()) : std::string();
+}
+
+bool BearingDatabase::Write(const std::wstring& target)
+{
+    const std::string bytes = Bytes();
+    if (bytes.empty()) {
+        error = BEARDB_CANNOT_WRITE;
+        return false;
     }
     // Through the save protocol: the fresh file must read back into the same
     // entries before it replaces the database, so a failure or a kill
@@ -239,29 +301,11 @@ bool BearingDatabase::Write(const std::wstring& target)
         readBack = file.OpenRead(fresh) && written.Load(file) && written.records == records;
         return readBack;
     };
-    const sys::SaveResult saved = sys::safe_save(target, std::string(bytes.begin(), bytes.end()), options);
+    const sys::SaveResult saved = sys::safe_save(target, bytes, options);
     if (!saved.Ok()) {
         error = !readBack                             ? BEARDB_VERIFY_READING
                 : saved.step == sys::SaveStep::Create ? BEARDB_CANNOT_OPEN
                                                       : BEARDB_CANNOT_WRITE;
-        return false;
-    }
-    return true;
-}
-
-bool BearingDatabase::Import(const std::wstring& source, const std::wstring& target)
-{
-    {
-        StreamFile file;
-        if (!file.OpenRead(source)) {
-            error = BEARDB_CANNOT_OPEN;
-            return false;
-        }
-        if (!CheckHeader(file))
-            return false;
-    }
-    if (copy_file_safe(source, target, nullptr) != 0) {
-        error = BEARDB_CANNOT_WRITE;
         return false;
     }
     return true;
@@ -287,13 +331,11 @@ bool ConvertBearingTable(const std::wstring& source, const std::wstring& target,
 {
     message.Empty();
     BearingDatabase database;
-    std::FILE* file = std::fopen(narrow(source).c_str(), "r");
-    if (file == nullptr) {
-        database.error = BEARDB_CANNOT_OPEN;
-    } else {
-        database.ReadText(file);
-        std::fclose(file);
-    }
+    std::string bytes;
+    if (const int err = sys::read_whole_file(source, bytes); err != 0)
+        database.error = err == EFBIG ? BEARDB_CANNOT_READ : BEARDB_CANNOT_OPEN;
+    else
+        database.ReadTable(bytes);
     if (database.error != BEARDB_OK) {
         message = L"Could not read database\n";
         append_error(message, database.error);
@@ -327,6 +369,28 @@ bool ConvertBearingTable(const std::wstring& source, const std::wstring& target,
     return true;
 }
 
+namespace
+{
+
+// A table's whole bytes as the bytes of the database they convert into;
+// empty, or why the table is refused.
+std::wstring table_check(const std::string& bytes, std::string& stored)
+{
+    BearingDatabase database;
+    if (!database.ReadTable(bytes)) {
+        if (database.error != BEARDB_DAMAGED)
+            return BearingDbErrorText(database.error);
+        return sys::wformat(L"broken line %d: %s", static_cast<int>(database.records.size() + 1),
+                            line_words(database.brokenLine).c_str());
+    }
+    stored = database.Bytes();
+    if (stored.empty())
+        return BearingDbErrorText(BEARDB_CANNOT_WRITE);
+    return {};
+}
+
+} // namespace
+
 void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& databaseDir,
                            BearingImportUi& ui)
 {
@@ -334,37 +398,43 @@ void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& da
         return;
     create_dirs(databaseDir);
     const std::wstring target = join_path(databaseDir, L"bdx01.kr7");
-    FsError ignored;
 
     const std::wstring table = join_path(importDir, L"BearTable.csv");
     if (is_file(table)) {
         ui.ShowBusy(lang::BearingSettingsDlg::Import());
-        CString message;
-        const bool converted = ConvertBearingTable(table, target, message);
+        const ImportOutcome outcome = ImportChecked(table, target, table_check);
         ui.CloseBusy();
-        // A table that could not be converted is kept, so that it can be
-        // mended and imported again.
-        if (converted)
-            delete_file(&ignored, table);
-        else
-            ui.MsgOk(L"Could not convert bearing database", std::wstring(message.GetString()));
+        if (!outcome.imported)
+            ui.MsgOk(L"Could not convert bearing database", outcome.words);
     }
 
     const std::wstring ready = join_path(importDir, L"bdx01.kr7");
     if (is_file(ready)) {
         ui.ShowBusy(lang::BearingSettingsDlg::Import());
-        BearingDatabase database;
-        const bool imported = database.Import(ready, target);
+        int32_t error = BEARDB_OK;
+        const ImportOutcome outcome =
+            ImportChecked(ready, target, [&error](const std::string& bytes, std::string& stored) {
+                BearingDatabase database;
+                if (!database.LoadWhole(bytes)) {
+                    error = database.error;
+                    return BearingDbErrorText(error);
+                }
+                stored = bytes;
+                return std::wstring();
+            });
         ui.CloseBusy();
-        if (!imported) {
+        if (!outcome.imported) {
+            // A copy that failed is error 3; a file refused before its
+            // check (empty, beyond the size limit, unreadable) could not be
+            // read as a database.
+            if (!outcome.refused)
+                error = BEARDB_CANNOT_WRITE;
+            else if (error == BEARDB_OK)
+                error = BEARDB_CANNOT_READ;
             CString text;
-            text.Format(L"%s (%d)", lang::BearingSettingsDlg::Error().c_str(), database.error);
-            ui.MsgOk(std::wstring(text.GetString()), BearingDbErrorText(database.error));
+            text.Format(L"%s (%d)", lang::BearingSettingsDlg::Error().c_str(), error);
+            ui.MsgOk(std::wstring(text.GetString()), outcome.words);
         }
-        // A file that is no database goes; one that could not be copied
-        // stays for another try.
-        if (database.error != BEARDB_CANNOT_WRITE)
-            delete_file(&ignored, ready);
     }
 }
 

@@ -47,15 +47,22 @@ class BearingDatabase
     bool CheckHeader(Stream& stream);
     // The header, the count and every entry; sorted by designation.
     bool Load(Stream& stream);
-    // One bearing per line of a text table; a broken line sets error 6 and
-    // stops (the entries before it stay, `brokenLine` holds its text).
+    // One bearing per line of a text table; a broken line (missing fields,
+    // a number that is not finite) sets error 6 and stops (the entries
+    // before it stay, `brokenLine` holds its text).
     bool ReadText(std::FILE* file);
+    // The same over the whole bytes of a table.
+    bool ReadTable(const std::string& bytes);
+    // The whole bytes of a database as an import takes them: Load, with
+    // every number finite; a file that ends early, has bytes after its last
+    // entry or holds a number that is not finite is damaged (error 6).
+    bool LoadWhole(const std::string& bytes);
+    // The stored form of the records.
+    std::string Bytes() const;
     // Replaces `target` with the records through the save protocol; the
     // fresh file must read back into the same records (else error 8 and
     // nothing replaced).
     bool Write(const std::wstring& target);
-    // Copies a ready database over `target` after checking its header.
-    bool Import(const std::wstring& source, const std::wstring& target);
     // The first entry of that designation, ignoring case; null when none.
     const BearingData* FindByName(const std::wstring& designation) const;
 
@@ -68,9 +75,10 @@ class BearingDatabase
     void Sort();
 };
 
-// Converts a text table into a database at `target` (through the save
-// protocol, so a failure leaves the previous database) and leaves a message for
-// the user. True on success.
+// Converts a text table (read whole, within the size limit of files read
+// whole) into a database at `target` (through the save protocol, so a
+// failure leaves the previous database) and leaves a message for the user.
+// True on success.
 bool ConvertBearingTable(const std::wstring& source, const std::wstring& target, CString& message);
 
 // What the start-up import shows: a busy note around each import and a
@@ -85,10 +93,13 @@ class BearingImportUi
 };
 
 // The start-up import from the data volume's import folder into the
-// database "bdx01.kr7" of `databaseDir` (made when missing): a table
-// "BearTable.csv" there is converted and deleted once converted (a table
-// that fails stays for another try); then a ready "bdx01.kr7" there is
-// copied in and deleted, unless the copy failed.
+// database "bdx01.kr7" of `databaseDir` (made when missing), each file
+// through the volume's checked import (ImportChecked): a table
+// "BearTable.csv" there is converted whole, then a ready "bdx01.kr7" there
+// is checked whole; what is taken replaces the database (the one replaced
+// kept as its previous version) and leaves the volume. A file refused, or
+// whose copy failed, stays on the volume, the database as it was, and a
+// box says which file and why.
 void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& databaseDir,
                            BearingImportUi& ui);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/fs/filesystem.h"
+#include "files/sensorsfiles.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/fakeclock.h"
 #include "platform/sys/safesave.h"
@@ -91,21 +93,25 @@ class DataVolume : public ::testing::Test
 
 } // namespace
 
-TEST_F(DataVolume, ImportFileMovesCopiesAndDeletes)
+TEST_F(DataVolume, ImportFileMovesCopiesAndRefusesAnEmptyFile)
 {
     put(volume() / "icons.json", "{}");
     put(volume() / "empty.json", "");
     put(data() / "empty.json", "instrument copy");
-    startup_.ImportFile(volume().wstring(), L"icons.json", data().wstring(), true);
-    startup_.ImportFile(volume().wstring(), L"empty.json", data().wstring(), true);
-    startup_.ImportFile(volume().wstring(), L"missing.json", data().wstring(), true);
+    MainLogCapture log;
+    startup_.ImportFile(volume().wstring(), L"icons.json", data().wstring());
+    startup_.ImportFile(volume().wstring(), L"empty.json", data().wstring());
+    startup_.ImportFile(volume().wstring(), L"missing.json", data().wstring());
     EXPECT_EQ(kr7test::read_bytes(data() / "icons.json"), "{}");
     EXPECT_FALSE(fs::exists(volume() / "icons.json"));
-    // A zero-length file deletes the instrument's copy.
-    EXPECT_FALSE(fs::exists(data() / "empty.json"));
-    EXPECT_FALSE(fs::exists(volume() / "empty.json"));
-    EXPECT_EQ(host_.calls,
-              (std::vector<std::wstring>{L"ok Import OK / icons.json", L"ok Import OK / empty.json"}));
+    // A zero-length file (what a copy cut short leaves) replaces nothing
+    // and stays on the volume.
+    EXPECT_EQ(kr7test::read_bytes(data() / "empty.json"), "instrument copy");
+    EXPECT_TRUE(fs::exists(volume() / "empty.json"));
+    const std::wstring why =
+        (volume() / "empty.json").wstring() + L" was not imported: empty. It stays on KR7_DISC.";
+    EXPECT_EQ(host_.calls, (std::vector<std::wstring>{L"ok Import OK / icons.json", L"ok Error / " + why}));
+    EXPECT_EQ(log.Count(sys::wide_to_utf8(why)), 1);
 }
 
 TEST_F(DataVolume, FailedCopiesStayOnTheVolume)
@@ -126,8 +132,8 @@ TEST_F(DataVolume, FailedCopiesStayOnTheVolume)
         return ::write(fd, bytes, count);
     };
     sys::set_save_write_hook(&hook);
-    startup_.ImportFiles(volume().wstring(), L".col", (data() / "colors").wstring(), true);
-    startup_.ImportFile(volume().wstring(), L"sensors.json", (data() / "sensors").wstring(), true);
+    startup_.ImportFiles(volume().wstring(), L".col", (data() / "colors").wstring());
+    startup_.ImportFile(volume().wstring(), L"sensors.json", (data() / "sensors").wstring());
     sys::set_save_write_hook(nullptr);
 
     EXPECT_EQ(kr7test::read_bytes(data() / "colors" / "a.col"), "red");
@@ -136,7 +142,7 @@ TEST_F(DataVolume, FailedCopiesStayOnTheVolume)
     EXPECT_EQ(kr7test::read_bytes(volume() / "sensors.json"), kLibraryOfOne);
     EXPECT_FALSE(fs::exists(data() / "sensors" / "sensors.json"));
     ASSERT_EQ(host_.calls.size(), 3u);
-    EXPECT_EQ(host_.calls[0], L"ok Error while importing file b.col");
+    EXPECT_EQ(host_.calls[0].rfind(L"ok Error while importing file b.col / Could not copy file\n", 0), 0u);
     EXPECT_EQ(host_.calls[1], L"list Import OK a.col");
     EXPECT_EQ(host_.calls[2].rfind(L"ok Error / Could not copy file\n", 0), 0u);
 }
@@ -149,12 +155,18 @@ TEST_F(DataVolume, AnImportKeepsTheReplacedFileAsItsPreviousVersion)
     put(data() / "colors" / "a.col", "red");
     put(volume() / "sensors.json", kLibraryOfTwo);
     put(volume() / "a.col", "green");
-    startup_.ImportFile(volume().wstring(), L"sensors.json", (data() / "sensors").wstring(), true);
-    startup_.ImportFiles(volume().wstring(), L".col", (data() / "colors").wstring(), true);
+    startup_.ImportFile(volume().wstring(), L"sensors.json", (data() / "sensors").wstring());
+    startup_.ImportFiles(volume().wstring(), L".col", (data() / "colors").wstring());
     EXPECT_EQ(kr7test::read_bytes(data() / "sensors" / "sensors.json"), kLibraryOfTwo);
     EXPECT_EQ(kr7test::read_bytes(data() / "sensors" / "sensors.json.backup"), kLibraryOfOne);
     EXPECT_EQ(kr7test::read_bytes(data() / "colors" / "a.col"), "green");
     EXPECT_EQ(kr7test::read_bytes(data() / "colors" / "a.col.backup"), "red");
+    // The previous version is a file of its own, not a second name.
+    for (const char* file : {"sensors/sensors.json", "colors/a.col"}) {
+        const fs::path current = data() / file;
+        EXPECT_FALSE(fs::equivalent(current, current.string() + ".backup")) << file;
+        EXPECT_EQ(fs::hard_link_count(current.string() + ".backup"), 1u) << file;
+    }
     EXPECT_FALSE(fs::exists(volume() / "sensors.json"));
     EXPECT_FALSE(fs::exists(volume() / "a.col"));
     EXPECT_EQ(host_.calls,
@@ -169,49 +181,100 @@ TEST_F(DataVolume, ARefusedImportReplacesNothingAndStaysOnTheVolume)
     struct Case {
         const char* name;
         const char* file;
-        std::string content; // empty: a sparse file beyond the size limit
+        std::string content; // kSparse: a sparse file beyond the size limit
         const wchar_t* cause;
     };
+    const std::string kSparse = "sparse";
     const std::vector<Case> cases{
         {"library_cut_short", "sensors.json", std::string(kLibraryOfTwo).substr(0, 30),
          L"damaged or not of its kind"},
-        {"json_but_no_library", "sensors.json", "[]", L"damaged or not of its kind"},
-        {"library_without_its_list", "sensors.json", "{\"sensors\": {}}", L"damaged or not of its kind"},
-        {"library_beyond_the_size_limit", "sensors.json", "", L"larger than 67108864 bytes"},
+        {"json_but_no_library", "sensors.json", "[]", L"damaged or not of its kind (no list \"sensors\")"},
+        {"library_without_its_list", "sensors.json", "{\"sensors\": {}}",
+         L"damaged or not of its kind (no list \"sensors\")"},
+        {"library_of_no_bytes", "sensors.json", std::string(), L"empty"},
+        {"library_beyond_the_size_limit", "sensors.json", kSparse, L"larger than 67108864 bytes"},
+        {"name_that_is_a_number", "sensors.json", "{\"sensors\": [{\"name\": \"A\"}, {\"name\": 7}]}",
+         L"damaged or not of its kind (sensor 2: its name is not text)"},
+        {"name_that_is_a_list", "sensors.json", "{\"sensors\": [{\"name\": [\"A\"]}]}",
+         L"damaged or not of its kind (sensor 1: its name is not text)"},
+        {"entry_that_is_no_object", "sensors.json", "{\"sensors\": [\"A\"]}",
+         L"damaged or not of its kind (sensor 1: not an object)"},
+        {"sensitivity_nan", "sensors.json", "{\"sensors\": [{\"name\": \"A\", \"sensitivity\": NaN}]}",
+         L"damaged or not of its kind (sensor 1: its sensitivity is not a finite number)"},
+        {"offset_minus_infinity", "sensors.json", "{\"sensors\": [{\"name\": \"A\", \"offset\": -Infinity}]}",
+         L"damaged or not of its kind (sensor 1: its offset is not a finite number)"},
+        {"sensitivity_beyond_a_float", "sensors.json",
+         "{\"sensors\": [{\"name\": \"A\", \"sensitivity\": 1e39}]}",
+         L"damaged or not of its kind (sensor 1: its sensitivity is not a finite number)"},
+        {"source_sensitivity_infinity_text", "sensors.json",
+         "{\"sensors\": [{\"name\": \"A\", \"source_sensitivity\": \"Infinity\"}]}",
+         L"damaged or not of its kind (sensor 1: its source_sensitivity is not a finite number)"},
         {"icons_that_do_not_parse", "icons.json", "{\"icons\": [", L"damaged or not of its kind"},
-        {"colours_beyond_the_size_limit", "b.col", "", L"larger than 67108864 bytes"},
+        {"model_that_does_not_parse", "plate.model", "{\"nodes\": [1, 2", L"damaged or not of its kind"},
+        {"colours_beyond_the_size_limit", "b.col", kSparse, L"larger than 67108864 bytes"},
+        {"colours_of_no_bytes", "b.col", std::string(), L"empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir_.path());
         host_.calls.clear();
-        const bool many = fs::path(c.file).extension() == ".col";
-        const fs::path folder = data() / (many ? "colors" : "target");
+        const std::string extension = fs::path(c.file).extension().string();
+        const bool many = extension == ".col" || extension == ".model";
+        const fs::path folder = data() / (many ? "many" : "target");
         put(folder / c.file, "the instrument's own");
         put(folder / (std::string(c.file) + ".backup"), "its previous version");
         const fs::path source = volume() / c.file;
-        put(source, c.content);
-        if (c.content.empty())
+        put(source, c.content == kSparse ? std::string() : c.content);
+        if (c.content == kSparse)
             fs::resize_file(source, uint64_t{2} << 30);
         MainLogCapture log;
         if (many)
-            startup_.ImportFiles(volume().wstring(), L".col", folder.wstring(), true);
+            startup_.ImportFiles(volume().wstring(), sys::utf8_to_wide(extension), folder.wstring());
         else
-            startup_.ImportFile(volume().wstring(), sys::utf8_to_wide(c.file), folder.wstring(), true);
+            startup_.ImportFile(volume().wstring(), sys::utf8_to_wide(c.file), folder.wstring());
 
         EXPECT_EQ(kr7test::read_bytes(folder / c.file), "the instrument's own");
         EXPECT_EQ(kr7test::read_bytes(folder / (std::string(c.file) + ".backup")), "its previous version");
         ASSERT_TRUE(fs::exists(source));
-        if (c.content.empty())
+        if (c.content == kSparse)
             EXPECT_EQ(fs::file_size(source), uint64_t{2} << 30);
         else
             EXPECT_EQ(kr7test::read_bytes(source), c.content);
         const std::wstring why =
             source.wstring() + L" was not imported: " + c.cause + L". It stays on KR7_DISC.";
         const std::wstring box =
-            many ? L"ok Error while importing file b.col / " + why : L"ok Error / " + why;
+            many ? L"ok Error while importing file " + sys::utf8_to_wide(c.file) + L" / " + why
+                 : L"ok Error / " + why;
         EXPECT_EQ(host_.calls, std::vector<std::wstring>{box});
         EXPECT_EQ(log.Count(sys::wide_to_utf8(why)), 1);
+    }
+}
+
+// What the program writes, it imports: a library saved empty ("sensors" is
+// null) and one saved with entries, taken from the volume and read again.
+TEST_F(DataVolume, ALibraryTheProgramWroteIsImported)
+{
+    k7700::SensorEntry probe;
+    std::strcpy(probe.name, "Probe");
+    probe.sensitivity = 10.2f;
+    const std::vector<k7700::SensorList> lists{{}, {{"Probe", probe}}};
+    for (const k7700::SensorList& written : lists) {
+        SCOPED_TRACE(written.size());
+        fs::remove_all(dir_.path());
+        host_.calls.clear();
+        const fs::path sensors = data() / "sensors";
+        put(sensors / "sensors.json", kLibraryOfOne);
+        utils::WriteSensorsList(volume().wstring(), written);
+        const std::string exported = kr7test::read_bytes(volume() / "sensors.json");
+
+        startup_.ImportFile(volume().wstring(), L"sensors.json", sensors.wstring());
+        EXPECT_EQ(host_.calls, std::vector<std::wstring>{L"ok Import OK / sensors.json"});
+        EXPECT_FALSE(fs::exists(volume() / "sensors.json"));
+        EXPECT_EQ(kr7test::read_bytes(sensors / "sensors.json"), exported);
+        EXPECT_EQ(kr7test::read_bytes(sensors / "sensors.json.backup"), kLibraryOfOne);
+        k7700::SensorList read;
+        utils::ReadSensorsList(sensors.wstring(), read);
+        EXPECT_EQ(read, written);
     }
 }
 

@@ -452,20 +452,26 @@ TEST_F(IniConfigTest, StartUpRefusesADamagedOrOversizedSettingsFileOfTheDisc)
     struct Case {
         const char* name;
         const char* file;
-        std::string content; // empty: a sparse file of 2 GB
+        std::string content; // kSparse: a sparse file of 2 GB
+        const wchar_t* cause;
     };
+    const std::string kSparse = "sparse";
     const std::vector<Case> cases{
-        {"replacement_cut_inside_a_line", "KR7.cfg", "[globals]\r\nlanguage=DEU\r\ncascade spec"},
-        {"replacement_beyond_the_size_limit", "KR7.cfg", ""},
-        {"merge_cut_inside_a_line", "kr7ex.cfg", "[globals]\r\ncascade spectra=32\r\nlangu"},
-        {"merge_beyond_the_size_limit", "kr7ex.cfg", ""},
+        {"replacement_cut_inside_a_line", "KR7.cfg", "[globals]\r\nlanguage=DEU\r\ncascade spec",
+         L"damaged or not of its kind"},
+        {"replacement_beyond_the_size_limit", "KR7.cfg", kSparse, L"larger than 67108864 bytes"},
+        {"replacement_of_no_bytes", "KR7.cfg", "", L"empty"},
+        {"merge_cut_inside_a_line", "kr7ex.cfg", "[globals]\r\ncascade spectra=32\r\nlangu",
+         L"damaged or not of its kind"},
+        {"merge_beyond_the_size_limit", "kr7ex.cfg", kSparse, L"larger than 67108864 bytes"},
+        {"merge_of_no_bytes", "kr7ex.cfg", "", L"empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kr7test::TempDir disc;
         const fs::path file = disc / c.file;
-        kr7test::write_bytes(file, c.content);
-        if (c.content.empty())
+        kr7test::write_bytes(file, c.content == kSparse ? std::string() : c.content);
+        if (c.content == kSparse)
             fs::resize_file(file, uint64_t{2} << 30);
         WriteSettings(L"[globals]\nlanguage=ENG\ncascade spectra=16\n");
         MainLogCapture log;
@@ -475,11 +481,9 @@ TEST_F(IniConfigTest, StartUpRefusesADamagedOrOversizedSettingsFileOfTheDisc)
         EXPECT_EQ(r.globals.cascadeSpectra, 16);
         EXPECT_EQ(Stored(L"globals", L"language"), L"ENG");
         ASSERT_TRUE(fs::exists(file));
-        EXPECT_EQ(fs::file_size(file), c.content.empty() ? uint64_t{2} << 30 : c.content.size());
+        EXPECT_EQ(fs::file_size(file), c.content == kSparse ? uint64_t{2} << 30 : c.content.size());
         const std::wstring refused =
-            file.wstring() + L" was not imported: " +
-            (c.content.empty() ? L"larger than 67108864 bytes" : L"damaged or not of its kind") +
-            L". It stays on KR7_DISC.";
+            file.wstring() + L" was not imported: " + c.cause + L". It stays on KR7_DISC.";
         EXPECT_EQ(log.Count(sys::wide_to_utf8(refused)), 1);
         EXPECT_EQ(store.TakeRefusedImports(), std::vector<std::wstring>{refused});
         EXPECT_TRUE(store.TakeRefusedImports().empty());
@@ -494,6 +498,14 @@ TEST_F(IniConfigTest, StartUpRefusesADamagedOrOversizedSettingsFileOfTheDisc)
     EXPECT_FALSE(fs::exists(disc / "KR7.cfg"));
     Tools::Config previous(Settings() + L".backup");
     EXPECT_EQ(previous.GetString(L"globals", L"language", L"<missing>"), L"ENG");
+
+    // An empty "hw.ini" of the program's folder adds nothing and is no
+    // refused import of the disc.
+    kr7test::TempDir program;
+    kr7test::write_bytes(program / "hw.ini", "");
+    store.ImportAtStartUp(L"", program.path().wstring());
+    EXPECT_TRUE(store.TakeRefusedImports().empty());
+    EXPECT_EQ(r.globals.language, L"DEU");
 }
 
 TEST_F(IniConfigTest, ADiscFolderThatIsTheSettingsFolderKeepsTheSettings)

@@ -2,6 +2,7 @@
 
 #include "core/fs/filesystem.h"
 #include "files/utilserror.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/winerror.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/save_faults.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -48,20 +50,30 @@ TEST(SensorsFilesTest, ListsRoundTripInNameOrder)
 {
     kr7test::TempDir dir;
     const std::wstring folder = (dir / "Sensors").wstring();
-    k7700::SensorList list{{"b", entry("b", 2)}, {"a", entry("a", INFINITY)}};
+    k7700::SensorList list{{"b", entry("b", 2)}, {"a", entry("a", 3.5e-3f)}};
     list["b"].sourceType = 1;
     list["b"].icp = true;
+    list["a"].offset = -12.25f;
     utils::WriteSensorsList(folder, list);
     const std::string text = kr7test::read_bytes(dir / "Sensors" / "sensors.json");
-    EXPECT_NE(text.find("Infinity"), std::string::npos);
     EXPECT_NE(text.find("\"source type\" : 1"), std::string::npos);
     EXPECT_LT(text.find("\"a\""), text.find("\"b\""));
 
     k7700::SensorList back;
     utils::ReadSensorsList(folder, back);
-    ASSERT_EQ(back.size(), 2u);
-    EXPECT_TRUE(std::isinf(back["a"].sensitivity));
-    EXPECT_EQ(back["b"], list["b"]);
+    EXPECT_EQ(back, list);
+
+    // A sensitivity, offset or source sensitivity that is not finite is
+    // never written: the reader would refuse the file. The library stays.
+    for (const auto field : {&k7700::SensorEntry::sensitivity, &k7700::SensorEntry::offset,
+                             &k7700::SensorEntry::sourceSensitivity}) {
+        for (const float bad : {INFINITY, -INFINITY, NAN}) {
+            k7700::SensorList wrong = list;
+            wrong["a"].*field = bad;
+            EXPECT_THROW(utils::WriteSensorsList(folder, wrong), utils::UtilsError);
+            EXPECT_EQ(kr7test::read_bytes(dir / "Sensors" / "sensors.json"), text);
+        }
+    }
 
     const k7700::ClaveCommonParams params{7, 0, 4294967295u};
     utils::WriteClaveCommonParams(folder, params);
@@ -112,14 +124,35 @@ TEST(SensorsFilesTest, DamagedFilesThrowWithTheHeadline)
 }
 
 // Valid JSON that is no sensor list is as damaged as a text that is not
-// JSON: the whole previous version is read in its place (every sensor of
-// it), the damaged file kept aside; without a previous version the reading
-// fails and says why, and the file stays as it is.
+// JSON, and so is a list with an entry whose name is not text or whose
+// numbers are not finite: the whole previous version is read in its place
+// (every sensor of it), the damaged file kept aside; without a previous
+// version the reading fails and says why, and the file stays as it is.
 TEST(SensorsFilesTest, ValidJsonThatIsNoListFallsBackToThePreviousVersion)
 {
-    const char* const notLists[] = {
-        "{}", "[]", "null", "5", "\"sensors\"", "{\"sensors\":5}", "{\"sns\":[1]}", "{\"sensors\":{}}"};
-    for (const char* bad : notLists) {
+    // Each with the cause the refusal gives.
+    const std::pair<const char*, const char*> notLists[] = {
+        {"{}", "no list \"sensors\""},
+        {"[]", "no list \"sensors\""},
+        {"null", "no list \"sensors\""},
+        {"5", "no list \"sensors\""},
+        {"\"sensors\"", "no list \"sensors\""},
+        {"{\"sensors\":5}", "no list \"sensors\""},
+        {"{\"sns\":[1]}", "no list \"sensors\""},
+        {"{\"sensors\":{}}", "no list \"sensors\""},
+        {"{\"sensors\":[{\"name\":\"ok\"},{\"name\":7}]}", "sensor 2: its name is not text"},
+        {"{\"sensors\":[{\"name\":{\"text\":\"a\"}}]}", "sensor 1: its name is not text"},
+        {"{\"sensors\":[\"a\"]}", "sensor 1: not an object"},
+        {"{\"sensors\":[{\"name\":\"a\",\"sensitivity\":NaN}]}",
+         "sensor 1: its sensitivity is not a finite number"},
+        {"{\"sensors\":[{\"name\":\"a\",\"sensitivity\":\"Infinity\"}]}",
+         "sensor 1: its sensitivity is not a finite number"},
+        {"{\"sensors\":[{\"name\":\"a\",\"offset\":-Infinity}]}",
+         "sensor 1: its offset is not a finite number"},
+        {"{\"sensors\":[{\"name\":\"a\",\"source_sensitivity\":1e300}]}",
+         "sensor 1: its source_sensitivity is not a finite number"},
+    };
+    for (const auto& [bad, why] : notLists) {
         SCOPED_TRACE(bad);
         kr7test::TempDir dir;
         const std::wstring folder = (dir / "Sensors").wstring();
@@ -144,7 +177,8 @@ TEST(SensorsFilesTest, ValidJsonThatIsNoListFallsBackToThePreviousVersion)
         } catch (const utils::UtilsError& e) {
             const std::wstring text = e.GetText(L" | ");
             EXPECT_EQ(e.GetTexts().front(), L"Error while reading sensors list.") << text;
-            EXPECT_NE(text.find(L"holds no sensor list"), std::wstring::npos) << text;
+            const std::wstring words = L"The file holds no sensor list (" + sys::utf8_to_wide(why) + L").";
+            EXPECT_NE(text.find(words), std::wstring::npos) << text;
         }
         EXPECT_TRUE(list.empty());
         EXPECT_EQ(kr7test::read_bytes(file), bad);

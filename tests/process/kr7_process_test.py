@@ -2654,5 +2654,148 @@ class Kr7Process(unittest.TestCase):
         self.check_balanced(self.balance_by_the_advanced_balancer(self.TWO_PLANE_ROTOR, 2), 2)
 
 
+class DataDiscImportCases:
+    """The data disc's imports through the built kr7's start-up: each file
+    is read whole and checked before it replaces anything; a refused one
+    stays on the disc, replaces nothing and is named in the log (and a box);
+    one taken replaces the instrument's file, which is kept as its previous
+    version."""
+
+    def start_on_disc(self, files, first_line, box_shows=None):
+        """kr7 on a data disc holding `files` (name: bytes; None: a sparse
+        file of 2 GB); the start-up's boxes closed by Enter once
+        `first_line` is in the main log (and the first box read off the
+        screen when `box_shows`, a pattern, is given), the launcher opened,
+        the program stopped. The main log of the run."""
+        disc = os.path.join(self.work, "disc")
+        shutil.rmtree(disc, ignore_errors=True)
+        os.makedirs(disc)
+        for name, content in files.items():
+            with open(os.path.join(disc, name), "wb") as f:
+                f.write(content or b"")
+            if content is None:
+                os.truncate(os.path.join(disc, name), 2 << 30)
+        program = Program(self.display, self.work, {"KR7_DATA_DISC": disc})
+        self.programs.append(program)
+
+        def box_due():
+            if first_line not in program.log()[program.log_mark:]:
+                return False
+            if box_shows is not None:
+                self.read_screen(program, (0.0, 0.25, 1.0, 0.75), box_shows, 20, "the first box", psm=6)
+            return True
+
+        program.wait_window(box_due)
+        log = program.log()[program.log_mark:]
+        with open("/proc/%d/status" % program.process.pid) as f:
+            self.disc_peak = int(re.search(r"VmHWM:\s+(\d+) kB", f.read()).group(1)) * 1024
+        program.stop()
+        return disc, log
+
+    @staticmethod
+    def log_seconds(log, text):
+        """The time stamp, in seconds of the day, of the first main-log line
+        that holds `text`."""
+        for line in log.splitlines():
+            if text in line:
+                found = re.search(r"(\d\d):(\d\d):(\d\d)(?:\.(\d{3}))?;", line)
+                hours, minutes, seconds, millis = found.groups()
+                return int(hours) * 3600 + int(minutes) * 60 + int(seconds) + int(millis or 0) / 1000
+        raise AssertionError("no %r in the main log\n%s" % (text, log[-3000:]))
+
+    def test_the_data_discs_bearing_files_and_sensor_library_are_imported_only_whole(self):
+        """Four start-ups on a data disc. A table and a library: imported,
+        the instrument's files kept as their previous versions. Then a table
+        of 2 GB (sparse), a database whose header is whole but whose body is
+        cut, and a library of no bytes; then a table with NaN, a database
+        whose body is garbage, and a library whose sensor's name is a
+        number: each refused with its reason in the log (the first box read
+        off the screen), within 2 s of the start of the imports and below
+        200 MB of memory, the disc's copy kept, the database and the
+        library unchanged. Last a table of one bearing with the empty
+        library as the program exports it, then a whole database and a
+        library: imported, the replaced ones kept."""
+        data = os.path.join(self.work, "data")
+        database = os.path.join(data, "Dtb", "bdx01.kr7")
+        library = os.path.join(data, "Sensors", "sensors.json")
+        with open(os.path.join(TOP, "tests", "fixtures", "conditions", "BearTable.csv"), "rb") as f:
+            table = f.read()
+        one_sensor = json.dumps({"sensors": [{"name": "Accelerometer", "sensitivity": 100.0}]}).encode()
+
+        def content(path):
+            with open(path, "rb") as f:
+                return f.read()
+
+        disc, log = self.start_on_disc({"BearTable.csv": table, "sensors.json": one_sensor},
+                                       "sensors.json imported")
+        self.assertIn("BearTable.csv imported", log)
+        four = content(database)
+        self.assertEqual(four[:4], b"BEAR")
+        self.assertEqual(struct.unpack("<I", four[12:16])[0], 4)
+        self.assertEqual(content(library), one_sensor)
+        self.assertFalse({"BearTable.csv", "sensors.json"} & set(os.listdir(disc)))
+
+        garbage = four[:16] + bytes((i * 37 + 11) & 0xFF for i in range(len(four) - 16))
+        refusals = [
+            ({"BearTable.csv": None, "bdx01.kr7": four[:len(four) - 30], "sensors.json": b""},
+             {"BearTable.csv": "larger than 67108864 bytes", "bdx01.kr7": "Damaged bearing database file",
+              "sensors.json": "empty"}),
+            ({"BearTable.csv": b'1;"6205";9;7.94;39.04;0;0;0;nan;0;0\n', "bdx01.kr7": garbage,
+              "sensors.json": b'{"sensors": [{"name": 7, "sensitivity": 10}]}'},
+             {"BearTable.csv": 'broken line 1: 1;"6205";9;7.94;39.04;0;0;0;nan;0;0',
+              "bdx01.kr7": "Damaged bearing database file",
+              "sensors.json": "damaged or not of its kind (sensor 1: its name is not text)"}),
+        ]
+        # The first box, the table's, read off the screen: its reason.
+        self.use_screen_display()
+        for (files, causes), box in zip(refusals, (r"larger than", r"broken line")):
+            with self.subTest(sorted(causes.values())):
+                first = "%s was not imported" % os.path.join(self.work, "disc", "BearTable.csv")
+                disc, log = self.start_on_disc(files, first, box)
+                for name, cause in causes.items():
+                    line = "%s was not imported: %s. It stays on KR7_DISC." % (os.path.join(disc, name), cause)
+                    self.assertEqual(log.count(line), 1, log[-3000:])
+                    kept = os.path.join(disc, name)
+                    if files[name] is None:
+                        self.assertEqual(os.path.getsize(kept), 2 << 30)
+                    else:
+                        self.assertEqual(content(kept), files[name])
+                seconds = self.log_seconds(log, first) - self.log_seconds(log, "Imports from KR7_DISC...")
+                print("%s refused %.3f s after the imports began, peak %d MB" %
+                      (sorted(files), seconds, self.disc_peak >> 20))
+                self.assertLess(seconds, 2.0)
+                if MEMORY_LIMIT is not None:
+                    self.assertLess(self.disc_peak, MEMORY_LIMIT)
+                self.assertEqual(content(database), four)
+                self.assertEqual(content(library), one_sensor)
+                self.assertFalse(os.path.exists(database + ".backup"))
+                self.assertFalse(os.path.exists(library + ".backup"))
+
+        # A table of one bearing and the empty library as the program
+        # writes it; then the whole database of four bearings again and the
+        # library of one sensor.
+        empty_library = b'{"sensors": null}'
+        disc, log = self.start_on_disc({"BearTable.csv": table.splitlines(True)[0], "sensors.json": empty_library},
+                                       "sensors.json imported")
+        self.assertIn("BearTable.csv imported", log)
+        one = content(database)
+        self.assertEqual(struct.unpack("<I", one[12:16])[0], 1)
+        self.assertEqual(content(database + ".backup"), four)
+        self.assertEqual(content(library), empty_library)
+        self.assertEqual(content(library + ".backup"), one_sensor)
+        disc, log = self.start_on_disc({"bdx01.kr7": four, "sensors.json": one_sensor}, "sensors.json imported")
+        self.assertIn("bdx01.kr7 imported", log)
+        self.assertEqual(content(database), four)
+        self.assertEqual(content(database + ".backup"), one)
+        self.assertEqual(content(library), one_sensor)
+        self.assertEqual(content(library + ".backup"), empty_library)
+        self.assertFalse({"bdx01.kr7", "sensors.json"} & set(os.listdir(disc)))
+
+
+# CTest runs each case as Kr7Process.<case>.
+for _name, _case in list(vars(DataDiscImportCases).items()):
+    if _name.startswith("test_") or _name in ("start_on_disc", "log_seconds"):
+        setattr(Kr7Process, _name, _case)
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

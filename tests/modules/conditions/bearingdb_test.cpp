@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -125,6 +126,10 @@ TEST_F(BearingDbTest, BrokenLinesKeepTheOldDatabase)
         {"empty line", "1;\"6205\";9;8;40;0;0;0;0;0;0\n\n", L"Broken line 2: \n"},
         {"missing fields", "1;\"6205\";9;8;40;0;0;0;0;0;0\n2;\"6206\";9;8\n",
          L"Broken line 2: 2;\"6206\";9;8\n"},
+        {"NaN", "1;\"6205\";9;8;40;0;0;0;0;0;0\n2;\"6206\";9;nan;40;0;0;0;0;0;0\n",
+         L"Broken line 2: 2;\"6206\";9;nan;"},
+        {"infinity", "1;\"6205\";inf;8;40;0;0;0;0;0;0\n", L"Broken line 1: 1;\"6205\";inf;"},
+        {"beyond a double", "1;\"6205\";9;8;40;0;0;0;0;-1e999;0\n", L"Broken line 1: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,26 +227,42 @@ TEST_F(BearingDbTest, StoredLayoutAndDamagedFiles)
     EXPECT_EQ(load(path).error, BEARDB_OK);
 }
 
-TEST_F(BearingDbTest, ImportChecksTheHeader)
+// What an import takes as a ready database: every byte of it reads into
+// its entries, and every number of them is finite.
+TEST_F(BearingDbTest, AWholeDatabaseIsEveryEntryAndFiniteNumbers)
 {
-    const auto source = dir / "ready.kr7";
-    const auto target = dir / "bdx01.kr7";
-    WriteTwo(source);
-    BearingDatabase importer;
-    ASSERT_TRUE(importer.Import(wide(source), wide(target)));
-    EXPECT_EQ(read_bytes(target), read_bytes(source));
-
-    std::string newer = read_bytes(source);
-    newer[4] = 3;
-    write_bytes(source, newer);
-    BearingDatabase refused;
-    EXPECT_FALSE(refused.Import(wide(source), wide(target)));
-    EXPECT_EQ(refused.error, BEARDB_BAD_VERSION);
-    EXPECT_NE(read_bytes(target), newer);
-
-    BearingDatabase missing;
-    EXPECT_FALSE(missing.Import(wide(dir / "none.kr7"), wide(target)));
-    EXPECT_EQ(missing.error, BEARDB_CANNOT_OPEN);
+    BearingDatabase two;
+    two.records = {entry(L"6205", 1), entry(L"6206", 2)};
+    const std::string bytes = two.Bytes();
+    BearingDatabase nan = two;
+    nan.records[1].bpfo = std::nan("");
+    BearingDatabase infinite = two;
+    infinite.records[0].contact_angle = -INFINITY;
+    std::string garbage = bytes;
+    for (size_t i = 16; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>(i * 37 + 11);
+    const struct {
+        const char* what;
+        std::string content;
+        int32_t error;
+    } cases[] = {
+        {"whole", bytes, BEARDB_OK},
+        {"cut inside an entry", bytes.substr(0, bytes.size() - 10), BEARDB_DAMAGED},
+        {"cut after the count", bytes.substr(0, 16), BEARDB_DAMAGED},
+        {"garbage after the header", garbage, BEARDB_DAMAGED},
+        {"a byte more", bytes + '\0', BEARDB_DAMAGED},
+        {"a NaN", nan.Bytes(), BEARDB_DAMAGED},
+        {"an infinity", infinite.Bytes(), BEARDB_DAMAGED},
+        {"another magic", "BEAD" + bytes.substr(4), BEARDB_BAD_MAGIC},
+        {"version 3", bytes.substr(0, 4) + '\3' + bytes.substr(5), BEARDB_BAD_VERSION},
+        {"nothing", "", BEARDB_CANNOT_READ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BearingDatabase database;
+        EXPECT_EQ(database.LoadWhole(c.content), c.error == BEARDB_OK);
+        EXPECT_EQ(database.error, c.error);
+    }
 }
 
 TEST_F(BearingDbTest, ReaderLoadsOnceAndKeepsItsError)
@@ -351,64 +372,95 @@ TEST_F(BearingDbTest, TheDataVolumesStartUpImportsItsBearingTable)
         EXPECT_EQ(host.shown[1], L"closed");
         if (c.message != nullptr) {
             EXPECT_EQ(host.shown[2], c.message);
-            EXPECT_EQ(host.details.back().rfind(L"Could not read database\n", 0), 0u);
+            EXPECT_EQ(host.details.back(), wide(table) + L" was not imported: broken line 2: 2;\"6206\". It "
+                                                         L"stays on KR7_DISC.");
         }
     }
     DataVolumeStartup::InstallBearingImport(nullptr);
 }
 
+// The start-up import takes each file of the volume through the checked
+// import: what is taken replaces the database, the one replaced kept as its
+// previous version; what is refused leaves the database as it was (byte for
+// byte), stays on the volume, and a box says which file and why.
 TEST_F(BearingDbTest, StartUpImportFromTheVolume)
 {
     const auto volume = dir / "volume";
     const auto dtb = dir / "data" / "Dtb";
     const auto live = dtb / "bdx01.kr7";
-    // The volume's files by name (empty: absent), what the live database
-    // then holds, what stays on the volume and the message shown.
+    BearingDatabase twoEntries;
+    twoEntries.records = {entry(L"6205", 1), entry(L"6206", 2)};
+    const std::string two = twoEntries.Bytes();
+    BearingDatabase withNan = twoEntries;
+    withNan.records[0].ball_diameter = std::nan("");
+    std::string garbage = two;
+    for (size_t i = 16; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>(0xA5 ^ i);
+    const std::string fixture = read_bytes(kr7test::fixture("conditions/BearTable.csv"));
+    const std::string kSparse = "sparse"; // a sparse file of 2 GB
+    const std::string kNone = "none";     // no such file
+    // The volume's files, whether a live database of one entry lies there
+    // before, what the live database then holds, what stays on the volume
+    // and the box shown (the detail ends so).
     struct Case {
         const char* what;
-        bool table;         // the fixture table
-        std::string broken; // a table whose line 2 is broken
-        bool ready;         // a ready database of two entries
-        bool readyNewer;    // the same in version 3
-        bool oldDatabase;   // a live database of two entries before
-        size_t entries;     // in the live database afterwards (0: none)
+        std::string table;
+        std::string ready;
+        bool oldDatabase;
+        size_t entries; // in the live database afterwards (0: none)
         bool tableStays, readyStays;
         const wchar_t* message;
-        const wchar_t* detail; // begins so
+        std::wstring detail;
     };
+    const std::wstring kept = L". It stays on KR7_DISC.";
     const Case cases[] = {
-        {"a table, no database yet", true, "", false, false, false, 4, false, false, nullptr, nullptr},
-        {"a table over a database", true, "", false, false, true, 4, false, false, nullptr, nullptr},
-        {"a broken table", false, "1;\"6205\";9;8;40;0;0;0;0;0;0\n2;\"6206\"\n", false, false, true, 2, true,
-         false, L"Could not convert bearing database", L"Could not read database\n"},
-        {"a ready database", false, "", true, false, false, 2, false, false, nullptr, nullptr},
-        {"a ready database after a table", true, "", true, false, false, 2, false, false, nullptr, nullptr},
-        {"a newer ready database", false, "", false, true, true, 2, false, false,
-         L"Bearing database error (5)", L"Uncompatible bearing database file"},
-        {"nothing to import", false, "", false, false, false, 0, false, false, nullptr, nullptr},
+        {"a table, no database yet", fixture, kNone, false, 4, false, false, nullptr, L""},
+        {"a table over a database", fixture, kNone, true, 4, false, false, nullptr, L""},
+        {"a broken table", "1;\"6205\";9;8;40;0;0;0;0;0;0\n2;\"6206\"\n", kNone, true, 1, true, false,
+         L"Could not convert bearing database", L"was not imported: broken line 2: 2;\"6206\"" + kept},
+        {"a table with NaN", "1;\"6205\";9;8;40;0;0;0;0;0;0\n2;\"6206\";9;8;40;0;0;0;NaN;0;0\n", kNone, true,
+         1, true, false, L"Could not convert bearing database",
+         L"was not imported: broken line 2: 2;\"6206\";9;8;40;0;0;0;NaN;0;0" + kept},
+        {"a table of 2 GB", kSparse, kNone, true, 1, true, false, L"Could not convert bearing database",
+         L"was not imported: larger than 67108864 bytes" + kept},
+        {"an empty table", "", kNone, true, 1, true, false, L"Could not convert bearing database",
+         L"was not imported: empty" + kept},
+        {"a ready database", kNone, two, false, 2, false, false, nullptr, L""},
+        {"a ready database over one", kNone, two, true, 2, false, false, nullptr, L""},
+        {"a ready database after a table", fixture, two, false, 2, false, false, nullptr, L""},
+        {"a newer ready database", kNone, two.substr(0, 4) + '\3' + two.substr(5), true, 1, false, true,
+         L"Bearing database error (5)", L"was not imported: Uncompatible bearing database file" + kept},
+        {"a ready database cut short", kNone, two.substr(0, two.size() - 30), true, 1, false, true,
+         L"Bearing database error (6)", L"was not imported: Damaged bearing database file" + kept},
+        {"a ready database of garbage", kNone, garbage, true, 1, false, true, L"Bearing database error (6)",
+         L"was not imported: Damaged bearing database file" + kept},
+        {"a ready database with NaN", kNone, withNan.Bytes(), true, 1, false, true,
+         L"Bearing database error (6)", L"was not imported: Damaged bearing database file" + kept},
+        {"an empty ready database", kNone, "", true, 1, false, true, L"Bearing database error (2)",
+         L"was not imported: empty" + kept},
+        {"nothing to import", kNone, kNone, false, 0, false, false, nullptr, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(volume);
         std::filesystem::remove_all(dir / "data");
         std::filesystem::create_directories(volume);
+        std::string before;
         if (c.oldDatabase) {
             std::filesystem::create_directories(dtb);
-            WriteTwo(live);
+            BearingDatabase one;
+            one.records = {entry(L"6000", 9)};
+            ASSERT_TRUE(one.Write(wide(live)));
+            before = read_bytes(live);
         }
         const auto table = volume / "BearTable.csv";
-        if (c.table)
-            std::filesystem::copy_file(kr7test::fixture("conditions/BearTable.csv"), table);
-        if (!c.broken.empty())
-            write_bytes(table, c.broken);
         const auto ready = volume / "bdx01.kr7";
-        if (c.ready || c.readyNewer) {
-            WriteTwo(ready);
-            if (c.readyNewer) {
-                std::string newer = read_bytes(ready);
-                newer[4] = 3;
-                write_bytes(ready, newer);
-            }
+        for (const auto& [file, content] : {std::pair{table, c.table}, std::pair{ready, c.ready}}) {
+            if (content == kNone)
+                continue;
+            write_bytes(file, content == kSparse ? std::string() : content);
+            if (content == kSparse)
+                std::filesystem::resize_file(file, uint64_t{2} << 30);
         }
 
         ImportUi ui;
@@ -421,18 +473,37 @@ TEST_F(BearingDbTest, StartUpImportFromTheVolume)
             EXPECT_EQ(database.error, BEARDB_OK);
             EXPECT_EQ(database.records.size(), c.entries);
         }
+        if (c.message != nullptr && c.oldDatabase) {
+            EXPECT_EQ(read_bytes(live), before);
+            EXPECT_FALSE(std::filesystem::exists(dtb / "bdx01.kr7.backup"));
+        } else if (c.oldDatabase) {
+            // The database replaced is kept, a file of its own.
+            EXPECT_EQ(read_bytes(dtb / "bdx01.kr7.backup"), before);
+            EXPECT_EQ(std::filesystem::hard_link_count(dtb / "bdx01.kr7.backup"), 1u);
+        }
         EXPECT_EQ(std::filesystem::exists(table), c.tableStays);
         EXPECT_EQ(std::filesystem::exists(ready), c.readyStays);
-        const size_t imports = size_t(c.table || !c.broken.empty()) + size_t(c.ready || c.readyNewer);
-        const size_t messages = c.message != nullptr ? 1 : 0;
-        ASSERT_EQ(ui.shown.size(), 2 * imports + messages);
+        if (c.tableStays && c.table == kSparse)
+            EXPECT_EQ(std::filesystem::file_size(table), uint64_t{2} << 30);
+        else if (c.tableStays)
+            EXPECT_EQ(read_bytes(table), c.table);
+        if (c.readyStays)
+            EXPECT_EQ(read_bytes(ready), c.ready);
+        if (c.message != nullptr) {
+            EXPECT_EQ(ui.shown.back(), c.message);
+            const std::wstring& detail = ui.details.back();
+            EXPECT_EQ(detail.rfind(wide(c.tableStays ? table : ready), 0), 0u) << sys::wide_to_utf8(detail);
+            EXPECT_TRUE(detail.ends_with(c.detail)) << sys::wide_to_utf8(detail);
+            EXPECT_EQ(ui.details.size(), 1u);
+        } else {
+            EXPECT_TRUE(ui.details.empty());
+        }
+        // A busy note around each import, a box after the one refused.
+        const size_t imports = size_t(c.table != kNone) + size_t(c.ready != kNone);
+        ASSERT_EQ(ui.shown.size(), 2 * imports + (c.message != nullptr ? 1 : 0));
         if (imports > 0) {
             EXPECT_EQ(ui.shown[0], L"busy Importing Bearing Database");
             EXPECT_EQ(ui.shown[1], L"closed");
-        }
-        if (c.message != nullptr) {
-            EXPECT_EQ(ui.shown.back(), c.message);
-            EXPECT_EQ(ui.details.back().rfind(c.detail, 0), 0u) << sys::wide_to_utf8(ui.details.back());
         }
     }
 }
