@@ -17,10 +17,12 @@
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/recordstatus.h"
+#include "modules/conditions/conditionreport.h"
 #include "modules/conditions/serialportregistry.h"
 #include "online/onlinecfg.h"
 #include "online/onlinepacket.h"
 #include "online/onlinequeue.h"
+#include "online/sorvuvaluetree.h"
 #include "online/valuecondition.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/fixtures.h"
@@ -291,6 +293,67 @@ TEST_F(OnlineInterfaceTest, WithoutTheQueueNothingIsQueuedAndTheOtherAnswersStay
     EXPECT_EQ(a.Crc(), 0u);
     ASSERT_TRUE(client.Request(a, online::CMD_ACTUAL, 5));
     EXPECT_EQ(u32_at(a.data, 128 + 57), 8u);
+}
+
+// The monitoring system asks for the condition report of a node of the
+// point-value tree: the worded report of the machine below it (its bearing
+// point measured into its buffer), as UTF-8 with its length and CRC. A node
+// that is not in the tree, and a measurement without a tree, answer an
+// empty text.
+TEST_F(OnlineInterfaceTest, SorvuTextIsTheWordedConditionReportOfTheNode)
+{
+    Build(true);
+    OnlineInterface::InstallSorvuReport(SorvuReportText);
+    DataBufferSorvu point;
+    point.item.typeParam.params.sorvuPoint.direction = static_cast<PointDirection>(0);
+    // Warning 3.75, danger 7.5: the machine value above danger, the
+    // bearing's above warning.
+    const auto set = [&point](SorvuFaultClass faultClass, double value) {
+        SorvuPointRecord& r = point.point.points[faultClass];
+        r.used = 1;
+        r.live.valid = 1;
+        r.live.live = value;
+        r.severity.warning = 3.75;
+        r.severity.danger = 7.5;
+        r.point_id = 11;
+    };
+    set(SORVU_MACHINE, 8.0);
+    set(SORVU_BEARING, 5.0);
+    auto root = std::make_shared<SorvuValueParentNode>(1, L"Pump \u00e9");
+    auto motor = std::make_shared<SorvuValueParentNode>(2, L"Motor");
+    motor->AddChild(std::make_shared<SorvuValuePointNode>(11, L"DE", &point));
+    root->AddChild(motor);
+
+    OnlineClient client(online_->Port(0));
+    OnlineAnswer a;
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 1));
+    EXPECT_EQ(a.Value(), 0u) << "no tree yet";
+
+    online_->SetSorvuRoot(root);
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 1));
+    const std::string text(a.data.begin(), a.data.end());
+    EXPECT_EQ(text,
+              "Machine Name: Pump \xc3\xa9\n"
+              "Mechanical condition of the machine:\n"
+              "   Regarding mechanical faults, the machine's condition has slightly exceeded the danger "
+              "limit. The machine should not be operated any further.\n"
+              "   Some information is missing. The reason for the fault cannot be determined.\n"
+              "Conditions of the bearings:\n"
+              "   Motor/DE - The bearing's condition is above the warning limit. The machine should be "
+              "operated only for a limited time. Vibration measurements should be carried out more "
+              "frequently. We recommend to schedule a repair for the next shutdown.\n");
+    EXPECT_EQ(a.Value(), text.size());
+    EXPECT_EQ(a.Crc(), online::Crc32(a.data.data(), a.data.size()));
+    // A machine part's report names its points below it.
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 2));
+    EXPECT_NE(std::string(a.data.begin(), a.data.end()).find("Machine Name: Motor\n"), std::string::npos);
+    EXPECT_NE(std::string(a.data.begin(), a.data.end()).find("   DE - The bearing's"), std::string::npos);
+
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 99));
+    EXPECT_EQ(a.Status(), online::STATUS_OK);
+    EXPECT_EQ(a.Value(), 0u);
+    EXPECT_EQ(a.Crc(), 0u);
+    OnlineInterface::InstallSorvuReport(nullptr);
 }
 
 TEST_F(OnlineInterfaceTest, SpeedGoesToTheSourceOfItsIdAndUnknownIdsChangeNothing)
