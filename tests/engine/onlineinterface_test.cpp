@@ -29,6 +29,7 @@
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/onlineclient.h"
 #include "tests/support/serialsim.h"
+#include "tests/support/sorvu_record.h"
 
 using namespace k7700;
 using kr7test::OnlineAnswer;
@@ -308,17 +309,8 @@ TEST_F(OnlineInterfaceTest, SorvuTextIsTheWordedConditionReportOfTheNode)
     point.item.typeParam.params.sorvuPoint.direction = static_cast<PointDirection>(0);
     // Warning 3.75, danger 7.5: the machine value above danger, the
     // bearing's above warning.
-    const auto set = [&point](SorvuFaultClass faultClass, double value) {
-        SorvuPointRecord& r = point.point.points[faultClass];
-        r.used = 1;
-        r.live.valid = 1;
-        r.live.live = value;
-        r.severity.warning = 3.75;
-        r.severity.danger = 7.5;
-        r.point_id = 11;
-    };
-    set(SORVU_MACHINE, 8.0);
-    set(SORVU_BEARING, 5.0);
+    kr7test::set_sorvu_record(point, SORVU_MACHINE, 8.0, 11);
+    kr7test::set_sorvu_record(point, SORVU_BEARING, 5.0, 11);
     auto root = std::make_shared<SorvuValueParentNode>(1, L"Pump \u00e9");
     auto motor = std::make_shared<SorvuValueParentNode>(2, L"Motor");
     motor->AddChild(std::make_shared<SorvuValuePointNode>(11, L"DE", &point));

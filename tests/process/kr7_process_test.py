@@ -504,14 +504,14 @@ def enter_trial_weight(program, mass, position):
     type_value(program, str(position))
 
 
-def write_balancing_csv(program, work, name="Balancer01", seconds=20):
-    """The balancer's menu: the CSV report (its second item), OK on the
-    "saved" box; the report's rows as lists of fields."""
-    path = os.path.join(work, *BALANCER_REPORTS, name + ".csv")
+def write_balancing_report(program, work, name, extension, item, seconds=20):
+    """The balancer's menu: the report of its item `item` (0 the RTF report,
+    1 the CSV report) written, OK on the "saved" box; the report's path."""
+    path = os.path.join(work, *BALANCER_REPORTS, name + extension)
     if os.path.exists(path):
         os.remove(path)
     program.key("F5", pause=1.0)
-    program.key("Down", "Return", pause=1.0)
+    program.key(*(["Down"] * item + ["Return"]), pause=1.0)
     deadline = time.monotonic() + seconds
     while not os.path.exists(path):
         if time.monotonic() > deadline:
@@ -519,25 +519,21 @@ def write_balancing_csv(program, work, name="Balancer01", seconds=20):
         time.sleep(0.2)
     answer_box(program)
     time.sleep(0.5)
+    return path
+
+
+def write_balancing_csv(program, work, name="Balancer01", seconds=20):
+    """The balancer's menu: the CSV report (its second item); the report's
+    rows as lists of fields."""
+    path = write_balancing_report(program, work, name, ".csv", 1, seconds)
     with open(path, encoding="latin-1") as f:
         return [line.rstrip("\n").split(";") for line in f]
 
 
 def write_balancing_rtf(program, work, name="Balancer01", seconds=20):
-    """The balancer's menu: the RTF report (its first item), OK on the
-    "saved" box; the report as an RTF reader shows it in plain text."""
-    path = os.path.join(work, *BALANCER_REPORTS, name + ".rtf")
-    if os.path.exists(path):
-        os.remove(path)
-    program.key("F5", pause=1.0)
-    program.key("Return", pause=1.0)
-    deadline = time.monotonic() + seconds
-    while not os.path.exists(path):
-        if time.monotonic() > deadline:
-            raise AssertionError("no balancing report %s after %d s\n%s" % (path, seconds, program.log()[-3000:]))
-        time.sleep(0.2)
-    answer_box(program)
-    time.sleep(0.5)
+    """The balancer's menu: the RTF report (its first item); the report as
+    an RTF reader shows it in plain text."""
+    path = write_balancing_report(program, work, name, ".rtf", 0, seconds)
     # The reader's HTML (its text form shows no character written as
     # "\\uN?"): a line per paragraph and table row, a tab after each cell.
     shown = subprocess.run(["unrtf", "--html", path], check=True, capture_output=True,

@@ -1,12 +1,12 @@
 #include "ui/pages/screenlauncher.h"
 
 #include "app/iniconfig.h"
-#include "device/links/usbmanager.h"
 #include "files/datadisc.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/usb_key_board.h"
 #include "text/moduletexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/pages/screenservices.h"
@@ -271,23 +271,11 @@ TEST_P(Launcher, ReopenedLauncherFocusesTheLastModule)
     EXPECT_EQ(launcher->CurrentPage(), 1u);
 }
 
-// A key board that takes every code and answers nothing.
-class SilentKeyBoard : public UsbKeyHost
-{
-  public:
-    bool LockState(uint16_t) override { return false; }
-    uint32_t SendKeys(const std::vector<KeyInput>& keys) override
-    {
-        return static_cast<uint32_t>(keys.size());
-    }
-    void PostUsbManager(uint32_t) override {}
-};
-
 // The launcher taking the focus tells the key board (4, 1) while the board
 // reports the PC connected, and sends nothing while it does not.
 TEST_P(Launcher, TakingTheFocusWhileThePcIsConnectedSendsTheKeyBoardItsCommand)
 {
-    SilentKeyBoard board;
+    kr7test::SilentKeyBoard board;
     UsbManager usb(board);
     bool connected = false;
     page_devices().usb = &usb;
