@@ -538,9 +538,10 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
 }
 
 // The engine hands the point-value tree of its online script to the online
-// interface: the monitoring system's condition report of the machine words
-// the values of its monitored point; a node the script does not hold
-// answers an empty text.
+// interface, at the start and when the script changes while on line: the
+// monitoring system's condition report of the machine words the values of
+// its monitored point; a node the script does not hold answers an empty
+// text.
 TEST(OnlineEngine, TheConditionReportOfAMonitoredMachineIsServed)
 {
     OnlineGeneratorRig rig;
@@ -576,6 +577,13 @@ TEST(OnlineEngine, TheConditionReportOfAMonitoredMachineIsServed)
     EXPECT_NE(text.find("   DE - The bearing's condition is above the warning limit."), std::string::npos)
         << text;
     ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 7));
+    EXPECT_EQ(a.Value(), 0u);
+    // A script set while the measurement is on line serves its machines.
+    script.machineTree.front() = OnlineScriptNode{7, "Fan", 0, {OnlineScriptNode{21, "DE", 1, {}}}};
+    ASSERT_TRUE(engine.SetSorvuRoot(&script));
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 7));
+    EXPECT_EQ(std::string(a.data.begin(), a.data.end()).rfind("Machine Name: Fan\n", 0), 0u);
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 1));
     EXPECT_EQ(a.Value(), 0u);
     client.Close();
     engine.Close();
