@@ -1061,6 +1061,7 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
             d.device->multiplexed = true;
     if (onlineInterface_) {
         MainLog.LogFormat(0, L"MeasEngine: creating OnlineServer");
+        onlineInterface_->SetSorvuRoot(sorvuRoot_);
         // Runs on a server thread. No engine lock: Close holds it while it
         // deletes the interface and joins that thread; the speed sources
         // stay until the interface is gone.

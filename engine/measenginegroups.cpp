@@ -8,6 +8,7 @@
 #include "dsp/processors/sorvuprocessor.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
+#include "engine/onlineinterface.h"
 #include "engine/speeddetectiongroup.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
@@ -212,5 +213,9 @@ bool MeasEngine::SetSorvuRoot(const k7700::OnlineScript* script)
         sorvuRoot_.reset();
     else
         sorvuRoot_ = CreateSorvuValueNode(script->machineTree.front());
+    // A tree set while the measurement is on line reaches the monitoring
+    // system's condition reports at once.
+    if (onlineInterface_)
+        onlineInterface_->SetSorvuRoot(sorvuRoot_);
     return true;
 }

@@ -21,6 +21,14 @@ std::wstring join(const std::wstring& directory, const std::wstring& name)
     return (std::filesystem::path(directory) / name).wstring();
 }
 
+std::mutex sorvuReportLock;
+
+OnlineInterface::SorvuReportWriter& sorvu_report_writer()
+{
+    static OnlineInterface::SorvuReportWriter writer;
+    return writer;
+}
+
 } // namespace
 
 OnlineServerSettings ServerSettingsOf(const OnlineQueueCfg& config)
@@ -269,9 +277,35 @@ void OnlineInterface::SorvuCopied(std::vector<uint8_t>& out)
     out.clear();
 }
 
-std::string OnlineInterface::SorvuText(uint32_t /*pointId*/)
+void OnlineInterface::InstallSorvuReport(SorvuReportWriter writer)
 {
-    return std::string();
+    std::lock_guard guard(sorvuReportLock);
+    sorvu_report_writer() = std::move(writer);
+}
+
+void OnlineInterface::SetSorvuRoot(std::shared_ptr<const k7700::SorvuValueNode> root)
+{
+    std::lock_guard guard(sorvuLock_);
+    sorvuRoot_ = std::move(root);
+}
+
+std::string OnlineInterface::SorvuText(uint32_t pointId)
+{
+    // Runs on a server thread: the tree is read through its own reference,
+    // and each point's values under its buffer's lock.
+    std::shared_ptr<const k7700::SorvuValueNode> root;
+    {
+        std::lock_guard guard(sorvuLock_);
+        root = sorvuRoot_;
+    }
+    SorvuReportWriter writer;
+    {
+        std::lock_guard guard(sorvuReportLock);
+        writer = sorvu_report_writer();
+    }
+    if (!root || !writer)
+        return std::string();
+    return writer(*root, pointId);
 }
 
 bool OnlineInterface::AppendActualRecord(uint32_t cellId, std::vector<uint8_t>& out)

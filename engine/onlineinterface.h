@@ -24,6 +24,11 @@
 class OnlineQueue;
 class OnlineQueueCfg;
 
+namespace k7700
+{
+class SorvuValueNode;
+}
+
 struct OnlineInterfaceSettings {
     std::string firstPort = "37161";
     std::string secondPort = "37163";
@@ -46,6 +51,11 @@ class OnlineInterface final : public IOnlineServerCmdsListener
     // Hands a speed in Hz to the server speed source of an id; false when
     // there is none.
     using SpeedSetter = std::function<bool(uint32_t id, double hz)>;
+    // The worded condition report of the node `nodeId` of the point-value
+    // tree under `root`, as UTF-8; empty when no node has that id. The
+    // program installs the report's writer, which lives above the engine.
+    using SorvuReportWriter = std::function<std::string(const k7700::SorvuValueNode& root, uint32_t nodeId)>;
+    static void InstallSorvuReport(SorvuReportWriter writer);
 
     // Makes the folder "regulator", loads the project's regulator groups
     // into `config` and, when the configuration uses the queue, makes the
@@ -60,6 +70,9 @@ class OnlineInterface final : public IOnlineServerCmdsListener
     OnlineCell* CreateCell(k7700::DataBuffer* buffer, IOnlineCellCmdListener* listener,
                            const std::string& name, const OnlineCellItem& item);
     void SetSpeedSources(SpeedSetter setter);
+    // The point-value tree whose nodes the condition report is asked for;
+    // none gives empty reports.
+    void SetSorvuRoot(std::shared_ptr<const k7700::SorvuValueNode> root);
     // Starts both servers; one that cannot be set up now is retried.
     void CreateServers();
     // True once both servers listen.
@@ -102,6 +115,8 @@ class OnlineInterface final : public IOnlineServerCmdsListener
     std::map<uint32_t, OnlineCell*> cellsById_;
     std::mutex speedLock_;
     SpeedSetter speed_;
+    std::mutex sorvuLock_;
+    std::shared_ptr<const k7700::SorvuValueNode> sorvuRoot_;
     std::mutex serversLock_;
     std::unique_ptr<OnlineServer> first_;
     std::unique_ptr<OnlineServer> second_;

@@ -363,12 +363,16 @@ BOOL CKR7Dlg::OnInitDialog()
     // are under way (the lock keys and the board share the USB link). The
     // loop's thread reads HasWork, which the manager allows.
     KR7Device::SetUsbPendingQuery([usb = usb_.get()] { return usb->HasWork(); });
-    if (usbKeysAvailable_)
+    if (usbKeysAvailable_) {
         page_devices().usb = usb_.get();
+        page_devices().usbConnected = [this] { return usbConnected_; };
+    }
     if (kind > 0) {
         if (usbKeysAvailable_) {
-            if (kind > 1)
+            if (kind > 1) {
                 usb_->RegisterCmd(2, GlobalSettings().extUsbDefSetup);
+                usb_->SetMode(GlobalSettings().keyboardBacklight);
+            }
             usb_->RegisterCmd(4, 1);
         } else {
             MainLog.Log(-1, L"USB Manager: no key output on this system, commands are not sent");
@@ -393,6 +397,8 @@ BOOL CKR7Dlg::OnInitDialog()
     const std::wstring root = GetFlashDiscPath();
     ImportSkin(root);
     skin().Load(paths.data_bmp_dir, paths.bmp_dir);
+    // An OEM instrument's serial number carries its product's prefix.
+    GlobalInstrument().SetOemProductPrefix(GlobalInstrument().GetOemProductPrefix());
     InitTheme(this);
     ApplyColorScheme();
     // The key buttons take their faces from the shared key pictures when

@@ -15,8 +15,10 @@
 #include "dsp/processors/sorvuprocessor.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
+#include "engine/onlineinterface.h"
 #include "modules/analyzer/recordrunner.h"
 #include "modules/conditions/bearingdb.h"
+#include "modules/conditions/conditionreport.h"
 #include "modules/conditions/faultclassevaluator.h"
 #include "modules/conditions/longtermaverager.h"
 #include "platform/sys/codepage.h"
@@ -50,6 +52,9 @@ void InstallProgramParts()
     // classes with long-term averages.
     MeasEngine::InstallPreparation([](const std::wstring& name) { k7700::CleanLongTermBackups(name); });
     SignalAnalysis::DataProcessorSorvu::InstallEvaluators(k7700::long_term_evaluators());
+    // The monitoring system asks for the worded condition report of a node
+    // of the point-value tree.
+    OnlineInterface::InstallSorvuReport(k7700::SorvuReportText);
     // The data volume's start-up imports the bearing database it carries.
     k7700::InstallVolumeBearingImport();
     // A board that falls behind real time asks for the CPU usage report,

@@ -118,9 +118,10 @@ void BuildPaths(AppPaths& paths, const std::wstring& programPath, const std::wst
     paths.bearing_file = join_path(paths.bearing_dir, L"bdx01.kr7");
 
     const auto prog = [&](const wchar_t* name) { return join_path(paths.program_dir, name); };
-    // The pictures and filter coefficients the program ships: beside the
-    // program, or in the folder $KR7_ASSETS names (a program run from
-    // its build folder reads them from the source tree's assets).
+    // The pictures, filter coefficients and report templates the program
+    // ships: beside the program, or in the folder $KR7_ASSETS names (a
+    // program run from its build folder reads them from the source tree's
+    // assets).
     const std::wstring assets = assets_dir();
     const auto shipped = [&](const wchar_t* name) {
         return assets.empty() ? prog(name) : join_path(assets, name);
@@ -130,7 +131,7 @@ void BuildPaths(AppPaths& paths, const std::wstring& programPath, const std::wst
     paths.lang_dir = prog(L"KR7lang");
     paths.lang_brand_dir = prog(L"KR7langbrand");
     paths.coef_dir = shipped(L"KR7coef");
-    paths.report_template_dir = prog(L"KR7template");
+    paths.report_template_dir = shipped(L"KR7template");
 
     sys::SYSTEMTIME now{};
     sys::GetLocalTime(now);

@@ -130,6 +130,15 @@ std::wstring Instrument::GetBrandText() const
     return brand_ == 0 ? std::wstring() : sys::utf8_to_wide(kBrandNames[brand_]);
 }
 
+std::wstring Instrument::GetOemProductPrefix() const
+{
+    if (brand_ == 2)
+        return L"P1-";
+    if (brand_ == 3)
+        return L"P2-";
+    return std::wstring();
+}
+
 std::wstring Instrument::GetBrandFileSuffix() const
 {
     return IsOemBrand() ? L"_oem" : L"";

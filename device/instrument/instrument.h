@@ -362,6 +362,9 @@ class Instrument
     // The board discovery found at least one board.
     bool HasBoards() const { return !boardIds_.empty(); }
     void SetOemProductPrefix(const std::wstring& prefix) { oemPrefix_ = prefix; }
+    // The short product prefix of the brand: empty unless it is an OEM
+    // brand.
+    std::wstring GetOemProductPrefix() const;
     void SetVersionText(const std::wstring& text) { version_ = text; }
 
     const std::wstring& GetCpuName() const { return cpuName_; }

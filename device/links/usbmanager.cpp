@@ -138,6 +138,17 @@ void UsbManager::ConfirmIfExpected(int32_t code)
         Confirm(code);
 }
 
+std::vector<std::pair<int32_t, int32_t>> UsbManager::Commands() const
+{
+    std::vector<std::pair<int32_t, int32_t>> commands;
+    if (busy_)
+        commands.emplace_back(sequence_[2], sequence_[4]);
+    for (int32_t i = 1; i < static_cast<int32_t>(pending_.size()); ++i)
+        if (const int32_t b = pending_[static_cast<size_t>(i)]; b != 0)
+            commands.emplace_back(i, b);
+    return commands;
+}
+
 bool UsbManager::HasWork() const
 {
     if (busy_)

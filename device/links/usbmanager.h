@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // What the window side gives the manager.
@@ -54,6 +55,9 @@ class UsbManager
     // Confirm only when `code` is the running command's first number.
     void ConfirmIfExpected(int32_t code);
     bool HasWork() const;
+    // The running command, then the queued ones in the order they start
+    // (lowest first number first); empty when idle.
+    std::vector<std::pair<int32_t, int32_t>> Commands() const;
     int32_t RestartCount() const { return restartCount_; }
 
   private:

@@ -26,16 +26,22 @@ void read_point(const SorvuValuePointNode& node, SorvuValueSet& set, int& direct
 
 } // namespace
 
-SorvuReportInput SorvuReportInput::Gather(const SorvuValueNode& root, int32_t nodeId)
+const SorvuValueNode* FindSorvuNode(const SorvuValueNode& root, int32_t nodeId)
 {
-    SorvuReportInput input;
+    const SorvuValueNode* found = nullptr;
     SorvuValueTreeWalk(root, std::wstring(), false, [&](const SorvuValueNode& node, const std::wstring&) {
         if (node.GetId() != nodeId)
             return true;
-        input = GatherNode(node);
+        found = &node;
         return false;
     });
-    return input;
+    return found;
+}
+
+SorvuReportInput SorvuReportInput::Gather(const SorvuValueNode& root, int32_t nodeId)
+{
+    const SorvuValueNode* node = FindSorvuNode(root, nodeId);
+    return node != nullptr ? GatherNode(*node) : SorvuReportInput();
 }
 
 SorvuReportInput SorvuReportInput::GatherNode(const SorvuValueNode& start)

@@ -46,4 +46,8 @@ struct SorvuReportInput {
     void Normalize();
 };
 
+// The first node (pre-order from the root) whose id is `nodeId`; null when
+// there is none.
+const SorvuValueNode* FindSorvuNode(const SorvuValueNode& root, int32_t nodeId);
+
 } // namespace k7700

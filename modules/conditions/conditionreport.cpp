@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/base/textconv.h"
 #include "core/base/undef.h"
 #include "platform/sys/cstring.h"
 #include "text/langtexts.h"
@@ -430,3 +431,20 @@ std::wstring SorvuAnalyzerInterpreter::DescribeBearing(const k7700::SorvuPointRe
 }
 
 } // namespace SignalAnalysis
+
+namespace k7700
+{
+
+std::string SorvuReportText(const SorvuValueNode& root, uint32_t nodeId)
+{
+    // The node ids of the tree are the signed ids of the online script.
+    const SorvuValueNode* found = FindSorvuNode(root, static_cast<int32_t>(nodeId));
+    if (found == nullptr)
+        return std::string();
+    const SorvuReportInput input = SorvuReportInput::GatherNode(*found);
+    const int threshold = 50;
+    SignalAnalysis::SorvuAnalyzerInterpreter interpreter(input, &threshold);
+    return to_utf8(interpreter.Interpret());
+}
+
+} // namespace k7700

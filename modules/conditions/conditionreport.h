@@ -91,3 +91,16 @@ class SorvuAnalyzerInterpreter
 };
 
 } // namespace SignalAnalysis
+
+namespace k7700
+{
+
+class SorvuValueNode;
+
+// The condition report the online monitoring asks for: the input gathered
+// below the node `nodeId` of the point-value tree under `root` (the first
+// in pre-order), worded with the change threshold of 50 %, as UTF-8. Empty
+// when no node has that id.
+std::string SorvuReportText(const SorvuValueNode& root, uint32_t nodeId);
+
+} // namespace k7700

@@ -17,16 +17,20 @@
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/recordstatus.h"
+#include "model/project/onlinescript.h"
+#include "modules/conditions/conditionreport.h"
 #include "modules/conditions/serialportregistry.h"
 #include "online/onlinecfg.h"
 #include "online/onlinepacket.h"
 #include "online/onlinequeue.h"
+#include "online/sorvuvaluetree.h"
 #include "online/valuecondition.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/onlineclient.h"
 #include "tests/support/serialsim.h"
+#include "tests/support/sorvu_record.h"
 
 using namespace k7700;
 using kr7test::OnlineAnswer;
@@ -140,6 +144,50 @@ class OnlineInterfaceTest : public ::testing::Test
     std::vector<std::unique_ptr<DataBuffer>> buffers_;
     std::vector<std::unique_ptr<BufferOutput>> outputs_;
     std::unique_ptr<OnlineInterface> online_;
+};
+
+// A one-module instrument whose generator plays a 640 Hz tone on AC1, and
+// what an engine needs to put its measurement on line: a configuration in a
+// folder of its own that serves on the loopback address, ports of the
+// system's choice.
+struct OnlineGeneratorRig {
+    struct NoFacts : MachineFacts {
+        bool ProcessorName(std::wstring&) const override { return false; }
+        bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
+    };
+    OnlineGeneratorRig()
+    {
+        {
+            std::ofstream cfg(data.path() / "online.cfg");
+            cfg << "[Queue]\nuse queue=2\n[Server]\nlisten address=127.0.0.1\n";
+        }
+        instrument.InitCnt(1, 1);
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640}})");
+    }
+    MeasEngineOnline Online(const std::wstring& project) const
+    {
+        MeasEngineOnline online;
+        online.projectName = project;
+        online.configPath = (data.path() / "online.cfg").wstring();
+        online.interface.firstPort = "0";
+        online.interface.secondPort = "0";
+        online.interface.dataDirectory = data.path().wstring();
+        online.interface.logDirectory = (data.path() / "meas").wstring();
+        return online;
+    }
+    // The engine measures on the instrument and puts its measurement on line.
+    void Attach(MeasEngine& engine, const std::wstring& project)
+    {
+        engine.SetInstrument(&instrument);
+        engine.SetOnline(Online(project));
+    }
+
+    MainLogCapture log;
+    enginetest::GeneratorFolder folder;
+    kr7test::TempDir data;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
 };
 
 } // namespace
@@ -293,6 +341,58 @@ TEST_F(OnlineInterfaceTest, WithoutTheQueueNothingIsQueuedAndTheOtherAnswersStay
     EXPECT_EQ(u32_at(a.data, 128 + 57), 8u);
 }
 
+// The monitoring system asks for the condition report of a node of the
+// point-value tree: the worded report of the machine below it (its bearing
+// point measured into its buffer), as UTF-8 with its length and CRC. A node
+// that is not in the tree, and a measurement without a tree, answer an
+// empty text.
+TEST_F(OnlineInterfaceTest, SorvuTextIsTheWordedConditionReportOfTheNode)
+{
+    Build(true);
+    OnlineInterface::InstallSorvuReport(SorvuReportText);
+    DataBufferSorvu point;
+    point.item.typeParam.params.sorvuPoint.direction = static_cast<PointDirection>(0);
+    // Warning 3.75, danger 7.5: the machine value above danger, the
+    // bearing's above warning.
+    kr7test::set_sorvu_record(point, SORVU_MACHINE, 8.0, 11);
+    kr7test::set_sorvu_record(point, SORVU_BEARING, 5.0, 11);
+    auto root = std::make_shared<SorvuValueParentNode>(1, L"Pump \u00e9");
+    auto motor = std::make_shared<SorvuValueParentNode>(2, L"Motor");
+    motor->AddChild(std::make_shared<SorvuValuePointNode>(11, L"DE", &point));
+    root->AddChild(motor);
+
+    OnlineClient client(online_->Port(0));
+    OnlineAnswer a;
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 1));
+    EXPECT_EQ(a.Value(), 0u) << "no tree yet";
+
+    online_->SetSorvuRoot(root);
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 1));
+    const std::string text(a.data.begin(), a.data.end());
+    EXPECT_EQ(text,
+              "Machine Name: Pump \xc3\xa9\n"
+              "Mechanical condition of the machine:\n"
+              "   Regarding mechanical faults, the machine's condition has slightly exceeded the danger "
+              "limit. The machine should not be operated any further.\n"
+              "   Some information is missing. The reason for the fault cannot be determined.\n"
+              "Conditions of the bearings:\n"
+              "   Motor/DE - The bearing's condition is above the warning limit. The machine should be "
+              "operated only for a limited time. Vibration measurements should be carried out more "
+              "frequently. We recommend to schedule a repair for the next shutdown.\n");
+    EXPECT_EQ(a.Value(), text.size());
+    EXPECT_EQ(a.Crc(), online::Crc32(a.data.data(), a.data.size()));
+    // A machine part's report names its points below it.
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 2));
+    EXPECT_NE(std::string(a.data.begin(), a.data.end()).find("Machine Name: Motor\n"), std::string::npos);
+    EXPECT_NE(std::string(a.data.begin(), a.data.end()).find("   DE - The bearing's"), std::string::npos);
+
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 99));
+    EXPECT_EQ(a.Status(), online::STATUS_OK);
+    EXPECT_EQ(a.Value(), 0u);
+    EXPECT_EQ(a.Crc(), 0u);
+    OnlineInterface::InstallSorvuReport(nullptr);
+}
+
 TEST_F(OnlineInterfaceTest, SpeedGoesToTheSourceOfItsIdAndUnknownIdsChangeNothing)
 {
     Build(true);
@@ -352,23 +452,9 @@ TEST(OnlineInterfaceServers, APortInUseIsRetriedUntilItIsFree)
 // saved.
 TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
 {
-    using namespace enginetest;
-    MainLogCapture log;
-    GeneratorFolder folder;
-    kr7test::TempDir data;
-    {
-        std::ofstream cfg(data.path() / "online.cfg");
-        cfg << "[Queue]\nuse queue=2\n[Server]\nlisten address=127.0.0.1\n";
-    }
-    MultiplexerSettings mpx;
-    InstrumentInputSettings input;
-    struct NoFacts : MachineFacts {
-        bool ProcessorName(std::wstring&) const override { return false; }
-        bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
-    };
-    Instrument instrument{NoFacts(), &mpx, &input};
-    instrument.InitCnt(1, 1);
-    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640}})");
+    OnlineGeneratorRig rig;
+    Instrument& instrument = rig.instrument;
+    const kr7test::TempDir& data = rig.data;
 
     MeasItem item;
     item.id = 21;
@@ -385,13 +471,7 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
 
     MeasEngine engine;
     engine.SetInstrument(&instrument);
-    MeasEngineOnline online;
-    online.projectName = L"demo";
-    online.configPath = (data.path() / "online.cfg").wstring();
-    online.interface.firstPort = "0";
-    online.interface.secondPort = "0";
-    online.interface.dataDirectory = data.path().wstring();
-    online.interface.logDirectory = (data.path() / "meas").wstring();
+    MeasEngineOnline online = rig.Online(L"demo");
     // The project's item: a control button, and a log of its own detailed
     // enough for the cell to hand its detail log to the processor.
     online.item = [](int32_t id, OnlineCellItem& cellItem) {
@@ -457,29 +537,66 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
     EXPECT_EQ(spectrum->commitCount, commits + 1);
 }
 
+// The engine hands the point-value tree of its online script to the online
+// interface, at the start and when the script changes while on line: the
+// monitoring system's condition report of the machine words the values of
+// its monitored point; a node the script does not hold answers an empty
+// text.
+TEST(OnlineEngine, TheConditionReportOfAMonitoredMachineIsServed)
+{
+    OnlineGeneratorRig rig;
+    MeasItem item;
+    item.id = 21;
+    item.name = L"DE";
+    item.typeParam.SetType(DT_SORVU_POINT, 0, true);
+    std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(&item, nullptr));
+    auto* point = dynamic_cast<DataBufferSorvu*>(buffer.get());
+    ASSERT_NE(point, nullptr);
+
+    MeasEngine engine;
+    rig.Attach(engine, L"plant");
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings);
+    OnlineScript script;
+    script.machineTree.push_back(OnlineScriptNode{1, "Pump", 0, {OnlineScriptNode{21, "DE", 1, {}}}});
+    ASSERT_TRUE(engine.SetSorvuRoot(&script));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_NE(engine.Online(), nullptr);
+    {
+        std::lock_guard<sys::CriticalSection> guard(point->GetLock());
+        kr7test::set_sorvu_record(*point, SORVU_MACHINE, 8.0, 21);
+        kr7test::set_sorvu_record(*point, SORVU_BEARING, 5.0, 21);
+    }
+    OnlineInterface::InstallSorvuReport(SorvuReportText);
+    OnlineClient client(engine.Online()->Port(0));
+    OnlineAnswer a;
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 1));
+    const std::string text(a.data.begin(), a.data.end());
+    EXPECT_EQ(text.rfind("Machine Name: Pump\n", 0), 0u) << text;
+    EXPECT_NE(text.find("   DE - The bearing's condition is above the warning limit."), std::string::npos)
+        << text;
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 7));
+    EXPECT_EQ(a.Value(), 0u);
+    // A script set while the measurement is on line serves its machines.
+    script.machineTree.front() = OnlineScriptNode{7, "Fan", 0, {OnlineScriptNode{21, "DE", 1, {}}}};
+    ASSERT_TRUE(engine.SetSorvuRoot(&script));
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 7));
+    EXPECT_EQ(std::string(a.data.begin(), a.data.end()).rfind("Machine Name: Fan\n", 0), 0u);
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 1));
+    EXPECT_EQ(a.Value(), 0u);
+    client.Close();
+    engine.Close();
+    OnlineInterface::InstallSorvuReport(nullptr);
+}
+
 // Put on line, a Merol cell's scalar list holds its six values from the
 // start, so its cell's regulator sets up a change threshold for each; a
 // spectrum's processor writes no scalar values, so its list stays empty
 // rather than holding a zero for the regulator to judge.
 TEST(OnlineEngine, ACellWhoseProcessorWritesScalarValuesStartsWithOneForEach)
 {
-    using namespace enginetest;
-    MainLogCapture log;
-    GeneratorFolder folder;
-    kr7test::TempDir data;
-    {
-        std::ofstream cfg(data.path() / "online.cfg");
-        cfg << "[Queue]\nuse queue=2\n[Server]\nlisten address=127.0.0.1\n";
-    }
-    MultiplexerSettings mpx;
-    InstrumentInputSettings input;
-    struct NoFacts : MachineFacts {
-        bool ProcessorName(std::wstring&) const override { return false; }
-        bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
-    };
-    Instrument instrument{NoFacts(), &mpx, &input};
-    instrument.InitCnt(1, 1);
-    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640}})");
+    OnlineGeneratorRig rig;
 
     const auto buffer_of = [](DataType type, int32_t id, const wchar_t* name) {
         MeasItem item;
@@ -502,15 +619,7 @@ TEST(OnlineEngine, ACellWhoseProcessorWritesScalarValuesStartsWithOneForEach)
     ASSERT_TRUE(merol && spectrum);
 
     MeasEngine engine;
-    engine.SetInstrument(&instrument);
-    MeasEngineOnline online;
-    online.projectName = L"demo";
-    online.configPath = (data.path() / "online.cfg").wstring();
-    online.interface.firstPort = "0";
-    online.interface.secondPort = "0";
-    online.interface.dataDirectory = data.path().wstring();
-    online.interface.logDirectory = (data.path() / "meas").wstring();
-    engine.SetOnline(online);
+    rig.Attach(engine, L"demo");
     std::vector<CString> errors, warnings;
     int32_t code = -1;
     for (DataBuffer* buffer : {merol.get(), spectrum.get()})

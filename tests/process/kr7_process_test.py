@@ -10,6 +10,7 @@ import cmath
 import functools
 import glob
 import hashlib
+import html
 import json
 import math
 import operator
@@ -503,14 +504,14 @@ def enter_trial_weight(program, mass, position):
     type_value(program, str(position))
 
 
-def write_balancing_csv(program, work, name="Balancer01", seconds=20):
-    """The balancer's menu: the CSV report (its second item), OK on the
-    "saved" box; the report's rows as lists of fields."""
-    path = os.path.join(work, *BALANCER_REPORTS, name + ".csv")
+def write_balancing_report(program, work, name, extension, item, seconds=20):
+    """The balancer's menu: the report of its item `item` (0 the RTF report,
+    1 the CSV report) written, OK on the "saved" box; the report's path."""
+    path = os.path.join(work, *BALANCER_REPORTS, name + extension)
     if os.path.exists(path):
         os.remove(path)
     program.key("F5", pause=1.0)
-    program.key("Down", "Return", pause=1.0)
+    program.key(*(["Down"] * item + ["Return"]), pause=1.0)
     deadline = time.monotonic() + seconds
     while not os.path.exists(path):
         if time.monotonic() > deadline:
@@ -518,8 +519,43 @@ def write_balancing_csv(program, work, name="Balancer01", seconds=20):
         time.sleep(0.2)
     answer_box(program)
     time.sleep(0.5)
+    return path
+
+
+def write_balancing_csv(program, work, name="Balancer01", seconds=20):
+    """The balancer's menu: the CSV report (its second item); the report's
+    rows as lists of fields."""
+    path = write_balancing_report(program, work, name, ".csv", 1, seconds)
     with open(path, encoding="latin-1") as f:
         return [line.rstrip("\n").split(";") for line in f]
+
+
+def write_balancing_rtf(program, work, name="Balancer01", seconds=20):
+    """The balancer's menu: the RTF report (its first item); the report as
+    an RTF reader shows it in plain text."""
+    path = write_balancing_report(program, work, name, ".rtf", 0, seconds)
+    # The reader's HTML (its text form shows no character written as
+    # "\\uN?"): a line per paragraph and table row, a tab after each cell.
+    shown = subprocess.run(["unrtf", "--html", path], check=True, capture_output=True,
+                           cwd=os.path.dirname(path)).stdout.decode("utf-8", "replace")
+    shown = re.sub(r"<br>|</tr>|</p>", "\n", shown.replace("\n", ""))
+    shown = re.sub(r"</td>", "\t", shown)
+    return html.unescape(re.sub(r"<[^>]*>", "", shown))
+
+
+def rtf_weights(text, title):
+    """{plane number: (mass, angle)} of the lines "Plane n <mass> g,
+    <angle>°..." under the first line of the RTF report's text that is
+    `title` ("Correction Weight 1", ...)."""
+    lines = text.splitlines()
+    start = next(i for i, line in enumerate(lines) if line.strip() == title)
+    weights = {}
+    for line in lines[start + 1:]:
+        found = re.match(r"\s*Plane (\d+)\s+([-\d.]+) g, ([-+][\d.]+)\xb0", line)
+        if not found:
+            break
+        weights[int(found.group(1))] = (float(found.group(2)), float(found.group(3)))
+    return weights
 
 
 def report_number(text):
@@ -2557,6 +2593,17 @@ class Kr7Process(unittest.TestCase):
         for point, f in zip(points, figures):
             f["residual"] = report_number(sections.get("correction run 1", {}).get(point, ["-"])[0])
             self.assertIsNotNone(f["residual"], sections)
+        # The RTF report, from the template the program ships (the work
+        # folder has none): a reader shows the correction weights the CSV
+        # report gives.
+        shown = write_balancing_rtf(program, self.work)
+        self.assertIn("Balancing Report", shown)
+        weights = rtf_weights(shown, "Correction Weight 1")
+        self.assertEqual(sorted(weights), list(range(1, planes + 1)), shown)
+        for k, f in enumerate(figures):
+            mass, angle = weights[k + 1]
+            self.assertAlmostEqual(mass, f["mass"], delta=0.01 * f["mass"] + 0.05, msg=shown)
+            self.assertAlmostEqual(angle, f["angle"], delta=0.15, msg=shown)
         return figures
 
     def test_the_balancer_balances_the_rigs_rotor_on_one_plane(self):

@@ -24,4 +24,16 @@ inline int toggle_lock_keys(const std::vector<UsbKeyHost::KeyInput>& keys, std::
     return code;
 }
 
+// A key board that takes every code and answers nothing.
+class SilentKeyBoard : public UsbKeyHost
+{
+  public:
+    bool LockState(uint16_t) override { return false; }
+    uint32_t SendKeys(const std::vector<KeyInput>& keys) override
+    {
+        return static_cast<uint32_t>(keys.size());
+    }
+    void PostUsbManager(uint32_t) override {}
+};
+
 } // namespace kr7test

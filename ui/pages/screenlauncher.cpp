@@ -7,6 +7,7 @@
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
 #include "core/log/logger.h"
+#include "device/links/usbmanager.h"
 #include "files/datadisc.h"
 #include "files/gui/volumecommanddlg.h"
 #include "platform/gui/app.h"
@@ -643,6 +644,11 @@ void ScreenLauncher::OnPaint()
 void ScreenLauncher::OnSetFocus(CWnd* oldFocus)
 {
     Screen::OnSetFocus(oldFocus);
+    // Back on the launcher while the PC is connected: the key board is told
+    // again (4, 1).
+    const PageDevices& devices = page_devices();
+    if (devices.usb != nullptr && devices.usbConnected && devices.usbConnected())
+        devices.usb->RegisterCmd(4, 1);
     if (firstShown_ < icons_.size() && icons_[firstShown_]->m_hWnd)
         icons_[firstShown_]->SetFocus();
 }

@@ -40,6 +40,9 @@ struct PageDevices {
     SystemPowerManagement* power = nullptr;
     UsbManager* usb = nullptr;
     ClockBar* clock = nullptr;
+    // Whether the key board has reported the USB link to the PC as
+    // connected; none: never.
+    std::function<bool()> usbConnected;
 };
 PageDevices& page_devices();
 

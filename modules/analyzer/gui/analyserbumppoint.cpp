@@ -13,31 +13,10 @@
 #include "model/project/measpoint.h"
 #include "model/project/project.h"
 #include "modules/analyzer/bumptestsettings.h"
+#include "modules/analyzer/gui/bumptestpage.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/paramsnewdlg.h"
-
-namespace
-{
-
-// The section the bump-test page keeps its settings in.
-constexpr wchar_t kBumpTestSection[] = L"BUMP TEST";
-
-// The settings dialog's record: the rows over `settings` under the
-// instrument's channel conditions.
-struct NewBumpTestRecord {
-    k7700::ParamList ToParamList() const
-    {
-        k7700::BumpTestSettingsParams params;
-        params.settings = settings;
-        params.conditions = conditions;
-        return params.ToParamList();
-    }
-    k7700::BumpTestSettings* settings = nullptr;
-    std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> conditions;
-};
-
-} // namespace
 
 bool ScreenModulAnalyser::EditNewBumpTestSettings(k7700::k7700_item& templ, k7700::BumpTestSettings& settings)
 {
@@ -46,14 +25,13 @@ bool ScreenModulAnalyser::EditNewBumpTestSettings(k7700::k7700_item& templ, k770
         return false;
     }
     ShowStatusText(lang::BumpTest::BumpTestSettings());
-    NewBumpTestRecord record;
-    record.conditions = GlobalInstrument().GetParamsConditions(false);
     k7700::BumpTestSettings edited = settings;
-    record.settings = &edited;
     GlobalConfig().ReloadIfChanged();
-    GlobalConfig().LoadParamList(kBumpTestSection, record.ToParamList(), false);
-    ParamsNewDlgTemplate<NewBumpTestRecord> dialog;
-    dialog.record = record;
+    GlobalConfig().LoadParamList(kBumpTestSettingsSection, BumpTestStoreRows(edited), false);
+    // The dialog shows the units and precision of the global settings, as
+    // the bump-test page's own settings dialog does.
+    ParamsNewDlgTemplate<BumpTestSettingsRecord> dialog;
+    dialog.record.settings = &edited;
     const bool saved = dialog.DoModal(false);
     ShowStatusText(CString());
     if (!saved)

@@ -30,36 +30,31 @@ using namespace k7700;
 namespace
 {
 
-const wchar_t kSettingsSection[] = L"BUMP TEST";
 // The analyser's folder, in the data directory and on the data disc.
 const wchar_t kAnalyzerFolder[] = L"KR7analyser";
 
-// The rows over `settings`: the settings store's (frequencies in hertz), or
-// with `conditions` the dialog's, in the instrument's units.
+// The rows over `settings` under `conditions`.
 ParamList settings_rows(BumpTestSettings& settings,
-                        std::shared_ptr<DataCellTypeParam::ParamsConditions> conditions = nullptr)
+                        std::shared_ptr<DataCellTypeParam::ParamsConditions> conditions)
 {
     BumpTestSettingsParams params;
     params.settings = &settings;
-    params.conditions =
-        conditions ? std::move(conditions) : std::make_shared<DataCellTypeParam::ParamsConditions>();
+    params.conditions = std::move(conditions);
     return params.ToParamList();
 }
 
-// The dialog over the page's settings record: the frequencies shown in the
-// user's frequency unit, which the rows name.
-struct SettingsRecord {
-    ParamList ToParamList() const
-    {
-        conditions = GlobalInstrument().GetParamsConditions(false, &GlobalSettings());
-        return settings_rows(*settings, conditions);
-    }
-    BumpTestSettings* settings = nullptr;
-    // The frequency rows point at its unit text: it lives as long as they.
-    mutable std::shared_ptr<DataCellTypeParam::ParamsConditions> conditions;
-};
-
 } // namespace
+
+ParamList BumpTestStoreRows(BumpTestSettings& settings)
+{
+    return settings_rows(settings, std::make_shared<DataCellTypeParam::ParamsConditions>());
+}
+
+ParamList BumpTestSettingsRecord::ToParamList() const
+{
+    conditions = GlobalInstrument().GetParamsConditions(false, &GlobalSettings());
+    return settings_rows(*settings, conditions);
+}
 
 ScreenModulBumpTest::ScreenModulBumpTest() : m_settings(GlobalSettings().unitsType) {}
 
@@ -80,7 +75,7 @@ ScreenModulBumpTest::~ScreenModulBumpTest()
 void ScreenModulBumpTest::Initialize()
 {
     ScreenModul::Initialize();
-    GlobalConfig().LoadParamList(kSettingsSection, settings_rows(m_settings), false);
+    GlobalConfig().LoadParamList(kBumpTestSettingsSection, BumpTestStoreRows(m_settings), false);
     BuildBuffers();
     RefreshKeys();
     UpdateTitle();
@@ -103,7 +98,7 @@ void ScreenModulBumpTest::EditSettings()
 {
     const BumpTestSettings before = m_settings;
     ShowStatusText(CString(lang::BumpTest::BumpTestSettings()));
-    ParamsNewDlgTemplate<SettingsRecord> dialog;
+    ParamsNewDlgTemplate<BumpTestSettingsRecord> dialog;
     BumpTestSettings edited = m_settings;
     dialog.record.settings = &edited;
     if (dialog.DoModal(false)) {
@@ -112,7 +107,7 @@ void ScreenModulBumpTest::EditSettings()
         m_settings = edited;
         if (m_settings != before) {
             BuildBuffers();
-            GlobalConfig().SaveParamList(kSettingsSection, settings_rows(m_settings));
+            GlobalConfig().SaveParamList(kBumpTestSettingsSection, BumpTestStoreRows(m_settings));
             GlobalConfig().Save();
         }
     }

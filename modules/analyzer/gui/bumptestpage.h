@@ -17,6 +17,23 @@
 
 class CGraphWnd;
 
+// The section of the settings store that keeps the bump-test settings.
+inline constexpr wchar_t kBumpTestSettingsSection[] = L"BUMP TEST";
+
+// The bump-test settings' rows as the settings store keeps them
+// (frequencies in hertz).
+k7700::ParamList BumpTestStoreRows(k7700::BumpTestSettings& settings);
+
+// The settings dialog's record over `settings`: its rows show the units,
+// the precision and the frequency unit of the global settings. The
+// bump-test page and "New Bump Test" of the analyser both edit through it.
+struct BumpTestSettingsRecord {
+    k7700::ParamList ToParamList() const;
+    k7700::BumpTestSettings* settings = nullptr;
+    // The frequency rows point at its unit text: it lives as long as they.
+    mutable std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> conditions;
+};
+
 class ScreenModulBumpTest : public ScreenModul, public k7700::IBuffersProvider
 {
   public:

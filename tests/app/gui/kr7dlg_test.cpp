@@ -919,7 +919,7 @@ TEST_P(InstrumentWindow, TheLongProcessDialogSwitchesTheKeyBoardAndWaitsForItsCo
     // (queued behind a running command, which in the instrument layout lets
     // it pass the start-up's second one) and the configured set-up after it.
     using Commands = std::vector<std::pair<int, int>>;
-    const Commands atStart[3] = {{}, {{4, 1}}, {{2, setup}, {2, 6}, {4, 1}}};
+    const Commands atStart[3] = {{}, {{4, 1}}, {{2, setup}, {2, 6}, {3, 4}, {4, 1}}};
     Commands expected = atStart[GetParam()];
     if (GetParam() < 2)
         expected.push_back({2, 6});
@@ -927,6 +927,62 @@ TEST_P(InstrumentWindow, TheLongProcessDialogSwitchesTheKeyBoardAndWaitsForItsCo
         << "the process began before the key board had confirmed every command";
     expected.push_back({2, setup});
     EXPECT_EQ(board.commands, expected);
+}
+
+// The start-up's commands as the key board receives them: in the panel
+// layout the hardware set-up, the keyboard mode of the settings ((3, 3)
+// with the backlight on, (3, 4) off) and (4, 1); (4, 1) alone in the
+// instrument layout; nothing on the desktop.
+TEST_P(InstrumentWindow, StartUpSendsTheKeyBoardItsSetUpAndMode)
+{
+    for (const bool backlight : {true, false}) {
+        SCOPED_TRACE(backlight ? "backlight on" : "backlight off");
+        sys::FakeClock clock(sys::FakeClock::kDefaultUtcTicks, 100000);
+        sys::ScopedClock scopedClock(clock);
+        SimulatedKeyBoard board;
+        MainDialogHost h = host();
+        board.Attach(h);
+        GlobalSettings().keyboardBacklight = backlight;
+        dialog_.reset();
+        start(std::move(h));
+        GlobalSettings().keyboardBacklight = false;
+        const int setup = GlobalSettings().extUsbDefSetup;
+        using Commands = std::vector<std::pair<int, int>>;
+        const Commands expected[3] = {{}, {{4, 1}}, {{2, setup}, {3, backlight ? 3 : 4}, {4, 1}}};
+        if (UsbManager* usb = page_devices().usb) {
+            EXPECT_EQ(usb->Commands(), expected[GetParam()]) << "registered at start-up";
+            for (int i = 0; i < 200 && usb->HasWork(); ++i) {
+                clock.advance(UsbManager::kTickMs);
+                timers_.source.advance(UsbManager::kTickMs);
+                gui::PumpMessages(false);
+            }
+            EXPECT_FALSE(usb->HasWork());
+        }
+        EXPECT_EQ(board.commands, expected[GetParam()]);
+    }
+}
+
+// An OEM brand's instrument shows its serial number with the brand's
+// product prefix; the others show it as the board holds it.
+TEST_P(InstrumentWindow, AnOemInstrumentsSerialNumberCarriesItsProductPrefix)
+{
+    Instrument& instrument = GlobalInstrument();
+    const uint8_t brand = instrument.GetBrand();
+    instrument.SetBoards({{L"51234", L""}});
+    const struct {
+        uint8_t brand;
+        const wchar_t* serial;
+    } cases[] = {{2, L"P1-51234"}, {3, L"P2-51234"}, {0, L"51234"}, {5, L"51234"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.brand);
+        instrument.SetBrand(c.brand);
+        dialog_.reset();
+        start();
+        EXPECT_EQ(instrument.GetSerialNumber(), c.serial);
+    }
+    instrument.SetBrand(brand);
+    instrument.SetOemProductPrefix(L"");
+    instrument.SetBoards({});
 }
 
 // A source of no data that notes, as the board loop connects it, how far

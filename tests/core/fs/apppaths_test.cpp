@@ -95,7 +95,7 @@ TEST_F(AppPathsTest, ProgramDirectorySplitRules)
     EXPECT_EQ(paths.data_dir, slash + L"/data");
 }
 
-TEST_F(AppPathsTest, ShippedPicturesAndCoefficientsComeFromTheAssetsFolderWhenNamed)
+TEST_F(AppPathsTest, ShippedPicturesCoefficientsAndTemplatesComeFromTheAssetsFolderWhenNamed)
 {
     const char* old = std::getenv("KR7_ASSETS");
     const std::string saved = old != nullptr ? old : "";
@@ -117,6 +117,7 @@ TEST_F(AppPathsTest, ShippedPicturesAndCoefficientsComeFromTheAssetsFolderWhenNa
         EXPECT_EQ(paths.bmp_dir, c.folder + L"/Bmp");
         EXPECT_EQ(paths.balancer_bmp_dir, c.folder + L"/Bmp/balancer");
         EXPECT_EQ(paths.coef_dir, c.folder + L"/KR7coef");
+        EXPECT_EQ(paths.report_template_dir, c.folder + L"/KR7template");
         // The rest stays with the program and the work folder.
         EXPECT_EQ(paths.program_dir, bin);
         EXPECT_EQ(paths.lang_dir, bin + L"/KR7lang");

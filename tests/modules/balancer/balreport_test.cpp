@@ -20,6 +20,8 @@
 #include "tests/modules/balancer/twoplanejob.h"
 #include "tests/support/fixtures.h"
 
+#include "kr7_test_paths.h"
+
 namespace k7700
 {
 namespace
@@ -230,6 +232,116 @@ TEST_F(BalReportTest, ReaderShowsTheReport)
                           "Correction Weight 1", "18 g, -150.0&deg;", "Init. Unbalance&amp;Quality",
                           "4.35 g&sdot;m, 11.4 &rArr; out of tolerance<br>"})
         EXPECT_NE(shown.find(e), std::string::npos) << e << "\n" << shown;
+}
+
+// The templates the program ships: one plane and two. Together they hold
+// every placeholder the report fills; a report written from each opens in
+// an RTF reader and shows the project's values: its runs, its trial and
+// correction weights with their angles, the unbalance and the effect of the
+// correction.
+TEST_F(BalReportTest, ShippedTemplatesMakeReportsAReaderShows)
+{
+    const fs::path shipped = (fs::path(KR7_FIXTURES_DIR) / "../../assets/KR7template").lexically_normal();
+    const std::string both =
+        kr7test::read_bytes(shipped / "bal1_templ.rtf") + kr7test::read_bytes(shipped / "bal2_templ.rtf");
+    for (const char* word : {"CAPTION",
+                             "REMOVE_TRIAL_VAL",
+                             "REMOVE_TRIAL",
+                             "BLADES_VAL",
+                             "BLADES",
+                             "NOTES",
+                             "NAME_VAL",
+                             "DATE_VAL",
+                             "PLANES_VAL",
+                             "SPEED_VAL",
+                             "TRIAL_MASS_VAL 0",
+                             "TRIAL_MASS_VAL 1",
+                             "ROTOR_MASS_VAL",
+                             "ROTOR_MASS",
+                             "CORRECTION_RADIUS_VAL&",
+                             "CORRECTION_RADIUS_VAL 2",
+                             "CORRECTION_RADIUS&",
+                             "CORRECTION_RADIUS 2",
+                             "OPERATING_SPEED_VAL",
+                             "OPERATING_SPEED",
+                             "QUALITY_GRADE_VAL",
+                             "QUALITY_GRADE",
+                             "MASS 1 0",
+                             "MASS 2 1",
+                             "RUN 0 0",
+                             "RUN 2 1",
+                             "EFFECT 2 0",
+                             "EFFECT 3 1",
+                             "NAME&",
+                             "DATE&",
+                             "PLANES&",
+                             "SPEED&",
+                             "UNBALANCE",
+                             "TRIAL_MASS&",
+                             "TRIAL_MASS 2",
+                             "TRIAL_RUN&",
+                             "TRIAL_RUN 2",
+                             "CORRECTION_MASS",
+                             "QUALITY_VAL_TOTAL 1",
+                             "QUALITY_VAL 2 1",
+                             "QUALITY&",
+                             "TEST_RUN",
+                             "TRIM_MASS 1",
+                             "TRIM_RUN 1",
+                             "BALANCED_BY",
+                             "REPORT_BY",
+                             "PLANE 2",
+                             "POINT 2",
+                             "VECTOR_CAPTION",
+                             "VECTOR 1",
+                             "VECTOR 2",
+                             "DF1_VAL",
+                             "DF2_VAL 1 1",
+                             "DF1&",
+                             "DF2 1 0"})
+        EXPECT_NE(both.find(std::string("$&") + word), std::string::npos) << word;
+
+    if (std::system("command -v unrtf >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "unrtf is not installed (scripts/setup installs it)";
+    struct Case {
+        int planes;
+        std::vector<const char*> shown;
+    };
+    const Case cases[] = {
+        // 20 g on plane 1 alone: the correction cancels its 18 g at 30 deg.
+        {1,
+         {"Balancing Report", "Planes", "1", "Initial Run", "16.2 mm/s RMS, +10.0&deg;", "Trial weight",
+          "20 g, +0.0&deg;", "Correction Weight 1", "18 g, -150.0&deg;", "Init. Unbalance&amp;Quality",
+          "Correction Run 1, Effect", "0.36 mm/s RMS, -10.0&deg;", "97.8%", "Correction Run 2, Effect",
+          "Not used"}},
+        // The two-plane job: 18 g and 11 g turned by 180 deg.
+        {2,
+         {"Balancing Report", "Planes", "2", "Trial weight in plane 2", "15 g, +90.0&deg;",
+          "17.3 mm/s RMS, -0.6&deg;", "16.2 mm/s RMS, +168.0&deg;", "Correction Weight 1",
+          "18 g, -150.0&deg;", "11 g, +40.0&deg;", "Correction Weight 2", "0.4 g, -170.0&deg;", "4.35 g",
+          "out of tolerance", "0.406 mm/s RMS, +1.6&deg;", "97.7%", "DF12 (measured)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planes);
+        const std::wstring name = c.planes == 1 ? L"one" : L"two";
+        ProjectBalancer job;
+        if (c.planes == 1)
+            ASSERT_NO_FATAL_FAILURE(make_one_plane_job(job, dir.path().wstring(), name));
+        else
+            ASSERT_NO_FATAL_FAILURE(make_two_plane_job(job, dir.path().wstring(), name));
+        BalReport report;
+        ASSERT_TRUE(report.Create(out.wstring(), &job, {(dir / "none").wstring(), shipped.wstring()}));
+        const std::string rtf = kr7test::read_bytes(to_utf8(report.ReportPath()));
+        EXPECT_EQ(rtf.find("$&"), std::string::npos);
+        EXPECT_TRUE(BracesBalance(rtf));
+        const fs::path html = dir / (to_utf8(name) + ".html");
+        const std::string command =
+            "unrtf --html '" + to_utf8(report.ReportPath()) + "' > '" + html.string() + "' 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string shown = DecodeNumericEntities(kr7test::read_bytes(html));
+        for (const char* e : c.shown)
+            EXPECT_NE(shown.find(e), std::string::npos) << e << "\n" << shown;
+    }
 }
 
 // A painter that colours each pixel by its position and the plane, and

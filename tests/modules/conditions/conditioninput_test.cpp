@@ -13,6 +13,7 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "modules/conditions/conditionreport.h"
 #include "online/sorvuvaluetree.h"
+#include "tests/support/sorvu_record.h"
 
 using namespace k7700;
 using SignalAnalysis::SorvuAnalyzerInterpreter;
@@ -27,19 +28,7 @@ constexpr int32_t kPointA = 11;
 constexpr int32_t kPointB = 12;
 constexpr int kUndefinedDirection = 2;
 
-// A used, valid record; warning 3.75 and danger 7.5 give the approach-
-// warning band 3.
-void set_record(DataBufferSorvu& buffer, SorvuFaultClass faultClass, double value, int32_t pointId)
-{
-    SorvuPointRecord& r = buffer.point.points[faultClass];
-    r.used = 1;
-    r.live.valid = 1;
-    r.live.live = value;
-    r.live.status = 0;
-    r.severity.warning = 3.75;
-    r.severity.danger = 7.5;
-    r.point_id = static_cast<uint32_t>(pointId);
-}
+using kr7test::set_sorvu_record;
 
 std::unique_ptr<DataBufferSorvu> point_buffer(int direction)
 {
@@ -81,15 +70,15 @@ Plant faulty_plant(double u, double m, double l, double o, int ndeDirection)
 {
     Plant plant;
     plant.nde = point_buffer(ndeDirection);
-    set_record(*plant.de, SORVU_MACHINE, 8.0, kPointA);
+    set_sorvu_record(*plant.de, SORVU_MACHINE, 8.0, kPointA);
     if (u > 0)
-        set_record(*plant.de, SORVU_UNBAL, u, kPointA);
+        set_sorvu_record(*plant.de, SORVU_UNBAL, u, kPointA);
     if (o > 0)
-        set_record(*plant.de, SORVU_OTHER, o, kPointA);
+        set_sorvu_record(*plant.de, SORVU_OTHER, o, kPointA);
     if (m > 0)
-        set_record(*plant.nde, SORVU_MISAL, m, kPointB);
+        set_sorvu_record(*plant.nde, SORVU_MISAL, m, kPointB);
     if (l > 0)
-        set_record(*plant.nde, SORVU_LOOS, l, kPointB);
+        set_sorvu_record(*plant.nde, SORVU_LOOS, l, kPointB);
     plant.Build();
     return plant;
 }
@@ -104,9 +93,9 @@ bool contains(const std::wstring& text, const std::wstring& part)
 TEST(ConditionInput, GathersTheWorstPointPerClassAndEveryPoint)
 {
     Plant plant;
-    set_record(*plant.de, SORVU_BEARING, 2.0, kPointA);
-    set_record(*plant.de, SORVU_MACHINE, 1.0, kPointA);
-    set_record(*plant.nde, SORVU_BEARING, 5.0, kPointB);
+    set_sorvu_record(*plant.de, SORVU_BEARING, 2.0, kPointA);
+    set_sorvu_record(*plant.de, SORVU_MACHINE, 1.0, kPointA);
+    set_sorvu_record(*plant.nde, SORVU_BEARING, 5.0, kPointB);
     plant.nde->point.points[SORVU_BEARING].live.status = 0x80;
     plant.Build();
 
@@ -147,7 +136,7 @@ TEST(ConditionInput, GathersTheWorstPointPerClassAndEveryPoint)
 TEST(ConditionInput, UnknownNodeGivesTheMissingInformationReport)
 {
     Plant plant;
-    set_record(*plant.de, SORVU_MACHINE, 1.0, kPointA);
+    set_sorvu_record(*plant.de, SORVU_MACHINE, 1.0, kPointA);
     plant.Build();
     EXPECT_EQ(plant.Report(99),
               L"Mechanical condition of the machine:\n"
@@ -208,9 +197,9 @@ TEST(ConditionInput, ReportOnTreesForEachKindOfFault)
 TEST(ConditionInput, BearingSectionFromThePoints)
 {
     Plant plant;
-    set_record(*plant.de, SORVU_MACHINE, 1.0, kPointA);
-    set_record(*plant.de, SORVU_BEARING, 8.0, kPointA); // slightly above danger
-    set_record(*plant.nde, SORVU_BEARING, 1.0, kPointB);
+    set_sorvu_record(*plant.de, SORVU_MACHINE, 1.0, kPointA);
+    set_sorvu_record(*plant.de, SORVU_BEARING, 8.0, kPointA); // slightly above danger
+    set_sorvu_record(*plant.nde, SORVU_BEARING, 1.0, kPointB);
     plant.Build();
     const std::wstring text = plant.Report(kMotor);
     EXPECT_TRUE(contains(text,

@@ -6,8 +6,10 @@
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/usb_key_board.h"
 #include "text/moduletexts.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/pages/screenservices.h"
 #include "ui/widgets/skin.h"
 #include "ui/widgets/softkeys.h"
 
@@ -267,6 +269,32 @@ TEST_P(Launcher, ReopenedLauncherFocusesTheLastModule)
     Open(first_moduls(13));
     EXPECT_EQ(launcher->FocusedIndex(), 10);
     EXPECT_EQ(launcher->CurrentPage(), 1u);
+}
+
+// The launcher taking the focus tells the key board (4, 1) while the board
+// reports the PC connected, and sends nothing while it does not.
+TEST_P(Launcher, TakingTheFocusWhileThePcIsConnectedSendsTheKeyBoardItsCommand)
+{
+    kr7test::SilentKeyBoard board;
+    UsbManager usb(board);
+    bool connected = false;
+    page_devices().usb = &usb;
+    page_devices().usbConnected = [&connected] { return connected; };
+    Open(first_moduls(3));
+    launcher->SetFocus();
+    gui::PumpMessages(false);
+    EXPECT_TRUE(usb.Commands().empty());
+
+    connected = true;
+    dialog->SetFocus();
+    launcher->SetFocus();
+    gui::PumpMessages(false);
+    using Commands = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(usb.Commands(), (Commands{{4, 1}}));
+    // The focus went on to an icon; moving between icons sends nothing more.
+    Press(VK_RIGHT);
+    EXPECT_EQ(usb.Commands(), (Commands{{4, 1}}));
+    page_devices() = PageDevices{};
 }
 
 TEST_P(Launcher, IconsFileHidesModules)

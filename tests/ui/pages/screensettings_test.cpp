@@ -22,6 +22,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/settime.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/usb_key_board.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/moduletexts.h"
@@ -73,17 +74,6 @@ std::wstring read_utf16(const fs::path& file)
             static_cast<wchar_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
     return text;
 }
-
-class NoKeys : public UsbKeyHost
-{
-  public:
-    bool LockState(uint16_t) override { return false; }
-    uint32_t SendKeys(const std::vector<KeyInput>& keys) override
-    {
-        return static_cast<uint32_t>(keys.size());
-    }
-    void PostUsbManager(uint32_t) override {}
-};
 
 // A page in a layout (key legend 0 or panel 2) over a settings store and
 // program folders in a temporary folder. Typed values come from `typed`;
@@ -264,7 +254,7 @@ TEST_F(SettingsTest, KeyboardBacklightIsSavedAndSentOnlyWhenItChanged)
         SCOPED_TRACE(c.name);
         fs::remove(dir / "KR7.cfg");
         GlobalConfig().SetPaths(wide(dir / "KR7.cfg"), wide(dir / "profiles"));
-        NoKeys host;
+        kr7test::SilentKeyBoard host;
         UsbManager usb(host);
         page_devices().usb = &usb;
         GlobalSettings().keyboardBacklight = false;

@@ -194,6 +194,45 @@ TEST_P(AnalyserBumpPoint, ANewBumpTestProjectIsAPointWithItsSettingsAndASpectrum
     EXPECT_EQ(gui::current_modal_window(), nullptr);
 }
 
+// With imperial units in the global settings the new bump test's settings
+// dialog starts from the imperial velocity and offers only the units of
+// that system, as the bump-test page's own dialog does.
+TEST_P(AnalyserBumpPoint, TheSettingsDialogTakesTheUnitsOfTheGlobalSettings)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    GlobalSettings().unitsType = 1;
+    CString unitLabel;
+    k7700::param_word_text(unitLabel, k7700::ParamWord::Unit);
+    std::wstring unit;
+    std::vector<std::wstring> offered;
+    TimedSteps add;
+    add.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_RETURN);
+    add.moveTo(SettingsRows, LabelOf, unitLabel.str());
+    add.then([&unit, &unitLabel] {
+        for (int i = 0; i < SettingsRows()->Count(); ++i)
+            if (SettingsRows()->Row(i)->label.str() == unitLabel.str())
+                unit = SettingsRows()->Row(i)->valueText.str();
+    });
+    add.key(VK_RIGHT);
+    add.when([] { return SettingsChoices() != nullptr; }).then([&offered] {
+        for (int i = 0; i < SettingsChoices()->Count(); ++i)
+            offered.push_back(SettingsChoices()->Row(i)->valueText.str());
+    });
+    add.key(VK_ESCAPE).key(VK_ESCAPE);
+    NewBumpTest(add, ScreenModulAnalyser::kNewBumpTestProject);
+    GlobalSettings().unitsType = 0;
+
+    EXPECT_EQ(unit.rfind(L"ips", 0), 0u) << sys::wide_to_utf8(unit);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_NE(std::find_if(offered.begin(), offered.end(),
+                           [](const std::wstring& u) { return u.rfind(L"ips", 0) == 0; }),
+              offered.end());
+    for (const std::wstring& u : offered)
+        EXPECT_EQ(u.find(L"m/s"), std::wstring::npos) << "a metric unit offered: " << sys::wide_to_utf8(u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserBumpPoint, ::testing::ValuesIn(uitest::kLayouts),
                          uitest::LayoutName);
 

@@ -261,8 +261,9 @@ class BalancingPage : public ::testing::TestWithParam<int>
         ASSERT_EQ(fan.Load(paths.balancer_dir, L"Fan"), 0);
         ASSERT_TRUE(fan.AppendRun());
         ASSERT_EQ(fan.Save(), 0);
-        // The report template the RTF report fills.
-        const fs::path templates(sys::wide_to_utf8(paths.report_template_dir));
+        // The report template the RTF report fills: the work folder's, which
+        // comes before the one the program ships.
+        const fs::path templates(sys::wide_to_utf8(k7700::GetTemplateDir()));
         fs::create_directories(templates);
         kr7test::write_bytes(templates / "bal2_templ.rtf",
                              "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n$&NAME_VAL&& $&PLANES_VAL&& "
