@@ -661,7 +661,17 @@ void Instrument::LoadSignalSources(const SignalSourcePlaces& places)
             m.SetGeneratorSource(name);
             break;
         case SOURCE_WAV:
-            SetWavSource(k7700::RecordWav::Open(name), name);
+            // A WAV file that cannot be played (damaged, gone) leaves the
+            // module on the board, as a source chosen in the list does:
+            // never a source without its reader.
+            if (std::shared_ptr<k7700::RecordWav> wav = k7700::RecordWav::Open(name)) {
+                SetWavSource(wav, name);
+            } else {
+                MainLog.LogFormat(
+                    0, L"Instrument: the WAV file \"%s\" cannot be opened; the board is the source",
+                    name.c_str());
+                m.SetBoardSource();
+            }
             break;
         case SOURCE_SOUND_CARD:
             m.soundCardDevice = read_int(section, L"id", m.soundCardDevice);
