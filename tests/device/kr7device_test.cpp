@@ -218,6 +218,21 @@ TEST_F(KR7DeviceTest, DamagedBlockIsCountedAndNeverUsed)
     }
 }
 
+// Six whole blocks of `header`'s layout holding the test tone, numbered
+// from 0: the data of a record.
+std::string six_tone_blocks(const k7700::RecordHeader& header)
+{
+    std::string data;
+    BlockContent content;
+    content.counts = tone_counts;
+    for (int n = 0; n < 6; ++n) {
+        content.number = static_cast<uint8_t>(n);
+        const std::vector<uint8_t> block = make_block(header, n * 8192u, content);
+        data.append(block.begin(), block.end());
+    }
+    return data;
+}
+
 // A record whose block is damaged (a block of zeros appended, as a power cut
 // leaves, or bytes over the header of a block) is measured up to that
 // block; the loop ends naming the record and the block for the user, and
@@ -256,14 +271,7 @@ TEST_F(KR7DeviceTest, ARecordIsPlayedUpToItsDamagedBlockAndNotStartedAgain)
         kr7test::TempDir dir;
         const std::filesystem::path folder = dir / "Damaged";
         std::filesystem::create_directories(folder);
-        std::string data;
-        BlockContent content;
-        content.counts = tone_counts;
-        for (int n = 0; n < 6; ++n) {
-            content.number = static_cast<uint8_t>(n);
-            const std::vector<uint8_t> block = make_block(header, n * 8192u, content);
-            data.append(block.begin(), block.end());
-        }
+        std::string data = six_tone_blocks(header);
         c.damage(data);
         kr7test::write_bytes(folder / "data", data);
         modul.sourceKind = SOURCE_RECORD;
@@ -297,15 +305,7 @@ TEST_F(KR7DeviceTest, ARecordThatCannotBeReadIsPlayedUpToThatBlockAndNotStartedA
     kr7test::TempDir dir;
     const std::filesystem::path folder = dir / "Unreadable";
     std::filesystem::create_directories(folder);
-    std::string data;
-    BlockContent content;
-    content.counts = tone_counts;
-    for (int n = 0; n < 6; ++n) {
-        content.number = static_cast<uint8_t>(n);
-        const std::vector<uint8_t> block = make_block(header, n * 8192u, content);
-        data.append(block.begin(), block.end());
-    }
-    kr7test::write_bytes(folder / "data", data);
+    kr7test::write_bytes(folder / "data", six_tone_blocks(header));
     const k7700::RecordPlayer::ReadHook failAtFourthBlock = [&](int fd, void* bytes,
                                                                 unsigned long count) -> long {
         if (::lseek(fd, 0, SEEK_CUR) + static_cast<off_t>(count) > 3 * blockSize) {
