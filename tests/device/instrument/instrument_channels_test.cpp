@@ -190,7 +190,11 @@ TEST_F(InstrumentChannelsTest, SignalSourcesFallBackToAStoredRecord)
         places.record = c.record;
         places.boardsFound = c.boards;
         instrument.GetModul(0)->SetMathSource();
-        instrument.LoadSignalSources(places);
+        const std::vector<std::wstring> unplayable = instrument.LoadSignalSources(places);
+        // The WAV file the settings name, for the user's box.
+        EXPECT_EQ(unplayable, std::string(c.settings).find("type=4") != std::string::npos
+                                  ? std::vector<std::wstring>{L"The WAV file \"none.wav\" cannot be opened."}
+                                  : std::vector<std::wstring>{});
         const ModulSettings& m = *instrument.GetModul(0);
         EXPECT_EQ(m.sourceKind, c.kind);
         if (c.name != nullptr) {
