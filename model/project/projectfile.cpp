@@ -368,8 +368,15 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
     // that no script was ever written with is a damaged first word as much
     // as a damaged item is: a whole previous version takes its place, and
     // without one nothing is moved.
-    if (first == kProjectOldVersion || (first == kProjectOtherVersion && !IsWholeScript(backup)))
+    if (first == kProjectOldVersion)
         return first;
+    if (first == kProjectOtherVersion && !IsWholeScript(backup)) {
+        MainLog.LogFormat(0,
+                          L"%s begins with a version no script is written with (damaged, or of another "
+                          L"program) and has no whole previous version; it is left as it is",
+                          script.c_str());
+        return first;
+    }
     if (first == STREAM_OPEN_FAILURE && exists(script)) {
         // The script is there but cannot be opened now (rights, a failing
         // disc): it may well be whole, so it is not set aside.

@@ -639,6 +639,7 @@ TEST_F(ProjectFile, ADamagedFirstWordGivesWayToAWholePreviousVersion)
             if (!backup.bytes.empty())
                 put("script.backup", backup.bytes);
             const bool rescued = backup.bytes == g1;
+            MainLogCapture log;
             // Opened twice: the second time finds what the first left.
             for (int opening = 1; opening <= 2; ++opening) {
                 SCOPED_TRACE(opening);
@@ -655,6 +656,11 @@ TEST_F(ProjectFile, ADamagedFirstWordGivesWayToAWholePreviousVersion)
                 }
             }
             EXPECT_EQ(bytes("script"), rescued ? g1 : broken);
+            // Said once for each opening that left it as it is.
+            EXPECT_EQ(
+                log.Count("script begins with a version no script is written with (damaged, or of another "
+                          "program) and has no whole previous version; it is left as it is"),
+                rescued ? 0 : 2);
             if (rescued) {
                 EXPECT_EQ(bytes("script.damaged"), broken);
                 EXPECT_FALSE(fs::exists(folder() / "script.backup"));
