@@ -118,6 +118,17 @@ class KR7DeviceTest : public ::testing::Test
         EXPECT_TRUE(device.InitWithSource(&modul, std::move(source)));
         return ref;
     }
+    // The record in `folder` as the module's source, played with restarts
+    // allowed, no block measured yet.
+    void BindRecord(const std::filesystem::path& folder, const k7700::RecordHeader& header)
+    {
+        modul.sourceKind = SOURCE_RECORD;
+        modul.recordPlayer = std::make_shared<k7700::RecordPlayer>();
+        ASSERT_TRUE(modul.recordPlayer->Open(folder.wstring(), header));
+        ASSERT_TRUE(device.InitWithSource(&modul, std::make_unique<SignalSourceRec>()));
+        device.restart = true;
+        device.blocks.clear();
+    }
 
     MainLogCapture log;
     sys::FakeClock clock;
@@ -274,12 +285,7 @@ TEST_F(KR7DeviceTest, ARecordIsPlayedUpToItsDamagedBlockAndNotStartedAgain)
         std::string data = six_tone_blocks(header);
         c.damage(data);
         kr7test::write_bytes(folder / "data", data);
-        modul.sourceKind = SOURCE_RECORD;
-        modul.recordPlayer = std::make_shared<k7700::RecordPlayer>();
-        ASSERT_TRUE(modul.recordPlayer->Open(folder.wstring(), header));
-        ASSERT_TRUE(device.InitWithSource(&modul, std::make_unique<SignalSourceRec>()));
-        device.restart = true;
-        device.blocks.clear();
+        BindRecord(folder, header);
         device.errors = 0;
 
         device.RunToEnd();
@@ -315,12 +321,7 @@ TEST_F(KR7DeviceTest, ARecordThatCannotBeReadIsPlayedUpToThatBlockAndNotStartedA
         return ::read(fd, bytes, count);
     };
     MainLogCapture caseLog;
-    modul.sourceKind = SOURCE_RECORD;
-    modul.recordPlayer = std::make_shared<k7700::RecordPlayer>();
-    ASSERT_TRUE(modul.recordPlayer->Open(folder.wstring(), header));
-    ASSERT_TRUE(device.InitWithSource(&modul, std::make_unique<SignalSourceRec>()));
-    device.restart = true;
-    device.blocks.clear();
+    BindRecord(folder, header);
     k7700::RecordPlayer::SetReadHook(&failAtFourthBlock);
     device.RunToEnd();
     k7700::RecordPlayer::SetReadHook(nullptr);
