@@ -9,11 +9,12 @@
 // crash-safe way as the writer does at the record's start and end
 // (BM_RawWriteSaves). The record writer's own forced flushes are those of
 // its crash-safe header and tail saves, at the start and at the end of a
-// record; it never flushes the data itself. Six a record: the header made
+// record; it never flushes the data itself. Seven a record: the header made
 // with the record folder (the file and the folder), the header rewritten
-// when writing begins (the file; its previous version is a second name of
-// it) and the clear tail of a fresh record beside it (one folder flush for
-// the renames), the tail at the end (the file and the folder).
+// when writing begins (the file), its previous version (a copy of its
+// bytes, the file) and the clear tail of a fresh record beside them (one
+// folder flush for the renames), the tail at the end (the file and the
+// folder).
 //
 // The goals' ratios come from pairs (bench/pairedruns.h): in every
 // iteration the writer's record and the raw write of the same bytes, one
@@ -234,15 +235,16 @@ bool raw_save(const std::filesystem::path& folder, const std::string& name, size
 // The same bytes written raw into the new folder `folder`; `flush` forces
 // both files to the disc before they are closed; `sizes` (when not null)
 // saves the header and the tail around them with the writer's flushes: the
-// header when the record is made and again when the writing starts, the
-// clear tail then (the folder flushed once for the two), the tail when the
-// writing ends. The failed step, or null.
+// header when the record is made and again when the writing starts with its
+// copy as the previous version, the clear tail then (the folder flushed once
+// for the three), the tail when the writing ends. The failed step, or null.
 const char* write_raw(const Blocks& b, const std::filesystem::path& folder, bool flush,
                       const SavedSizes* sizes)
 {
     std::filesystem::create_directories(folder);
     if (sizes != nullptr && !(raw_save(folder, "header", sizes->header) &&
-                              raw_save(folder, "header", sizes->header, true, false)))
+                              raw_save(folder, "header", sizes->header, true, false) &&
+                              raw_save(folder, "header.backup", sizes->header, true, false)))
         return "raw header save failed";
     const int data = ::open((folder / "data").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int preview = ::open((folder / "preview").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

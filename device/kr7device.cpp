@@ -701,8 +701,11 @@ bool KR7Device::InitLoop()
         if (!source_->GetBlock(chunk_, chunkLength_)) {
             // A stop that ended the wait for data is no failure of the board.
             if (!source_->IsTakingStopped()) {
+                NoteReadFailure();
                 NotifyFailure();
-                ResetBoardAfterFailure();
+                // Stored data needs no board reset and no wait for one.
+                if (!storedDataDamaged_)
+                    ResetBoardAfterFailure();
             }
             run_ = false;
             break;
@@ -743,8 +746,10 @@ void KR7Device::DataProcessing()
     while (run_ && !failed) {
         KickWatchdog();
         if (!source_->GetBlock(chunk_, chunkLength_)) {
-            if (!draining_)
+            if (!draining_) {
+                NoteReadFailure();
                 NotifyFailure();
+            }
             run_ = false;
             break;
         }
@@ -844,6 +849,17 @@ void KR7Device::SetHeadError()
     // here, with the place named to the user.
     MainLog.LogFormat(0, L"%s: %s", Name().c_str(), damage.c_str());
     status_->SetError(InstrumentStatus::ERROR_BLOCK_HEADER, true, damage);
+    restartAfterFailure_ = false;
+    storedDataDamaged_ = true;
+}
+
+void KR7Device::NoteReadFailure()
+{
+    std::wstring failure;
+    if (!source_->DescribeReadFailure(failure))
+        return;
+    MainLog.LogFormat(0, L"%s: %s", Name().c_str(), failure.c_str());
+    status_->SetError(InstrumentStatus::ERROR_READ, true, failure);
     restartAfterFailure_ = false;
     storedDataDamaged_ = true;
 }

@@ -241,6 +241,11 @@ class KR7Device
     // The status error of a block whose header failed its check; a source
     // that plays stored data names the block, and the loop ends for good.
     void SetHeadError();
+    // After the source gave no block: a source whose stored data could not
+    // be read sets the status error with its words, and the loop ends for
+    // good (the data are not at their end; playing them again would fail
+    // at the same place).
+    void NoteReadFailure();
     void ApplyInitWindow(uint64_t& windowed, uint64_t total);
     // What became of the block the handler just completed.
     enum BlockResult { BLOCK_FULL, BLOCK_PART, BLOCK_BAD_HEAD, BLOCK_ICP_STOP };

@@ -495,7 +495,10 @@ BOOL CKR7Dlg::OnInitDialog()
     places.commandLineRecord = CommandLineRecordPath();
     places.record = GlobalSettings().record;
     places.boardsFound = instrument.HasBoards();
-    instrument.LoadSignalSources(places);
+    // A stored signal of the settings that cannot be played is said, as
+    // when it is chosen in the list.
+    for (const std::wstring& unplayable : instrument.LoadSignalSources(places))
+        host_.msgOk(lang::Messages::Error(), unplayable.c_str());
     MainLog.LogFormat(-1, L"Signal source: %s (%u module(s), %hs)", instrument.GetSourceName().c_str(),
                       instrument.GetModulCount(), instrument.HasBoards() ? "boards found" : "no board");
     instrument.InitChannelsCnt(4, 4);

@@ -1,10 +1,14 @@
 #include "core/base/recordinfo.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 
 #include "core/io/block.h"
 #include "core/io/packed.h"
 #include "core/io/stream.h"
+#include "core/log/logger.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
 
 namespace k7700
@@ -149,10 +153,22 @@ RecordTail RecordTail::ReadFile(const std::wstring& path)
     RecordTail tail;
     const sys::LoadResult loaded = sys::safe_load_path(path, [&](const std::wstring& file) {
         StreamFile stream;
-        return stream.OpenRead(file) && tail.Read(stream);
+        // Nothing may follow the tail's block: the writer leaves nothing.
+        return stream.OpenRead(file) && tail.Read(stream) && stream.Tell() == stream.Size();
     });
-    if (!loaded.Ok())
+    if (!loaded.Ok()) {
         tail = Default();
+        // A missing or empty tail is what a recording cut before its first
+        // flush leaves: a clear tail, with nothing to say. Any other one is
+        // damaged and named.
+        std::error_code error;
+        if (loaded.error != ENOENT && std::filesystem::file_size(sys::wide_to_utf8(path), error) > 0 &&
+            !error)
+            MainLog.LogFormat(0,
+                              L"%s is damaged and has no whole previous version; the record is read with a "
+                              L"clear tail",
+                              path.c_str());
+    }
     return tail;
 }
 

@@ -275,8 +275,10 @@ class Instrument
     // record goes to the module its header names, a WAV file to module 0).
     // Without boards and with every module still on the board, the record
     // named by the setting (unless "live"), else the first playable record
-    // of the records folder, is played.
-    void LoadSignalSources(const SignalSourcePlaces& places);
+    // of the records folder, is played. A WAV file that cannot be opened
+    // leaves its module on the board; the result holds a text for each
+    // such file ("The WAV file "<name>" cannot be opened."), for the user.
+    std::vector<std::wstring> LoadSignalSources(const SignalSourcePlaces& places);
     // Every module on a WAV file without reader, then module 0 with `reader`
     // and the file's name (kept only with a reader).
     bool SetWavSource(const std::shared_ptr<k7700::RecordWav>& reader, const std::wstring& name = {});

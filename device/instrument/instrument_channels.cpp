@@ -618,12 +618,13 @@ void Instrument::SetSoundCardDevice(uint32_t modul, int32_t index)
         moduls_[modul].soundCardDevice = index;
 }
 
-void Instrument::LoadSignalSources(const SignalSourcePlaces& places)
+std::vector<std::wstring> Instrument::LoadSignalSources(const SignalSourcePlaces& places)
 {
     CloseSources();
+    std::vector<std::wstring> unplayable;
     if (!places.commandLineRecord.empty()) {
         OpenRecSource(places.recordsFolder, places.commandLineRecord, 1);
-        return;
+        return unplayable;
     }
     const std::wstring& file = places.settingsFile;
     // Names from the settings are records of the folder, never paths.
@@ -661,7 +662,18 @@ void Instrument::LoadSignalSources(const SignalSourcePlaces& places)
             m.SetGeneratorSource(name);
             break;
         case SOURCE_WAV:
-            SetWavSource(k7700::RecordWav::Open(name), name);
+            // A WAV file that cannot be played (damaged, gone) leaves the
+            // module on the board, as a source chosen in the list does:
+            // never a source without its reader.
+            if (std::shared_ptr<k7700::RecordWav> wav = k7700::RecordWav::Open(name)) {
+                SetWavSource(wav, name);
+            } else {
+                MainLog.LogFormat(
+                    0, L"Instrument: the WAV file \"%s\" cannot be opened; the board is the source",
+                    name.c_str());
+                unplayable.push_back(L"The WAV file \"" + name + L"\" cannot be opened.");
+                m.SetBoardSource();
+            }
             break;
         case SOURCE_SOUND_CARD:
             m.soundCardDevice = read_int(section, L"id", m.soundCardDevice);
@@ -678,16 +690,17 @@ void Instrument::LoadSignalSources(const SignalSourcePlaces& places)
         }
     }
     if (places.boardsFound || !IsAllBoard())
-        return;
+        return unplayable;
     // No board: a stored record keeps the measuring modules going.
     if (places.record != L"live" && open_record(places.record))
-        return;
+        return unplayable;
     k7700::DirEntries entries;
     k7700::list_dir(entries, places.recordsFolder, L"*");
     for (const auto& entry : entries) {
         if (OpenRecSource(places.recordsFolder, entry.cFileName, 1))
-            return;
+            return unplayable;
     }
+    return unplayable;
 }
 
 bool Instrument::SetWavSource(const std::shared_ptr<k7700::RecordWav>& reader, const std::wstring& name)

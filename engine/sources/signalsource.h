@@ -150,6 +150,11 @@ class SignalSource
     // would fail at the same place at every start, so the measuring loop
     // does not start it again. False for a live source.
     virtual bool DescribeDamagedBlock(std::wstring& /*text*/) { return false; }
+    // A source that plays stored data whose reading failed (a read error,
+    // not the end of the data): the text that names its file, the block it
+    // could not read and the system's cause (true). The data are not at
+    // their end, and the loop does not start the source again.
+    virtual bool DescribeReadFailure(std::wstring& /*text*/) { return false; }
 
     // Binds the module's status object (may be null).
     void SetListener(InstrumentStatus* listener) { listener_ = listener; }

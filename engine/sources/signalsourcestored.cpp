@@ -5,6 +5,7 @@
 #include "model/buffer/recordplayer.h"
 #include "model/buffer/wavfile.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/winerror.h"
 
 // ------------------------------------------------ shared
 
@@ -68,6 +69,11 @@ bool SignalSourceStored::ReadBlock(uint8_t* buffer, uint32_t length)
 {
     if (ReadFromReader(buffer, length))
         return true;
+    // A read error is no end of the data: the play stops with it.
+    if (ReaderFailed()) {
+        SetReadError();
+        return false;
+    }
     if (!IsRepeat()) {
         SetEndOfData();
         return false;
@@ -117,24 +123,45 @@ bool SignalSourceRec::GetBlock(const uint8_t*& block, uint32_t& length)
     return true;
 }
 
-bool SignalSourceRec::DescribeDamagedBlock(std::wstring& text)
+std::wstring SignalSourceRec::StopText(const wchar_t* what, int64_t block, const std::wstring& cause) const
 {
-    if (!player_)
-        return false;
     // The record is the folder of its "data" file.
     std::wstring record = player_->GetDataPath();
     const size_t dataAt = record.find_last_of(L'/');
     record.resize(dataAt == std::wstring::npos ? 0 : dataAt);
     record.erase(0, record.find_last_of(L'/') + 1);
-    text = sys::wformat(L"Record \"%s\" is damaged at block %lld of %lld; measured up to the block before it",
-                        record.c_str(), static_cast<long long>(takenBlock_ + 1),
-                        static_cast<long long>(player_->GetLastBlock() + 1));
+    // Stopped at the first block, nothing of the record was played.
+    return sys::wformat(L"Record \"%s\" %s at block %lld of %lld%s; %s", record.c_str(), what,
+                        static_cast<long long>(block + 1),
+                        static_cast<long long>(player_->GetLastBlock() + 1),
+                        cause.empty() ? L"" : (L" (" + cause + L")").c_str(),
+                        block == 0 ? L"nothing was measured" : L"measured up to the block before it");
+}
+
+bool SignalSourceRec::DescribeDamagedBlock(std::wstring& text)
+{
+    if (!player_)
+        return false;
+    text = StopText(L"is damaged", takenBlock_, std::wstring());
+    return true;
+}
+
+bool SignalSourceRec::DescribeReadFailure(std::wstring& text)
+{
+    const int error = readFailure_;
+    if (!player_ || error == 0)
+        return false;
+    text = StopText(L"could not be read", failedBlock_, sys::system_error_text(sys::win32_from_errno(error)));
     return true;
 }
 
 bool SignalSourceRec::OpenReader(int32_t preRoll)
 {
-    return player_->StartReading(preRoll > 0 ? static_cast<uint32_t>(preRoll) : 0u);
+    readFailure_ = 0;
+    if (!player_->StartReading(preRoll > 0 ? static_cast<uint32_t>(preRoll) : 0u))
+        return false;
+    readBlock_ = player_->GetPosition();
+    return true;
 }
 
 void SignalSourceRec::CloseReader()
@@ -145,12 +172,23 @@ void SignalSourceRec::CloseReader()
 
 bool SignalSourceRec::ReadFromReader(uint8_t* buffer, uint32_t length)
 {
-    return length == player_->GetBlockSize() && player_->ReadBlock(buffer, length);
+    if (length != player_->GetBlockSize())
+        return false;
+    if (player_->ReadBlock(buffer, length)) {
+        ++readBlock_;
+        return true;
+    }
+    if (const int error = player_->ReadError(); error != 0) {
+        failedBlock_ = readBlock_;
+        readFailure_ = error;
+    }
+    return false;
 }
 
 void SignalSourceRec::RewindReader()
 {
     player_->RewindData();
+    readBlock_ = 0;
 }
 
 uint32_t SignalSourceRec::ReaderBlockLength() const

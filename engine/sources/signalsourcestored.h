@@ -5,8 +5,10 @@
 // settings hold the reader, which the source borrows. Both readers deliver
 // the boards' block layout, so everything downstream is as for a board.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/sources/signalsource.h"
 
@@ -45,6 +47,9 @@ class SignalSourceStored : public SignalSource
     virtual bool ReadFromReader(uint8_t* buffer, uint32_t length) = 0;
     virtual void RewindReader() = 0;
     virtual uint32_t ReaderBlockLength() const = 0;
+    // Whether the last failed ReadFromReader met a read error rather than
+    // the end of the data.
+    virtual bool ReaderFailed() const { return false; }
 
     bool ReadBlock(uint8_t* buffer, uint32_t length) override;
     bool OnReadingStart() override { return true; }
@@ -67,6 +72,10 @@ class SignalSourceRec : public SignalSourceStored
     // "Record "<name>" is damaged at block <n> of <count>; ...", the block
     // last taken counted from 1.
     bool DescribeDamagedBlock(std::wstring& text) override;
+    // "Record "<name>" could not be read at block <n> of <count> (<cause>);
+    // ...", the block whose read failed counted from 1. At block 1 either
+    // text ends "nothing was measured".
+    bool DescribeReadFailure(std::wstring& text) override;
 
   protected:
     bool HasReader() const override { return player_ != nullptr; }
@@ -75,12 +84,22 @@ class SignalSourceRec : public SignalSourceStored
     bool ReadFromReader(uint8_t* buffer, uint32_t length) override;
     void RewindReader() override;
     uint32_t ReaderBlockLength() const override;
+    bool ReaderFailed() const override { return readFailure_ != 0; }
 
   private:
+    // The words of a play that stopped at `block` (from 0) for `what`, with
+    // the system's cause where there is one.
+    std::wstring StopText(const wchar_t* what, int64_t block, const std::wstring& cause) const;
+
     std::shared_ptr<k7700::RecordPlayer> player_;
     // The play position of the block GetBlock handed out last (the loop
     // thread's).
     int64_t takenBlock_ = 0;
+    // The block the reading thread reads next, and the errno of a read that
+    // failed (0: none) with the block it failed at.
+    int64_t readBlock_ = 0;
+    std::atomic<int> readFailure_{0};
+    std::atomic<int64_t> failedBlock_{0};
 };
 
 class SignalSourceWav : public SignalSourceStored

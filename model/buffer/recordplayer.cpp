@@ -1,8 +1,13 @@
 #include "model/buffer/recordplayer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "core/base/helpers.h"
 #include "core/fs/filesystem.h"
@@ -19,6 +24,28 @@ namespace
 std::filesystem::path to_path(const std::wstring& path)
 {
     return std::filesystem::path(sys::wide_to_utf8(path));
+}
+
+std::atomic<const RecordPlayer::ReadHook*> read_hook{nullptr};
+
+// Fills `size` bytes from `fd`: the bytes read (fewer only at the end of
+// the file), or -1 with errno set when a read fails.
+long read_fully(int fd, uint8_t* destination, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const RecordPlayer::ReadHook* hook = read_hook.load();
+        const long n = hook != nullptr ? (*hook)(fd, destination + done, size - done)
+                                       : static_cast<long>(::read(fd, destination + done, size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<long>(done);
 }
 
 } // namespace
@@ -90,12 +117,11 @@ void RecordPlayer::Close()
 
 bool RecordPlayer::StartReading(uint32_t back)
 {
-    data_.close();
-    data_.clear();
+    StopReading();
     if (dataPath_.empty())
         return false;
-    data_.open(to_path(dataPath_), std::ios::binary);
-    if (!data_)
+    data_ = ::open(to_path(dataPath_).c_str(), O_RDONLY | O_CLOEXEC);
+    if (data_ < 0)
         return false;
     idle_ = false;
     std::lock_guard lock(positionLock_);
@@ -109,30 +135,41 @@ bool RecordPlayer::StartReading(uint32_t back)
         position_ = 0;
     savedStart_ = position_;
     position_ = std::max<int64_t>(0, position_ - static_cast<int64_t>(back));
-    data_.seekg(static_cast<std::streamoff>(static_cast<uint64_t>(position_) * blockSize_));
+    ::lseek(data_, static_cast<off_t>(static_cast<uint64_t>(position_) * blockSize_), SEEK_SET);
     positionSet_ = false;
     return true;
 }
 
 void RecordPlayer::StopReading()
 {
-    data_.close();
-    data_.clear();
+    if (data_ >= 0)
+        ::close(data_);
+    data_ = -1;
+    readError_ = 0;
     idle_ = true;
 }
 
 bool RecordPlayer::ReadBlock(uint8_t* destination, size_t size)
 {
-    if (!data_.is_open())
+    readError_ = 0;
+    if (data_ < 0)
         return false;
-    return static_cast<bool>(
-        data_.read(reinterpret_cast<char*>(destination), static_cast<std::streamsize>(size)));
+    const long n = read_fully(data_, destination, size);
+    if (n < 0)
+        readError_ = errno != 0 ? errno : EIO;
+    return n >= 0 && static_cast<size_t>(n) == size;
 }
 
 void RecordPlayer::RewindData()
 {
-    data_.clear();
-    data_.seekg(0);
+    readError_ = 0;
+    if (data_ >= 0)
+        ::lseek(data_, 0, SEEK_SET);
+}
+
+void RecordPlayer::SetReadHook(const ReadHook* hook)
+{
+    read_hook = hook;
 }
 
 void RecordPlayer::NextBlock()

@@ -24,7 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,8 +73,12 @@ class RecordPlayer
     bool StartReading(uint32_t back);
     void StopReading();
     // The next BlockSize() bytes; false at the end of the data or on a read
-    // error (the caller rewinds).
+    // error, which ReadError tells apart.
     bool ReadBlock(uint8_t* destination, size_t size);
+    // The errno of the read that made the last ReadBlock fail: a record
+    // that cannot be read further is not at its end. 0 when the data ended
+    // there, or when the last ReadBlock did not fail.
+    int ReadError() const { return readError_; }
     void RewindData();
     // position + 1; after the last block, 0.
     void NextBlock();
@@ -131,6 +135,12 @@ class RecordPlayer
     const std::wstring& GetDataPath() const { return dataPath_; }
     const std::wstring& GetPreviewPath() const { return previewPath_; }
 
+    // Test hook: when set, every read of a record's data goes through it
+    // instead of read(2); it returns the bytes read or -1 with errno set.
+    // Not owned; null removes it.
+    using ReadHook = std::function<long(int fd, void* data, unsigned long count)>;
+    static void SetReadHook(const ReadHook* hook);
+
   private:
     RecordHeader header_;
     RecordHeader playHeader_;
@@ -140,7 +150,8 @@ class RecordPlayer
     uint64_t blockSize_ = 0;
     bool headerFirst_ = false;
     int64_t lastBlock_ = -1;
-    std::ifstream data_;
+    int data_ = -1; // the data file while a reading runs
+    std::atomic<int> readError_{0};
     std::atomic<bool> idle_{true};
     std::atomic<int32_t> stopMode_{RECORD_CONTINUE};
     mutable std::mutex positionLock_;

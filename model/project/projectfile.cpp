@@ -363,8 +363,20 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
     const std::wstring script = GetScriptPath();
     last_load_ = ScriptLoad::Whole;
     const int32_t first = ReadScript(script);
-    if (first == kProjectOtherVersion || first == kProjectOldVersion)
+    const std::wstring backup = with(script, kScriptBackupSuffix);
+    // A script of the older format goes to the converter. A version word
+    // that no script was ever written with is a damaged first word as much
+    // as a damaged item is: a whole previous version takes its place, and
+    // without one nothing is moved.
+    if (first == kProjectOldVersion)
         return first;
+    if (first == kProjectOtherVersion && !IsWholeScript(backup)) {
+        MainLog.LogFormat(0,
+                          L"%s begins with a version no script is written with (damaged, or of another "
+                          L"program) and has no whole previous version; it is left as it is",
+                          script.c_str());
+        return first;
+    }
     if (first == STREAM_OPEN_FAILURE && exists(script)) {
         // The script is there but cannot be opened now (rights, a failing
         // disc): it may well be whole, so it is not set aside.
@@ -377,7 +389,6 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
     // read is damaged as much as one that cannot be read at all. One whose
     // items can be read gives way only to a whole previous version; without
     // one, the items that can be read are loaded from it as it stands.
-    const std::wstring backup = with(script, kScriptBackupSuffix);
     if (first == kProjectOk && !IsWholeScript(backup)) {
         KeepDamagedScript(script);
         MainLog.LogFormat(0,
@@ -391,7 +402,11 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
     // The rescue: the damaged script is set aside under a name of its own
     // (never over a damaged copy kept before), the previous version takes
     // its place and is read. Where the rescue cannot start, the items of
-    // the first reading stay, and the project is not open.
+    // the first reading stay, and the project is not open. Without a
+    // previous version there is nothing to put back: the script stays where
+    // it is, so the project keeps its place in the list and its result.
+    if (!is_file(backup))
+        return first;
     if (exists(script) && sys::set_aside_damaged(script, &kept_damaged_) != 0)
         return first;
     if (sys::rename_synced(backup, script) != 0)

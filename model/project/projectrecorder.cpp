@@ -406,9 +406,9 @@ int32_t ProjectRecorder::BeginWrite(const RecordHeader& header, const FILETIME& 
         return stream_code(preview_);
     // The previous version of "header" is this recording's header too, so
     // that a fall-back from a damaged header gives back this recording's
-    // layout, not the description the folder had before: a second name of
-    // the header just flushed (the folder flush below makes it durable), or
-    // on a file system without second names a flushed copy.
+    // layout, not the description the folder had before: a flushed copy of
+    // the header's bytes (the folder flush below makes its name durable),
+    // or where that copy cannot be made, the header written again.
     int32_t headerCode = CreateHeader({true, false});
     if (headerCode == 0 && sys::keep_as_previous(RecordFile(kRecordHeaderName)) != 0)
         headerCode =

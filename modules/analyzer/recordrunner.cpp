@@ -114,6 +114,8 @@ const wchar_t* RecordRunner::ErrorText(int32_t code)
         return L"Project is used by another record run";
     case kRecordDamaged:
         return L"Record is damaged";
+    case kRecordUnreadable:
+        return L"Record could not be read";
     default:
         return L"Unknown error";
     }
@@ -122,8 +124,9 @@ const wchar_t* RecordRunner::ErrorText(int32_t code)
 void RecordRunner::SetError(int32_t code, const std::wstring& cause)
 {
     error_ = code;
-    // A damaged record's message is the line that names the record and the block.
-    message_ = code == kRecordDamaged && !damage_.empty() ? damage_ : std::wstring(ErrorText(code));
+    // A damaged or unreadable record's message is the line that names the
+    // record and the block.
+    message_ = code == damageCode_ && !damage_.empty() ? damage_ : std::wstring(ErrorText(code));
     if (!cause.empty())
         message_ += L": " + cause;
     MainLog.LogFormat(0, L"Engine error: %s", message_.c_str());
@@ -189,7 +192,15 @@ void RecordRunner::OpenProject()
     int error = 0;
     std::vector<CString> errors;
     if (!analyzer_->OpenProject(folder.GetString(), name.GetString(), &error, &errors)) {
-        SetError(kProjectNotOpened);
+        // The cause the opening met, its lines joined.
+        std::wstring cause;
+        for (const CString& text : errors) {
+            std::wstring line = text.str();
+            for (size_t at = line.find(L'\n'); at != std::wstring::npos; at = line.find(L'\n', at))
+                line.replace(at, 1, L": ");
+            cause += (cause.empty() ? L"" : L": ") + line;
+        }
+        SetError(kProjectNotOpened, cause);
         return;
     }
     MainLog.Log(0, L"OpenProject OK");
@@ -289,10 +300,15 @@ void RecordRunner::MeasLoop()
     // damaged) measured nothing: the run fails rather than save empty cells.
     bool setupFailed = false;
     for (const std::shared_ptr<InstrumentStatus>& status : engine_->GetModuls()) {
-        // A damaged block of the record ended the measuring: what came
-        // before it is saved, and the run then fails naming the block.
-        if (status->GetErrorCode() == InstrumentStatus::ERROR_BLOCK_HEADER && damage_.empty())
+        // A damaged block of the record, or one that could not be read,
+        // ended the measuring: what came before it is saved, and the run
+        // then fails naming the block.
+        const int32_t error = status->GetErrorCode();
+        if ((error == InstrumentStatus::ERROR_BLOCK_HEADER || error == InstrumentStatus::ERROR_READ) &&
+            damage_.empty()) {
             damage_ = status->GetErrorText();
+            damageCode_ = error == InstrumentStatus::ERROR_READ ? kRecordUnreadable : kRecordDamaged;
+        }
         if (status->GetErrorCode() != InstrumentStatus::ERROR_UTILS)
             continue;
         MainLog.LogFormat(0, L"%s: set-up error: %s", status->GetName().c_str(),
@@ -324,5 +340,5 @@ void RecordRunner::ReportDamage()
 {
     if (damage_.empty())
         return;
-    SetError(kRecordDamaged);
+    SetError(damageCode_);
 }

@@ -42,6 +42,9 @@ class RecordRunner
         // measured and saved (13 is the program's exit code without a
         // display).
         kRecordDamaged = 14,
+        // The record could not be read at a block (a read error, not its
+        // end): the whole blocks before it were measured and saved.
+        kRecordUnreadable = 15,
     };
 
     // The instrument whose modules play the record (the program's one
@@ -59,8 +62,8 @@ class RecordRunner
     bool IsEndOfRecord() const { return endOfRecord_; }
     // The text of a code ("Unknown error" off the table).
     static const wchar_t* ErrorText(int32_t code);
-    // What the run failed with: the text of its code (for a damaged record
-    // the line that names the record and the block), and after ": " the
+    // What the run failed with: the text of its code (for a damaged or
+    // unreadable record the line that names the record and the block), and after ": " the
     // cause the failing step met when the system named one ("Data could not
     // be saved: There is not enough space on the disk."). Empty without a
     // failure.
@@ -90,8 +93,10 @@ class RecordRunner
     int32_t error_ = kNoError;
     std::wstring message_;
     bool endOfRecord_ = false;
-    // What the record's source said of a damaged block; empty for none.
+    // What the record's source said of a damaged block or of a block it
+    // could not read, and the code the run ends with for it; empty for none.
     std::wstring damage_;
+    int32_t damageCode_ = kNoError;
     Instrument* instrument_;
     CString recorderFolder_;
     // Held from the opening of the project to the end of the run.

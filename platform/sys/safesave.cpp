@@ -1,6 +1,7 @@
 #include "platform/sys/safesave.h"
 
 #include "platform/sys/codepage.h"
+#include "platform/sys/wholefile.h"
 #include "platform/sys/winerror.h"
 
 #include <atomic>
@@ -303,21 +304,18 @@ SaveResult save_protocol(const std::wstring& path, const std::string& bytes, con
 int keep_as_previous(const std::wstring& path)
 {
     const std::filesystem::path target = resolve_link(to_path(path));
-    const std::filesystem::path previous = target.string() + wide_to_utf8(kPreviousSuffix);
-    // Under a fresh name of the previous version first, so that a second
-    // name left by a killed process is removed as its stale fresh file.
-    std::filesystem::path fresh;
-    int err = make_fresh(previous, fresh, [&target](const std::filesystem::path& name) {
-        return ::link(target.c_str(), name.c_str()) == 0 ? 0 : errno;
-    });
-    if (err != 0)
+    const std::wstring targetWide = utf8_to_wide(target.string());
+    // A copy of the bytes, never a second name of the same file: damage
+    // done to the file in place (a partial overwrite, a bad sector) must
+    // not reach its previous version.
+    std::string bytes;
+    if (const int err = read_whole_file(targetWide, bytes); err != 0)
         return err;
-    if (::rename(fresh.c_str(), previous.c_str()) != 0)
-        err = errno;
-    // Gone after the rename, unless the previous version was this very file
-    // already (the rename then changes nothing) or the rename failed.
-    ::unlink(fresh.c_str());
-    return err;
+    SaveOptions options;
+    options.keepPrevious = false;
+    options.flushFolder = false;
+    const SaveResult saved = save_protocol(targetWide + kPreviousSuffix, bytes, options);
+    return saved.Ok() ? 0 : saved.error != 0 ? saved.error : EIO;
 }
 
 SaveResult safe_save(const std::wstring& path, const std::string& bytes, const SaveOptions& options)

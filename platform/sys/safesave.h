@@ -5,7 +5,8 @@
 // A save writes the new content into a fresh file in the target's folder
 // (hidden name ".<name>.tmp<pid>_<n>"), flushes it to the disc, hands it to
 // the caller's check, keeps the previous file as "<name>.backup" (a second
-// name of the same file, so the target never goes missing), renames the
+// name of the replaced file, so the target never goes missing; the target
+// then takes the fresh file, so the two are never the same), renames the
 // fresh file over the target and flushes the folder. Whatever moment the
 // process dies at, the target holds either its old or its new content; a
 // save that fails removes its fresh file and leaves the target as it was.
@@ -113,14 +114,12 @@ LoadResult safe_load_path(const std::wstring& path,
                           uint64_t limit = kWholeFileLimit);
 
 // Makes the file `path` holds now its own previous version too:
-// "<name>.backup" becomes a second name of that very file, set in one step
-// (the second name is made under a fresh hidden name, then renamed over the
-// previous version), so the previous version is whole at every moment.
-// Nothing is flushed: the caller's next folder flush makes it durable. A
-// saved file is only ever replaced, never written in place, so the two
-// names keep the same content. 0, or the errno of the failed call (EPERM
-// or ENOTSUP: a file system without second names, the caller then saves a
-// copy).
+// "<name>.backup" becomes a copy of its bytes (never a second name of the
+// same file, which damage done to the file in place would reach), written
+// whole and flushed under a fresh name, then renamed over the previous
+// version, so the previous version is whole at every moment. The folder is
+// not flushed: the caller's next folder flush makes the rename durable.
+// 0, or the errno of the failed read, write or rename.
 int keep_as_previous(const std::wstring& path);
 
 // Called after a load fell back to the previous version of `path`, with the

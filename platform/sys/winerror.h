@@ -36,6 +36,7 @@ constexpr uint32_t ERROR_NOT_OWNER = 288;
 constexpr uint32_t ERROR_OPERATION_ABORTED = 995;
 constexpr uint32_t ERROR_IO_DEVICE = 1117;
 constexpr uint32_t ERROR_TIMEOUT = 1460;
+constexpr uint32_t ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 uint32_t GetLastError();
 void SetLastError(uint32_t code);

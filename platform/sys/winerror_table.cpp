@@ -35,6 +35,8 @@ constexpr ErrnoMapping kErrnoMappings[] = {
     {EXDEV, ERROR_NOT_SAME_DEVICE},
     {ETIMEDOUT, ERROR_TIMEOUT},
     {EIO, ERROR_IO_DEVICE},
+    // Too many levels of symbolic links (a link loop).
+    {ELOOP, ERROR_CANT_RESOLVE_FILENAME},
 };
 
 // The system's English messages of the codes the program meets.
@@ -69,6 +71,7 @@ constexpr ErrorText kErrorTexts[] = {
     {995, L"The I/O operation has been aborted because of either a thread exit or an application request."},
     {1117, L"The request could not be performed because of an I/O device error."},
     {1460, L"This operation returned because the timeout period expired."},
+    {1921, L"The name of the file cannot be resolved by the system."},
 };
 
 } // namespace

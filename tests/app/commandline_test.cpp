@@ -391,6 +391,9 @@ TEST(CommandLineProgram, EachExitCodeOnceInTheHelpAndOneVersionText)
         {RecordRunner::kProjectInUse, "record run: the project is used by another record run"},
         {RecordRunner::kRecordDamaged,
          "record run: the record is damaged at a block; the blocks before it were measured and saved"},
+        {RecordRunner::kRecordUnreadable,
+         "record run: a block of the record could not be read (a read error); "
+         "the blocks before it were measured and saved"},
         {kExitWorkFolderUnusable, "the work folder cannot be made or written"},
         {kExitNoDisplay, "no display to open the instrument window on"},
         {kExitUsage, "a command line not understood"},

@@ -22,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "kr7_test_paths.h"
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -114,6 +117,17 @@ class KR7DeviceTest : public ::testing::Test
         ChunkSource& ref = *source;
         EXPECT_TRUE(device.InitWithSource(&modul, std::move(source)));
         return ref;
+    }
+    // The record in `folder` as the module's source, played with restarts
+    // allowed, no block measured yet.
+    void BindRecord(const std::filesystem::path& folder, const k7700::RecordHeader& header)
+    {
+        modul.sourceKind = SOURCE_RECORD;
+        modul.recordPlayer = std::make_shared<k7700::RecordPlayer>();
+        ASSERT_TRUE(modul.recordPlayer->Open(folder.wstring(), header));
+        ASSERT_TRUE(device.InitWithSource(&modul, std::make_unique<SignalSourceRec>()));
+        device.restart = true;
+        device.blocks.clear();
     }
 
     MainLogCapture log;
@@ -215,6 +229,21 @@ TEST_F(KR7DeviceTest, DamagedBlockIsCountedAndNeverUsed)
     }
 }
 
+// Six whole blocks of `header`'s layout holding the test tone, numbered
+// from 0: the data of a record.
+std::string six_tone_blocks(const k7700::RecordHeader& header)
+{
+    std::string data;
+    BlockContent content;
+    content.counts = tone_counts;
+    for (int n = 0; n < 6; ++n) {
+        content.number = static_cast<uint8_t>(n);
+        const std::vector<uint8_t> block = make_block(header, n * 8192u, content);
+        data.append(block.begin(), block.end());
+    }
+    return data;
+}
+
 // A record whose block is damaged (a block of zeros appended, as a power cut
 // leaves, or bytes over the header of a block) is measured up to that
 // block; the loop ends naming the record and the block for the user, and
@@ -245,7 +274,7 @@ TEST_F(KR7DeviceTest, ARecordIsPlayedUpToItsDamagedBlockAndNotStartedAgain)
              for (size_t i = 0; i < 16; ++i)
                  data[blockSize - 16 + i] = static_cast<char>(0x5A ^ (i * 29));
          },
-         0, "Record \"Damaged\" is damaged at block 1 of 6; measured up to the block before it"},
+         0, "Record \"Damaged\" is damaged at block 1 of 6; nothing was measured"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,22 +282,10 @@ TEST_F(KR7DeviceTest, ARecordIsPlayedUpToItsDamagedBlockAndNotStartedAgain)
         kr7test::TempDir dir;
         const std::filesystem::path folder = dir / "Damaged";
         std::filesystem::create_directories(folder);
-        std::string data;
-        BlockContent content;
-        content.counts = tone_counts;
-        for (int n = 0; n < 6; ++n) {
-            content.number = static_cast<uint8_t>(n);
-            const std::vector<uint8_t> block = make_block(header, n * 8192u, content);
-            data.append(block.begin(), block.end());
-        }
+        std::string data = six_tone_blocks(header);
         c.damage(data);
         kr7test::write_bytes(folder / "data", data);
-        modul.sourceKind = SOURCE_RECORD;
-        modul.recordPlayer = std::make_shared<k7700::RecordPlayer>();
-        ASSERT_TRUE(modul.recordPlayer->Open(folder.wstring(), header));
-        ASSERT_TRUE(device.InitWithSource(&modul, std::make_unique<SignalSourceRec>()));
-        device.restart = true;
-        device.blocks.clear();
+        BindRecord(folder, header);
         device.errors = 0;
 
         device.RunToEnd();
@@ -282,6 +299,46 @@ TEST_F(KR7DeviceTest, ARecordIsPlayedUpToItsDamagedBlockAndNotStartedAgain)
         device.StopMeasLoop();
         modul.recordPlayer->Close();
     }
+}
+
+// A read of the record's data that fails (a bad sector) is no end of the
+// record: the loop ends at that block with the system's cause for the
+// user, the source is not finished, and the record is not played again.
+TEST_F(KR7DeviceTest, ARecordThatCannotBeReadIsPlayedUpToThatBlockAndNotStartedAgain)
+{
+    const k7700::RecordHeader header = make_header(2, 65536);
+    const auto blockSize = static_cast<off_t>(header.GetBlockSize());
+    kr7test::TempDir dir;
+    const std::filesystem::path folder = dir / "Unreadable";
+    std::filesystem::create_directories(folder);
+    kr7test::write_bytes(folder / "data", six_tone_blocks(header));
+    const k7700::RecordPlayer::ReadHook failAtFourthBlock = [&](int fd, void* bytes,
+                                                                unsigned long count) -> long {
+        if (::lseek(fd, 0, SEEK_CUR) + static_cast<off_t>(count) > 3 * blockSize) {
+            errno = EIO;
+            return -1;
+        }
+        return ::read(fd, bytes, count);
+    };
+    MainLogCapture caseLog;
+    BindRecord(folder, header);
+    k7700::RecordPlayer::SetReadHook(&failAtFourthBlock);
+    device.RunToEnd();
+    k7700::RecordPlayer::SetReadHook(nullptr);
+
+    const std::string text =
+        "Record \"Unreadable\" could not be read at block 4 of 6 (The request could not be "
+        "performed because of an I/O device error.); measured up to the block before it";
+    // Two blocks settle the filters; the third is measured.
+    EXPECT_EQ(device.blocks.size(), 1u);
+    EXPECT_EQ(device.Status().GetErrorCode(), InstrumentStatus::ERROR_READ);
+    EXPECT_TRUE(device.Status().GetReportFlag());
+    EXPECT_FALSE(device.Status().IsSourceFinished());
+    EXPECT_EQ(device.Status().GetErrorText(), sys::utf8_to_wide(text));
+    EXPECT_EQ(caseLog.Count("MeasLoop BEGIN (Rec)"), 1) << caseLog.Text();
+    EXPECT_EQ(caseLog.Count(text), 1) << caseLog.Text();
+    device.StopMeasLoop();
+    modul.recordPlayer->Close();
 }
 
 TEST_F(KR7DeviceTest, IcpFaultStopsTheLoopWhenTheSettingAsks)

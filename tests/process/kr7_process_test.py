@@ -49,6 +49,9 @@ def sanitizer_of_build():
 # The peak memory of a program that reads an oversized file; a sanitizer's
 # shadow memory and quarantine come on top, so only an ordinary build is held to it.
 MEMORY_LIMIT = None if sanitizer_of_build() else 200 << 20
+# What the time limits the cases hold the program to are multiplied by: a
+# sanitizer's checks make every step several times slower.
+TIME_FACTOR = 3 if sanitizer_of_build() else 1
 
 # Names of the environment that the program a case starts never inherits:
 # the simulated board's and the data disc's settings (a case sets its own),
@@ -184,11 +187,10 @@ class VirtualDisplay:
                 self.process.kill()
                 self.process.wait(10)
 
-    def read_line(self, box, work, scale=4, psm=7):
-        """The line of text that tesseract reads in `box` (left, top, right,
-        bottom; screen pixels) of the screen file: the box as a grey picture,
-        the light texts of the program dark on white, `scale` times
-        enlarged. `psm` 6 reads a block of lines instead."""
+    def pixels(self, box):
+        """The rows of `box` (left, top, right, bottom; screen pixels) of the
+        screen file, 4 bytes a pixel, and the slice of a pixel's three colour
+        bytes."""
         with open(self.screen_file, "rb") as f:
             data = f.read()
         fields = struct.unpack(">25I", data[:100])
@@ -197,12 +199,20 @@ class VirtualDisplay:
         if bits_per_pixel != 32:
             raise AssertionError("a screen of %d bits a pixel" % bits_per_pixel)
         first = header_size + 12 * colours
-        colour = slice(0, 3) if byte_order == 0 else slice(1, 4)  # the pixel's three colour bytes
+        left, top, right, bottom = box
+        return ([data[first + y * line_bytes + 4 * left:first + y * line_bytes + 4 * right] for y in range(top, bottom)],
+                slice(0, 3) if byte_order == 0 else slice(1, 4))
+
+    def read_line(self, box, work, scale=4, psm=7):
+        """The line of text that tesseract reads in `box` (left, top, right,
+        bottom; screen pixels) of the screen file: the box as a grey picture,
+        the light texts of the program dark on white, `scale` times
+        enlarged. `psm` 6 reads a block of lines instead."""
+        lines, colour = self.pixels(box)
         left, top, right, bottom = box
         rows = []
-        for y in range(top, bottom):
-            start = first + y * line_bytes
-            grey = bytes(255 - max(data[start + 4 * x:start + 4 * x + 4][colour]) for x in range(left, right))
+        for line in lines:
+            grey = bytes(255 - max(line[4 * x:4 * x + 4][colour]) for x in range(right - left))
             wide = bytes(v for v in grey for _ in range(scale))
             rows.extend([wide] * scale)
         picture = os.path.join(work, "screen-box.pgm")
@@ -845,6 +855,7 @@ class Kr7Process(unittest.TestCase):
         self.assert_demo_peaks(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
 
     def test_the_recorder_started_without_a_board_says_why_at_once(self):
+        self.use_screen_display()
         program = self.start()
         self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), no board\)")
         program.open_page("recorder")
@@ -854,11 +865,10 @@ class Kr7Process(unittest.TestCase):
         mark = program.press_until("Return", r'project "Recorder01" opened', mark)
         time.sleep(1)
         program.key("Left", pause=0.8)  # its record settings saved as they are
-        started = program.press_until("Return", r"Starting meas", mark)
         # Said at once: no connection to a board is tried (which counted
         # down for 20 s before it failed).
-        program.wait_log(re.escape("Start refused: " + NO_BOARD), 10, started)
-        self.assertNotIn("connecting...", program.log()[started:])
+        self.refused_at_start(program, mark)
+        self.assertNotIn("connecting...", program.log()[mark:])
 
     def record_ten_seconds_of_eight_channels(self, program):
         """Recorder -> a new project -> its record settings: every AC and DC
@@ -1199,7 +1209,9 @@ class Kr7Process(unittest.TestCase):
         """Each file the window's start-up or the record run reads whole,
         replaced by a sparse file of 2 GB: it is set aside unread (moved,
         still sparse) with one line in the main log, the program goes on,
-        and its peak memory stays below 200 MB. The times are printed."""
+        and its peak memory stays below 200 MB. Each start-up reaches the
+        launcher, and each record run ends, within 2 s. The times are
+        printed."""
         record, project, point = self.prepare_demo()
         data = os.path.join(self.work, "data")
         header = os.path.join(data, "KR7recorder", record, "header")
@@ -1266,6 +1278,7 @@ class Kr7Process(unittest.TestCase):
                         self.assertLess(usage.ru_maxrss * 1024, MEMORY_LIMIT)
                     figures.append("%s, record run: %.2f s, peak %d MB, exit %d" %
                                    (name, seconds, usage.ru_maxrss // 1024, exit_code))
+                    self.assertLess(seconds, 2.0 * TIME_FACTOR, figures[-1])
             if window:
                 with self.subTest(name, way="window start-up"):
                     oversize(path)
@@ -1282,13 +1295,14 @@ class Kr7Process(unittest.TestCase):
                         self.assertLess(peak, MEMORY_LIMIT)
                     figures.append("%s, window start-up: %.2f s to the launcher, peak %d MB" %
                                    (name, seconds, peak >> 20))
+                    self.assertLess(seconds, 2.0 * TIME_FACTOR, figures[-1])
         print("\n".join(figures))
 
     def test_a_damaged_script_beside_its_previous_version_is_measured_from_that_version(self):
-        """The demo project's script cut short or overwritten inside, beside
-        its whole previous version: the record run and the analyser page
-        load that version with every cell, keep the damaged script aside and
-        say so. Without a previous version, the record run loads the items
+        """The demo project's script cut short, overwritten inside or with
+        its first word damaged, beside its whole previous version: the record
+        run and the analyser page load that version with every cell, keep
+        the damaged script aside and say so. Without a previous version, the record run loads the items
         before the cut and the log says the rest are lost."""
         record, project, point = self.prepare_demo()
         pristine = os.path.join(self.work, "copies", "Pristine")
@@ -1331,6 +1345,11 @@ class Kr7Process(unittest.TestCase):
             overwritten[len(whole) // 2 + i] = 0xA5 ^ (i * 37 & 0xFF)
         damages = [("cut at %d of %d" % (cut, len(whole)), whole[:cut])
                    for cut in (len(whole) // 2, len(whole) - 10, len(whole) - 1)]
+        # A damaged first word (the version): zero-filled, the first four
+        # bytes zeroed, random bytes.
+        noise = bytes((i * 2654435761 >> 13) & 0xFF for i in range(len(whole)))
+        damages += [("zero-filled", bytes(len(whole))), ("first word zeroed", bytes(4) + whole[4:]),
+                    ("random bytes", b"\x9d\x71\xe2\x1a" + noise[4:])]
         every_cell = cells_measured(pristine)[1]
         for what, broken in damages:
             with self.subTest(what):
@@ -1397,7 +1416,7 @@ class Kr7Process(unittest.TestCase):
         try:
             run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + project,
                                   "-id:" + point], capture_output=True, text=True, timeout=seconds,
-                                 env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+                                 env=inherited_environment("DISPLAY"))
         except subprocess.TimeoutExpired:
             self.fail("kr7 -record: still running after %d s\n%s" % (seconds, main_log(self.work)[mark:][-3000:]))
         return run.returncode, run.stderr, main_log(self.work)[mark:]
@@ -1632,15 +1651,44 @@ class Kr7Process(unittest.TestCase):
         b = 2 * numpy.mean(whole * numpy.sin(2 * numpy.pi * ULTRASOUND_MIXED_HZ * t))
         self.assertAlmostEqual(math.hypot(a, b), BOARD_TONE_PEAK / 2, delta=0.02 * BOARD_TONE_PEAK / 2)
 
-    def refused_at_start(self, program, mark, pressed=False):
-        """START on the shown page (unless `pressed` already): one "Start
-        refused" line after `mark` for the missing board, with no connection
-        tried; its box closed. The offset past it."""
+    # Where a message box stands in the window (parts of its width and
+    # height): its middle, which the pages leave as they are while START is
+    # refused.
+    BOX_MIDDLE = (0.25, 0.4, 0.75, 0.6)
+
+    def box_after_key(self, program, key, pattern, mark, tries=3):
+        """Presses `key` until `pattern` shows in the log after `mark`: the
+        offset past it, and the seconds from the press that made it to the
+        first change of the window's middle on the screen (the box, which
+        tesseract then reads there). Needs the screen display."""
+        region = program.window_box(self.BOX_MIDDLE)
+        for _ in range(tries):
+            before, _ = self.display.pixels(region)
+            pressed = time.monotonic()
+            program.xdotool("key", key)
+            box = None
+            while box is None and time.monotonic() - pressed < 5:
+                if self.display.pixels(region)[0] != before:
+                    box = time.monotonic() - pressed
+                else:
+                    time.sleep(0.02)
+            if box is not None:
+                logged = program.wait_log(pattern, 5, mark)
+                self.read_screen(program, (0.0, 0.3, 1.0, 0.7), r"Signal\s+board", 10, "the refusal's box", psm=6)
+                return logged, box
+            if re.search(pattern, program.log()[mark:]):
+                self.fail("%r logged, but the window did not change within 5 s" % pattern)
+        self.fail("no %r after %d presses of %s\n%s" % (pattern, tries, key, program.log()[-3000:]))
+
+    def refused_at_start(self, program, mark):
+        """START on the shown page: one "Start refused" line after `mark` for
+        the missing board, with no connection tried, and its box on the
+        screen within 1 s of the key; the box closed. The offset past the
+        line."""
         pattern = re.escape("Start refused: " + NO_BOARD)
-        if pressed:
-            refused = program.wait_log(pattern, 10, mark)
-        else:
-            refused = program.press_until("Return", pattern, mark, tries=3, seconds=5)
+        refused, box = self.box_after_key(program, "Return", pattern, mark)
+        print("the refusal's box %.2f s after the key" % box)
+        self.assertLess(box, 1.0 * TIME_FACTOR, "the refusal's box came %.2f s after the key" % box)
         program.key("Return", pause=0.8)  # the box's OK
         log = program.log()[mark:]
         self.assertEqual(log.count("Start refused"), 1, log)
@@ -1649,6 +1697,7 @@ class Kr7Process(unittest.TestCase):
         return refused
 
     def test_without_a_board_the_pages_that_need_one_refuse_start_at_once(self):
+        self.use_screen_display()
         # The ultrasound page on the board as its source (no record yet).
         program = self.start()
         self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), no board\)")
@@ -1683,8 +1732,7 @@ class Kr7Process(unittest.TestCase):
         mark = program.wait_log(r"creating project list|opening recorder")
         mark = program.press_until("Return", r'project "RecordRunDemo" opened', mark)
         time.sleep(1)
-        program.press_until("Return", r"Starting meas", mark)
-        self.refused_at_start(program, mark, pressed=True)
+        self.refused_at_start(program, mark)
 
     def open_merol_by_keys(self, env):
         """The program started and MEROL opened from the launcher by keys

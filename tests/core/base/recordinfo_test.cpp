@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/base/recordinfo.h"
 #include "core/io/packed.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
 #include "tests/support/record_bytes.h"
 
 using namespace k7700;
@@ -97,6 +101,63 @@ TEST(RecordInfo, TailRoundTrip)
     ASSERT_TRUE(recbytes::read_back(bytes, back));
     EXPECT_EQ(back, tail);
     EXPECT_FALSE(back == RecordTail::Default());
+}
+
+// A tail the program did not write as it stands (garbage, all 0xFF, a
+// whole tail with more behind it) is read as the clear tail unless its
+// previous version is whole, and named in the log; a missing or empty one
+// (a recording cut before its first flush) is the clear tail without a word.
+TEST(RecordInfo, ADamagedTailGivesWayToItsPreviousVersionOrIsNamed)
+{
+    RecordTail marked;
+    marked.record = true;
+    marked.flags[2][0] = true;
+    const std::vector<uint8_t> written = recbytes::written(marked);
+    const std::string whole(written.begin(), written.end());
+    std::string garbage(29, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>(0x5A ^ (i * 37));
+    std::string longer = whole;
+    longer.resize(5000, '\x11');
+    const struct {
+        const char* what;
+        const char* tail; // nullptr: no file
+        const char* backup;
+        bool marked; // the marked tail read, else the clear tail
+        int named;   // lines that name the damaged tail
+    } cases[] = {
+        {"whole", "whole", nullptr, true, 0},
+        {"missing", nullptr, nullptr, false, 0},
+        {"empty", "", nullptr, false, 0},
+        {"garbage", "garbage", nullptr, false, 1},
+        {"all 0xFF", "ff", nullptr, false, 1},
+        {"5000 bytes", "longer", nullptr, false, 1},
+        {"both copies garbage", "garbage", "garbage", false, 1},
+        {"garbage beside a whole previous version", "garbage", "whole", true, 0},
+    };
+    const auto bytes_of = [&](const std::string& name) {
+        return name == "whole"     ? whole
+               : name == "garbage" ? garbage
+               : name == "ff"      ? std::string(29, '\xFF')
+               : name == "longer"  ? longer
+                                   : std::string();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainLogCapture log;
+        kr7test::TempDir dir;
+        const std::filesystem::path path = dir / "tail";
+        if (c.tail != nullptr)
+            kr7test::write_bytes(path, bytes_of(c.tail));
+        if (c.backup != nullptr)
+            kr7test::write_bytes(dir / "tail.backup", bytes_of(c.backup));
+        const RecordTail read = RecordTail::ReadFile(path.wstring());
+        EXPECT_EQ(read, c.marked ? marked : RecordTail::Default());
+        EXPECT_EQ(log.Count(path.string() +
+                            " is damaged and has no whole previous version; the record is read "
+                            "with a clear tail"),
+                  c.named);
+    }
 }
 
 TEST(RecordHeaderConversion, OlderLayouts)

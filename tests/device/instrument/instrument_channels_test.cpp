@@ -172,8 +172,12 @@ TEST_F(InstrumentChannelsTest, SignalSourcesFallBackToAStoredRecord)
         {"a settings name that is a path", "[SIGNAL SOURCE 0]\ntype=1\nname=../one\n", L"", L"live", true,
          SOURCE_BOARD, L""},
         {"a setting that is a path", "", L"", L"../two", false, SOURCE_RECORD, nullptr},
+        // Never a WAV source without its file: the board, or without one a
+        // stored record.
         {"a WAV file that does not load", "[SIGNAL SOURCE 0]\ntype=4\nname=none.wav\n", L"", L"live", true,
-         SOURCE_WAV, L""},
+         SOURCE_BOARD, L""},
+        {"no boards, a WAV file that does not load", "[SIGNAL SOURCE 0]\ntype=4\nname=none.wav\n", L"",
+         L"two", false, SOURCE_RECORD, L"two"},
     };
     instrument.InitCnt(1, 1);
     for (const auto& c : cases) {
@@ -186,7 +190,11 @@ TEST_F(InstrumentChannelsTest, SignalSourcesFallBackToAStoredRecord)
         places.record = c.record;
         places.boardsFound = c.boards;
         instrument.GetModul(0)->SetMathSource();
-        instrument.LoadSignalSources(places);
+        const std::vector<std::wstring> unplayable = instrument.LoadSignalSources(places);
+        // The WAV file the settings name, for the user's box.
+        EXPECT_EQ(unplayable, std::string(c.settings).find("type=4") != std::string::npos
+                                  ? std::vector<std::wstring>{L"The WAV file \"none.wav\" cannot be opened."}
+                                  : std::vector<std::wstring>{});
         const ModulSettings& m = *instrument.GetModul(0);
         EXPECT_EQ(m.sourceKind, c.kind);
         if (c.name != nullptr) {
@@ -199,6 +207,8 @@ TEST_F(InstrumentChannelsTest, SignalSourcesFallBackToAStoredRecord)
         EXPECT_EQ(instrument.HasRecordOrWavModul(), c.kind == SOURCE_RECORD || c.kind == SOURCE_WAV);
     }
     EXPECT_GE(log.Count("is no record name"), 2);
+    EXPECT_EQ(log.Count("Instrument: the WAV file \"none.wav\" cannot be opened; the board is the source"),
+              2);
 }
 
 // A WAV file goes to module 0; the other modules are file-played without

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -155,6 +158,42 @@ TEST(RecordPlayer, StartPositionsFollowTheStopModeAndBack)
     player.SetPosition(-4);
     EXPECT_EQ(player.GetPosition(), 0);
     EXPECT_TRUE(player.IsPositionSet());
+}
+
+// A read that fails is told apart from the end of the data: the end (a
+// partial last block included) leaves no error, a failing read its errno;
+// the next successful read, a rewind or a new reading clears it.
+TEST(RecordPlayer, AReadErrorIsNoEndOfTheData)
+{
+    Record record(3, "partial");
+    RecordPlayer player;
+    ASSERT_TRUE(player.Open(record.folder(), record.header));
+    std::vector<uint8_t> block(player.GetBlockSize());
+    ASSERT_TRUE(player.StartReading(0));
+    for (int b = 0; b < 3; ++b) {
+        ASSERT_TRUE(player.ReadBlock(block.data(), block.size()));
+        EXPECT_EQ(player.ReadError(), 0);
+    }
+    EXPECT_FALSE(player.ReadBlock(block.data(), block.size()));
+    EXPECT_EQ(player.ReadError(), 0);
+
+    int calls = 0;
+    const RecordPlayer::ReadHook failSecond = [&calls](int fd, void* data, unsigned long count) -> long {
+        if (++calls == 2) {
+            errno = EIO;
+            return -1;
+        }
+        return ::read(fd, data, count);
+    };
+    RecordPlayer::SetReadHook(&failSecond);
+    player.RewindData();
+    EXPECT_TRUE(player.ReadBlock(block.data(), block.size()));
+    EXPECT_FALSE(player.ReadBlock(block.data(), block.size()));
+    EXPECT_EQ(player.ReadError(), EIO);
+    RecordPlayer::SetReadHook(nullptr);
+    EXPECT_TRUE(player.ReadBlock(block.data(), block.size()));
+    EXPECT_EQ(player.ReadError(), 0);
+    player.StopReading();
 }
 
 TEST(RecordPlayer, EmptyRecordsHeaderPlacesAndBadHeaders)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -469,23 +470,23 @@ TEST_F(ProjectFile, RescueFromAPreviousVersionThatIsItselfDamaged)
          header5,
          twoRoots,
          {{k7700::kTreeOrderTwoRoots, -1, Load::Whole, "script.damaged"},
-          // Its items stay, not open; it is set aside in turn.
-          {k7700::kTreeOrderTwoRoots, 7, Load::Whole, "script.damaged1"},
-          {k7700::STREAM_OPEN_FAILURE, 0, Load::Whole, ""},
-          {k7700::STREAM_OPEN_FAILURE, 0, Load::Whole, ""}},
+          // Its items stay, not open; with no previous version left to put
+          // back it stays where it is, and so does the project in the list.
+          {k7700::kTreeOrderTwoRoots, 7, Load::Whole, ""},
+          {k7700::kTreeOrderTwoRoots, 7, Load::Whole, ""}},
          [](const std::string& script, const std::string& backup) {
-             return std::vector<std::pair<std::string, std::string>>{{"script.damaged", script},
-                                                                     {"script.damaged1", backup}};
+             return std::vector<std::pair<std::string, std::string>>{{"script", backup},
+                                                                     {"script.damaged", script}};
          }},
         {"two roots beside a previous version cut inside its header",
          twoRoots,
          [](const std::string& g3, const std::string&) { return g3.substr(0, 6); },
          {{k7700::STREAM_END_OF_DATA, 0, Load::Whole, "script.damaged"},
-          {k7700::STREAM_END_OF_DATA, 0, Load::Whole, "script.damaged1"},
-          {k7700::STREAM_OPEN_FAILURE, 0, Load::Whole, ""}},
+          {k7700::STREAM_END_OF_DATA, 0, Load::Whole, ""},
+          {k7700::STREAM_END_OF_DATA, 0, Load::Whole, ""}},
          [](const std::string& script, const std::string& backup) {
-             return std::vector<std::pair<std::string, std::string>>{{"script.damaged", script},
-                                                                     {"script.damaged1", backup}};
+             return std::vector<std::pair<std::string, std::string>>{{"script", backup},
+                                                                     {"script.damaged", script}};
          }},
         {"script cut inside an item beside a previous version cut too",
          cutInFifthItem,
@@ -576,7 +577,7 @@ TEST_F(ProjectFile, WholeScriptLeavesNoDamagedCopy)
     EXPECT_FALSE(fs::exists(folder() / "script.damaged"));
 }
 
-TEST_F(ProjectFile, VersionsAreClassifiedAndNeverRescued)
+TEST_F(ProjectFile, VersionsAreClassifiedAndTheOlderFormatIsNeverRescued)
 {
     const std::vector<std::pair<uint32_t, int32_t>> versions = {{5, 0}, {6, 0}, {3, 4},         {4, 4},
                                                                 {7, 3}, {0, 3}, {0xFFFFFFFF, 3}};
@@ -585,28 +586,104 @@ TEST_F(ProjectFile, VersionsAreClassifiedAndNeverRescued)
 
     save_generation(1);
     save_generation(2);
-    for (uint32_t version : {4u, 9u}) {
-        std::string s = bytes("script");
-        s[0] = static_cast<char>(version);
-        put("script", s);
-        int32_t code = 0;
-        load(&code);
-        EXPECT_EQ(code, ProjectAnalyser::ClassifyScriptVersion(version));
-        EXPECT_EQ(bytes("script"), s);
-        EXPECT_FALSE(fs::exists(folder() / "script.damaged"));
-        EXPECT_TRUE(fs::exists(folder() / "script.backup"));
+    std::string s = bytes("script");
+    s[0] = 4;
+    put("script", s);
+    int32_t code = 0;
+    load(&code);
+    EXPECT_EQ(code, k7700::kProjectOldVersion);
+    EXPECT_EQ(bytes("script"), s);
+    EXPECT_FALSE(fs::exists(folder() / "script.damaged"));
+    EXPECT_TRUE(fs::exists(folder() / "script.backup"));
+}
+
+// A first word that no script was written with is damage like any other:
+// beside a whole previous version the script is set aside with its bytes
+// and that version opens; without one nothing is moved and the code says
+// what was read.
+TEST_F(ProjectFile, ADamagedFirstWordGivesWayToAWholePreviousVersion)
+{
+    save_generation(1);
+    const std::string g1 = bytes("script");
+    save_generation(2);
+    const std::string g2 = bytes("script");
+    std::string random = g2;
+    uint32_t x = 0x2545F491u;
+    for (char& c : random) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = static_cast<char>(x >> 24);
+    }
+    uint32_t randomWord = 0;
+    std::memcpy(&randomWord, random.data(), 4);
+    ASSERT_EQ(ProjectAnalyser::ClassifyScriptVersion(randomWord), k7700::kProjectOtherVersion);
+    std::string firstWordZeroed = g2;
+    firstWordZeroed.replace(0, 4, 4, '\0');
+    const std::vector<std::pair<const char*, std::string>> damages = {
+        {"zero-filled", std::string(g2.size(), '\0')},
+        {"random bytes", random},
+        {"first word zeroed", firstWordZeroed},
+    };
+    struct Backup {
+        const char* what;
+        std::string bytes; // empty: none
+    };
+    const std::vector<Backup> backups = {{"a whole previous version", g1},
+                                         {"no previous version", ""},
+                                         {"a previous version cut short", g1.substr(0, 5)}};
+    for (const auto& [what, broken] : damages) {
+        for (const Backup& backup : backups) {
+            SCOPED_TRACE(std::string(what) + " beside " + backup.what);
+            fs::remove_all(folder());
+            fs::create_directories(folder());
+            put("script", broken);
+            if (!backup.bytes.empty())
+                put("script.backup", backup.bytes);
+            const bool rescued = backup.bytes == g1;
+            MainLogCapture log;
+            // Opened twice: the second time finds what the first left.
+            for (int opening = 1; opening <= 2; ++opening) {
+                SCOPED_TRACE(opening);
+                ProjectAnalyser project;
+                const int32_t code = project.Load(root(), L"proj", false);
+                EXPECT_EQ(code, rescued ? k7700::kProjectOk : k7700::kProjectOtherVersion);
+                EXPECT_EQ(project.IsOpen(), rescued);
+                if (rescued) {
+                    EXPECT_EQ(savecrash::generation_of(project), 1);
+                    EXPECT_EQ(project.LastLoad(), opening == 1 ? ProjectAnalyser::ScriptLoad::FromBackup
+                                                               : ProjectAnalyser::ScriptLoad::Whole);
+                    EXPECT_EQ(fs::path(project.KeptDamaged()).filename().string(),
+                              opening == 1 ? "script.damaged" : "");
+                }
+            }
+            EXPECT_EQ(bytes("script"), rescued ? g1 : broken);
+            // Said once for each opening that left it as it is.
+            EXPECT_EQ(
+                log.Count("script begins with a version no script is written with (damaged, or of another "
+                          "program) and has no whole previous version; it is left as it is"),
+                rescued ? 0 : 2);
+            if (rescued) {
+                EXPECT_EQ(bytes("script.damaged"), broken);
+                EXPECT_FALSE(fs::exists(folder() / "script.backup"));
+            } else {
+                EXPECT_FALSE(fs::exists(folder() / "script.damaged"));
+                EXPECT_EQ(fs::exists(folder() / "script.backup"), !backup.bytes.empty());
+            }
+        }
     }
 }
 
 TEST_F(ProjectFile, RescueWithoutUsableBackupLosesNothing)
 {
     save_generation(1);
-    put("script", std::string("\x05\0\0\0\0\0\0\0garbage!", 16));
+    const std::string broken("\x05\0\0\0\0\0\0\0garbage!", 16);
+    put("script", broken);
     int32_t code = 0;
-    // No backup: the broken script is set aside and the error reported.
+    // No backup: the error is reported and the broken script stays where it
+    // is, with nothing to put in its place.
     EXPECT_EQ(load(&code), -1);
     EXPECT_NE(code, 0);
-    EXPECT_TRUE(fs::exists(folder() / "script.damaged"));
+    EXPECT_EQ(bytes("script"), broken);
+    EXPECT_FALSE(fs::exists(folder() / "script.damaged"));
 
     // A broken backup too: both broken copies stay on disc.
     fs::remove_all(folder());

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -233,10 +234,10 @@ struct FlushLog {
 
 // A fresh record's clear tail needs no flush of its own (missing, empty and
 // clear read the same); a record written again must not keep its old tail
-// over new blocks. The header's previous version is the new header under a
-// second name, which needs no flush of its own either. Either way the folder
-// is flushed once when writing begins, after every rename, and the final
-// tail is forced whole.
+// over new blocks. The header's previous version is a copy of the new
+// header's bytes, forced to the disc before it takes its name. Either way
+// the folder is flushed once when writing begins, after every rename, and
+// the final tail is forced whole.
 TEST(ProjectRecorder, WritingForcesTheHeaderAndTheTailBeforeAnyBlock)
 {
     struct Case {
@@ -245,10 +246,10 @@ TEST(ProjectRecorder, WritingForcesTheHeaderAndTheTailBeforeAnyBlock)
         std::vector<std::string> begin;
     };
     const Case cases[] = {
-        {"a fresh record", false, {"header", "folder"}},
+        {"a fresh record", false, {"header", "header.backup", "folder"}},
         // The old tail gives way (flushed with its folder) before the old
         // data is emptied.
-        {"a record written again", true, {"tail", "folder", "header", "folder"}},
+        {"a record written again", true, {"tail", "folder", "header", "header.backup", "folder"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -421,6 +422,50 @@ TEST(ProjectRecorder, ACutHeaderFallsBackOnlyToTheRecordingsOwnLayout)
         EXPECT_EQ(kr7test::read_bytes(dir / "rec" / "data"), data);
     }
     EXPECT_EQ(log.Count("does not describe the blocks of the record's data; not used"), 1) << log.Text();
+}
+
+// The previous version a recording writes is a copy of the header's bytes,
+// not a second name of the same file: a header damaged in place (cut, or
+// bytes overwritten, as a bad sector leaves it) leaves the previous version
+// whole, and the record opens from it with the damaged header kept aside.
+TEST(ProjectRecorder, AHeaderDamagedInPlaceFallsBackToItsPreviousVersion)
+{
+    MainLogCapture log;
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+    } cases[] = {
+        {"cut in place", [](const fs::path& header) { fs::resize_file(header, fs::file_size(header) / 2); }},
+        {"bytes overwritten in place",
+         [](const fs::path& header) {
+             std::fstream file(header, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(0);
+             const std::string ones(64, '\xFF');
+             file.write(ones.data(), static_cast<std::streamsize>(ones.size()));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kr7test::TempDir tmp;
+        record_three_blocks(tmp.path().wstring(), four_channels());
+        const fs::path folder = tmp / "rec";
+        const std::string recorded = kr7test::read_bytes(folder / "header");
+        ASSERT_EQ(kr7test::read_bytes(folder / "header.backup"), recorded);
+        EXPECT_FALSE(fs::equivalent(folder / "header", folder / "header.backup"));
+        EXPECT_EQ(fs::hard_link_count(folder / "header"), 1u);
+
+        c.damage(folder / "header");
+        const std::string damaged = kr7test::read_bytes(folder / "header");
+        ASSERT_NE(damaged, recorded);
+        EXPECT_EQ(kr7test::read_bytes(folder / "header.backup"), recorded);
+
+        ProjectRecorder rec;
+        ASSERT_EQ(rec.Open(tmp.path().wstring(), L"rec"), 0);
+        EXPECT_EQ(rec.GetInfo().header.GetChannelCount(), 4);
+        EXPECT_EQ(rec.GetBlockCount(), 3u);
+        EXPECT_EQ(kr7test::read_bytes(folder / "header"), recorded);
+        EXPECT_EQ(kr7test::read_bytes(folder / "header.damaged"), damaged);
+    }
 }
 
 // A header that parses but holds a value that is not a finite number is

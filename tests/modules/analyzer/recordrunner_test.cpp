@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +28,12 @@
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/densityhistogram.h"
+#include "model/buffer/recordplayer.h"
 #include "model/project/item.h"
 #include "model/project/project.h"
 #include "model/project/projectbufferlink.h"
 #include "model/project/projectnames.h"
+#include "model/project/projectrecorder.h"
 #include "modules/analyzer/recordrundemo.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
@@ -499,6 +503,77 @@ TEST_F(RecordRun, AFailedSaveNamesItsCause)
 
     EXPECT_EQ(Run(L"missing", project, id), RecordRunner::kRecordNotOpened);
     EXPECT_EQ(message, L"Record could not be opened");
+}
+
+// A read of the record's data that fails in its middle (a bad sector) is no
+// end of the record: the blocks before it are measured and saved, and the
+// run ends with its own code and words that name the block and the cause,
+// without playing the record again from its start.
+TEST_F(RecordRun, ARecordThatCannotBeReadAtABlockEndsTheRunWithItsOwnCode)
+{
+    MakeRecord(3.0);
+    recordrundemo::CellPlan plan;
+    plan.time = plan.spectrum = false;
+    plan.averages = 1000000; // the whole record, were it readable
+    const std::wstring project = MakeProject(plan);
+    k7700::RecordInfo info = k7700::RecordInfo::Default();
+    ASSERT_EQ(k7700::ProjectRecorder::ReadHeaderFile(Recorder().wstring(), L"rec", info), 0);
+    const auto blockSize = static_cast<off_t>(k7700::RecordPlayer::BlockSize(info.header));
+    const auto blocks = static_cast<long long>(std::filesystem::file_size(Recorder() / "rec" / "data") /
+                                               static_cast<uint64_t>(blockSize));
+    ASSERT_GT(blocks, 20);
+
+    const struct {
+        off_t block; // the block whose read fails, from 0
+        const char* end;
+    } cases[] = {{12, "measured up to the block before it"}, {0, "nothing was measured"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        int fromStart = 0; // reads that began at the record's first byte
+        const k7700::RecordPlayer::ReadHook hook = [&](int fd, void* data, unsigned long count) -> long {
+            const off_t at = ::lseek(fd, 0, SEEK_CUR);
+            fromStart += at == 0 ? 1 : 0;
+            if (at + static_cast<off_t>(count) > c.block * blockSize) {
+                errno = EIO;
+                return -1;
+            }
+            return ::read(fd, data, count);
+        };
+        const size_t mark = log.Text().size();
+        k7700::RecordPlayer::SetReadHook(&hook);
+        const int32_t code = Run(L"rec", project, static_cast<uint32_t>(point));
+        k7700::RecordPlayer::SetReadHook(nullptr);
+        const std::string added = log.Text().substr(mark);
+        const auto count = [&added](const std::string& part) {
+            int n = 0;
+            for (size_t at = added.find(part); at != std::string::npos; at = added.find(part, at + 1))
+                ++n;
+            return n;
+        };
+
+        const std::wstring expected =
+            L"Record \"rec\" could not be read at block " + std::to_wstring(c.block + 1) + L" of " +
+            std::to_wstring(blocks) +
+            L" (The request could not be performed because of an I/O device error.); " +
+            sys::utf8_to_wide(c.end);
+        EXPECT_EQ(code, RecordRunner::kRecordUnreadable);
+        EXPECT_EQ(message, expected);
+        EXPECT_EQ(count("Engine error: " + sys::wide_to_utf8(expected)), 1);
+        EXPECT_FALSE(endOfRecord);
+        EXPECT_EQ(count("END OF RECORD!!!"), 0);
+        // Played once, not again from its start.
+        EXPECT_EQ(fromStart, 1);
+        EXPECT_EQ(count("MeasLoop BEGIN"), 1);
+        if (c.block > 0) {
+            // What the blocks before the failure held was saved: the
+            // overall value of channel 2's 2 g peak tone.
+            EXPECT_EQ(count("SaveData OK"), 1);
+            Results results(project);
+            auto* overall = results.Get<k7700::DataBufferStatic>(L"Overall 2");
+            ASSERT_NE(overall, nullptr);
+            EXPECT_NEAR(overall->value, 2.0 / std::sqrt(2.0), 0.03);
+        }
+    }
 }
 
 TEST_F(RecordRun, ASecondRunIntoTheSameProjectIsRefusedWithItsOwnCode)

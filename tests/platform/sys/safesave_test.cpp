@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -213,15 +214,17 @@ TEST_F(SafeSave, ADamagedCopyNeverReplacesOneKeptBefore)
     fs::permissions(dir_ / "locked", fs::perms::owner_all);
 }
 
-// The file saved last becomes its own previous version without being
-// written again: a second name of the same file, whatever stood under the
-// previous name before, and nothing left beside the two.
-TEST_F(SafeSave, TheCurrentFileBecomesItsOwnPreviousVersionUnderASecondName)
+// The file saved last becomes its own previous version as a copy of its
+// bytes, never a second name of the same file, whatever stood under the
+// previous name before (a second name left by an older version included),
+// and nothing left beside the two: damage done to the file in place does
+// not reach the copy.
+TEST_F(SafeSave, TheCurrentFileBecomesItsOwnPreviousVersionAsACopy)
 {
     struct Case {
         const char* what;
         const char* before; // the previous version before, "" for none
-        bool sameFile;      // the previous version is already a second name of it
+        bool sameFile;      // the previous version is a second name of it before
     };
     const Case cases[] = {
         {"no previous version", "", false},
@@ -241,8 +244,18 @@ TEST_F(SafeSave, TheCurrentFileBecomesItsOwnPreviousVersionUnderASecondName)
 
         EXPECT_EQ(sys::keep_as_previous(file.wstring()), 0);
         EXPECT_EQ(content_of(previous), "OK new");
-        EXPECT_TRUE(fs::equivalent(file, previous));
+        EXPECT_FALSE(fs::equivalent(file, previous));
+        EXPECT_EQ(fs::hard_link_count(file), 1u);
         EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"header", "header.backup"}));
+        {
+            // Bytes overwritten in place.
+            std::fstream inPlace(file, std::ios::in | std::ios::out | std::ios::binary);
+            inPlace.seekp(1);
+            inPlace.write("XX", 2);
+        }
+        EXPECT_EQ(content_of(file), "OXXnew");
+        EXPECT_EQ(content_of(previous), "OK new");
+        kr7test::write_bytes(file, "OK new");
         // A later save replaces the file and leaves the kept version as it was.
         ASSERT_TRUE(sys::safe_save(file.wstring(), "OK newer").Ok());
         EXPECT_EQ(content_of(file), "OK newer");

@@ -36,6 +36,7 @@ TEST(WinErrorErrno, MapsEachErrnoToItsWin32Code)
         {EXDEV, 17},
         {ETIMEDOUT, 1460},
         {EIO, 1117},
+        {ELOOP, 1921},
         // Anything else is a general failure.
         {ENOTSOCK, 31},
         {EILSEQ, 31},
@@ -76,6 +77,7 @@ TEST(WinErrorText, StandardEnglishTexts)
         {112, L"There is not enough space on the disk."},
         {123, L"The filename, directory name, or volume label syntax is incorrect."},
         {183, L"Cannot create a file when that file already exists."},
+        {1921, L"The name of the file cannot be resolved by the system."},
         {12345, L""},
     };
     for (const Case& c : cases)
