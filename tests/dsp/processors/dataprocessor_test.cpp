@@ -397,6 +397,19 @@ TEST(DataProcessor, DependsOnItsConditionSourceTresholdCellAndSpeedSourceInput)
 namespace
 {
 
+// A spectrum of 256-sample frames: 100 lines of 1 Hz.
+CellSettings small_spectrum(int averages)
+{
+    CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = 256.0;
+    cell.lines = 100;
+    cell.valueCount = 101;
+    cell.lineSpacing = 1.0;
+    cell.averages = averages;
+    return cell;
+}
+
 // A module hub that gives the module's speed at the current sample.
 struct SpeedHub : ArrayInputs {
     const double* GetModulSpeed() override { return &modulSpeed; }
@@ -489,12 +502,7 @@ TEST(DataProcessor, ASpectrumTakesTheSpeedItsSpectralSourceFindsInIt)
     // the reading.
     for (bool spectral : {true, false}) {
         SCOPED_TRACE(spectral ? "spectral" : "not spectral");
-        CellSettings cell;
-        cell.dataType = 4;
-        cell.sampleRate = 256.0;
-        cell.lines = 100;
-        cell.valueCount = 101;
-        cell.lineSpacing = 1.0;
+        CellSettings cell = small_spectrum(1);
         cell.defaultSpeed = 7.0;
         cell.speedFactor = 2.0;
         auto source = std::make_shared<TableSpeedSource>(std::vector<double>{25.0}, spectral);
@@ -656,19 +664,6 @@ TEST(DataProcessor, AReadingTakesTheModulesFlagsAtItsStartAndKeepsABlocksFlagAft
 namespace
 {
 
-// A spectrum of four averages of 256-sample frames.
-CellSettings four_average_spectrum()
-{
-    CellSettings cell;
-    cell.dataType = 4;
-    cell.sampleRate = 256.0;
-    cell.lines = 100;
-    cell.valueCount = 101;
-    cell.lineSpacing = 1.0;
-    cell.averages = 4;
-    return cell;
-}
-
 // A processor whose FinishReading a test calls as the engine's paths do.
 class FinishingSpectrum : public DataProcessorSpec
 {
@@ -688,7 +683,7 @@ TEST(DataProcessor, EnabledAgainWithPartialDataItStoresThePartialReadingWithItsM
     } cases[] = {{0, false}, {1, true}, {3, true}};
     for (const Case& c : cases) {
         RecordingOutput out;
-        auto p = CreateProcessor(four_average_spectrum());
+        auto p = CreateProcessor(small_spectrum(4));
         ASSERT_TRUE(p->Init(&out));
         p->StartReading();
         for (int f = 0; f < c.frames; ++f)
@@ -705,7 +700,7 @@ TEST(DataProcessor, EnabledAgainWithPartialDataItStoresThePartialReadingWithItsM
     }
     // A done processor is not ended again.
     RecordingOutput out;
-    auto p = CreateProcessor(four_average_spectrum());
+    auto p = CreateProcessor(small_spectrum(4));
     ASSERT_TRUE(p->Init(&out));
     p->Enable(true);
     p->Enable(false);
@@ -714,7 +709,7 @@ TEST(DataProcessor, EnabledAgainWithPartialDataItStoresThePartialReadingWithItsM
 
 TEST(DataProcessor, EndingAProcessorAlreadyDoneStoresNoSpeedNorStatusOfTheReadingBefore)
 {
-    CellSettings cell = four_average_spectrum();
+    CellSettings cell = small_spectrum(4);
     cell.defaultSpeed = 25.0;
     RecordingOutput out;
     FinishingSpectrum p(cell);
