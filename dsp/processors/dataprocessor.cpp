@@ -254,10 +254,7 @@ void DataProcessor::StartReading()
         header_.speed = cell_.defaultSpeed;
     readingStart_ = clock_ ? clock_() : steady_ticks();
     TakeDcGaps();
-    // The reading's channel flags begin with the module's present ones.
-    acErrors_ = acWarnings_ = dcWarnings_ = 0;
-    if (const ChannelFlags* flags = hub_ ? hub_->GetChannelFlags() : nullptr)
-        ApplyChannelFlags(*flags);
+    RestartChannelFlags();
     // The cell's condition at the reading's begin: a reading it holds back
     // ends at once and is stored with the condition's status.
     uint32_t status = 0;
@@ -425,6 +422,14 @@ void DataProcessor::ApplyChannelFlags(const ChannelFlags& flags)
     merge(channels_.dc, channels_.dcCount, flags.dcOverload, dcWarnings_);
 }
 
+void DataProcessor::RestartChannelFlags()
+{
+    // A reading's channel flags begin with the module's present ones.
+    acErrors_ = acWarnings_ = dcWarnings_ = 0;
+    if (const ChannelFlags* flags = hub_ ? hub_->GetChannelFlags() : nullptr)
+        ApplyChannelFlags(*flags);
+}
+
 void DataProcessor::ComposeChannelStatus()
 {
     // A dependent's channel bits are its inputs' (merged from their
@@ -531,6 +536,9 @@ void DataProcessor::StoreReading(bool complete, bool forced)
     }
     if (output_)
         output_->StoreReading(header_, complete, forced);
+    // The next of the wanted readings has flags of its own.
+    if (complete && !done_)
+        RestartChannelFlags();
     if (complete)
         for (const ReadingEnd& callback : readingEnd_)
             callback(header_);

@@ -412,9 +412,10 @@ class DataProcessor : public IOnlineCellCmdListener
     // Once a block, and at the start of a reading: the board's flags of the
     // block. An ICP fault of an AC channel sets the channel's error flag, an
     // overload its warning flag, an overload of a DC channel the DC
-    // channel's warning flag; the flags last until the next reading starts
-    // and reach only the status word (ComposeChannelStatus). A recording
-    // keeps them in its own record instead.
+    // channel's warning flag; the flags last until the reading ends (the
+    // next one begins with the block's) and reach only the status word
+    // (ComposeChannelStatus). A recording keeps them in its own record
+    // instead.
     virtual void ApplyChannelFlags(const ChannelFlags& flags);
 
     // A recording processor writes the module's raw channels instead of
@@ -645,6 +646,8 @@ class DataProcessor : public IOnlineCellCmdListener
 
   private:
     void ReportProgress();
+    // A new reading's channel flags: those of the module's current block.
+    void RestartChannelFlags();
     // One line of the online cell's log: `format` with the present time as
     // its text and the further arguments. Nothing without an online cell.
     template <class... Args> void LogReading(const wchar_t* format, Args... args) const;

@@ -661,6 +661,34 @@ TEST(DataProcessor, AReadingTakesTheModulesFlagsAtItsStartAndKeepsABlocksFlagAft
     EXPECT_EQ(channel_bits(out.readings[0].header.status), 0x1u);
 }
 
+TEST(DataProcessor, EachOfTheWantedReadingsCarriesTheFlagsOfTheBlocksItsSamplesCameFrom)
+{
+    FlagHub hub;
+    CellSettings cell = two_sample_time_cell();
+    cell.readings = 3;
+    RecordingOutput out;
+    auto p = CreateProcessor(cell);
+    p->SetInputs(&hub);
+    p->SetChannels(four_channels());
+    ASSERT_TRUE(p->Init(&out));
+    // Blocks of three samples, readings of two: channel 3 (index 0)
+    // overloads in the first block, channel 2 (index 1) has an ICP fault in
+    // the second.
+    const double x[] = {1, 2, 3};
+    hub.flags.acOverload[3] = true;
+    p->StartReading();
+    p->ProcessBlock(x, nullptr, 3);
+    hub.flags = ChannelFlags{};
+    hub.flags.icpError[2] = true;
+    p->ApplyChannelFlags(hub.flags);
+    p->ProcessBlock(x, nullptr, 3);
+    ASSERT_EQ(out.readings.size(), 3u);
+    EXPECT_EQ(channel_bits(out.readings[0].header.status), 0x1u);
+    EXPECT_EQ(channel_bits(out.readings[1].header.status), 0x1u | 0x8u); // one sample of each block
+    EXPECT_EQ(channel_bits(out.readings[2].header.status), 0x8u);
+    EXPECT_TRUE(p->IsDone());
+}
+
 namespace
 {
 
