@@ -309,10 +309,9 @@ bool BoardDataHandler::Distribute()
 
     const int n = static_cast<int>(samplesPerBlock_);
     for (int32_t c = 0; c < kChannels; ++c) {
-        const k7700::RawChannelBlock::ChannelStatus flags = decoder_.Status(c);
         if (acOn_[c] && status_ != nullptr) {
-            status_->SetAcOverload(c, flags.overload);
-            status_->SetIcpError(c, icp_[c] && flags.fault);
+            status_->SetAcOverload(c, AcOverload(c));
+            status_->SetIcpError(c, IcpError(c));
         }
     }
     // Then each channel's further filter.

@@ -129,6 +129,14 @@ class BoardDataHandler
     double DcValue(int32_t channel) const { return decoder_.DcValue(channel); }
     uint8_t* TriggerStream() { return trigger_.data(); }
     const k7700::RawChannelBlock& Decoder() const { return decoder_; }
+    // What the board said of a switched-on AC channel in the last block: its
+    // sensor's ICP supply failed (only while the supply is on), and its
+    // converter ran near full scale. False for a channel that is off.
+    bool IcpError(int32_t channel) const
+    {
+        return ValidAc(channel) && icp_[channel] && decoder_.Status(channel).fault;
+    }
+    bool AcOverload(int32_t channel) const { return ValidAc(channel) && decoder_.Status(channel).overload; }
     bool HasDcCanceller(int32_t channel) const;
     bool HasCoefFilter(int32_t channel) const;
     double DcCancellerPole(int32_t channel) const;
@@ -151,6 +159,7 @@ class BoardDataHandler
     bool filesSet_ = false;
 
     std::array<bool, kChannels> acOn_{};
+    bool ValidAc(int32_t channel) const { return channel >= 0 && channel < kChannels && acOn_[channel]; }
     k7700::RawChannelBlock decoder_;
     uint32_t fill_ = 0;
     uint32_t blockSize_ = 0;

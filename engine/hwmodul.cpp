@@ -840,6 +840,7 @@ void HwModul::OnBlock()
     WantInputs();
     flow_.BeginBlock();
     flow_.SetModulSpeed(CurrentSpeed(), CurrentSpeedValid());
+    flow_.SetChannelFlags(BlockChannelFlags());
     UpdateStartGroups();
     StartLogic();
     StartConditional();
@@ -1184,6 +1185,18 @@ bool HwModul::GetDcOverload(int32_t) const
     return false; // the boards report no overload of their DC inputs
 }
 
+SignalAnalysis::ChannelFlags HwModul::BlockChannelFlags() const
+{
+    SignalAnalysis::ChannelFlags flags;
+    const BoardDataHandler& handler = Handler();
+    for (int32_t c = 0; c < SignalAnalysis::ChannelFlags::kChannels; ++c) {
+        flags.icpError[c] = handler.IcpError(c);
+        flags.acOverload[c] = handler.AcOverload(c);
+        flags.dcOverload[c] = GetDcOverload(c);
+    }
+    return flags;
+}
+
 const uint8_t* HwModul::GetBlockHeader() const
 {
     return Handler().BlockHeader();
@@ -1286,6 +1299,11 @@ void HwModul::ProcessBlock()
     for (size_t i = 0; i < items_.size(); ++i)
         wasReading[i] = !items_[i].processor->IsDone();
     MarkSteppedItems();
+    // The board's flags of this block reach every reading before its
+    // samples do: a frame completed in the block carries them.
+    const SignalAnalysis::ChannelFlags& flags = *flow_.GetChannelFlags();
+    for (Item& item : items_)
+        item.processor->ApplyChannelFlags(flags);
     // A processor that keeps samples from before its trigger takes the
     // samples before its first start too: it waits for a start only once
     // that history is full.

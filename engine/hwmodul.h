@@ -191,6 +191,9 @@ class HwModul : public KR7Device, public RecordInput
     bool GetOverload(int32_t channel) const override;
     double GetDcValue(int32_t channel) const override;
     bool GetDcOverload(int32_t channel) const override;
+    // The board's ICP faults and overloads of the module's inputs in the
+    // current block, as the status line reports them.
+    SignalAnalysis::ChannelFlags BlockChannelFlags() const;
     double GetSpeed() const override { return block_.speed; }
     uint64_t GetBlockTime() const override { return BlockTime(); }
     const uint8_t* GetInputMarks() const override { return block_.triggerFlags; }

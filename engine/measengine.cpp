@@ -332,6 +332,11 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         }
         auto output = std::make_unique<HiddenOutput>(cell);
         processor->SetInputs(&device_.Inputs());
+        SignalAnalysis::ChannelLists channels;
+        channels.Add(false, channel);
+        if (cell.channel2 >= 0)
+            channels.Add(false, cell.channel2 - base_);
+        processor->SetChannels(channels);
         SignalAnalysis::InitReport report;
         // The new processor's own masters are asked for on its behalf.
         ModulProcessors masters(engine_, device_, base_);
@@ -468,6 +473,11 @@ MeasEngine::CreateAndInitProcessor(const MeasDefinition& meas, int32_t& errorCod
     }
     processor->SetInputs(inputs);
     processor->SetLinks(meas.links);
+    // The channels whose board flags its readings carry.
+    SignalAnalysis::ChannelLists channels;
+    for (const MeasDefinition::SourceChannel& c : meas.sourceChannels)
+        channels.Add(c.dc, c.local);
+    processor->SetChannels(channels);
     if (meas.configure && !meas.configure(*processor, errors)) {
         errorCode = kBufferErrorUnknown;
         return nullptr;

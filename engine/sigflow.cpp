@@ -93,6 +93,7 @@ void SigFlow::Init(const SigBlock* block, const ModulSettings* settings, int32_t
 
 void SigFlow::Reset()
 {
+    channelFlags_ = {};
     block_ = nullptr;
     // Connections point at the nodes and steppers: they go first.
     connections_.clear();

@@ -23,6 +23,7 @@
 
 #include "dsp/filterbank.h"
 #include "dsp/octavebank.h"
+#include "dsp/processors/dataprocessor.h"
 #include "dsp/processors/signalinputs.h"
 #include "dsp/spectralfrontend.h"
 #include "dsp/triggerconnector.h"
@@ -204,6 +205,10 @@ class SigFlow : public SignalAnalysis::SignalInputs
         modulSpeedValid_ = valid ? 1 : 0;
     }
     unsigned GetSamplePosition() override { return unsigned(stepCount_); }
+    // The board's flags of the module's inputs in this block (HwModul sets
+    // them after BeginBlock).
+    const SignalAnalysis::ChannelFlags* GetChannelFlags() override { return &channelFlags_; }
+    void SetChannelFlags(const SignalAnalysis::ChannelFlags& flags) { channelFlags_ = flags; }
     double SpeedCheckValue() const { return speedCheckValue_; }
 
     // The recorder's marks lined up with the node the request resolves to
@@ -253,6 +258,7 @@ class SigFlow : public SignalAnalysis::SignalInputs
     const FilterNode* Resolve(const SigInputRequest& request);
     bool speedCheckOn_ = false;
     double speedCheckValue_ = 0.0;
+    SignalAnalysis::ChannelFlags channelFlags_;
     SigConnection* Connect(const FilterNode* first, const FilterNode* second);
     void WantNode(const FilterNode* node);
 

@@ -9,6 +9,7 @@
 //                             record name, the project folder and the point
 //                             id, one a line
 //   kr7_demo summary FOLDER   prints what the project's cells hold
+//   kr7_demo status FOLDER    prints the status word of each cell's last record
 
 #include <algorithm>
 #include <cmath>
@@ -175,7 +176,10 @@ void describe(k7700::DataBuffer& buffer)
     }
 }
 
-int summary(const std::wstring& folder)
+// Runs `show` on the last record of every measurement cell of the project
+// (a line "no record" for a cell without one); 1 when the project cannot be
+// read or a cell holds no record.
+template <class Show> int each_cell(const std::wstring& folder, Show&& show)
 {
     const std::wstring root = k7700::GetParentDirectory(folder);
     const std::wstring name = k7700::GetFileNamePart(folder);
@@ -201,11 +205,31 @@ int summary(const std::wstring& folder)
         }
         ++measured;
         buffer->LoadRecord(buffer->GetRecordCount() - 1);
-        describe(*buffer);
+        show(*buffer);
     }
     std::printf("%d of %d measurements hold a record; the project is %s\n", measured, cells,
                 narrow(folder).c_str());
     return measured == cells ? 0 : 1;
+}
+
+int summary(const std::wstring& folder)
+{
+    return each_cell(folder, describe);
+}
+
+// The status word of each cell's last record, with its data type and
+// channels: what a test checks the readings' marks by.
+int status(const std::wstring& folder)
+{
+    return each_cell(folder, [](k7700::DataBuffer& buffer) {
+        std::string channels;
+        for (uint8_t c : buffer.item.typeParam.GetAcChannels())
+            channels += (channels.empty() ? "" : ",") + std::to_string(c + 1);
+        std::printf(
+            "  %-16s type %d channels %s status 0x%08X\n", narrow(buffer.item.name).c_str(),
+            static_cast<int>(buffer.item.typeParam.dataType), channels.c_str(),
+            static_cast<unsigned>(buffer.currentHeader != nullptr ? buffer.currentHeader->status : 0));
+    });
 }
 
 } // namespace
@@ -232,6 +256,9 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::strcmp(argv[1], "summary") == 0)
         return summary(sys::utf8_to_wide(argv[2]));
-    std::fprintf(stderr, "usage: kr7_demo prepare [SECONDS] [--fresh] | kr7_demo summary PROJECT_FOLDER\n");
+    if (argc == 3 && std::strcmp(argv[1], "status") == 0)
+        return status(sys::utf8_to_wide(argv[2]));
+    std::fprintf(stderr,
+                 "usage: kr7_demo prepare [SECONDS] [--fresh] | kr7_demo summary|status PROJECT_FOLDER\n");
     return 2;
 }

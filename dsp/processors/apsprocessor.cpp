@@ -20,7 +20,8 @@ bool DataProcessorApsNew::SetDependencyInput(DataProcessorOrdAnalyzer* master)
 {
     if (!master)
         return false;
-    AddInput(master);
+    // The analyzer reads this cell's channel: its channel bits are the reading's.
+    AddChannelPair(AddInput(master), 0, 0);
     order_ = cell_.userSpeed > 0.0 ? 1.0 : cell_.order;
     const double exact = std::max(cell_.revolutions, 1) * order_;
     line_ = int(std::lround(exact));

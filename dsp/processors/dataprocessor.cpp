@@ -121,6 +121,15 @@ bool CheckTrigger(const CellSettings& cell, std::vector<CString>& errors)
     return true;
 }
 
+void ChannelLists::Add(bool isDc, int channel)
+{
+    int& count = isDc ? dcCount : acCount;
+    if (count >= kMost)
+        return;
+    const bool known = channel >= 0 && channel < ChannelFlags::kChannels;
+    (isDc ? dc : ac)[count++] = static_cast<int8_t>(known ? channel : -1);
+}
+
 DataProcessor::~DataProcessor()
 {
     for (DataProcessorDependent* dependent : dependents_)
@@ -245,6 +254,7 @@ void DataProcessor::StartReading()
         header_.speed = cell_.defaultSpeed;
     readingStart_ = clock_ ? clock_() : steady_ticks();
     TakeDcGaps();
+    RestartChannelFlags();
     // The cell's condition at the reading's begin: a reading it holds back
     // ends at once and is stored with the condition's status.
     uint32_t status = 0;
@@ -390,18 +400,71 @@ void DataProcessor::Interrupt()
 
 void DataProcessor::Enable(bool enable)
 {
-    if (!enable && !done_)
+    if (done_)
+        return;
+    if (!enable)
         FinishReading(kStatusDisabled);
+    else if (header_.averagesDone > 0 || header_.elapsedSeconds > 0)
+        FinishReading(kStatusPartial);
+}
+
+void DataProcessor::ApplyChannelFlags(const ChannelFlags& flags)
+{
+    if (IsRecording())
+        return;
+    const auto merge = [](const int8_t* channels, int count, const bool* flag, uint8_t& bits) {
+        for (int i = 0; i < count; ++i)
+            if (channels[i] >= 0 && flag[channels[i]])
+                bits = uint8_t(bits | (1u << i));
+    };
+    merge(channels_.ac, channels_.acCount, flags.icpError, acErrors_);
+    merge(channels_.ac, channels_.acCount, flags.acOverload, acWarnings_);
+    merge(channels_.dc, channels_.dcCount, flags.dcOverload, dcWarnings_);
+}
+
+void DataProcessor::RestartChannelFlags()
+{
+    // A reading's channel flags begin with the module's present ones.
+    acErrors_ = acWarnings_ = dcWarnings_ = 0;
+    if (const ChannelFlags* flags = hub_ ? hub_->GetChannelFlags() : nullptr)
+        ApplyChannelFlags(*flags);
+}
+
+void DataProcessor::ComposeChannelStatus()
+{
+    // A dependent's channel bits are its inputs' (merged from their
+    // headers); only a processor that reads samples has flags of its own.
+    if (!IsDependencyValid())
+        return;
+    uint32_t& status = header_.status;
+    const auto put = [&status](uint32_t bit, bool on) { status = on ? status | bit : status & ~bit; };
+    for (int i = 0; i < channels_.acCount; ++i)
+        put(kChannelErrorBits[i], (acErrors_ >> i) & 1u);
+    // An index's warning bit stands for its AC and its DC channel alike: a
+    // sound DC channel does not hide an overloaded AC channel of the same
+    // index.
+    const int warned = std::max(channels_.acCount, channels_.dcCount);
+    for (int i = 0; i < warned; ++i) {
+        const bool ac = i < channels_.acCount && ((acWarnings_ >> i) & 1u);
+        const bool dc = i < channels_.dcCount && ((dcWarnings_ >> i) & 1u);
+        put(kChannelWarningBits[i], ac || dc);
+    }
 }
 
 bool DataProcessor::FinishReading(uint32_t status)
 {
-    // Ending a processor that has no reading running stores an empty one,
-    // which carries no gaps.
-    if (done_)
+    // Ending a processor that has no reading running stores an empty one:
+    // no gaps, no speed, no status of the reading before it.
+    if (done_) {
         header_.dcValues[0] = header_.dcValues[1] = 0.0f;
+        header_.speed = 0.0;
+        header_.status = 0;
+        header_.averagesDone = 0;
+        header_.elapsedSeconds = 0;
+    }
     gate_.Reset();
     header_.status |= status;
+    ComposeChannelStatus();
     stopped_ = done_ = ended_ = true;
     readingsTaken_ = int(readingsWanted_);
     // A reading held back again and again (by its condition at every
@@ -452,6 +515,7 @@ bool DataProcessor::TakeChangedWindow(bool second)
 
 void DataProcessor::StoreReading(bool complete, bool forced)
 {
+    ComposeChannelStatus();
     if (complete && output_ != nullptr) {
         uint32_t status = 0;
         const bool conditionBlocks = output_->TestCondition(status);
@@ -472,6 +536,9 @@ void DataProcessor::StoreReading(bool complete, bool forced)
     }
     if (output_)
         output_->StoreReading(header_, complete, forced);
+    // The next of the wanted readings has flags of its own.
+    if (complete && !done_)
+        RestartChannelFlags();
     if (complete)
         for (const ReadingEnd& callback : readingEnd_)
             callback(header_);

@@ -260,6 +260,32 @@ inline constexpr uint32_t kStatusNoTrigger = 0x80;
 inline constexpr uint32_t kChannelErrorBits[4] = {0x4, 0x8, 0x20, 0x4000000};
 inline constexpr uint32_t kChannelWarningBits[4] = {0x1, 0x2, 0x10, 0x2000000};
 
+// What the board said of a module's inputs in the current block, by the
+// module's local channel: an ICP (sensor supply) fault and an overload of
+// each AC input, an overload of each DC input.
+struct ChannelFlags {
+    static constexpr int kChannels = 4;
+    bool icpError[kChannels] = {};
+    bool acOverload[kChannels] = {};
+    bool dcOverload[kChannels] = {};
+};
+
+// The module's local channels a processor reads, in the order of its cell's
+// lists: a channel's index in its list picks its bits in the status word
+// (kChannelErrorBits, kChannelWarningBits). -1 stands for a channel the
+// module does not have.
+struct ChannelLists {
+    static constexpr int kMost = 4;
+    int8_t ac[kMost] = {-1, -1, -1, -1};
+    int8_t dc[kMost] = {-1, -1, -1, -1};
+    int acCount = 0;
+    int dcCount = 0;
+
+    // Appends a channel to the AC (or the DC) list; a list keeps at most
+    // four, as the status word has bits for four.
+    void Add(bool isDc, int channel);
+};
+
 class DataProcessor;
 class DataProcessorDependent;
 class SignalInputs;
@@ -297,6 +323,8 @@ class ProcessorProvider
 };
 
 inline constexpr uint32_t kStatusDisabled = 0x8000;
+// The processor was enabled again while its reading held partial data.
+inline constexpr uint32_t kStatusPartial = 0x10000;
 inline constexpr uint32_t kStatusBelowTreshold = 0x20000;
 inline constexpr uint32_t kStatusInitial = 0x40000;
 inline constexpr uint32_t kStatusInterrupted = 0x80000;
@@ -372,8 +400,23 @@ class DataProcessor : public IOnlineCellCmdListener
     virtual void Stop();
     // Ends a reading still waiting for its trigger.
     virtual void Interrupt();
-    // false: the reading ends with status 0x8000.
+    // Of a reading still running: false ends it with status 0x8000; true
+    // ends it with 0x10000 when it already holds averages or time (what it
+    // holds is stored as partial).
     virtual void Enable(bool enable);
+
+    // Before Init: the module's local channels the cell reads. Without them
+    // the readings carry no channel bits.
+    void SetChannels(const ChannelLists& channels) { channels_ = channels; }
+    const ChannelLists& Channels() const { return channels_; }
+    // Once a block, and at the start of a reading: the board's flags of the
+    // block. An ICP fault of an AC channel sets the channel's error flag, an
+    // overload its warning flag, an overload of a DC channel the DC
+    // channel's warning flag; the flags last until the reading ends (the
+    // next one begins with the block's) and reach only the status word
+    // (ComposeChannelStatus). A recording keeps them in its own record
+    // instead.
+    virtual void ApplyChannelFlags(const ChannelFlags& flags);
 
     // A recording processor writes the module's raw channels instead of
     // reading one signal: it takes no hub input, reads the channels it
@@ -482,6 +525,13 @@ class DataProcessor : public IOnlineCellCmdListener
     }
     virtual void Restart() = 0;
 
+    // The channel flags of the reading into the header's status word: the
+    // error bit of each AC channel's index, and the warning bit of an index
+    // whose AC or DC channel has its warning flag; each listed index's bits
+    // are cleared otherwise. Bits of indices the lists do not reach stay as
+    // they are. Every stored reading of a processor that reads samples
+    // takes them (StoreReading).
+    void ComposeChannelStatus();
     // The reading's speed into the header: the processor's speed source at
     // the module's current sample (0 when it has no speed), else the
     // module's speed, times the cell's speed factor.
@@ -596,6 +646,8 @@ class DataProcessor : public IOnlineCellCmdListener
 
   private:
     void ReportProgress();
+    // A new reading's channel flags: those of the module's current block.
+    void RestartChannelFlags();
     // One line of the online cell's log: `format` with the present time as
     // its text and the further arguments. Nothing without an online cell.
     template <class... Args> void LogReading(const wchar_t* format, Args... args) const;
@@ -617,6 +669,11 @@ class DataProcessor : public IOnlineCellCmdListener
     std::atomic<Logger*> onlineLog_{nullptr};
     CellLinks links_;
     std::shared_ptr<SpeedSource> speedSource_;
+    ChannelLists channels_;
+    // Bit i: the channel at index i of its list has the flag.
+    uint8_t acErrors_ = 0;
+    uint8_t acWarnings_ = 0;
+    uint8_t dcWarnings_ = 0;
 };
 
 // Makes the processor of the cell's data type (MinMax cells: of their inner

@@ -29,6 +29,7 @@ class DataProcessorDependent : public DataProcessor
     void ProcessSample(double, uint8_t) override {}
     void Interrupt() override {}
     void Enable(bool) override {}
+    void ApplyChannelFlags(const ChannelFlags&) override {}
     void Poll() override;
     bool IsIdle() const override;
     unsigned GetSamplesCollected() const override { return master_ ? master_->GetSamplesCollected() : 0; }

@@ -23,7 +23,8 @@ bool DataProcessorOrdaNew::SetDependencyInput(DataProcessorOrdAnalyzer* master, 
 {
     if (!master)
         return false;
-    AddInput(master);
+    // The analyzer reads this cell's channel: its channel bits are the reading's.
+    AddChannelPair(AddInput(master), 0, 0);
     const int count = std::clamp(orders.count, 0, 255);
     const int revolutions = std::max(cell_.revolutions, 1);
     const int pulseMultiple = orders.halfOrder ? 2 : 1;

@@ -57,7 +57,8 @@ bool DataProcessorOrdSpecNew::SetDependencyInput(DataProcessorOrdAnalyzer* maste
     lines_ = cell_.valueCount;
     if (!master || lines_ < 1)
         return false;
-    AddInput(master);
+    // The analyzer reads this cell's channel: its channel bits are the reading's.
+    AddChannelPair(AddInput(master), 0, 0);
     WindowSettings window;
     window.type = static_cast<WindowType>(cell_.window);
     result_ = master->RegisterSpectrum(window, true, 2);
@@ -179,7 +180,8 @@ bool DataProcessorOrdTime::SetDependencyInput(DataProcessorOrdAnalyzer* master)
 {
     if (!master)
         return false;
-    AddInput(master);
+    // The analyzer reads this cell's channel: its channel bits are the reading's.
+    AddChannelPair(AddInput(master), 0, 0);
     result_ = master->RegisterSpectrum(WindowSettings{WindowType::Rectangular, 0.0f, 0.0f}, false, 2);
     return true;
 }

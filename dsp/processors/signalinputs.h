@@ -15,6 +15,7 @@ namespace SignalAnalysis
 
 class OctaveFilterBank;
 struct OctaveBankSettings;
+struct ChannelFlags;
 
 class SignalInputs
 {
@@ -49,6 +50,9 @@ class SignalInputs
     // 0 is a reading (the machine stands) and not the lack of one; updated
     // with the speed; null when the hub keeps no such flag.
     virtual const uint8_t* GetModulSpeedValid() { return nullptr; }
+    // The board's flags of the module's inputs in the current block (ICP
+    // faults and overloads); null when the hub keeps none.
+    virtual const ChannelFlags* GetChannelFlags() { return nullptr; }
     // The position of the current step in the module's block: the sample
     // whose speed a speed source gives.
     virtual unsigned GetSamplePosition() { return 0; }

@@ -173,7 +173,8 @@ struct Board {
     // every read, as a polling screen needs; else one answer per command.
     bool statRepeats = false;
     bool statActive = false;
-    uint32_t icpFaults = 0;
+    uint32_t icpFaults = 0;    // kr7sim_set_icp_faults
+    uint32_t rigIcpFaults = 0; // the rig's "icp fault" lines
     std::map<uint32_t, int32_t> damage;
     int32_t setupFailures = 0;
     int32_t setupFaultKind = 0;
@@ -243,6 +244,7 @@ void DefaultSignals(Board& b, int32_t index)
     b.seed = 1;
     b.noise = 1000;
     b.tacho = boardsim::RigTacho{};
+    b.rigIcpFaults = 0;
     for (int32_t c = 0; c < kChannels; ++c) {
         b.tones[c] = {50.0 + 100.0 * c + 10.0 * index, 1000000.0};
         b.dc[c] = static_cast<uint16_t>(0x1000 + c);
@@ -288,6 +290,8 @@ void ApplyRig(Board& b, int32_t index, const boardsim::Rig& rig)
         if (channel.dc)
             b.dc[c] = *channel.dc;
         b.factors[c] = static_cast<float>(channel.gain.value_or(1.0));
+        if (channel.icpFault)
+            b.rigIcpFaults |= 1u << c;
         boardsim::ChannelSignal s;
         if (channel.listed)
             s = channel.signal;
@@ -769,7 +773,7 @@ void AppendBlock(Board& b, int32_t board)
     header[2] = '7';
     header[3] = b.blockNumber;
     for (int32_t c = 0; c < kChannels; ++c) {
-        if ((b.icpFaults & (1u << c)) != 0)
+        if (((b.icpFaults | b.rigIcpFaults) & (1u << c)) != 0)
             header[6] |= static_cast<uint8_t>(0x80u >> c);
         header[7 + 2 * c] = static_cast<uint8_t>(b.dc[c] >> 8);
         header[8 + 2 * c] = static_cast<uint8_t>(b.dc[c]);

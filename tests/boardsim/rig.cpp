@@ -212,7 +212,17 @@ bool ReadChannelLine(const std::string& key, const std::vector<std::string>& wor
         channel.gain = v[0];
         return true;
     }
-    error = "a channel's lines are tone, order, impact, current, dc and gain";
+    if (key == "icp fault") {
+        if (!Numbers(words, 1, 0, v, error, "icp fault = 0 or 1"))
+            return false;
+        if (v[0] != 0.0 && v[0] != 1.0) {
+            error = "an icp fault is 0 or 1";
+            return false;
+        }
+        channel.icpFault = v[0] == 1.0;
+        return true;
+    }
+    error = "a channel's lines are tone, order, impact, current, dc, gain and icp fault";
     return false;
 }
 

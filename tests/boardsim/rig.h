@@ -88,6 +88,9 @@ struct RigChannel {
     // on a calibrated board), by which the program scales the channel's
     // samples.
     std::optional<double> gain;
+    // The channel's sensor draws no ICP supply current: the board sets the
+    // channel's fault bit in every block header ("icp fault = 1").
+    bool icpFault = false;
 };
 
 struct RigBoard {

@@ -2892,5 +2892,96 @@ for _name, _case in list(vars(DataDiscImportCases).items()):
     if _name.startswith("test_") or _name in ("start_on_disc", "log_seconds"):
         setattr(Kr7Process, _name, _case)
 
+
+class ReadingStatusCases:
+    """Readings of unsound signals: the simulated board overloads a channel
+    and reports a sensor's ICP fault while a route point measures, and the
+    window and the stored readings say so. Its cases run as Kr7Process's
+    (the name ctest gives them)."""
+
+    # Channel 2's tone near full scale (the converter flags a sample whose
+    # top byte is 0x7E or more: 8257536 counts) and channel 3's sensor
+    # without its ICP supply current; channels 1 and 4 keep their tones.
+    UNSOUND_RIG = """[board 1 channel 2]
+tone = 150 8380000 0
+[board 1 channel 3]
+tone = 250 1000000 0
+icp fault = 1
+"""
+    # The status bits of a one-channel cell's channel (index 0): its ICP
+    # error and its overload; every channel bit of any index.
+    ICP_ERROR_BIT = 0x4
+    OVERLOAD_BIT = 0x1
+    CHANNEL_BITS = 0x0600003F
+
+    def new_basic_on_all_channels(self, program, downs, menu_downs=0):
+        """F7's "New Basic" (`menu_downs` rows below the menu's first): the
+        template `downs` rows below the first, on all channels, each cell
+        named as proposed."""
+        program.key("F7", *["Down"] * menu_downs, "Return", pause=0.8)
+        program.key(*["Down"] * downs, pause=0.3)
+        program.key("Return", pause=0.8)
+        program.key("Return", pause=0.8)  # its name
+        program.key("Down", "Return", "Up", "Return", pause=0.6)  # All Channels: yes
+        program.key("Left", pause=0.8)  # Save
+        program.key(*["Return"] * 4, pause=0.8)  # the four names
+
+    def stored_statuses(self, project, seconds=60):
+        """(channel, data type) -> status word of each cell's stored reading,
+        as kr7_demo reads them once the route has saved the point."""
+        deadline = time.monotonic() + seconds
+        out = ""
+        while time.monotonic() < deadline:
+            out = subprocess.run([DEMO, "status", project], capture_output=True, text=True, timeout=120).stdout
+            found = re.findall(r"type (\d+) channels (\d+) status 0x([0-9A-F]{8})", out)
+            if found and "no record" not in out:
+                return {(int(c), int(t)): int(s, 16) for t, c, s in found}
+            time.sleep(2)
+        self.fail("the route's point was not saved: %r" % out)
+
+    def test_an_overloaded_channel_and_an_icp_fault_mark_the_routes_readings_and_warn(self):
+        self.use_screen_display()
+        rig = os.path.join(self.work, "board.rig")
+        with open(rig, "w") as f:
+            f.write(self.UNSOUND_RIG)
+        program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1",
+                              "KR7SIM_RIG": rig})
+        self.assertNotIn("kr7sim: rig file", program.printed())
+        mark = self.open_page_by_keys(program, "route")
+        mark = self.new_project_opened(program, mark, "Route01")
+        for _ in ("machine", "point"):
+            program.key("F5", "Return", "Return", pause=0.8)  # New, the proposed name
+            program.key("Return", pause=1.0)  # opened
+        self.new_basic_on_all_channels(program, 1)  # ISO RMS: overall values
+        # Among the point's cells F7's menu begins with Info and Edit.
+        self.new_basic_on_all_channels(program, 13, menu_downs=2)  # ISO SPEC: spectra
+        started = program.press_until("Return", r"Starting meas", mark)
+        # While it measures, the readings' headers name the channel of the
+        # sensor fault and of the overload (tesseract may drop the I of ICP).
+        whole = (0.0, 0.0, 1.0, 1.0)
+        self.read_screen(program, whole, r"CP\s+error\s+3", 30, "ICP error of channel 3", psm=11)
+        self.read_screen(program, whole, r"overload\s+2", 30, "overload of channel 2", psm=11)
+        program.wait_log(r"MeasEngine close end", 90, started)
+        # At its end the route warns of the overload in a box of its own (OK
+        # and Cancel), and saves the point once the box is answered.
+        self.read_screen(program, whole, r"(?ms)^overload$.*^Cancel$", 30, "route's overload warning", psm=11)
+        program.key("Return", pause=1.0)
+        statuses = self.stored_statuses(os.path.join(self.work, "data", "KR7route", "Route01"))
+        for kind in (1, 4):  # overall value, spectrum
+            for channel in (1, 2, 3, 4):
+                self.assertIn((channel, kind), statuses, statuses)
+            status = {c: statuses[(c, kind)] for c in (1, 2, 3, 4)}
+            what = "type %d: %s" % (kind, {c: hex(s) for c, s in status.items()})
+            self.assertEqual(status[2] & self.CHANNEL_BITS, self.OVERLOAD_BIT, what)
+            self.assertEqual(status[3] & self.CHANNEL_BITS, self.ICP_ERROR_BIT, what)
+            self.assertEqual(status[1] & self.CHANNEL_BITS, 0, what)
+            self.assertEqual(status[4] & self.CHANNEL_BITS, 0, what)
+
+
+# ctest runs every case as Kr7Process.<case>.
+for _name, _member in list(vars(ReadingStatusCases).items()):
+    if not _name.startswith("__"):
+        setattr(Kr7Process, _name, _member)
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -397,6 +397,19 @@ TEST(DataProcessor, DependsOnItsConditionSourceTresholdCellAndSpeedSourceInput)
 namespace
 {
 
+// A spectrum of 256-sample frames: 100 lines of 1 Hz.
+CellSettings small_spectrum(int averages)
+{
+    CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = 256.0;
+    cell.lines = 100;
+    cell.valueCount = 101;
+    cell.lineSpacing = 1.0;
+    cell.averages = averages;
+    return cell;
+}
+
 // A module hub that gives the module's speed at the current sample.
 struct SpeedHub : ArrayInputs {
     const double* GetModulSpeed() override { return &modulSpeed; }
@@ -489,12 +502,7 @@ TEST(DataProcessor, ASpectrumTakesTheSpeedItsSpectralSourceFindsInIt)
     // the reading.
     for (bool spectral : {true, false}) {
         SCOPED_TRACE(spectral ? "spectral" : "not spectral");
-        CellSettings cell;
-        cell.dataType = 4;
-        cell.sampleRate = 256.0;
-        cell.lines = 100;
-        cell.valueCount = 101;
-        cell.lineSpacing = 1.0;
+        CellSettings cell = small_spectrum(1);
         cell.defaultSpeed = 7.0;
         cell.speedFactor = 2.0;
         auto source = std::make_shared<TableSpeedSource>(std::vector<double>{25.0}, spectral);
@@ -510,4 +518,244 @@ TEST(DataProcessor, ASpectrumTakesTheSpeedItsSpectralSourceFindsInIt)
         ASSERT_EQ(out.readings.size(), 1u);
         EXPECT_DOUBLE_EQ(out.readings[0].header.speed, spectral ? 50.0 : 7.0);
     }
+}
+
+namespace
+{
+
+// A module hub that gives the board's flags of its block.
+struct FlagHub : ArrayInputs {
+    const ChannelFlags* GetChannelFlags() override { return &flags; }
+    ChannelFlags flags;
+};
+
+// A time record of two samples: each block of two stores a reading.
+CellSettings two_sample_time_cell()
+{
+    CellSettings cell;
+    cell.dataType = 2;
+    cell.sampleRate = 10.0;
+    cell.valueCount = 2;
+    return cell;
+}
+
+uint32_t channel_bits(uint32_t status)
+{
+    uint32_t all = 0;
+    for (int i = 0; i < 4; ++i)
+        all |= kChannelErrorBits[i] | kChannelWarningBits[i];
+    return status & all;
+}
+
+// The module's local channels of a cell that reads all four in an order of
+// its own: index i of the AC list is channel 3 - i, of the DC list (i + 1) % 4.
+ChannelLists four_channels()
+{
+    ChannelLists lists;
+    for (int i = 0; i < 4; ++i) {
+        lists.Add(false, 3 - i);
+        lists.Add(true, (i + 1) % 4);
+    }
+    return lists;
+}
+
+} // namespace
+
+TEST(DataProcessor, AReadingCarriesTheBitOfEachFlaggedChannelByItsIndexInTheCellsList)
+{
+    enum Flag { IcpError, AcOverload, DcOverload };
+    struct Case {
+        Flag flag;
+        int index; // in the cell's list
+        uint32_t want;
+    } cases[] = {
+        {IcpError, 0, 0x4},   {IcpError, 1, 0x8},   {IcpError, 2, 0x20},   {IcpError, 3, 0x4000000},
+        {AcOverload, 0, 0x1}, {AcOverload, 1, 0x2}, {AcOverload, 2, 0x10}, {AcOverload, 3, 0x2000000},
+        {DcOverload, 0, 0x1}, {DcOverload, 1, 0x2}, {DcOverload, 2, 0x10}, {DcOverload, 3, 0x2000000},
+    };
+    const ChannelLists lists = four_channels();
+    const double x[] = {1, 2};
+    for (const Case& c : cases) {
+        ChannelFlags flags;
+        const int acChannel = lists.ac[c.index];
+        const int dcChannel = lists.dc[c.index];
+        (c.flag == IcpError ? flags.icpError : flags.acOverload)[acChannel] = c.flag != DcOverload;
+        flags.dcOverload[dcChannel] = c.flag == DcOverload;
+        RecordingOutput out;
+        auto p = CreateProcessor(two_sample_time_cell());
+        p->SetChannels(lists);
+        ASSERT_TRUE(p->Init(&out));
+        p->StartReading();
+        p->ApplyChannelFlags(flags);
+        p->ProcessBlock(x, nullptr, 2);
+        ASSERT_EQ(out.readings.size(), 1u);
+        EXPECT_EQ(channel_bits(out.readings[0].header.status), c.want) << c.flag << " index " << c.index;
+        // The flags last for their reading only: the next one is clean.
+        p->StartReading();
+        p->ProcessBlock(x, nullptr, 2);
+        ASSERT_EQ(out.readings.size(), 2u);
+        EXPECT_EQ(channel_bits(out.readings[1].header.status), 0u) << c.flag << " index " << c.index;
+    }
+}
+
+TEST(DataProcessor, OnlyTheCellsOwnChannelsMarkItsReadingsAndASoundDcChannelHidesNoAcOverload)
+{
+    const double x[] = {1, 2};
+    struct Case {
+        const char* what;
+        ChannelLists lists;
+        ChannelFlags flags;
+        uint32_t want;
+    };
+    ChannelLists secondChannel; // reads the module's channel 1 only
+    secondChannel.Add(false, 1);
+    ChannelFlags others; // every channel but 1 faulted and overloaded
+    for (int c : {0, 2, 3})
+        others.icpError[c] = others.acOverload[c] = others.dcOverload[c] = true;
+    ChannelLists acAndDc; // AC channel 2 and DC channel 0 share index 0
+    acAndDc.Add(false, 2);
+    acAndDc.Add(true, 0);
+    ChannelFlags acOverloaded;
+    acOverloaded.acOverload[2] = true;
+    ChannelFlags both;
+    both.icpError[1] = both.acOverload[1] = true;
+    const Case cases[] = {
+        {"other channels", secondChannel, others, 0u},
+        {"AC overload beside a sound DC channel", acAndDc, acOverloaded, 0x1},
+        {"ICP fault and overload together", secondChannel, both, 0x4 | 0x1},
+        {"no channel list", ChannelLists{}, both, 0u},
+    };
+    for (const Case& c : cases) {
+        RecordingOutput out;
+        auto p = CreateProcessor(two_sample_time_cell());
+        p->SetChannels(c.lists);
+        ASSERT_TRUE(p->Init(&out));
+        p->StartReading();
+        p->ApplyChannelFlags(c.flags);
+        p->ProcessBlock(x, nullptr, 2);
+        ASSERT_EQ(out.readings.size(), 1u);
+        EXPECT_EQ(channel_bits(out.readings[0].header.status), c.want) << c.what;
+    }
+}
+
+TEST(DataProcessor, AReadingTakesTheModulesFlagsAtItsStartAndKeepsABlocksFlagAfterTheBlock)
+{
+    FlagHub hub;
+    hub.flags.acOverload[3] = true; // index 0 of four_channels()
+    RecordingOutput out;
+    CellSettings cell = two_sample_time_cell();
+    cell.valueCount = 4;
+    auto p = CreateProcessor(cell);
+    p->SetInputs(&hub);
+    p->SetChannels(four_channels());
+    ASSERT_TRUE(p->Init(&out));
+    p->StartReading();
+    const double x[] = {1, 2};
+    p->ProcessBlock(x, nullptr, 2);
+    // The overload has gone by the next block; the reading that held it
+    // keeps its mark.
+    ChannelFlags sound;
+    p->ApplyChannelFlags(sound);
+    p->ProcessBlock(x, nullptr, 2);
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_EQ(channel_bits(out.readings[0].header.status), 0x1u);
+}
+
+TEST(DataProcessor, EachOfTheWantedReadingsCarriesTheFlagsOfTheBlocksItsSamplesCameFrom)
+{
+    FlagHub hub;
+    CellSettings cell = two_sample_time_cell();
+    cell.readings = 3;
+    RecordingOutput out;
+    auto p = CreateProcessor(cell);
+    p->SetInputs(&hub);
+    p->SetChannels(four_channels());
+    ASSERT_TRUE(p->Init(&out));
+    // Blocks of three samples, readings of two: channel 3 (index 0)
+    // overloads in the first block, channel 2 (index 1) has an ICP fault in
+    // the second.
+    const double x[] = {1, 2, 3};
+    hub.flags.acOverload[3] = true;
+    p->StartReading();
+    p->ProcessBlock(x, nullptr, 3);
+    hub.flags = ChannelFlags{};
+    hub.flags.icpError[2] = true;
+    p->ApplyChannelFlags(hub.flags);
+    p->ProcessBlock(x, nullptr, 3);
+    ASSERT_EQ(out.readings.size(), 3u);
+    EXPECT_EQ(channel_bits(out.readings[0].header.status), 0x1u);
+    EXPECT_EQ(channel_bits(out.readings[1].header.status), 0x1u | 0x8u); // one sample of each block
+    EXPECT_EQ(channel_bits(out.readings[2].header.status), 0x8u);
+    EXPECT_TRUE(p->IsDone());
+}
+
+namespace
+{
+
+// A processor whose FinishReading a test calls as the engine's paths do.
+class FinishingSpectrum : public DataProcessorSpec
+{
+  public:
+    using DataProcessorSpec::DataProcessorSpec;
+    using DataProcessorSpec::FinishReading;
+};
+
+} // namespace
+
+TEST(DataProcessor, EnabledAgainWithPartialDataItStoresThePartialReadingWithItsMark)
+{
+    const std::vector<double> frame(256, 1.0);
+    struct Case {
+        int frames; // taken before Enable(true)
+        bool stored;
+    } cases[] = {{0, false}, {1, true}, {3, true}};
+    for (const Case& c : cases) {
+        RecordingOutput out;
+        auto p = CreateProcessor(small_spectrum(4));
+        ASSERT_TRUE(p->Init(&out));
+        p->StartReading();
+        for (int f = 0; f < c.frames; ++f)
+            p->ProcessBlock(frame.data(), nullptr, 256);
+        const size_t before = out.readings.size();
+        p->Enable(true);
+        EXPECT_EQ(p->IsDone(), c.stored) << c.frames;
+        ASSERT_EQ(out.readings.size(), before + (c.stored ? 1u : 0u)) << c.frames;
+        if (c.stored) {
+            const StoredReading& last = out.readings.back();
+            EXPECT_EQ(last.header.status & kStatusPartial, kStatusPartial) << c.frames;
+            EXPECT_EQ(last.header.averagesDone, c.frames);
+        }
+    }
+    // A done processor is not ended again.
+    RecordingOutput out;
+    auto p = CreateProcessor(small_spectrum(4));
+    ASSERT_TRUE(p->Init(&out));
+    p->Enable(true);
+    p->Enable(false);
+    EXPECT_TRUE(out.readings.empty());
+}
+
+TEST(DataProcessor, EndingAProcessorAlreadyDoneStoresNoSpeedNorStatusOfTheReadingBefore)
+{
+    CellSettings cell = small_spectrum(4);
+    cell.defaultSpeed = 25.0;
+    RecordingOutput out;
+    FinishingSpectrum p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    const std::vector<double> frame(256, 1.0);
+    p.ProcessBlock(frame.data(), nullptr, 256);
+    p.Enable(false);
+    ASSERT_TRUE(p.IsDone());
+    const ReadingHeader& ended = out.readings.back().header;
+    ASSERT_EQ(ended.status & kStatusDisabled, kStatusDisabled);
+    ASSERT_EQ(ended.speed, 25.0);
+    ASSERT_EQ(ended.averagesDone, 1);
+    const size_t before = out.readings.size();
+    EXPECT_TRUE(p.FinishReading(kStatusInterrupted));
+    ASSERT_EQ(out.readings.size(), before + 1);
+    const ReadingHeader& empty = out.readings.back().header;
+    EXPECT_EQ(empty.status, kStatusInterrupted);
+    EXPECT_EQ(empty.speed, 0.0);
+    EXPECT_EQ(empty.averagesDone, 0);
 }

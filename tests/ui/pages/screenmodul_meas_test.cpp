@@ -699,6 +699,15 @@ TEST_P(BoardMeasuringPage, AnIcpFaultOnTheBoardShowsTheIcpWindow)
     ASSERT_TRUE(RunUntil([&] { return gui->IcpWnd() != nullptr; }));
     EXPECT_EQ(gui->IcpWnd()->Text().str(), lang::Error::Icp());
     EXPECT_TRUE(page->IsMeasuring()); // the setting does not stop it
+    // The spectrum's readings say it too: the ICP-error bit of the cell's
+    // only channel, and no overload.
+    uint32_t status = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        std::lock_guard guard(spectrum->GetLock());
+        status = spectrum->hasRecord != 0 ? spectrum->currentHeader->status : 0u;
+        return (status & 0x4u) != 0;
+    }));
+    EXPECT_EQ(status & 0x0600003Fu, 0x4u);
     uitest::save_screenshot(env_->Screen(), panel() ? "board_icp_panel" : "board_icp_keylegend");
     // A board cannot pause: Space leaves it measuring.
     EXPECT_FALSE(page->OnKeySpace());
