@@ -66,15 +66,20 @@ class HwModulTest : public ::testing::Test
         Prepare(output);
         modul_.runUp = true;
     }
-    // Adds the processor on the first channel and measures until the
-    // module ends by itself.
-    void MeasureToEnd(std::unique_ptr<SignalAnalysis::DataProcessor> processor)
+    // Adds the processor on the first channel and starts the module.
+    void StartMeas(std::unique_ptr<SignalAnalysis::DataProcessor> processor)
     {
         int32_t code = -1;
         std::vector<CString> errors;
         ASSERT_TRUE(modul_.AddMeas(std::move(processor), 0, code, errors));
         ASSERT_TRUE(modul_.EndInitialisation(errors));
         ASSERT_TRUE(modul_.Start());
+    }
+    // Adds the processor on the first channel and measures until the
+    // module ends by itself.
+    void MeasureToEnd(std::unique_ptr<SignalAnalysis::DataProcessor> processor)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMeas(std::move(processor)));
         modul_.WaitLoopEnd();
         modul_.PollItems();
     }
@@ -1062,11 +1067,7 @@ TEST_F(HwModulTest, NarrowOctaveBandsWaitTheirWholeDelayBeforeTheFirstReading)
             auto processor = SignalAnalysis::CreateProcessor(tones.Cell(4));
             processor->SetInputs(&modul_.Inputs());
             ASSERT_TRUE(processor->Init(&output));
-            int32_t code = -1;
-            std::vector<CString> errors;
-            ASSERT_TRUE(modul_.AddMeas(std::move(processor), 0, code, errors));
-            ASSERT_TRUE(modul_.EndInitialisation(errors));
-            ASSERT_TRUE(modul_.Start());
+            ASSERT_NO_FATAL_FAILURE(StartMeas(std::move(processor)));
             if (mode == 1) {
                 ASSERT_TRUE(wait_for(modul_, [&] { return modul_.ReadingsStarted() > 0; }));
                 modul_.StopModul(false, true);
