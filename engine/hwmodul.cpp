@@ -819,8 +819,9 @@ uint32_t HwModul::InitBlocks(int32_t mode)
     // settle, as it ends before they do; waiting gives every reading all
     // its bands, and the device counts the wait down as its
     // initialisation. Whole and third octaves over the full range stay
-    // within the limit (1.9 s, 3.1 s). Without a bank it is 0 and the
-    // start is as before.
+    // within the limit (1.9 s, 3.1 s); a range that ends lower waits
+    // longer in proportion (from 1 Hz sixteen times). Without a bank it is
+    // 0 and the start is as before.
     const int64_t fullLevel = BlocksIn(flow_.GetBankDelaySeconds(), true);
     initFullLevelBlocks = static_cast<uint32_t>(std::clamp<int64_t>(fullLevel, 0, UINT32_MAX));
     return static_cast<uint32_t>(std::clamp<int64_t>(blocks + fullLevel, 0, UINT32_MAX));
