@@ -808,10 +808,21 @@ uint32_t HwModul::InitBlocks(int32_t mode)
     // fade ends that delay before the first reading, and the blocks in
     // between reach the bank at full level. Lengthening the fade instead
     // would leave its tail inside the delay; dropping the bank's first
-    // updates would show the wait as measuring. The delay is held to the
-    // settling's limit (the narrowest bands, 1/24 octave from 12 Hz, would
-    // take 17 s). Without a bank it is 0 and the start is as before.
-    const int64_t fullLevel = BlocksIn(std::min(flow_.GetBankDelaySeconds(), limit), true);
+    // updates would show the wait as measuring.
+    // The whole delay is waited, not held to the settling's limit: the
+    // narrow bands of 1/12 and 1/24 octaves ring for longer than it (8.9 s
+    // and 16.6 s from 11 Hz against 5 s in start mode 1 and 10 s
+    // otherwise) and a reading inside their delay reads the
+    // start (a 1/24 band 7 % low, or 15 % high while it overshoots), which
+    // nothing could tell from a measured one. Marking such bands as not
+    // settled instead would leave a single reading with bands that never
+    // settle, as it ends before they do; waiting gives every reading all
+    // its bands, and the device counts the wait down as its
+    // initialisation. Whole and third octaves over the full range stay
+    // within the limit (1.9 s, 3.1 s); a range that ends lower waits
+    // longer in proportion (from 1 Hz sixteen times). Without a bank it is
+    // 0 and the start is as before.
+    const int64_t fullLevel = BlocksIn(flow_.GetBankDelaySeconds(), true);
     initFullLevelBlocks = static_cast<uint32_t>(std::clamp<int64_t>(fullLevel, 0, UINT32_MAX));
     return static_cast<uint32_t>(std::clamp<int64_t>(blocks + fullLevel, 0, UINT32_MAX));
 }

@@ -66,15 +66,20 @@ class HwModulTest : public ::testing::Test
         Prepare(output);
         modul_.runUp = true;
     }
-    // Adds the processor on the first channel and measures until the
-    // module ends by itself.
-    void MeasureToEnd(std::unique_ptr<SignalAnalysis::DataProcessor> processor)
+    // Adds the processor on the first channel and starts the module.
+    void StartMeas(std::unique_ptr<SignalAnalysis::DataProcessor> processor)
     {
         int32_t code = -1;
         std::vector<CString> errors;
         ASSERT_TRUE(modul_.AddMeas(std::move(processor), 0, code, errors));
         ASSERT_TRUE(modul_.EndInitialisation(errors));
         ASSERT_TRUE(modul_.Start());
+    }
+    // Adds the processor on the first channel and measures until the
+    // module ends by itself.
+    void MeasureToEnd(std::unique_ptr<SignalAnalysis::DataProcessor> processor)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartMeas(std::move(processor)));
         modul_.WaitLoopEnd();
         modul_.PollItems();
     }
@@ -927,51 +932,94 @@ struct BandReadings : RecordingOutput {
     std::vector<std::vector<double>> readings;
 };
 
-TEST_F(HwModulTest, OctaveBandsReadTheirTonesFromTheFirstReadingOn)
-{
-    // Third-octave bands at 65536 Hz, as the octave page measures: tones at
-    // the centres from 12.4 Hz to 62.5 Hz (every other band in one run, so
-    // that neighbours do not beat in a reading) and at 1260 Hz, each at its
-    // own level, one reading and four. The start fades the signal in; before,
-    // the first readings took the fade through the low octaves' delay
-    // (12.4 Hz 48 % low, 24.8 Hz 6 % low after 4 averages). Each band within
-    // 2 % of its tone besides the ripple of the reading's few samples.
-    SetCoefDirectory(dsptest::shipped_coef_dir());
-    constexpr int kOctaveRate = 65536;
-    std::vector<double> centres(33);
-    SignalAnalysis::OctaveBandCenters(kOctaveRate, 3, centres.data(), 33);
-    const std::vector<int> groups[] = {{0, 2, 4, 6, 20}, {1, 3, 5, 7, 20}};
-    const std::vector<double> peaks = {1.0, 1.5, 0.8, 1.2, 0.5};
-    // The generator gives millivolts, read through the default sensor of
-    // 100 mV a unit.
-    constexpr double kMillivolts = 100.0;
-    std::vector<double> input(8192);
-    SignalAnalysis::OctaveFilterBank bank;
-    ASSERT_TRUE(bank.Init(input.data(), 8192, {10, 3, kOctaveRate}));
-    const double delay = bank.GetLowOctaveDelaySeconds();
-    double worst = 0.0;
-    for (const std::vector<int>& bands : groups) {
+// Tones at octave band centres, as the octave page measures them: bands of
+// a bank at 65536 Hz over eleven octaves from its lowest band up, each tone
+// at its own RMS level.
+struct OctaveTones {
+    static constexpr int kRate = 65536;
+    explicit OctaveTones(int bandsPerOctave) : perOctave(bandsPerOctave), centres(11 * size_t(bandsPerOctave))
+    {
+        SignalAnalysis::OctaveBandCenters(kRate, perOctave, centres.data(), int(centres.size()));
+    }
+    // The generator's signal of AC1: the tones of `bands` at `levels` (RMS),
+    // in millivolts read through the default sensor of 100 mV a unit.
+    std::string Signal(const std::vector<int>& bands, const std::vector<double>& levels) const
+    {
         std::string signal = R"({"AC1": {"type": "sum", "generators": [)";
         for (size_t i = 0; i < bands.size(); ++i)
             signal += std::string(i ? "," : "") + R"({"type": "sine", "ampl": )" +
-                      std::to_string(kMillivolts * peaks[i]) + R"(, "freq": )" +
+                      std::to_string(100.0 * std::numbers::sqrt2 * levels[i]) + R"(, "freq": )" +
                       std::to_string(centres[static_cast<size_t>(bands[i])]) + "}";
-        signal += "]}}";
+        return signal + "]}}";
+    }
+    SignalAnalysis::CellSettings Cell(int averages) const
+    {
+        SignalAnalysis::CellSettings cell;
+        cell.dataType = k7700::DT_OCTAVE_SPECTRUM;
+        cell.sampleRate = kRate;
+        cell.valueCount = static_cast<int>(centres.size());
+        cell.octaveBands = perOctave;
+        cell.octaves = 11;
+        cell.octaveRate = kRate;
+        cell.averagingLength = 8;
+        cell.averages = averages;
+        return cell;
+    }
+    // Every published reading (the average of the readings so far) holds
+    // each tone in its band within 2 % besides the ripple of the reading's
+    // few samples (8 at 64 Hz in the lowest octave, twice as many each
+    // octave up); the largest deviation.
+    double Check(const std::vector<std::vector<double>>& readings, const std::vector<int>& bands,
+                 const std::vector<double>& levels) const
+    {
+        double worst = 0.0;
+        for (size_t r = 0; r < readings.size(); ++r) {
+            const std::vector<double>& published = readings[r];
+            EXPECT_EQ(published.size(), centres.size());
+            if (published.size() != centres.size())
+                return 1.0;
+            for (size_t i = 0; i < bands.size(); ++i) {
+                const auto band = static_cast<size_t>(bands[i]);
+                const int octave = bands[i] / perOctave;
+                const double ripple = dsptest::sampled_rms_ripple(centres[band], 64.0 * (1 << octave),
+                                                                  (8 << octave) * int(r + 1));
+                EXPECT_NEAR(published[band], levels[i], (0.02 + ripple) * levels[i])
+                    << "reading " << r << ", " << centres[band] << " Hz";
+                worst = std::max(worst, std::fabs(published[band] / levels[i] - 1));
+            }
+        }
+        return worst;
+    }
+    int perOctave;
+    std::vector<double> centres;
+};
+
+TEST_F(HwModulTest, OctaveBandsReadTheirTonesFromTheFirstReadingOn)
+{
+    // Third-octave bands, as the octave page measures: tones at the centres
+    // from 12.4 Hz to 62.5 Hz (every other band in one run, so that
+    // neighbours do not beat in a reading) and at 1260 Hz, each at its own
+    // level, one reading and four. The start fades the signal in; before,
+    // the first readings took the fade through the low octaves' delay
+    // (12.4 Hz 48 % low, 24.8 Hz 6 % low after 4 averages).
+    SetCoefDirectory(dsptest::shipped_coef_dir());
+    const OctaveTones tones(3);
+    const std::vector<int> groups[] = {{0, 2, 4, 6, 20}, {1, 3, 5, 7, 20}};
+    std::vector<double> levels;
+    for (const double peak : {1.0, 1.5, 0.8, 1.2, 0.5})
+        levels.push_back(peak / std::numbers::sqrt2);
+    std::vector<double> input(8192);
+    SignalAnalysis::OctaveFilterBank bank;
+    ASSERT_TRUE(bank.Init(input.data(), 8192, {10, 3, OctaveTones::kRate}));
+    const double delay = bank.GetLowOctaveDelaySeconds();
+    double worst = 0.0;
+    for (const std::vector<int>& bands : groups) {
         for (const int averages : {1, 4}) {
             SCOPED_TRACE(averages);
             SCOPED_TRACE(bands.front());
-            ASSERT_TRUE(Bind(signal));
-            SignalAnalysis::CellSettings cell;
-            cell.dataType = k7700::DT_OCTAVE_SPECTRUM;
-            cell.sampleRate = kOctaveRate;
-            cell.valueCount = 33;
-            cell.octaveBands = 3;
-            cell.octaves = 11;
-            cell.octaveRate = kOctaveRate;
-            cell.averagingLength = 8;
-            cell.averages = averages;
+            ASSERT_TRUE(Bind(tones.Signal(bands, levels)));
             BandReadings output;
-            auto processor = SignalAnalysis::CreateProcessor(cell);
+            auto processor = SignalAnalysis::CreateProcessor(tones.Cell(averages));
             processor->SetInputs(&modul_.Inputs()); // the bank comes from the module's hub
             ASSERT_TRUE(processor->Init(&output));
             ASSERT_NO_FATAL_FAILURE(MeasureToEnd(std::move(processor)));
@@ -980,21 +1028,59 @@ TEST_F(HwModulTest, OctaveBandsReadTheirTonesFromTheFirstReadingOn)
             EXPECT_EQ(modul_.initFullLevelBlocks, modul_.BlocksIn(delay, true));
             EXPECT_EQ(modul_.initBlockCount, modul_.BlocksIn(1.0) + modul_.initFullLevelBlocks);
             ASSERT_EQ(output.readings.size(), static_cast<size_t>(averages));
-            for (size_t r = 0; r < output.readings.size(); ++r) {
-                // As published: the average of the readings so far.
-                const std::vector<double>& published = output.readings[r];
-                ASSERT_EQ(published.size(), 33u);
-                for (size_t i = 0; i < bands.size(); ++i) {
-                    const auto band = static_cast<size_t>(bands[i]);
-                    const int octave = bands[i] / 3; // from the lowest: 8 samples at 64 Hz a reading
-                    const double ripple = dsptest::sampled_rms_ripple(centres[band], 64.0 * (1 << octave),
-                                                                      (8 << octave) * int(r + 1));
-                    const double want = peaks[i] / std::numbers::sqrt2;
-                    EXPECT_NEAR(published[band], want, (0.02 + ripple) * want)
-                        << "reading " << r << ", " << centres[band] << " Hz";
-                    worst = std::max(worst, std::fabs(published[band] / want - 1));
-                }
+            worst = std::max(worst, tones.Check(output.readings, bands, levels));
+        }
+    }
+    RecordProperty("largest_deviation_from_the_tone_percent", std::to_string(100 * worst));
+    SetCoefDirectory(L"");
+}
+
+TEST_F(HwModulTest, NarrowOctaveBandsWaitTheirWholeDelayBeforeTheFirstReading)
+{
+    // 1/12 and 1/24 octaves ring longer than the start may settle (8.9 s and
+    // 16.6 s from 11 Hz: both past the 5 s of "retrig", start mode 1, and
+    // 1/24 past the 10 s of "single"): the start leaves the bank its whole
+    // delay at full level, so that the first reading holds every tone; before, the wait
+    // was held to the limit and the first readings read the start (1/24 at
+    // 11.2 Hz 7.4 % low in "single", 15 % high in "retrig"). Tones in the
+    // lowest three third octaves' first bands (11.2, 14.1 and 17.8 Hz in
+    // 1/24) and two octaves up; four averages, each published reading (the
+    // first one a single reading) checked; "retrig" stopped once its first
+    // reading has begun, the stop waiting for it to complete.
+    SetCoefDirectory(dsptest::shipped_coef_dir());
+    const std::vector<double> levels = {1.0, 1.5, 0.8, 1.2};
+    double worst = 0.0;
+    for (const int perOctave : {12, 24}) {
+        const OctaveTones tones(perOctave);
+        const std::vector<int> bands = {0, perOctave / 3, 2 * perOctave / 3, 2 * perOctave};
+        std::vector<double> input(8192);
+        SignalAnalysis::OctaveFilterBank bank;
+        ASSERT_TRUE(bank.Init(input.data(), 8192, {10, perOctave, OctaveTones::kRate}));
+        const double delay = bank.GetLowOctaveDelaySeconds();
+        EXPECT_GT(delay, perOctave == 24 ? 10.0 : 5.0);
+        for (const int mode : {0, 1}) {
+            SCOPED_TRACE(mode);
+            SCOPED_TRACE(perOctave);
+            modul.startMode = mode;
+            ASSERT_TRUE(Bind(tones.Signal(bands, levels)));
+            BandReadings output;
+            auto processor = SignalAnalysis::CreateProcessor(tones.Cell(4));
+            processor->SetInputs(&modul_.Inputs());
+            ASSERT_TRUE(processor->Init(&output));
+            ASSERT_NO_FATAL_FAILURE(StartMeas(std::move(processor)));
+            if (mode == 1) {
+                ASSERT_TRUE(wait_for(modul_, [&] { return modul_.ReadingsStarted() > 0; }));
+                modul_.StopModul(false, true);
             }
+            modul_.WaitLoopEnd();
+            modul_.PollItems();
+            EXPECT_EQ(modul_.initFullLevelBlocks, modul_.BlocksIn(delay, true));
+            EXPECT_EQ(modul_.initBlockCount, modul_.BlocksIn(1.0) + modul_.initFullLevelBlocks);
+            // The first reading's four publications ("retrig" may have begun
+            // the next).
+            ASSERT_GE(output.readings.size(), 4u);
+            output.readings.resize(4);
+            worst = std::max(worst, tones.Check(output.readings, bands, levels));
         }
     }
     RecordProperty("largest_deviation_from_the_tone_percent", std::to_string(100 * worst));

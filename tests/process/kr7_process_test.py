@@ -1983,7 +1983,7 @@ class Kr7Process(unittest.TestCase):
         program = self.start_on_the_board()
         mark = self.open_page_by_keys(program, "octave")
         mark = self.new_project_opened(program, mark, "Octave Analysis01")
-        self.new_third_octave_cell(program, averages=4)
+        self.new_octave_cell(program, averages=4)
         mark = self.measure_until_stopped(program, mark)
         self.leave_the_set_saving_it(program, mark)
 
@@ -2018,20 +2018,79 @@ class Kr7Process(unittest.TestCase):
                 self.assertLess(value, (0.1 if near else 0.01) * self.SIM_TONE_G,
                                 "channel %d, band %.2f Hz" % (channel, centre))
 
-    @staticmethod
-    def new_third_octave_cell(program, averages, cells_before=False):
+    # The octave resolutions in the order of their choice list.
+    OCTAVE_RESOLUTIONS = ["1/1", "1/3", "1/12", "1/24"]
+
+    @classmethod
+    def new_octave_cell(cls, program, averages, cells_before=False, resolution="1/3"):
         """F7 "New" on the open set (the menu's first entry, or its third
         after Info and Edit when the set holds cells): an octave spectrum of
-        1/3 octaves in g on all channels, of one reading or of 4 averages."""
+        the resolution (1/3 octaves unless told) in g on all channels, of one
+        reading or of 4 averages."""
         program.key("F7", *(["Down"] * 2 if cells_before else []), "Return", pause=0.8)
         program.key("Return", "Return", pause=0.8)  # Type: octave spectrum
         program.key("Down", "Return", "Up", "Return", pause=0.6)  # All Channels: yes
-        program.key("Down", "Down", "Return", "Down", "Return", pause=0.6)  # Resolution: 1/3
+        program.key("Down", "Down", "Return", pause=0.6)  # Resolution: from 1/1 down the list
+        program.key(*["Down"] * cls.OCTAVE_RESOLUTIONS.index(resolution), "Return", pause=0.6)
         program.key("Up", "Return", "Up", "Up", "Return", pause=0.6)  # Unit: g
         if averages == 4:
             program.key(*["Down"] * 5, pause=0.4)
             program.key("Return", "Down", "Down", "Return", pause=0.6)  # Avg: 4
         program.key("Left", pause=0.8)  # Save
+
+    @staticmethod
+    def octave_centre(band, per_octave):
+        """The centre of an octave spectrum's band over the full range (the
+        bands counted from the lowest, 0): 15.625 Hz is the lowest octave's
+        middle."""
+        return 15.625 * 2 ** ((band - (per_octave - 1) / 2) / per_octave)
+
+    def octave_rig(self, tones, per_octave):
+        """The path of a rig file of tones at band centres, without noise:
+        `tones` is channel -> {band: g RMS}, of bands of `per_octave` bands
+        an octave (a number, or channel -> number)."""
+        path = os.path.join(self.work, "board.rig")
+        with open(path, "w") as f:
+            f.write("[board 1]\nnoise = 0 1\n")
+            for channel, levels in tones.items():
+                per = per_octave[channel] if isinstance(per_octave, dict) else per_octave
+                f.write("[board 1 channel %d]\n" % channel)
+                for band, g in levels.items():
+                    f.write("tone = %.9f %.1f 0\n" % (self.octave_centre(band, per),
+                                                       g * math.sqrt(2) * self.COUNTS_PER_G))
+        return path
+
+    def octave_spectra(self, project):
+        """Channel -> the stored octave spectra of its cells, each a list of
+        (centre Hz, g) from the lowest band."""
+        spectra = {}
+        for name, text in self.cells(os.path.join(self.work, "data", "KR7octave", project), "bands"):
+            channel = int(re.search(r"ch:(\d)", name).group(1))
+            bands = [(float(f), float(a)) for f, a in re.findall(r"([\d.]+) Hz ([\d.]+) g;", text)]
+            spectra.setdefault(channel, []).append(bands)
+        return spectra
+
+    def check_octave_tones(self, bands, levels, per_octave, what):
+        """Each tone of `levels` (band -> g RMS) in its band of the spectrum
+        `bands` within 2 % besides the ripple of a reading's few samples; the
+        largest deviation."""
+        worst = 0.0
+        for band, g in levels.items():
+            hz = self.octave_centre(band, per_octave)
+            level = [a for centre, a in bands if abs(centre / hz - 1) < 0.001]
+            self.assertEqual(len(level), 1, "%s, %.2f Hz: %s" % (what, hz, bands))
+            # A reading spans 8 samples of the lowest octave (64 Hz), twice
+            # as many each octave up: the mean of their squares keeps
+            # |sin(n d) / (n sin d)| of a term at twice the tone's frequency
+            # (d = 2 pi f / rate), by its phase.
+            octave = band // per_octave
+            rate, n = 64 * 2 ** octave, 8 * 2 ** octave
+            d = 2 * math.pi * hz / rate
+            ripple = 1 - math.sqrt(1 - abs(math.sin(n * d) / (n * math.sin(d))))
+            self.assertAlmostEqual(level[0], g, delta=(0.02 + ripple) * g,
+                                   msg="%s, %.2f Hz: %s" % (what, hz, bands))
+            worst = max(worst, abs(level[0] / g - 1))
+        return worst
 
     def test_the_octave_analysis_reads_the_rigs_lowest_bands_right_from_the_first_reading(self):
         """Tones at the third-octave centres from 12.4 Hz to 62.5 Hz (every
@@ -2042,51 +2101,25 @@ class Kr7Process(unittest.TestCase):
         in its band within 2 % besides the ripple of a reading's few samples.
         The start fades the signal in and the lowest octaves answer seconds
         late: their first readings once held the fade (12.4 Hz 48 % low)."""
-        # Band centres 16000 Hz x 2^(k/3) with k from -31 (12.4 Hz): the
-        # tones' g RMS by channel and k.
-        tones = {1: {-31: 1.0, -29: 1.5, -27: 0.8, -25: 1.2, -11: 0.5},
-                 2: {-30: 0.7, -28: 1.1, -26: 0.9, -24: 1.3, -11: 0.6}}
-        path = os.path.join(self.work, "board.rig")
-        with open(path, "w") as f:
-            f.write("[board 1]\nnoise = 0 1\n")
-            for channel, levels in tones.items():
-                f.write("[board 1 channel %d]\n" % channel)
-                for k, g in levels.items():
-                    f.write("tone = %.9f %.1f 0\n" % (16000 * 2 ** (k / 3), g * math.sqrt(2) * self.COUNTS_PER_G))
+        # The tones' g RMS by channel and band (0: 12.4 Hz).
+        tones = {1: {0: 1.0, 2: 1.5, 4: 0.8, 6: 1.2, 20: 0.5},
+                 2: {1: 0.7, 3: 1.1, 5: 0.9, 7: 1.3, 20: 0.6}}
         program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1",
-                              "KR7SIM_RIG": path})
+                              "KR7SIM_RIG": self.octave_rig(tones, 3)})
         self.assertNotIn("kr7sim: rig file", program.printed())
         mark = self.open_page_by_keys(program, "octave")
         mark = self.new_project_opened(program, mark, "Octave Analysis01")
-        self.new_third_octave_cell(program, averages=1)
-        self.new_third_octave_cell(program, averages=4, cells_before=True)
+        self.new_octave_cell(program, averages=1)
+        self.new_octave_cell(program, averages=4, cells_before=True)
         mark = self.measure_until_stopped(program, mark)
         self.leave_the_set_saving_it(program, mark)
 
-        spectra = {1: [], 2: []}
-        for name, text in self.cells(os.path.join(self.work, "data", "KR7octave", "Octave Analysis01"), "bands"):
-            channel = int(re.search(r"ch:(\d)", name).group(1))
-            if channel in spectra:
-                spectra[channel].append([(float(f), float(a)) for f, a in re.findall(r"([\d.]+) Hz ([\d.]+) g;", text)])
+        spectra = self.octave_spectra("Octave Analysis01")
         worst = 0.0
         for channel, levels in tones.items():
-            self.assertEqual(len(spectra[channel]), 2, spectra)  # one reading, four averages
+            self.assertEqual(len(spectra.get(channel, [])), 2, spectra)  # one reading, four averages
             for bands in spectra[channel]:
-                for k, g in levels.items():
-                    hz = 16000 * 2 ** (k / 3)
-                    level = [a for centre, a in bands if abs(centre / hz - 1) < 0.001]
-                    self.assertEqual(len(level), 1, "%.2f Hz: %s" % (hz, bands))
-                    # A reading spans 8 samples of the lowest octave (64 Hz),
-                    # twice as many each octave up: the mean of their squares
-                    # keeps |sin(n d) / (n sin d)| of a term at twice the
-                    # tone's frequency (d = 2 pi f / rate), by its phase.
-                    octave = (k + 31) // 3
-                    rate, n = 64 * 2 ** octave, 8 * 2 ** octave
-                    d = 2 * math.pi * hz / rate
-                    ripple = 1 - math.sqrt(1 - abs(math.sin(n * d) / (n * math.sin(d))))
-                    self.assertAlmostEqual(level[0], g, delta=(0.02 + ripple) * g,
-                                           msg="channel %d, %.2f Hz: %s" % (channel, hz, bands))
-                    worst = max(worst, abs(level[0] / g - 1))
+                worst = max(worst, self.check_octave_tones(bands, levels, 3, "channel %d" % channel))
         print("\n  octave bands of the rig's tones: largest deviation %.2f %%" % (100 * worst))
 
     def test_the_analyzer_measures_each_channels_tone_live_in_its_spectrum(self):
@@ -2748,6 +2781,117 @@ class Kr7Process(unittest.TestCase):
     def test_the_advanced_balancer_balances_the_rigs_rotor_on_two_planes(self):
         self.check_balanced(self.balance_by_the_advanced_balancer(self.TWO_PLANE_ROTOR, 2), 2)
 
+    # ---- octave starts whose narrowest bands ring longer than a start settles
+
+    @staticmethod
+    def octave_graph_boxes(row):
+        """The title ("14 oct 1/12 R:16-1000Hz ch:2 ...") and the cursor's
+        readout ("f=11.4;Y=0.700") of the graph in a row (0 to 5) of the
+        octave page."""
+        top = 40 + 83.4 * row
+        return ((92 / 800, top / 600, 345 / 800, (top + 15) / 600),
+                (625 / 800, (top + 15) / 600, 709 / 800, (top + 30) / 600))
+
+    def check_octave_graph(self, program, row, graph, level, per_octave, what):
+        """The graph `graph` in the row of the octave page shows its lowest
+        band at its cursor with `level` within the tolerance of a reading;
+        the deviation."""
+        title_box, readout_box = self.octave_graph_boxes(row)
+        self.read_screen(program, title_box, r"^\s*%d\s+oct" % graph, 20, "graph %d's title (%s)" % (graph, what))
+        shown = self.read_screen(program, readout_box, r"f\s*=\s*(\d+\.\d)\W*\S\s*=\s*(\d+\.\d+)", 20,
+                                 "graph %d's readout (%s)" % (graph, what))
+        centre = self.octave_centre(0, per_octave)
+        self.assertEqual(shown.group(1), "%.1f" % centre, shown.group(0))
+        return self.check_octave_tones([(centre, float(shown.group(2)))], {0: level}, per_octave,
+                                       "%s, graph %d on the screen" % (what, graph))
+
+    def test_twelfth_and_twenty_fourth_octaves_read_the_rigs_tones_from_the_first_reading(self):
+        """1/12 and 1/24 octaves ring for 8.9 s and 16.6 s from 11 Hz, longer
+        than the start's settling limit (5 s in "retrig"; 1/24 past the 10 s
+        of "single" too): the start waits for them at full level before the
+        first reading, counted down as the device's initialisation, so that
+        no reading holds the start. Tones at the
+        centres of each resolution's lowest band, a third and two thirds of
+        an octave above it and two octaves up (1/24 on the rig's first
+        channel, 1/12 on its second: a 1/12 centre lies on the edge of two
+        1/24 bands), each at its own level; a cell of one reading and one of
+        four averages of each resolution. The set is measured in "single",
+        which ends by itself, then in "retrig", which reads on and is
+        stopped 1.5 s after the readings begin. Every stored reading holds
+        each tone in its band within the tolerance of a single reading (2 %
+        besides the ripple of its few samples), and so does the lowest band
+        that the page's 1/24 graphs show at their cursor; before, the first
+        readings read the start (1/24 "single" 11.2 Hz 7.4 % low; 1/24
+        "retrig" stopped at 1.5 s 11.2 Hz 15 % high, 12.6 Hz 10 %)."""
+        def thirds(per_octave, levels):
+            bands = [0, per_octave // 3, 2 * per_octave // 3, 2 * per_octave]
+            return dict(zip(bands, levels))
+        resolutions = {"1/24": (1, 24), "1/12": (2, 12)}  # the channel and the bands per octave
+        tones = {1: thirds(24, [1.0, 1.5, 0.8, 1.2]), 2: thirds(12, [0.7, 1.1, 0.9, 1.3])}
+        rig = self.octave_rig(tones, {1: 24, 2: 12})
+        self.use_screen_display()
+        worst = 0.0
+        # The graphs (row on the page, number, bands per octave) of the
+        # tones' channels that the page shows: 4 a cell, 1/24 first. The
+        # page made anew shows the last six, of the 1/12 cells (graph 14:
+        # the second channel's four averages); opened again, the first six
+        # (graphs 1 and 5: the first channel's reading and four averages).
+        runs = (("single", 0, None, [(3, 14, 12)]), ("retrig", 1, 1.5, [(0, 1, 24), (4, 5, 24)]))
+        for mode, trig_mode, stop_after, shown_graphs in runs:
+            # The trigger mode from the settings ("TrigMode" of "meas
+            # settings"), read as the program starts.
+            os.makedirs(os.path.join(self.work, "data"), exist_ok=True)
+            with open(os.path.join(self.work, "data", "KR7.cfg"), "wb") as f:
+                f.write(b"\xff\xfe" + ("[meas settings]\r\nTrigMode=%d\r\n" % trig_mode).encode("utf-16-le"))
+            # "single" ends by itself: its board runs as fast as it is read.
+            program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1",
+                                  "KR7SIM_PACE": "1" if stop_after else "0", "KR7SIM_RIG": rig})
+            self.assertNotIn("kr7sim: rig file", program.printed())
+            mark = self.open_page_by_keys(program, "octave")
+            if trig_mode == 0:
+                mark = self.new_project_opened(program, mark, "Octave Analysis01")
+                cells = 0
+                for resolution in resolutions:
+                    for averages in (1, 4):
+                        self.new_octave_cell(program, averages, cells_before=cells > 0, resolution=resolution)
+                        cells += 1
+            else:
+                program.wait_log(r"created", 10, mark)
+                mark = program.press_until("Return", r'project "Octave Analysis01" opening', mark)
+            started = program.press_until("Return", r"Starting meas", mark)
+            reading = program.wait_log(r"data processing running", 60, started)
+            if stop_after is not None:
+                time.sleep(stop_after)
+                program.key("Escape")  # STOP
+            mark = program.wait_log(r"Meas stopped", 30, reading)
+            log = program.log()[started:mark]
+            for refused in ("Start refused", "Measurement error"):
+                self.assertNotIn(refused, log)
+            # The start's fade (1 s) and the 1/24 bank's delay (16.6 s)
+            # before the first reading; it was held to 11 s in "single"
+            # and 6 s in "retrig".
+            settling = re.search(r"init interval \(filters\) (\d+) sec", log)
+            self.assertTrue(settling, log)
+            self.assertGreaterEqual(int(settling.group(1)), 17, log)
+            # The graphs on the page show their cursor's band, the
+            # lowest, with the last reading's level.
+            for row, graph, per_octave in shown_graphs:
+                channel = {24: 1, 12: 2}[per_octave]
+                worst = max(worst, self.check_octave_graph(program, row, graph, tones[channel][0], per_octave,
+                                                           mode))
+            self.leave_the_set_saving_it(program, mark)
+            program.stop()
+
+            spectra = self.octave_spectra("Octave Analysis01")
+            for resolution, (channel, per_octave) in resolutions.items():
+                # The channel's cells of this resolution: 11 octaves of bands.
+                stored = [b for b in spectra.get(channel, []) if len(b) == 11 * per_octave]
+                self.assertEqual(len(stored), 2, spectra.get(channel))  # one reading, four averages
+                for bands in stored:
+                    worst = max(worst, self.check_octave_tones(bands, tones[channel], per_octave,
+                                                               "%s %s" % (mode, resolution)))
+        print("\n  1/12 and 1/24 octave bands of the rig's tones: largest deviation %.2f %%" % (100 * worst))
+
 
 class DataDiscImportCases:
     """The data disc's imports through the built kr7's start-up: each file
@@ -2982,6 +3126,7 @@ icp fault = 1
 for _name, _member in list(vars(ReadingStatusCases).items()):
     if not _name.startswith("__"):
         setattr(Kr7Process, _name, _member)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
