@@ -27,6 +27,7 @@
 #include "model/project/projectmanager.h"
 #include "model/project/projectrecorder.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
 
 namespace nofollow_test
@@ -35,16 +36,8 @@ namespace nofollow_test
 namespace fs = std::filesystem;
 using namespace k7700;
 
-std::wstring W(const fs::path& p)
-{
-    return p.wstring();
-}
-
-void put(const fs::path& file, const std::string& bytes)
-{
-    fs::create_directories(file.parent_path());
-    kr7test::write_bytes(file, bytes);
-}
+using fstest::put;
+using fstest::W;
 
 // Last written `days` days ago.
 void age(const fs::path& path, int days)
@@ -52,23 +45,6 @@ void age(const fs::path& path, int days)
     const time_t then = std::time(nullptr) - static_cast<time_t>(days) * 24 * 3600;
     const timespec times[2] = {{then, 0}, {then, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-}
-
-// Every entry below `root` with its bytes, links as "-> target", folders
-// with a trailing "/"; links are not followed.
-std::map<std::string, std::string> tree(const fs::path& root)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(entry.path(), root).string();
-        if (entry.is_symlink())
-            files[rel] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_directory())
-            files[rel + "/"] = "";
-        else
-            files[rel] = kr7test::read_bytes(entry.path());
-    }
-    return files;
 }
 
 std::set<std::string> names_in(const fs::path& dir)
@@ -138,12 +114,12 @@ TEST_P(NoFollow, NothingOutsideChangesAndLinksGoAtMostThemselves)
     fs::create_directory_symlink("..", at.target / "up");
     if (row.prepare)
         row.prepare(at);
-    const auto outsideBefore = tree(at.outside);
+    const auto outsideBefore = fstest::tree_of(at.outside);
 
     MainLogCapture log; // the clean-ups log what they leave
     row.run(at);
 
-    EXPECT_EQ(tree(at.outside), outsideBefore);
+    EXPECT_EQ(fstest::tree_of(at.outside), outsideBefore);
     EXPECT_EQ(kr7test::read_bytes(at.work / "foreign.txt"), "user");
     for (const char* link : {"away", "up"}) {
         if (row.mayRemove.count(link) == 0) {
@@ -358,10 +334,10 @@ const std::vector<Row>& rows()
              put(at.top / "Bmp" / "old.bmp", "the skin before");
          },
          [](const Place& at) {
-             const auto skinBefore = tree(at.work / "SKIN1");
+             const auto skinBefore = fstest::tree_of(at.work / "SKIN1");
              EXPECT_TRUE(utils::ImportSkinFolder(W(at.work), W(at.top / "Bmp")));
              EXPECT_EQ(names_in(at.top / "Bmp"), std::set<std::string>{"back.bmp"});
-             EXPECT_EQ(tree(at.work / "SKIN1"), skinBefore);
+             EXPECT_EQ(fstest::tree_of(at.work / "SKIN1"), skinBefore);
              EXPECT_TRUE(is_link(at.work / "SKIN0"));
          },
          {}},

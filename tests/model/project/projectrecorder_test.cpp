@@ -19,6 +19,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/save_faults.h"
 
@@ -367,23 +368,6 @@ TEST(ProjectRecorder, FoldersWithoutHeaderAreCompletedOrRemoved)
     EXPECT_TRUE(fs::is_regular_file(tmp / "old format"));
 }
 
-// Every file below `root` with its bytes, links as "-> target": a settling
-// that changed, removed or went through anything shows here.
-static std::map<std::string, std::string> recorder_tree_of(const fs::path& root)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(entry.path(), root).string();
-        if (entry.is_symlink())
-            files[rel] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_directory())
-            files[rel + "/"] = "";
-        else
-            files[rel] = kr7test::read_bytes(entry.path());
-    }
-    return files;
-}
-
 // What a user keeps in the record folder is no half-made record, whatever
 // its name: a folder holding a whole record one level down, a link to a
 // folder elsewhere with two records, a link "up" to the work folder. The
@@ -408,7 +392,7 @@ TEST(ProjectRecorder, SettlingLeavesWhatARecordingDoesNotMake)
     kr7test::write_bytes(work / "settings.ini", "mine");
     fs::create_directory_symlink(elsewhere, records / "away");
     fs::create_directory_symlink("..", records / "up");
-    const auto before = recorder_tree_of(tmp.path());
+    const auto before = fstest::tree_of(tmp.path());
 
     struct Case {
         const char* name;
@@ -431,7 +415,7 @@ TEST(ProjectRecorder, SettlingLeavesWhatARecordingDoesNotMake)
         EXPECT_EQ(log.Count(c.logged), 1) << c.name;
         EXPECT_EQ(log.Count("Recorder:"), 1) << c.name;
     }
-    EXPECT_EQ(recorder_tree_of(tmp.path()), before);
+    EXPECT_EQ(fstest::tree_of(tmp.path()), before);
     EXPECT_FALSE(ProjectRecorder::IsHalfMade(dir, L"up"));
     EXPECT_FALSE(ProjectRecorder::IsHalfMade(dir, L"away"));
 }
