@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -86,6 +86,11 @@ struct Row {
     std::function<void(const Place&)> run;     // runs the operation, checks its own result
     std::set<std::string> mayRemove;           // links of the work folder it may remove
 };
+
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class NoFollow : public ::testing::TestWithParam<Row>
 {
@@ -272,6 +277,7 @@ const std::vector<Row>& rows()
              age(at.work / "old.log", 300);
              age(at.target / "old.log", 300);
              age(at.work / "user.txt", 300);
+             age(at.target / "own.dat", 300);
              age(at.work / "away", 300);
              age(at.work / "up", 300);
          },
