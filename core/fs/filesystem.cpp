@@ -702,18 +702,33 @@ bool is_dir(const std::wstring& path)
     return attributes != sys::INVALID_FILE_ATTRIBUTES && (attributes & sys::FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+namespace
+{
+
+// The entry itself, not followed: a path ending in a separator would make
+// the system resolve a link at its end.
+bool entry_stat(const std::wstring& path, struct stat& st)
+{
+    std::string native = native_path(path);
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    return ::lstat(native.c_str(), &st) == 0;
+}
+
+} // namespace
+
 bool is_real_dir(const std::wstring& path)
 {
     struct stat st {
     };
-    return ::lstat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return entry_stat(path, st) && S_ISDIR(st.st_mode);
 }
 
 bool is_link(const std::wstring& path)
 {
     struct stat st {
     };
-    return ::lstat(native_path(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return entry_stat(path, st) && S_ISLNK(st.st_mode);
 }
 
 bool is_file(const std::wstring& path)

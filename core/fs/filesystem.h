@@ -334,10 +334,11 @@ int copy_file_safe(const std::wstring& src, const std::wstring& dst, ILongProces
 void cleanup_safe_copy(const std::wstring& dst);
 
 // Listings: 0, or 14 when dir does not exist. list_dir lists every entry as
-// it is. The other three leave links out of their results and never delete
-// one; they delete only what the program marked as unfinished (a folder of
-// dir holding the marker, a file ending in ".err"); list_files leaves
-// sub-folders out without deleting them.
+// it is. The other three leave links to folders out of their results (a
+// link is no sub-folder) and never delete a link; they delete only what the
+// program marked as unfinished (a folder of dir holding the marker, a file
+// ending in ".err"); list_files leaves sub-folders out without deleting
+// them.
 int list_dir(DirEntries& entries, const std::wstring& dir, const std::wstring& pattern);
 int list_subdirs(DirEntries& entries, const std::wstring& dir, const wchar_t* requiredName,
                  const std::wstring& pattern);

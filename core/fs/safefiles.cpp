@@ -284,10 +284,11 @@ int list_dir(DirEntries& entries, const std::wstring& dir, const std::wstring& p
 namespace
 {
 
-// The common part of the three tidying listings: dir listed, links left out
-// (never deleted), and what the program marked as unfinished deleted and
-// left out: a real sub-folder holding the marker and, with `tidyFiles`, a
-// file ending in ".err". `keep` decides about every other entry.
+// The common part of the three tidying listings: dir listed, a link to a
+// folder left out (it is no folder of dir), no link ever deleted, and what
+// the program marked as unfinished deleted and left out: a real sub-folder
+// holding the marker and, with `tidyFiles`, a file ending in ".err". `keep`
+// decides about every other entry (a link to a file among them).
 template <typename Keep>
 int list_tidied(DirEntries& entries, const std::wstring& dir, const std::wstring& pattern, bool tidyFiles,
                 Keep keep)
@@ -297,9 +298,9 @@ int list_tidied(DirEntries& entries, const std::wstring& dir, const std::wstring
     if (code != kResultOk)
         return code;
     drop_entries(entries, [&](const sys::WIN32_FIND_DATAW& entry) {
-        if (is_link_entry(entry))
-            return true;
         const std::wstring path = join_path(dir, entry.cFileName);
+        if (is_link_entry(entry))
+            return (entry.dwFileAttributes & sys::FILE_ATTRIBUTE_DIRECTORY) != 0 || !keep(entry, path);
         if (is_dir_entry(entry) && exists_in(path, kMarkerName)) {
             delete_path(path, nullptr);
             return true;

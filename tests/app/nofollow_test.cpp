@@ -179,6 +179,8 @@ const std::vector<Row>& rows()
              EXPECT_FALSE(clear_dir(&err, W(at.work / "away"), nullptr));
              EXPECT_EQ(err.function, "k7700::clear_dir");
              EXPECT_NE(clear_dir_code(W(at.work / "up"), L"x", nullptr, nullptr), kResultOk);
+             // A separator at the end does not make the system go through it.
+             EXPECT_FALSE(clear_dir(nullptr, W(at.work / "away") + L"/", nullptr));
          },
          {}},
         {"clear_dir of a folder holding links",
@@ -212,19 +214,27 @@ const std::vector<Row>& rows()
          },
          {}},
         {"listings of a folder holding links and a user's sub-folder",
-         {},
+         [](const Place& at) {
+             fs::create_symlink(at.outside / "tmp", at.work / "note");
+             fs::create_symlink(at.outside / "old.log", at.work / "old.log.err");
+         },
          [](const Place& at) {
              DirEntries entries;
              EXPECT_EQ(list_subdirs(entries, W(at.work), nullptr, L"*"), kResultOk);
              EXPECT_EQ(names_of(entries), std::set<std::string>{"target"});
+             // A link to a file is an entry like a file; no link is deleted,
+             // not even one named as unfinished.
              EXPECT_EQ(list_entries(entries, W(at.work), L"*"), kResultOk);
-             EXPECT_EQ(names_of(entries), (std::set<std::string>{"foreign.txt", "target"}));
+             EXPECT_EQ(names_of(entries),
+                       (std::set<std::string>{"foreign.txt", "note", "old.log.err", "target"}));
              EXPECT_EQ(list_files(entries, W(at.work), L"*"), kResultOk);
-             EXPECT_EQ(names_of(entries), std::set<std::string>{"foreign.txt"});
+             EXPECT_EQ(names_of(entries), (std::set<std::string>{"foreign.txt", "note", "old.log.err"}));
+             EXPECT_TRUE(is_link(at.work / "old.log.err"));
              EXPECT_EQ(names_in(at.target), (std::set<std::string>{"away", "own.dat", "up"}));
              entries.clear();
              EXPECT_EQ(list_dir(entries, W(at.work), L"*"), kResultOk);
-             EXPECT_EQ(names_of(entries), (std::set<std::string>{"away", "foreign.txt", "target", "up"}));
+             EXPECT_EQ(names_of(entries),
+                       (std::set<std::string>{"away", "foreign.txt", "note", "old.log.err", "target", "up"}));
          },
          {}},
         {"prepare_dir of a link",
