@@ -266,7 +266,7 @@ void DataVolumeStartup::ImportFiles(const std::wstring& sourceDir, const std::ws
     k7700::list_dir(entries, sourceDir, L"*" + pattern);
     std::vector<std::wstring> files;
     for (const auto& entry : entries) {
-        if (!k7700::is_dir_entry(entry))
+        if (!k7700::is_dir_entry(entry) && !k7700::is_link_entry(entry))
             files.emplace_back(entry.cFileName);
     }
     if (files.empty())

@@ -8,6 +8,33 @@
 namespace
 {
 
+bool is_own_log_entry(const std::wstring& path, const sys::WIN32_FIND_DATAW& entry);
+
+// A folder (not a link) holding nothing but the program's log files.
+bool holds_only_log_files(const std::wstring& folder)
+{
+    k7700::DirIterator it(folder);
+    while (it.Next()) {
+        if (!is_own_log_entry(it.GetPath(), it.GetFindData()))
+            return false;
+    }
+    return !it.Failed();
+}
+
+// What the housekeeping may delete: a file the program's loggers write (a
+// ".log" file with its numbered rotations) or its crash dump, or a folder
+// holding only such files. Links and everything else in the log folder are
+// the user's and stay.
+bool is_own_log_entry(const std::wstring& path, const sys::WIN32_FIND_DATAW& entry)
+{
+    if (k7700::is_link_entry(entry))
+        return false;
+    if (k7700::is_dir_entry(entry))
+        return holds_only_log_files(path);
+    const std::wstring name = entry.cFileName;
+    return k7700::has_suffix(name, L".log") || name == L"dump.dmp";
+}
+
 k7700::DirEntries list_all(const std::wstring& folder)
 {
     k7700::DirEntries entries;
@@ -15,11 +42,24 @@ k7700::DirEntries list_all(const std::wstring& folder)
     return entries;
 }
 
+k7700::DirEntries list_own(const std::wstring& folder)
+{
+    k7700::DirEntries entries = list_all(folder);
+    std::erase_if(entries, [&](const sys::WIN32_FIND_DATAW& entry) {
+        return !is_own_log_entry(k7700::join_path(folder, entry.cFileName), entry);
+    });
+    return entries;
+}
+
+// The bytes and the number of the folder's own log entries: what the
+// housekeeping can act on, so a user's file never drives it to delete logs.
 void measure(const std::wstring& folder, uint64_t& bytes, uint64_t& count)
 {
     bytes = 0;
-    k7700::dir_size(bytes, folder);
-    count = list_all(folder).size();
+    const k7700::DirEntries entries = list_own(folder);
+    for (const sys::WIN32_FIND_DATAW& entry : entries)
+        bytes += k7700::entry_size(k7700::join_path(folder, entry.cFileName), entry);
+    count = entries.size();
 }
 
 } // namespace
@@ -31,7 +71,7 @@ void DeleteEntriesOlderThan(const std::wstring& folder, uint64_t age)
     k7700::FILETIME now;
     k7700::now_utc(now);
     const uint64_t nowTicks = sys::filetime_to_u64(now);
-    for (const sys::WIN32_FIND_DATAW& entry : list_all(folder)) {
+    for (const sys::WIN32_FIND_DATAW& entry : list_own(folder)) {
         const uint64_t written = sys::filetime_to_u64(entry.ftLastWriteTime);
         if (nowTicks > written && nowTicks - written > age)
             k7700::delete_any(k7700::join_path(folder, entry.cFileName), nullptr);
@@ -41,6 +81,7 @@ void DeleteEntriesOlderThan(const std::wstring& folder, uint64_t age)
 void LogDirHousekeeping(const std::wstring& folder, uint32_t filesKept, uint32_t filesLimit,
                         uint64_t bytesKept, uint64_t bytesLimit, uint64_t age)
 {
+    // Sub-folders, never links: a link leads out of the log folder.
     for (const sys::WIN32_FIND_DATAW& entry : list_all(folder)) {
         if (k7700::is_dir_entry(entry))
             DeleteEntriesOlderThan(k7700::join_path(folder, entry.cFileName), age);
@@ -55,7 +96,7 @@ void LogDirHousekeeping(const std::wstring& folder, uint32_t filesKept, uint32_t
     measure(folder, bytes, count);
     if (bytes <= bytesLimit && count <= filesLimit)
         return;
-    k7700::DirEntries entries = list_all(folder);
+    k7700::DirEntries entries = list_own(folder);
     k7700::sort_dir_entries_by_time(entries);
     for (const sys::WIN32_FIND_DATAW& entry : entries) {
         if (bytes <= bytesKept && count <= filesKept)
@@ -66,5 +107,18 @@ void LogDirHousekeeping(const std::wstring& folder, uint32_t filesKept, uint32_t
             continue;
         bytes -= std::min(size, bytes);
         --count;
+    }
+}
+
+void ExportLogFiles(const std::wstring& logDir, const std::wstring& target)
+{
+    k7700::delete_dir_code(target, nullptr);
+    k7700::create_dirs(target);
+    k7700::DirEntries entries;
+    k7700::list_files(entries, logDir, L"*");
+    for (const sys::WIN32_FIND_DATAW& entry : entries) {
+        const std::wstring name = entry.cFileName;
+        k7700::copy_file(nullptr, k7700::join_path(logDir, name), k7700::join_path(target, name), false,
+                         nullptr);
     }
 }

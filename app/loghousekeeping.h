@@ -2,7 +2,10 @@
 // Keeps the log folder within a number of entries and bytes: entries older
 // than an age go from its sub-folders at every start, and when the folder
 // crosses a limit, old entries go first and then the oldest ones until the
-// folder is down to the kept counts. Failed deletions are skipped.
+// folder is down to the kept counts. Failed deletions are skipped. Only the
+// program's own log files are counted and deleted (".log" files, the crash
+// dump "dump.dmp", folders holding nothing else); links and the user's
+// files stay, and no link is followed.
 
 #include <cstdint>
 #include <string>
@@ -10,10 +13,16 @@
 // 100 days in 100-ns units: the age the start-up passes.
 constexpr uint64_t kLogAge100Days = 100ull * 24 * 3600 * 10'000'000;
 
-// Deletes every entry of the folder (files and folder trees alike) whose
-// last write lies more than `age` (100-ns units) before now. Both times are
-// UTC.
+// Deletes every own log entry of the folder (files and folders of log
+// files alike) whose last write lies more than `age` (100-ns units) before
+// now. Both times are UTC.
 void DeleteEntriesOlderThan(const std::wstring& folder, uint64_t age);
 
 void LogDirHousekeeping(const std::wstring& folder, uint32_t filesKept, uint32_t filesLimit,
                         uint64_t bytesKept, uint64_t bytesLimit, uint64_t age);
+
+// Copies the files of the log folder (not its sub-folders, not links) into
+// `target` (the folder "Log" on the data disc), which is deleted and made
+// anew first; a link in its place is removed as a link. A file that cannot
+// be copied is skipped.
+void ExportLogFiles(const std::wstring& logDir, const std::wstring& target);

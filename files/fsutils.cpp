@@ -13,6 +13,7 @@
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
 #include "files/utilserror.h"
+#include "model/project/projectrecorder.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/fileapi.h"
 #include "platform/sys/wformat.h"
@@ -286,6 +287,27 @@ void RemoveEmptySubdirectories(const std::wstring& directory)
     }
 }
 
+bool ImportSkinFolder(const std::wstring& discRoot, const std::wstring& skinDir)
+{
+    k7700::DirEntries entries;
+    if (discRoot.empty() || k7700::list_subdirs(entries, discRoot, nullptr, L"SKIN*") != k7700::kResultOk ||
+        entries.empty())
+        return false;
+    k7700::sort_dir_entries(entries);
+    const std::wstring skin = k7700::join_path(discRoot, entries.front().cFileName);
+    k7700::FsError error;
+    const bool done = (k7700::delete_dir(&error, skinDir, nullptr) || !k7700::exists(skinDir)) &&
+                      k7700::create_dir(&error, skinDir) &&
+                      k7700::copy_dir(&error, skin, skinDir, false, nullptr);
+    if (!done) {
+        MainLog.LogFormat(-1, L"Skin import from %s failed: %hs %s (%u)", skin.c_str(),
+                          error.function.c_str(), error.paths.c_str(), error.error);
+        return false;
+    }
+    MainLog.LogFormat(-1, L"Skin imported from %s", skin.c_str());
+    return true;
+}
+
 void DeleteTmpDirectories(const std::wstring& directory)
 {
     k7700::DirEntries entries;
@@ -293,8 +315,18 @@ void DeleteTmpDirectories(const std::wstring& directory)
         return;
     for (const sys::WIN32_FIND_DATAW& entry : entries) {
         const std::wstring folder = k7700::join_path(directory, entry.cFileName);
-        if (!k7700::exists_in(folder, L"tmp"))
+        // Never through a link: what it leads to is not this folder's.
+        if (!k7700::is_dir_entry(entry) || !k7700::exists_in(folder, L"tmp"))
             continue;
+        // An unfinished record carries a sub-folder "tmp" and nothing but the
+        // files a recording makes; a "tmp" of any other kind (a user's note,
+        // a link) or a folder holding anything else is not the program's.
+        const std::wstring tmp = k7700::join_path(folder, L"tmp");
+        if (!k7700::ProjectRecorder::HoldsOnlyRecordFiles(folder, L"tmp") ||
+            !k7700::ProjectRecorder::HoldsOnlyRecordFiles(tmp)) {
+            MainLog.LogFormat(0, L"Tmp entry in %s: not an unfinished record; left as it is", folder.c_str());
+            continue;
+        }
         MainLog.LogFormat(0, L"Deleting tmp directory %s...", folder.c_str());
         if (k7700::delete_dir_code(folder, nullptr) == k7700::kResultOk)
             MainLog.LogFormat(0, L"Deleting tmp directory %s...OK", folder.c_str());

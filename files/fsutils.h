@@ -46,8 +46,15 @@ std::wstring TmpName(const std::wstring& path);    // path + ".tmp"
 
 // Removes the sub-folders (first level only) whose files hold no bytes.
 void RemoveEmptySubdirectories(const std::wstring& directory);
-// Deletes every sub-folder that holds an entry named "tmp" (an unfinished
-// record), logging each.
+// Copies the content of the first folder (by name; not a link) whose name
+// begins with "SKIN" at the top of `discRoot` into `skinDir`, which is
+// deleted and made anew first; links in it are left out, and the folder
+// stays on the disc (it is the user's). False, with a log line, when a step
+// failed; false without one when there is no such folder.
+bool ImportSkinFolder(const std::wstring& discRoot, const std::wstring& skinDir);
+// Deletes every sub-folder (not a link) that holds a sub-folder "tmp" and
+// otherwise only what a recording makes (an unfinished record), logging
+// each; a "tmp" entry of any other kind is left with a log line.
 void DeleteTmpDirectories(const std::wstring& directory);
 
 // The peer's IPv4 address of a connected socket as dotted text; "???" when

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,8 +82,7 @@ int prepare(double seconds, bool fresh)
     }
     if (fresh) {
         k7700::ProjectAnalyser::DeleteProjectDir(paths.analyser_dir, kProjectName);
-        std::error_code ec;
-        std::filesystem::remove_all(narrow(record), ec);
+        k7700::delete_dir(nullptr, record, nullptr);
     }
     if (!k7700::exists(record)) {
         std::fprintf(

@@ -5,6 +5,7 @@
 #include "app/calibchecker.h"
 #include "app/commandline.h"
 #include "app/iniconfig.h"
+#include "app/loghousekeeping.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
@@ -219,19 +220,8 @@ void AboutDlg::ExportLogs()
     if (root.empty())
         return;
     BusyNote note(lang::Messages::SavingToQLx());
-    const std::wstring target = k7700::join_path(root, L"Log");
-    k7700::delete_dir_code(target, nullptr);
-    k7700::create_dirs(target);
-    k7700::DirEntries entries;
-    const std::wstring logs = k7700::app_paths().log_dir;
-    k7700::list_files(entries, logs, L"*");
     MainLog.Log(0, L"Exporting logs...");
-    // A file that cannot be copied is skipped.
-    for (const sys::WIN32_FIND_DATAW& entry : entries) {
-        const std::wstring name = entry.cFileName;
-        k7700::copy_file(nullptr, k7700::join_path(logs, name), k7700::join_path(target, name), false,
-                         nullptr);
-    }
+    ExportLogFiles(k7700::app_paths().log_dir, k7700::join_path(root, L"Log"));
     MainLog.Log(0, L"Logs exported");
     sys::Sleep(500); // the note stays readable
 }

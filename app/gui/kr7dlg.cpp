@@ -23,6 +23,7 @@
 #include "device/links/usbmanager.h"
 #include "engine/sources/signalsourcehw.h"
 #include "files/datadisc.h"
+#include "files/fsutils.h"
 #include "files/gui/volumecommanddlg.h"
 #include "files/utilserror.h"
 #include "platform/gui/app.h"
@@ -65,7 +66,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <map>
 #include <sys/statvfs.h>
 #include <thread>
@@ -533,27 +533,7 @@ BOOL CKR7Dlg::OnInitDialog()
 
 void CKR7Dlg::ImportSkin(const std::wstring& root)
 {
-    if (root.empty())
-        return;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::vector<fs::path> skins;
-    for (const fs::directory_entry& e : fs::directory_iterator(sys::wide_to_utf8(root), ec))
-        if (e.is_directory(ec) && e.path().filename().string().rfind("SKIN", 0) == 0)
-            skins.push_back(e.path());
-    if (skins.empty())
-        return;
-    std::sort(skins.begin(), skins.end());
-    const fs::path target = sys::wide_to_utf8(k7700::join_path(k7700::app_paths().data_dir, L"Bmp"));
-    fs::remove_all(target, ec);
-    if (!fs::create_directories(target, ec) && ec)
-        return;
-    fs::copy(skins.front(), target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        MainLog.LogFormat(-1, L"Skin import failed: %hs", ec.message().c_str());
-        return;
-    }
-    fs::remove_all(skins.front(), ec);
+    utils::ImportSkinFolder(root, k7700::join_path(k7700::app_paths().data_dir, L"Bmp"));
 }
 
 CWnd* CKR7Dlg::ClockWindow() const

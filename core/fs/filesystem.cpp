@@ -60,13 +60,6 @@ void record(FsError* err, const char* function, const std::wstring& paths, std::
     err->paths = paths;
 }
 
-bool is_real_dir(const std::wstring& path)
-{
-    struct stat st {
-    };
-    return ::lstat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool make_dir(const std::wstring& path)
 {
     if (!step_allowed(FsStep::CreateDir, path))
@@ -379,16 +372,26 @@ bool breaks_name_rules(const std::wstring& path)
     return path.empty() || std::iswspace(path.back()) || path.back() == L'.';
 }
 
+// The walk of clear_dir and delete_dir. Entries are judged without following
+// links: a real sub-folder is deleted with delete_dir, anything else (a
+// file, a link to a folder or to a file) is unlinked, so nothing outside
+// dir is ever touched.
 bool clear_dir_impl(FsError* err, const std::wstring& dir, const std::wstring* keepName,
                     ILongProcessListener* listener)
 {
+    if (is_link(dir)) {
+        // Clearing a link would empty the folder it leads to.
+        sys::SetLastError(sys::ERROR_DIRECTORY);
+        record(err, "k7700::clear_dir", dir);
+        return false;
+    }
     DirIterator it(dir);
     while (it.Next()) {
         if (listener != nullptr && listener->cancel.load())
             return true;
         if (keepName != nullptr && it.NameIs(*keepName))
             continue;
-        if (it.IsDirectory() && !it.IsLink()) {
+        if (it.IsDirectory()) {
             if (!delete_dir(err, it.GetPath(), listener))
                 return false;
             continue;
@@ -506,7 +509,7 @@ bool DirIterator::Next()
 
 bool DirIterator::IsDirectory() const
 {
-    return is_dir(path_);
+    return is_real_dir(path_);
 }
 
 bool DirIterator::IsFile() const
@@ -565,10 +568,20 @@ bool copy_dir(FsError* err, const std::wstring& src, const std::wstring& dst, bo
 {
     if (createDst && !create_dir(err, dst))
         return false;
+    if (!createDst && is_link(dst)) {
+        // Copying into a link would write where it leads.
+        sys::SetLastError(sys::ERROR_DIRECTORY);
+        record(err, "k7700::copy_dir", arrow_text(src, dst));
+        return false;
+    }
     DirIterator it(src);
     while (it.Next()) {
         if (listener != nullptr && listener->cancel.load())
             return true;
+        // A link is not part of the folder's content: following it could copy
+        // a folder into itself or pull in what lies outside.
+        if (it.IsLink())
+            continue;
         const std::wstring target = join_path(dst, it.GetName());
         if (it.IsDirectory()) {
             if (!copy_dir(err, it.GetPath(), target, true, listener))
@@ -605,6 +618,12 @@ bool clear_dir(FsError* err, const std::wstring& dir, const std::wstring& keepNa
 
 bool delete_dir(FsError* err, const std::wstring& dir, ILongProcessListener* listener)
 {
+    if (is_link(dir)) {
+        if (remove_file(dir))
+            return true;
+        record(err, "k7700::delete_dir", dir);
+        return false;
+    }
     if (!clear_dir(err, dir, listener))
         return false;
     if (remove_dir(dir))
@@ -683,6 +702,35 @@ bool is_dir(const std::wstring& path)
     return attributes != sys::INVALID_FILE_ATTRIBUTES && (attributes & sys::FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+namespace
+{
+
+// The entry itself, not followed: a path ending in a separator would make
+// the system resolve a link at its end.
+bool entry_stat(const std::wstring& path, struct stat& st)
+{
+    std::string native = native_path(path);
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    return ::lstat(native.c_str(), &st) == 0;
+}
+
+} // namespace
+
+bool is_real_dir(const std::wstring& path)
+{
+    struct stat st {
+    };
+    return entry_stat(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool is_link(const std::wstring& path)
+{
+    struct stat st {
+    };
+    return entry_stat(path, st) && S_ISLNK(st.st_mode);
+}
+
 bool is_file(const std::wstring& path)
 {
     const uint32_t attributes = sys::GetFileAttributesW(path);
@@ -732,16 +780,22 @@ bool exists_in(const std::wstring& dir, const std::wstring& name)
 
 bool is_dir_entry(const sys::WIN32_FIND_DATAW& entry)
 {
-    return (entry.dwFileAttributes & sys::FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return (entry.dwFileAttributes & sys::FILE_ATTRIBUTE_DIRECTORY) != 0 && !is_link_entry(entry);
+}
+
+bool is_link_entry(const sys::WIN32_FIND_DATAW& entry)
+{
+    return (entry.dwFileAttributes & sys::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 uint64_t entry_size(const std::wstring& path, const sys::WIN32_FIND_DATAW& entry)
 {
+    if (is_link_entry(entry))
+        return 0; // a link's target is not counted: it lies outside the folder
     if (!is_dir_entry(entry))
         return record_size(entry);
     uint64_t sum = 0;
-    if ((entry.dwFileAttributes & sys::FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-        sum_dir_size(nullptr, path, sum);
+    sum_dir_size(nullptr, path, sum);
     return sum;
 }
 
@@ -807,7 +861,8 @@ int delete_any(const std::wstring& path, ILongProcessListener* listener)
 
 int delete_dir_if_empty(const std::wstring& path)
 {
-    if (!is_dir_empty(path))
+    // A link is no folder of the program's, empty or not.
+    if (is_link(path) || !is_dir_empty(path))
         return kResultOk;
     return delete_dir(nullptr, path, nullptr) ? kResultOk : win_error_code(kResultFailure);
 }

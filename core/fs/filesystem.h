@@ -12,6 +12,12 @@
 // state of its own or takes a lock. A boolean operation given an FsError
 // fills it on failure and leaves it untouched on success.
 //
+// Symbolic links: no delete, clear, copy, listing or size walk goes through
+// a link found inside the folder it works in. A link is removed as a link
+// (delete_dir of a link removes the link, never what it leads to), is never
+// taken for a sub-folder of a walk or a listing, and is not copied. Every
+// recursive delete of the program goes through delete_dir.
+//
 // Single-file copies never leave a half-written file under the target's
 // name: the content goes into a temporary name ending in ".err" in the
 // target's folder, is flushed to the disc, and then takes the target's name.
@@ -139,7 +145,8 @@ class DirIterator
     const std::wstring& GetName() const { return name_; }
     const std::wstring& GetPath() const { return path_; }
     const sys::WIN32_FIND_DATAW& GetFindData() const { return data_; }
-    // Attributes read afresh from the disc.
+    // A folder itself, read afresh from the disc: a link to a folder is not
+    // one, so no walk goes through it.
     bool IsDirectory() const;
     bool IsFile() const;
     // A symbolic link: the walks of this layer never follow one into a
@@ -171,14 +178,19 @@ bool create_dir(FsError* err, const std::wstring& path);
 // a failure with error 80.
 bool create_dir_inoexist(FsError* err, const std::wstring& path);
 // Copies the content of src into dst (created first when createDst is set;
-// an existing dst is then a failure). A set cancel flag ends it with true.
+// an existing dst is then a failure; a dst that is a link is refused).
+// Links inside src are left out. A set cancel flag ends it with true.
 bool copy_dir(FsError* err, const std::wstring& src, const std::wstring& dst, bool createDst,
               ILongProcessListener* listener);
-// Deletes everything inside dir; a set cancel flag ends it with true.
+// Deletes everything inside dir (a link inside it as a link); a set cancel
+// flag ends it with true. A dir that is a link is not cleared: false with
+// ERROR_DIRECTORY, nothing touched.
 bool clear_dir(FsError* err, const std::wstring& dir, ILongProcessListener* listener);
 // The same, keeping every entry of dir itself named keepName.
 bool clear_dir(FsError* err, const std::wstring& dir, const std::wstring& keepName,
                ILongProcessListener* listener);
+// The program's one recursive delete: a folder with everything in it, or a
+// link (to a folder or not) as the link alone.
 bool delete_dir(FsError* err, const std::wstring& dir, ILongProcessListener* listener);
 // Adds the sizes of all files below dir to sum (not reset first).
 bool sum_dir_size(FsError* err, const std::wstring& dir, uint64_t& sum);
@@ -193,7 +205,14 @@ bool free_space(const std::wstring& path, uint64_t* freeBytes, uint64_t* totalBy
 bool exists(const std::wstring& path);
 bool exists(const wchar_t* path);
 bool exists(const CString& path);
+// A folder or a link to one: for the places a user names (the work folder,
+// the data disc). Entries inside the program's folders are judged with
+// is_real_dir.
 bool is_dir(const std::wstring& path);
+// A folder itself, not a link to one.
+bool is_real_dir(const std::wstring& path);
+// A symbolic link, whatever it leads to (a dangling one included).
+bool is_link(const std::wstring& path);
 bool is_file(const std::wstring& path);
 bool is_dot(const std::wstring& name);
 bool is_dot_dot(const std::wstring& name);
@@ -204,7 +223,10 @@ uint64_t file_size(const std::wstring& path);
 // Missing adds nothing, a file its size, a folder sum_dir_size.
 void add_path_size(uint64_t& sum, const std::wstring& path);
 bool exists_in(const std::wstring& dir, const std::wstring& name);
+// The record of a folder itself (a link to a folder is not one).
 bool is_dir_entry(const sys::WIN32_FIND_DATAW& entry);
+// The record of a symbolic link.
+bool is_link_entry(const sys::WIN32_FIND_DATAW& entry);
 // A folder's sum_dir_size (failures ignored), else the record's size.
 uint64_t entry_size(const std::wstring& path, const sys::WIN32_FIND_DATAW& entry);
 
@@ -311,8 +333,12 @@ int copy_file_safe(const std::wstring& src, const std::wstring& dst, ILongProces
 // Settles what an interrupted copy_file_safe of dst left.
 void cleanup_safe_copy(const std::wstring& dst);
 
-// Listings: 0, or 14 when dir does not exist. They delete only entries of
-// dir itself (and what lies inside those).
+// Listings: 0, or 14 when dir does not exist. list_dir lists every entry as
+// it is. The other three leave links to folders out of their results (a
+// link is no sub-folder) and never delete a link; they delete only what the
+// program marked as unfinished (a folder of dir holding the marker, a file
+// ending in ".err"); list_files leaves sub-folders out without deleting
+// them.
 int list_dir(DirEntries& entries, const std::wstring& dir, const std::wstring& pattern);
 int list_subdirs(DirEntries& entries, const std::wstring& dir, const wchar_t* requiredName,
                  const std::wstring& pattern);

@@ -29,7 +29,5 @@ bool remove_file(const std::wstring& path);
 // rename, replacing an existing file (never an existing folder) when asked;
 // without replacing, an existing target gives ERROR_ALREADY_EXISTS.
 bool rename_entry(const std::wstring& src, const std::wstring& dst, bool replace);
-// A folder itself, not a link to one.
-bool is_real_dir(const std::wstring& path);
 
 } // namespace k7700::fs_detail

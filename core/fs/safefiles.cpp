@@ -4,7 +4,9 @@
 // The disc carries the state: a folder holding the marker "error.kr7" is
 // unfinished (being filled or deleted); a file name ending in ".err" is on
 // its way out or incomplete; ".tmp" and ".bck" names belong to a file being
-// replaced. A listing deletes the marked folders and ".err" files it meets.
+// replaced. A listing deletes the marked folders and ".err" files it meets,
+// and nothing else: it never deletes a user's sub-folder, and never goes
+// through a link.
 
 #include <algorithm>
 #include <cwctype>
@@ -23,15 +25,6 @@ using namespace fs_detail;
 
 namespace
 {
-
-// Removes an entry of a listed folder: a folder with its content, or a file
-// (a link is removed itself, never what it leads to).
-bool remove_entry(const std::wstring& path)
-{
-    if (is_real_dir(path))
-        return delete_dir(nullptr, path, nullptr);
-    return remove_file(path);
-}
 
 // Commits the folder's entries (renames and new names) to the disc, so that
 // removing its marker afterwards cannot overtake them.
@@ -125,6 +118,12 @@ int prepare_dir(const std::wstring& dir, FsError* err)
         if ((code = create_dirs(fresh)) != kResultOk || (code = touch_file(fresh, kMarkerName)) != kResultOk)
             return code;
         return rename_entry(fresh, dir, false) ? kResultOk : win_error_code(kResultFailure);
+    }
+    // A link in the target's place is not emptied and marked: that would
+    // work in the folder it leads to.
+    if (is_link(dir)) {
+        sys::SetLastError(sys::ERROR_DIRECTORY);
+        return kResultFailure;
     }
     // Marked before anything is removed, so an interruption leaves a folder
     // that the next listing recognises as unfinished.
@@ -282,66 +281,62 @@ int list_dir(DirEntries& entries, const std::wstring& dir, const std::wstring& p
     return kResultOk;
 }
 
-int list_subdirs(DirEntries& entries, const std::wstring& dir, const wchar_t* requiredName,
-                 const std::wstring& pattern)
+namespace
+{
+
+// The common part of the three tidying listings: dir listed, a link to a
+// folder left out (it is no folder of dir), no link ever deleted, and what
+// the program marked as unfinished deleted and left out: a real sub-folder
+// holding the marker and, with `tidyFiles`, a file ending in ".err". `keep`
+// decides about every other entry (a link to a file among them).
+template <typename Keep>
+int list_tidied(DirEntries& entries, const std::wstring& dir, const std::wstring& pattern, bool tidyFiles,
+                Keep keep)
 {
     entries.clear();
     const int code = list_dir(entries, dir, pattern);
     if (code != kResultOk)
         return code;
     drop_entries(entries, [&](const sys::WIN32_FIND_DATAW& entry) {
-        if (!is_dir_entry(entry))
-            return true;
         const std::wstring path = join_path(dir, entry.cFileName);
-        if (exists_in(path, kMarkerName)) {
+        if (is_link_entry(entry))
+            return (entry.dwFileAttributes & sys::FILE_ATTRIBUTE_DIRECTORY) != 0 || !keep(entry, path);
+        if (is_dir_entry(entry) && exists_in(path, kMarkerName)) {
             delete_path(path, nullptr);
             return true;
         }
-        return requiredName != nullptr && !exists_in(path, requiredName);
+        if (tidyFiles && !is_dir_entry(entry) && has_suffix(path, kUnvalidatedSuffix)) {
+            remove_file(path);
+            return true;
+        }
+        return !keep(entry, path);
     });
     return kResultOk;
+}
+
+} // namespace
+
+int list_subdirs(DirEntries& entries, const std::wstring& dir, const wchar_t* requiredName,
+                 const std::wstring& pattern)
+{
+    return list_tidied(
+        entries, dir, pattern, false, [&](const sys::WIN32_FIND_DATAW& entry, const std::wstring& path) {
+            return is_dir_entry(entry) && (requiredName == nullptr || exists_in(path, requiredName));
+        });
 }
 
 int list_entries(DirEntries& entries, const std::wstring& dir, const std::wstring& pattern)
 {
-    entries.clear();
-    const int code = list_dir(entries, dir, pattern);
-    if (code != kResultOk)
-        return code;
-    drop_entries(entries, [&](const sys::WIN32_FIND_DATAW& entry) {
-        const std::wstring path = join_path(dir, entry.cFileName);
-        if (is_dir_entry(entry)) {
-            if (!exists_in(path, kMarkerName))
-                return false;
-            delete_path(path, nullptr);
-            return true;
-        }
-        if (!has_suffix(path, kUnvalidatedSuffix))
-            return false;
-        remove_file(path);
-        return true;
-    });
-    return kResultOk;
+    return list_tidied(entries, dir, pattern, true,
+                       [](const sys::WIN32_FIND_DATAW&, const std::wstring&) { return true; });
 }
 
 int list_files(DirEntries& entries, const std::wstring& dir, const std::wstring& pattern)
 {
-    entries.clear();
-    const int code = list_dir(entries, dir, pattern);
-    if (code != kResultOk)
-        return code;
-    drop_entries(entries, [&](const sys::WIN32_FIND_DATAW& entry) {
-        const std::wstring path = join_path(dir, entry.cFileName);
-        if (is_dir_entry(entry)) {
-            remove_entry(path); // a failure is ignored; the entry goes all the same
-            return true;
-        }
-        if (!has_suffix(path, kUnvalidatedSuffix))
-            return false;
-        remove_file(path);
-        return true;
-    });
-    return kResultOk;
+    // Sub-folders are left out of the result and left on the disc.
+    return list_tidied(
+        entries, dir, pattern, true,
+        [](const sys::WIN32_FIND_DATAW& entry, const std::wstring&) { return !is_dir_entry(entry); });
 }
 
 void sort_dir_entries(DirEntries& entries)

@@ -261,26 +261,78 @@ int32_t ProjectRecorder::CreateRecordDir(const std::wstring& dir, const std::wst
 bool ProjectRecorder::IsHalfMade(const std::wstring& dir, const std::wstring& name)
 {
     const std::wstring folder = record_folder(dir, name);
-    return is_dir(folder) && !exists(CombinePath(folder, kRecordHeaderName));
+    return is_real_dir(folder) && !exists(CombinePath(folder, kRecordHeaderName));
+}
+
+bool ProjectRecorder::HoldsOnlyRecordFiles(const std::wstring& folder, const wchar_t* alsoAllowed)
+{
+    static constexpr const wchar_t* kRecordFiles[] = {kRecordHeaderName, kRecordDataName, kRecordPreviewName,
+                                                      kRecordTailName, kRecordNoticesName};
+    // A record file's own name, or a name the save protocol gives it: its
+    // previous version, a damaged copy set aside, an unfinished save.
+    const auto isRecordFile = [](const std::wstring& name) {
+        for (const wchar_t* base : kRecordFiles) {
+            const std::wstring plain(base);
+            if (name == plain)
+                return true;
+            const bool derived = name.compare(0, plain.size() + 1, plain + L".") == 0 ||
+                                 name.compare(0, plain.size() + 2, L"." + plain + L".") == 0;
+            if (derived && sys::is_save_protocol_name(name))
+                return true;
+        }
+        return false;
+    };
+    if (!is_real_dir(folder))
+        return false;
+    DirIterator it(folder);
+    while (it.Next()) {
+        if (alsoAllowed != nullptr && it.NameIs(alsoAllowed))
+            continue;
+        if (it.IsLink() || it.IsDirectory() || !isRecordFile(it.GetName()))
+            return false;
+    }
+    return !it.Failed();
 }
 
 int ProjectRecorder::SettleRecordDirs(const std::wstring& dir)
 {
+    // The listing of the sub-folders removes those marked unfinished; every
+    // entry left, links and files included, is then looked at once.
     DirEntries entries;
     if (list_subdirs(entries, dir, nullptr, L"*") != 0)
         return 0;
+    entries.clear();
+    list_dir(entries, dir, L"*");
     int removed = 0;
-    for (const sys::WIN32_FIND_DATAW& entry : entries)
+    for (const sys::WIN32_FIND_DATAW& entry : entries) {
+        if (!is_link_entry(entry) && !is_dir_entry(entry)) {
+            MainLog.LogFormat(0, L"Recorder: %s in the record folder is not a record; left as it is",
+                              entry.cFileName);
+            continue;
+        }
         if (SettleRecordDir(dir, entry.cFileName))
             ++removed;
+    }
     return removed;
 }
 
 bool ProjectRecorder::SettleRecordDir(const std::wstring& dir, const std::wstring& name)
 {
+    const std::wstring folder = record_folder(dir, name);
+    if (is_link(folder)) {
+        MainLog.LogFormat(0, L"Recorder: %s in the record folder is a link; not followed, left as it is",
+                          name.c_str());
+        return false;
+    }
     if (!IsHalfMade(dir, name))
         return false;
-    const std::wstring folder = record_folder(dir, name);
+    // Only what a recording makes is settled: a folder holding anything else
+    // is the user's, whatever its name.
+    if (!HoldsOnlyRecordFiles(folder)) {
+        MainLog.LogFormat(0, L"Recorder: %s in the record folder is not a record; left as it is",
+                          name.c_str());
+        return false;
+    }
     sys::remove_stale_saves(folder);
     const std::wstring header = CombinePath(folder, kRecordHeaderName);
     const std::wstring previous = header + sys::kPreviousSuffix;

@@ -51,16 +51,25 @@ class ProjectRecorder : public Project
     // have, else 0 or the code of what failed, whose cause (a full disc) is
     // then the thread's last error.
     static int32_t CreateRecordDir(const std::wstring& dir, const std::wstring& name);
-    // Whether dir/name is a folder without "header": a record whose making
-    // was cut before its description reached the disc.
+    // Whether dir/name is a folder (not a link to one) without "header": a
+    // record whose making was cut before its description reached the disc,
+    // or a folder that is no record at all.
     static bool IsHalfMade(const std::wstring& dir, const std::wstring& name);
+    // Whether `folder` is a folder (not a link) holding nothing but files a
+    // recording makes ("header", "data", "preview", "tail", "notices.txt"
+    // and their previous, damaged and unfinished versions): no sub-folder,
+    // no link, no other name. `alsoAllowed`, when given, is one more name
+    // that may be there.
+    static bool HoldsOnlyRecordFiles(const std::wstring& folder, const wchar_t* alsoAllowed = nullptr);
     // Settles the record folders of `dir` without "header", each with a log
     // line: one whose previous header is whole gets it back, one without
     // data is removed, one with data is left for the user (it is not
-    // listed). Returns how many were removed.
+    // listed). Every other entry of `dir` (a link, a folder holding what a
+    // recording does not make, a file) is left as it is and named in the
+    // log. Returns how many were removed.
     static int SettleRecordDirs(const std::wstring& dir);
-    // The same for the one folder dir/name (nothing when it has a header);
-    // true when it was removed.
+    // The same for the one entry dir/name (nothing when it is a record with
+    // a header); true when it was removed.
     static bool SettleRecordDir(const std::wstring& dir, const std::wstring& name);
     // A new record `target` described like `source`; nothing but "header".
     static int32_t CreateRecordLike(const std::wstring& dir, const std::wstring& source,

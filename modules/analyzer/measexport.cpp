@@ -120,15 +120,17 @@ int ExportStage::Commit()
         // A folder of the same name goes first: a folder cannot be renamed
         // over one that holds files. (A missing target is no error.)
         std::error_code step;
-        const bool folder = std::filesystem::is_directory(std::filesystem::symlink_status(target, step));
-        step.clear();
-        if (folder)
-            std::filesystem::remove_all(target, step);
-        if (!step)
+        int code = 0;
+        const std::wstring targetPath = sys::utf8_to_wide(target.string());
+        if (k7700::is_real_dir(targetPath) && !k7700::delete_dir(nullptr, targetPath, nullptr))
+            code = k7700::win_error_code(k7700::kResultFailure);
+        if (code == 0) {
             std::filesystem::rename(entry.path(), target, step);
-        if (step) {
+            if (step)
+                code = error_code_of(step);
+        }
+        if (code != 0) {
             failed_ = sys::utf8_to_wide(entry.path().filename().string());
-            const int code = error_code_of(step);
             Abandon();
             return code;
         }
@@ -146,7 +148,6 @@ void ExportStage::Abandon()
 {
     if (stage_.empty())
         return;
-    std::error_code ec;
-    std::filesystem::remove_all(fs_path(stage_), ec);
+    k7700::delete_dir(nullptr, stage_, nullptr);
     stage_.clear();
 }

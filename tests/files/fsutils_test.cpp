@@ -238,18 +238,32 @@ TEST_F(UtilsFiles, Housekeeping)
     EXPECT_TRUE(fs::exists(dir / "log" / "withdata"));
     EXPECT_TRUE(fs::exists(dir / "log" / "zerofile"));
 
-    Put("rec/done/data.bin");
-    Put("rec/unfinished/data.bin");
-    Put("rec/unfinished/tmp");
-    Put("rec/unfinished2/tmp/part");
+    // An unfinished record: a folder "tmp" beside what a recording makes.
+    Put("rec/done/data");
+    Put("rec/unfinished/data");
+    fs::create_directories(dir / "rec" / "unfinished" / "tmp");
+    Put("rec/unfinished2/tmp/data");
     Put("rec/plain.txt");
+    // Not the program's: a note named "tmp", a "tmp" beside a user's file.
+    Put("rec/noted/data", "blocks");
+    Put("rec/noted/tmp", "a note");
+    Put("rec/mixed/data", "blocks");
+    Put("rec/mixed/mine.txt", "mine");
+    fs::create_directories(dir / "rec" / "mixed" / "tmp");
     DeleteTmpDirectories(P("rec"));
-    EXPECT_TRUE(fs::exists(dir / "rec" / "done" / "data.bin"));
+    EXPECT_TRUE(fs::exists(dir / "rec" / "done" / "data"));
     EXPECT_TRUE(fs::exists(dir / "rec" / "plain.txt"));
     EXPECT_FALSE(fs::exists(dir / "rec" / "unfinished"));
     EXPECT_FALSE(fs::exists(dir / "rec" / "unfinished2"));
     EXPECT_EQ(log.Count("Deleting tmp directory " + (dir / "rec" / "unfinished").string() + "...OK"), 1);
     EXPECT_EQ(log.Count("...OK"), 2);
+    for (const char* kept : {"noted", "mixed"}) {
+        EXPECT_EQ(kr7test::read_bytes(dir / "rec" / kept / "data"), "blocks") << kept;
+        EXPECT_EQ(log.Count("Tmp entry in " + (dir / "rec" / kept).string() +
+                            ": not an unfinished record; left as it is"),
+                  1)
+            << kept;
+    }
 }
 
 TEST_F(UtilsFiles, PeerAddress)

@@ -3128,5 +3128,164 @@ for _name, _member in list(vars(ReadingStatusCases).items()):
         setattr(Kr7Process, _name, _member)
 
 
+def tree_hashes(root):
+    """Every entry below `root` without following a link: a file's SHA-256,
+    a link's target, a folder's mark."""
+    found = {}
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, root)
+            if os.path.islink(path):
+                found[rel] = "-> " + os.readlink(path)
+            elif os.path.isdir(path):
+                found[rel + "/"] = ""
+            else:
+                with open(path, "rb") as f:
+                    found[rel] = hashlib.sha256(f.read()).hexdigest()
+    return found
+
+
+def age_path(path, days):
+    """Last written `days` days ago (a link itself, not what it leads to)."""
+    then = time.time() - days * 24 * 3600
+    os.utime(path, (then, then), follow_symlinks=False)
+
+
+class Kr7NoFollow(unittest.TestCase):
+    """The program deletes only what it made and recognises, and follows no
+    link out of its folders: a user's folders and links in the record
+    folder and the log folder, and what lies behind the links, are left as
+    they are by the start-up, the record run, the log housekeeping and the
+    clean-up at the end of a window session."""
+
+    setUp = Kr7Process.setUp
+    tearDown = Kr7Process.tearDown
+    prepare_demo = Kr7Process.prepare_demo
+    start = Kr7Process.start
+    wait_end = Kr7Process.wait_end
+    close_by_power_off_key = Kr7Process.close_by_power_off_key
+
+    @property
+    def outside(self):
+        """A folder of the user's outside the work folder."""
+        if not hasattr(self, "_outside"):
+            self._outside = tempfile.mkdtemp(prefix="kr7outside-")
+            self.addCleanup(shutil.rmtree, self._outside, True)
+        return self._outside
+
+    def work_files(self):
+        """The work folder's entries that a run must leave as they are: all
+        but the program's own logs, its settings (saved by every run), its
+        runtime folder and its output."""
+        return {rel: digest for rel, digest in tree_hashes(self.work).items()
+                if not rel.startswith(("data/KR7log/", "data/KR7.cfg", "runtime", "kr7.out"))}
+
+    def assert_kept(self, before):
+        """Every entry of `before` is still there as it was (a start-up may
+        add its own folders and settings)."""
+        now = self.work_files()
+        changed = sorted(rel for rel in before if now.get(rel) != before[rel])
+        self.assertEqual(changed, [])
+
+    def test_the_record_folder_keeps_a_users_folder_and_links_at_start_up_and_record_runs(self):
+        """In "KR7recorder": a folder "old" holding a whole record one level
+        down, a link "away" to a folder outside the work folder holding two
+        records, and a link "up" to the data folder. After a window start-up
+        and a record run on each name, every file of the work folder and of
+        the folder outside has its hash of before, and the main log names
+        each entry once per start-up and once in the run on its name."""
+        record, project, point = self.prepare_demo()
+        records = os.path.join(self.work, "data", "KR7recorder")
+        source = os.path.join(records, record)
+        shutil.copytree(source, os.path.join(records, "old", record))
+        for name in ("one", "two"):
+            shutil.copytree(source, os.path.join(self.outside, name))
+        os.symlink(self.outside, os.path.join(records, "away"))
+        os.symlink("..", os.path.join(records, "up"))
+        outside_before = tree_hashes(self.outside)
+        work_before = self.work_files()
+        said = {
+            "old": "Recorder: old in the record folder is not a record; left as it is",
+            "away": "Recorder: away in the record folder is a link; not followed, left as it is",
+            "up": "Recorder: up in the record folder is a link; not followed, left as it is",
+        }
+
+        program = self.start()
+        log = program.log()[program.log_mark:]
+        for name, line in said.items():
+            self.assertEqual(log.count(line), 1, name)
+        program.stop()
+        self.assertEqual(tree_hashes(self.outside), outside_before)
+        self.assert_kept(work_before)
+        work_before = self.work_files()
+
+        for name, line in said.items():
+            with self.subTest(name):
+                mark = len(main_log(self.work))
+                subprocess.run([KR7, "-workdir:" + self.work, "-record:" + name, "-proj:" + project,
+                                "-id:" + point], capture_output=True, text=True, timeout=120,
+                               env=inherited_environment("DISPLAY"))
+                log = main_log(self.work)[mark:]
+                self.assertEqual(log.count(line), 1, log[-3000:])
+                self.assertEqual(log.count("Recorder: "), 1, log[-3000:])
+                self.assertEqual(tree_hashes(self.outside), outside_before)
+                self.assert_kept(work_before)
+
+    def test_the_log_housekeeping_and_the_session_clean_up_follow_no_link(self):
+        """A link in "KR7log" to a folder outside holding old log files, a
+        user's old file in a sub-folder of "KR7log", a note named "tmp" in a
+        record, a link in "KR7recorder" to a folder holding a "tmp" entry:
+        a window session, started and ended by its Power Off key, leaves
+        them all and what lies behind the links as they were; it removes
+        what is its own: an old log file in a sub-folder of "KR7log", and
+        an unfinished record marked by its "tmp" folder."""
+        record, project, point = self.prepare_demo()
+        logs = os.path.join(self.work, "data", "KR7log")
+        records = os.path.join(self.work, "data", "KR7recorder")
+        logs_outside = os.path.join(self.outside, "logs")
+        os.makedirs(logs_outside)
+        os.makedirs(logs, exist_ok=True)
+        for name in ("0000000001_2020_01_01_00_00_00.log", "old.log"):
+            with open(os.path.join(logs_outside, name), "w") as f:
+                f.write("somebody's log\n")
+            age_path(os.path.join(logs_outside, name), 300)
+        os.symlink(logs_outside, os.path.join(logs, "away"))
+        age_path(os.path.join(logs, "away"), 300)
+        for name, text in (("mine/old.txt", "a user's old file"), ("run/old.log", "an old log of ours")):
+            os.makedirs(os.path.join(logs, os.path.dirname(name)), exist_ok=True)
+            with open(os.path.join(logs, name), "w") as f:
+                f.write(text)
+            age_path(os.path.join(logs, name), 300)
+        with open(os.path.join(records, record, "tmp"), "w") as f:
+            f.write("a note named tmp")
+        marked = os.path.join(self.outside, "marked")
+        shutil.copytree(os.path.join(records, record), marked)
+        os.symlink(marked, os.path.join(records, "elsewhere"))
+        cut = os.path.join(records, "cut")
+        os.makedirs(os.path.join(cut, "tmp"))
+        for name in ("data", "preview"):
+            open(os.path.join(cut, name), "w").close()
+        outside_before = tree_hashes(self.outside)
+        kept = {rel: digest for rel, digest in tree_hashes(self.work).items()
+                if rel.startswith(("data/KR7recorder/" + record, "data/KR7log/mine", "data/KR7log/away",
+                                   "data/KR7recorder/elsewhere"))}
+
+        program = self.start()
+        self.close_by_power_off_key(program)
+        self.assertEqual(self.wait_end(program), 0)
+        log = program.log()[program.log_mark:]
+        self.assertIn("App Endpoint", log)
+        self.assertEqual(tree_hashes(self.outside), outside_before)
+        now = tree_hashes(self.work)
+        self.assertEqual({rel: digest for rel, digest in now.items() if rel in kept}, kept)
+        self.assertFalse(os.path.exists(os.path.join(logs, "run", "old.log")))
+        self.assertFalse(os.path.exists(cut))
+        self.assertEqual(log.count("Deleting tmp directory %s...OK" % cut), 1, log[-3000:])
+        self.assertEqual(log.count("Deleting tmp directory"), 2, log[-3000:])
+        self.assertEqual(log.count("Tmp entry in %s: not an unfinished record; left as it is"
+                                   % os.path.join(records, record)), 1, log[-3000:])
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -52,6 +52,24 @@ inline std::map<std::string, std::string> snapshot(const fs::path& root)
     return files;
 }
 
+// Every entry below `root` with its bytes, a link as "-> target" (never
+// followed), a folder as "name/": a walk that changed, removed or went
+// through anything shows here.
+inline std::map<std::string, std::string> tree_of(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink())
+            files[rel] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            files[rel + "/"] = "";
+        else
+            files[rel] = get(entry.path());
+    }
+    return files;
+}
+
 // Names directly inside a folder, sorted.
 inline std::vector<std::string> names_in(const fs::path& dir)
 {

@@ -83,11 +83,14 @@ TEST_F(FsListing, EntriesDeleteMarkedFoldersAndUnvalidatedFiles)
     EXPECT_EQ(names_in(listed), (std::vector<std::string>{"done", "file.dat", "noscript"}));
 }
 
-TEST_F(FsListing, FilesDeleteEverySubfolder)
+// A listing deletes nothing but what the program marked as unfinished: the
+// sub-folders are left out of the result and stay on the disc.
+TEST_F(FsListing, FilesLeaveSubfoldersOnTheDisc)
 {
     EXPECT_EQ(list_files(entries, W(listed), L"*"), kResultOk);
     EXPECT_EQ(entry_names(entries), std::vector<std::string>{"file.dat"});
-    EXPECT_EQ(names_in(listed), std::vector<std::string>{"file.dat"});
+    EXPECT_EQ(names_in(listed), (std::vector<std::string>{"done", "file.dat", "noscript"}));
+    EXPECT_EQ(get(listed / "noscript" / "data"), "d");
 }
 
 TEST_F(FsListing, MissingFolder)

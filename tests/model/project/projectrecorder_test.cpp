@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/save_faults.h"
 
@@ -325,15 +327,26 @@ TEST(ProjectRecorder, FoldersWithoutHeaderAreCompletedOrRemoved)
         {"previous header", {{"header.backup", header}}, true, true},
         {"damaged previous header", {{"header.backup", header.substr(0, 10)}}, false, false},
         {"data", {{"data", "blocks"}}, true, false},
+        // Only what a recording makes, the header missing and no data yet:
+        // settled as before.
+        {"recording files",
+         {{"data", ""}, {"preview", "p"}, {"tail", "t"}, {"notices.txt", "n"}, {"header.damaged", "h"}},
+         false,
+         false},
+        // Anything else is the user's: a whole record one level down, a note.
+        {"old", {{"rec/header", header}, {"rec/data", "blocks"}}, true, false},
+        {"notes", {{"notes.txt", "mine"}}, true, false},
     };
     for (const Case& c : cases) {
         fs::create_directories(tmp / c.name);
-        for (const auto& [file, bytes] : c.files)
+        for (const auto& [file, bytes] : c.files) {
+            fs::create_directories((tmp / c.name / file).parent_path());
             kr7test::write_bytes(tmp / c.name / file, bytes);
+        }
     }
     kr7test::write_bytes(tmp / "old format", "x");
 
-    EXPECT_EQ(ProjectRecorder::SettleRecordDirs(dir), 3);
+    EXPECT_EQ(ProjectRecorder::SettleRecordDirs(dir), 4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring name = sys::utf8_to_wide(c.name);
@@ -347,11 +360,65 @@ TEST(ProjectRecorder, FoldersWithoutHeaderAreCompletedOrRemoved)
         }
     }
     EXPECT_EQ(kr7test::read_bytes(tmp / "data" / "data"), "blocks");
+    EXPECT_EQ(kr7test::read_bytes(tmp / "old" / "rec" / "data"), "blocks");
+    EXPECT_EQ(kr7test::read_bytes(tmp / "notes" / "notes.txt"), "mine");
     EXPECT_EQ(kr7test::read_bytes(tmp / "data beside a previous header of another layout" / "header.backup"),
               header);
     ProjectRecorder whole;
     EXPECT_EQ(whole.Open(dir, L"whole"), 0);
     EXPECT_TRUE(fs::is_regular_file(tmp / "old format"));
+}
+
+// What a user keeps in the record folder is no half-made record, whatever
+// its name: a folder holding a whole record one level down, a link to a
+// folder elsewhere with two records, a link "up" to the work folder. The
+// settling of the whole folder (window start-up) and of each name (before a
+// record run) leaves every file in and outside the work folder as it was,
+// and names each entry once per settling in the main log.
+TEST(ProjectRecorder, SettlingLeavesWhatARecordingDoesNotMake)
+{
+    kr7test::TempDir tmp;
+    const fs::path work = tmp / "work";
+    const fs::path records = work / "KR7recorder";
+    const fs::path elsewhere = tmp / "elsewhere";
+    const std::wstring dir = records.wstring();
+    ASSERT_EQ(ProjectRecorder::CreateRecordDir(dir, L"whole"), 0);
+    const std::string header = kr7test::read_bytes(records / "whole" / "header");
+    for (const fs::path& rec : {records / "old" / "rec", elsewhere / "one", elsewhere / "two"}) {
+        fs::create_directories(rec);
+        kr7test::write_bytes(rec / "header", header);
+        kr7test::write_bytes(rec / "data", "");
+        kr7test::write_bytes(rec / "preview", "p");
+    }
+    kr7test::write_bytes(work / "settings.ini", "mine");
+    fs::create_directory_symlink(elsewhere, records / "away");
+    fs::create_directory_symlink("..", records / "up");
+    const auto before = fstest::tree_of(tmp.path());
+
+    struct Case {
+        const char* name;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"old", "Recorder: old in the record folder is not a record; left as it is"},
+        {"away", "Recorder: away in the record folder is a link; not followed, left as it is"},
+        {"up", "Recorder: up in the record folder is a link; not followed, left as it is"},
+    };
+    {
+        MainLogCapture log;
+        EXPECT_EQ(ProjectRecorder::SettleRecordDirs(dir), 0);
+        for (const Case& c : cases)
+            EXPECT_EQ(log.Count(c.logged), 1) << c.name;
+    }
+    for (const Case& c : cases) {
+        MainLogCapture log;
+        EXPECT_FALSE(ProjectRecorder::SettleRecordDir(dir, sys::utf8_to_wide(c.name)));
+        EXPECT_EQ(log.Count(c.logged), 1) << c.name;
+        EXPECT_EQ(log.Count("Recorder:"), 1) << c.name;
+    }
+    EXPECT_EQ(fstest::tree_of(tmp.path()), before);
+    EXPECT_FALSE(ProjectRecorder::IsHalfMade(dir, L"up"));
+    EXPECT_FALSE(ProjectRecorder::IsHalfMade(dir, L"away"));
 }
 
 // A recording writes its header's previous version with it, so that a

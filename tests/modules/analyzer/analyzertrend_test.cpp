@@ -158,6 +158,15 @@ TEST_F(AnalyzerTrend, RunUpPiecesAreSubProjectsThatCanBeBrowsed)
     analyzer_.CloseReference();
     EXPECT_TRUE(analyzer_.DeleteTrendSubproject(name.c_str(), &errors));
     EXPECT_FALSE(fs::exists(folder() / name));
+
+    // A link in the project's folder is removed as a link: the folder it
+    // leads to keeps its files.
+    kr7test::TempDir outside;
+    kr7test::write_bytes(outside / "kept", "user");
+    fs::create_directory_symlink(outside.path(), folder() / "away");
+    EXPECT_TRUE(analyzer_.DeleteTrendSubproject(L"away", &errors));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder() / "away")));
+    EXPECT_EQ(kr7test::read_bytes(outside / "kept"), "user");
 }
 
 TEST_F(AnalyzerTrend, APieceWithoutDataLeavesNoFolder)
