@@ -105,8 +105,9 @@ class AxeLabels
     bool ensureEndLabels = false; // linear: fewer than four labels -> the ends (and 0)
     // Linear: fewer than two labels (a short axis) -> the two ends, centred
     // on the end pixels, and 0 between them where it stays clear of both;
-    // nothing when even the ends would overlap.
-    bool endsWhenShort = false;
+    // nothing when even the ends would overlap. On for every axis: a single
+    // label gives no scale to read a value by.
+    bool endsWhenShort = true;
 
     // The labels and the state of the last drawing.
     std::vector<AxeLabel> list;

@@ -55,13 +55,6 @@ CGraphStaticOrda::CGraphStaticOrda()
     }
     polarPlot.abscissa.SetAnchorZero(false);
     polarPlot.ordinate.SetAnchorZero(false);
-    // The stacked panes of the histories and of the order bars are short:
-    // each keeps its end values where its nice steps leave fewer than two
-    // labels.
-    for (SignalWindowProporcional* p :
-         {&orderAmplitudePlot, &orderPhasePlot, &amplitudeTimePlot, &phaseTimePlot, &speedTimePlot,
-          &amplitudeSpeedPlot, &phaseSpeedPlot, &distanceSpeedPlot})
-        p->ordinate.labels().endsWhenShort = true;
 }
 
 bool CGraphStaticOrda::HasProperties()
