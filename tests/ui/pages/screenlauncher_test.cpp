@@ -389,7 +389,11 @@ TEST(LauncherPictures, ModuleTypesMapToTheirSkinPairs)
     EXPECT_EQ(LauncherModulPicture(2), index(L"route"));
     EXPECT_EQ(LauncherModulPicture(15), index(L"thermo"));
     EXPECT_EQ(LauncherModulPicture(20), index(L"wavanimation"));
-    for (uint32_t other : {1u, 10u, 13u, 99u})
+    // Calibration and Tests have their own; any other type shows the
+    // analyser's.
+    EXPECT_EQ(LauncherModulPicture(10), index(L"calibration"));
+    EXPECT_EQ(LauncherModulPicture(13), index(L"tests"));
+    for (uint32_t other : {1u, 99u})
         EXPECT_EQ(LauncherModulPicture(other), index(L"analyzer")) << other;
 }
 
