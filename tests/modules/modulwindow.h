@@ -305,6 +305,7 @@ class ModulWindow : public ::testing::TestWithParam<int>
     {
         const std::vector<gui::DrawnText> texts = drawn_.OfWindow(dialog_.get());
         std::vector<std::string> faults = uitest::text_faults(texts);
+        const size_t textFaults = faults.size();
         for (std::string& f : uitest::axis_faults(axes_))
             faults.push_back(std::move(f));
         if (faults.empty())
@@ -316,9 +317,12 @@ class ModulWindow : public ::testing::TestWithParam<int>
         if (check != nullptr && std::string(check) == "0")
             return;
         std::vector<std::string> failures;
-        for (const std::string& f : faults)
-            if (!Prescribed(f, texts))
+        for (size_t i = 0; i < faults.size(); ++i) {
+            const std::string& f = faults[i];
+            const bool glyphOrScale = i >= textFaults || f.find(uitest::kNoFont) != std::string::npos;
+            if (!Prescribed(f, texts) && (glyphOrScale || !fontsAndScalesOnly_))
                 failures.push_back(f);
+        }
         if (!failures.empty())
             ADD_FAILURE() << shot << ":\n" << uitest::joined_faults(failures);
     }
@@ -347,6 +351,10 @@ class ModulWindow : public ::testing::TestWithParam<int>
         return false;
     }
     std::vector<std::pair<std::wstring, std::wstring>> prescribed_;
+    // Only characters without a font and axes without a scale fail; the
+    // other findings are written beside the picture. For tests that look
+    // at those two over states whose layout their pages' own tests judge.
+    bool fontsAndScalesOnly_ = false;
 
     kr7test::TempDir work_;
     // Every text the window draws and every axis it lays out, for the

@@ -43,6 +43,9 @@ inline std::string code_points(const std::wstring& chars)
     return out;
 }
 
+// What a finding of a character without a font says.
+inline constexpr const char* kNoFont = " has no font for ";
+
 inline std::string text_name(const gui::DrawnText& t)
 {
     const QRect& b = t.box;
@@ -65,7 +68,7 @@ inline std::vector<std::string> text_faults(const std::vector<gui::DrawnText>& t
         if (marks && !t.marred.empty())
             faults.push_back(text_name(t) + " " + t.marred);
         if (!t.unfonted.empty())
-            faults.push_back(text_name(t) + " has no font for " + code_points(t.unfonted));
+            faults.push_back(text_name(t) + kNoFont + code_points(t.unfonted));
         for (const CRect& c : cells) {
             const QRect cell(c.left, c.top, c.Width(), c.Height());
             if (cell.contains(t.box.center()) && !text_within(t.box, cell)) {
