@@ -251,6 +251,14 @@ TEST_P(Stethoscope, ThePanelsVolumeKeysReplaceTheChannelKeysUntilEscape)
         EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(key)) << key;
     // Said in words, as the key legends of the other layouts say it.
     EXPECT_EQ(SoftKeys::Caption(2).str(), L"Volume 50");
+    SettledScreenshot("stethoscope_volume_keys");
+    // While the output clips, the caption says so, within its label.
+    AudioVolume::Instance().SetClipped(true);
+    page->RefreshKeys();
+    EXPECT_EQ(SoftKeys::Caption(2).str(), L"Volume overload");
+    SettledScreenshot("stethoscope_volume_overload");
+    AudioVolume::Instance().SetClipped(false);
+    page->RefreshKeys();
     const bool muted = ListeningPage::SpeakersMuted();
     EXPECT_EQ(SoftKeys::GetKeyText(softkey::kF8).str(), muted ? L"Unmute" : L"Mute");
     // The pair's halves (F6 and F7 now) step the volume up and down.
