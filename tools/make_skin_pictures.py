@@ -2,9 +2,10 @@
 """Writes the built-in skin pictures of assets/Bmp as simple SVG drawings.
 
 The pictures are our own: flat shapes and short labels in one style, legible
-at the sizes the two display layouts show them (launcher icons of about
-196 x 65 and 200 x 163 pixels, key faces of about 86 x 86 pixels, fault
-icons of 64 x 64 pixels). Run from
+at the sizes the two display layouts show them (launcher icon frames of
+196 x 65 and 200 x 163 pixels, the module pictures in them square, of 61 and
+100 pixels, key faces of about 86 x 86 pixels, fault icons of 64 x 64
+pixels). Run from
 the repository root: /usr/bin/python3 tools/make_skin_pictures.py
 """
 
@@ -16,15 +17,18 @@ INK = "#ffffff"
 ACCENT = "#48a9c5"
 DARK = "#283c5a"
 
-# Module base names with a short label and a pictogram.
+# Module base names with their pictogram, one of its own for each page: the
+# icon writes the module's name beside or below the picture itself.
 MODULES = [
-    ("analyzer", "FFT", "spectrum"), ("route", "Route", "route"), ("runup", "Run-up", "rise"),
-    ("recorder", "Rec", "wave"), ("balancer", "Bal", "rotor"), ("advbalancer", "Bal+", "rotor"),
-    ("merol", "Merol", "bearing"), ("stethoscope", "Steth", "ear"), ("unguo", "Grease", "drop"),
-    ("octave", "1/3 Oct", "bars"), ("bumptest", "Bump", "impulse"), ("owx", "ODS", "cube"),
-    ("ultrasound", "Ultra", "wave"), ("thermo", "Thermo", "thermo"), ("camera", "Camera", "camera"),
-    ("galery", "Gallery", "frames"), ("mcsa", "MCSA", "motor"), ("wavanimation", "Anim", "wave"),
+    ("analyzer", "spectrum"), ("route", "route"), ("runup", "rise"), ("recorder", "record"),
+    ("balancer", "rotor"), ("advbalancer", "shaft"), ("merol", "bearing"), ("stethoscope", "ear"),
+    ("unguo", "drop"), ("octave", "bars"), ("bumptest", "impulse"), ("owx", "cube"),
+    ("ultrasound", "ultrasound"), ("thermo", "thermo"), ("camera", "camera"), ("galery", "frames"),
+    ("mcsa", "motor"), ("wavanimation", "mode"), ("calibration", "gauge"), ("tests", "checklist"),
 ]
+# The square module pictures of the key-legend layouts and of the panel
+# layout, as large as the icons' picture rectangles.
+MODULE_PICTURE_SIZES = {"": 64, "2": 100}
 
 
 def svg(width, height, body):
@@ -49,6 +53,45 @@ def pictogram(kind, x, y, s, colour):
     if kind == "bars":
         return "".join('<rect x="%g" y="%g" width="%g" height="%g" %s/>' % (x + i * s / 5 + s * 0.03, y + s * (1 - (i + 1) / 5), s / 5 - s * 0.06, s * (i + 1) / 5, fill)
                        for i in range(5))
+    m = __import__("math")
+    if kind == "record":
+        pts = " ".join("%g,%g" % (x + s * i / 24, y + s * .62 - s * .26 * m.sin(i * 0.78) * (1 - i / 40)) for i in range(25))
+        return '<polyline points="%s" %s/><circle cx="%g" cy="%g" r="%g" fill="#e04030"/>' % (pts, st, x + s * .16, y + s * .14, s * .12)
+    if kind == "shaft":
+        return ('<line x1="%g" y1="%g" x2="%g" y2="%g" %s/>' % (x, y + s / 2, x + s, y + s / 2, st) +
+                "".join('<rect x="%g" y="%g" width="%g" height="%g" rx="%g" %s/>' % (x + s * px, y + s * .1, s * .14, s * .8, s * .04, st)
+                        for px in (.2, .66)) +
+                '<circle cx="%g" cy="%g" r="%g" %s/><circle cx="%g" cy="%g" r="%g" %s/>' % (
+                    x + s * .27, y + s * .2, s * .06, fill, x + s * .73, y + s * .8, s * .06, fill))
+    if kind == "ultrasound":
+        return ('<circle cx="%g" cy="%g" r="%g" %s/>' % (x + s * .14, y + s / 2, s * .08, fill) +
+                "".join('<path d="M%g %g A %g %g 0 0 1 %g %g" %s/>' % (
+                    x + s * .14 + r * m.cos(0.8), y + s / 2 - r * m.sin(0.8), r, r,
+                    x + s * .14 + r * m.cos(0.8), y + s / 2 + r * m.sin(0.8), st) for r in (s * .3, s * .55, s * .8)))
+    if kind == "mode":
+        pts = " ".join("%g,%g" % (x + s * i / 24, y + s / 2 - s * .34 * m.sin(i * m.pi / 24)) for i in range(25))
+        return ('<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="%g" stroke-dasharray="%g %g"/>' % (
+                    x, y + s / 2, x + s, y + s / 2, colour, s / 28, s / 14, s / 14) +
+                '<polyline points="%s" %s/>' % (pts, st) +
+                '<path d="M%g %g V%g M%g %g L%g %g L%g %g" %s/>' % (
+                    x + s / 2, y + s * .3, y + s * .02, x + s * .4, y + s * .12, x + s / 2, y + s * .02, x + s * .6, y + s * .12, st))
+    if kind == "gauge":
+        cx, cy, r = x + s / 2, y + s * .62, s * .46
+        ticks = "".join('<line x1="%g" y1="%g" x2="%g" y2="%g" %s/>' % (
+            cx + r * m.cos(a), cy - r * m.sin(a), cx + r * .78 * m.cos(a), cy - r * .78 * m.sin(a), st)
+            for a in [m.pi * k / 6 for k in range(7)])
+        return ('<path d="M%g %g A %g %g 0 0 1 %g %g" %s/>' % (cx - r, cy, r, r, cx + r, cy, st) + ticks +
+                '<line x1="%g" y1="%g" x2="%g" y2="%g" %s/><circle cx="%g" cy="%g" r="%g" %s/>' % (
+                    cx, cy, cx + r * .7 * m.cos(1.0), cy - r * .7 * m.sin(1.0), st, cx, cy, s * .07, fill) +
+                '<line x1="%g" y1="%g" x2="%g" y2="%g" %s/>' % (x + s * .1, y + s * .92, x + s * .9, y + s * .92, st))
+    if kind == "checklist":
+        body = '<rect x="%g" y="%g" width="%g" height="%g" rx="%g" %s/>' % (x + s * .12, y + s * .04, s * .76, s * .92, s * .06, st)
+        for k in range(3):
+            row = y + s * (.26 + .26 * k)
+            body += '<polyline points="%g,%g %g,%g %g,%g" %s/>' % (
+                x + s * .24, row, x + s * .3, row + s * .07, x + s * .42, row - s * .08, st)
+            body += '<line x1="%g" y1="%g" x2="%g" y2="%g" %s/>' % (x + s * .5, row, x + s * .76, row, st)
+        return body
     if kind == "wave":
         pts = " ".join("%g,%g" % (x + s * i / 24, y + s / 2 - s * 0.38 * __import__("math").sin(i * 0.78) * (1 - i / 40)) for i in range(25))
         return '<polyline points="%s" %s/>' % (pts, st)
@@ -70,8 +113,10 @@ def pictogram(kind, x, y, s, colour):
     if kind == "ear":
         return '<path d="M%g %g a %g %g 0 1 1 %g %g q 0 %g %g %g" %s/>' % (x + s * .3, y + s * .45, s * .25, s * .25, s * .45, s * .1, s * .3, -s * .2, s * .35, st)
     if kind == "drop":
-        return '<path d="M%g %g Q %g %g %g %g A %g %g 0 1 1 %g %g Q %g %g %g %g Z" %s/>' % (
-            x + s / 2, y, x + s * .2, y + s * .45, x + s * .22, y + s * .62, s * .28, s * .28, x + s * .78, y + s * .62, x + s * .8, y + s * .45, x + s / 2, y, fill)
+        cx, r = x + s / 2, s * .3
+        return '<path d="M%g %g C %g %g %g %g %g %g A %g %g 0 0 1 %g %g C %g %g %g %g %g %g Z" %s/>' % (
+            cx, y + s * .04, cx + s * .06, y + s * .3, cx + r, y + s * .42, cx + r, y + s * .66, r, r,
+            cx - r, y + s * .66, cx - r, y + s * .42, cx - s * .06, y + s * .3, cx, y + s * .04, fill)
     if kind == "impulse":
         return '<polyline points="%g,%g %g,%g %g,%g %g,%g %g,%g %g,%g" %s/>' % (
             x, y + s * .6, x + s * .3, y + s * .6, x + s * .38, y, x + s * .46, y + s, x + s * .54, y + s * .6, x + s, y + s * .6, st)
@@ -95,21 +140,12 @@ def pictogram(kind, x, y, s, colour):
     raise ValueError(kind)
 
 
-def module_icon(label, kind, width, height, selected):
-    """A launcher icon: a rounded tile, the pictogram and the label."""
-    border = ACCENT if selected else "#7f8c99"
-    fillc = "#35507a" if selected else DARK
-    body = '<rect x="2" y="2" width="%d" height="%d" rx="10" fill="%s" stroke="%s" stroke-width="%d"/>' % (
-        width - 4, height - 4, fillc, border, 4 if selected else 2)
-    if height < 100:
-        s = height - 24
-        body += pictogram(kind, 14, 12, s, INK)
-        body += text(14 + s + (width - 14 - s) / 2, height / 2 + 7, 20, label)
-    else:
-        s = height * 0.45
-        body += pictogram(kind, (width - s) / 2, height * 0.12, s, INK)
-        body += text(width / 2, height * 0.85, 24, label)
-    return svg(width, height, body)
+def module_picture(kind, size, selected):
+    """A launcher icon's module picture: the pictogram on a clear ground, in
+    a square so that it keeps its shape in the icon's square picture
+    rectangle; the focused one in the accent colour."""
+    margin = size * 0.1
+    return svg(size, size, pictogram(kind, margin, margin, size - 2 * margin, ACCENT if selected else INK))
 
 
 def key_face(width, height, body, fillc="#3a3f47", border="#d9d9d6", radius=8):
@@ -334,9 +370,10 @@ def main():
     for suffix, (w, h) in {"": (196, 65), "2": (200, 163)}.items():
         write("icon_sel%s.svg" % suffix, svg(w, h, '<rect x="2" y="2" width="%d" height="%d" rx="10" fill="none" stroke="%s" stroke-width="4"/>' % (w - 4, h - 4, ACCENT)))
         write("icon_nsel%s.svg" % suffix, svg(w, h, '<rect x="2" y="2" width="%d" height="%d" rx="10" fill="none" stroke="#7f8c99" stroke-width="2"/>' % (w - 4, h - 4)))
-        for name, label, kind in MODULES:
-            write("icons%s/%s.svg" % (suffix, name), module_icon(label, kind, w, h, False))
-            write("icons%s/%sSel.svg" % (suffix, name), module_icon(label, kind, w, h, True))
+        size = MODULE_PICTURE_SIZES[suffix]
+        for name, kind in MODULES:
+            write("icons%s/%s.svg" % (suffix, name), module_picture(kind, size, False))
+            write("icons%s/%sSel.svg" % (suffix, name), module_picture(kind, size, True))
 
     # Key faces of the side and bottom buttons.
     write("keys/empty-b.svg", key_face(98, 64, ""))

@@ -567,8 +567,13 @@ void CKR7Dlg::CreateIndicators()
             gauge_->KillTimer(BatteryChecker::kBlinkTimer);
     };
     hooks.repaint = [this] {
-        if (gauge_ && gauge_->m_hWnd)
-            gauge_->Redraw();
+        if (!gauge_ || !gauge_->m_hWnd)
+            return;
+        // Without a battery (a PC, or an instrument on mains only) the
+        // gauge has nothing to show, and an empty box would say nothing:
+        // it is not drawn.
+        gauge_->ShowWindow(battery_ && battery_->IsPresent() ? SW_SHOW : SW_HIDE);
+        gauge_->Redraw();
     };
     battery_ = std::make_unique<BatteryChecker>(hooks);
     page_devices().battery = battery_.get();

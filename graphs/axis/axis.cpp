@@ -1,8 +1,10 @@
 #include "graphs/axis/axis.h"
+#include "graphs/axis/axislog.h"
 
 #include "graphs/axis/rangeclamp.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "core/base/clampround.h"
 #include "core/base/undef.h"
@@ -30,6 +32,7 @@ Axe::Axe()
 
 Axe::~Axe()
 {
+    axis_log_forget(this);
     ClearTransforms();
 }
 
@@ -615,6 +618,12 @@ bool Axe::PixelsValid() const
 
 void Axe::DrawLabels(TextMeasurer& dc)
 {
+    LayOutLabels(dc);
+    LogLabels();
+}
+
+void Axe::LayOutLabels(TextMeasurer& dc)
+{
     if (AxeValuesCreator* creator = labels_.GetCreator()) {
         labels_.list = creator->CreateLabels(dc, *this, windowMin_, windowMax_);
         labels_.mode = kLabelsByCreator;
@@ -640,12 +649,25 @@ void Axe::DrawDateLabels(TextMeasurer& dc, const sys::FILETIME& baseTime)
 {
     if (!labels_.IsUnchanged(pixelStart_, pixelEnd_, windowMin_, windowMax_, kLabelsDates))
         labels_.DrawDates(dc, pixelStart_, pixelEnd_, windowMin_, windowMax_, baseTime);
+    LogLabels();
 }
 
 void Axe::DrawSecondLabels(TextMeasurer& dc)
 {
     if (!labels_.IsUnchanged(pixelStart_, pixelEnd_, windowMin_, windowMax_, kLabelsSeconds))
         labels_.DrawSeconds(dc, pixelStart_, pixelEnd_, windowMin_, windowMax_);
+    LogLabels();
+}
+
+void Axe::LogLabels() const
+{
+    if (!axis_log_live())
+        return;
+    std::vector<std::wstring> texts;
+    texts.reserve(labels_.list.size());
+    for (const AxeLabel& label : labels_.list)
+        texts.push_back(label.text.str());
+    axis_log_laid_out(this, pixelStart_, pixelEnd_, texts);
 }
 
 // -------------------------------------------------------------- conversions
@@ -658,4 +680,44 @@ int Axe::ValueToPixel(double value) const
 double Axe::ValueFromAxis(double coordinate) const
 {
     return valueTransform_->ApplyInverse(coordinate);
+}
+
+// ------------------------------------------------------------------ the log
+
+namespace
+{
+
+std::vector<AxisLog*>& live_axis_logs()
+{
+    static std::vector<AxisLog*> logs;
+    return logs;
+}
+
+} // namespace
+
+AxisLog::AxisLog()
+{
+    live_axis_logs().push_back(this);
+}
+
+AxisLog::~AxisLog()
+{
+    std::erase(live_axis_logs(), this);
+}
+
+bool axis_log_live()
+{
+    return !live_axis_logs().empty();
+}
+
+void axis_log_laid_out(const Axe* axis, int pixelStart, int pixelEnd, const std::vector<std::wstring>& labels)
+{
+    for (AxisLog* log : live_axis_logs())
+        log->axes[axis] = LaidOutAxis{std::abs(pixelEnd - pixelStart), pixelStart > pixelEnd, labels};
+}
+
+void axis_log_forget(const Axe* axis)
+{
+    for (AxisLog* log : live_axis_logs())
+        log->axes.erase(axis);
 }

@@ -171,6 +171,9 @@ class Axe
     const CString& titleText() const { return titleText_; }
 
   private:
+    void LayOutLabels(TextMeasurer& dc);
+    // Hands the labels just laid out to a live axis log (tests).
+    void LogLabels() const;
     void Reset();
     void Update();
     void ClearTransforms();

@@ -103,10 +103,16 @@ class AxeLabels
     // Settings of the owner.
     bool keepInside = true;       // push far-end labels back inside the axis
     bool ensureEndLabels = false; // linear: fewer than four labels -> the ends (and 0)
-    // Linear: fewer than two labels (a short axis) -> the two ends, centred
-    // on the end pixels, and 0 between them where it stays clear of both;
-    // nothing when even the ends would overlap.
-    bool endsWhenShort = false;
+    // Linear: fewer than two labels (a short axis; on a vertical one fewer
+    // than three) -> the two ends, inside the axis, and 0 between them where
+    // it stays clear of both; the steps' labels stay when the ends do not
+    // fit. On for every axis: a single label gives no scale to read a value
+    // by.
+    bool endsWhenShort = true;
+    // With endsWhenShort: the owner's layout leaves room for half a label
+    // past the axis' ends (stacked panes), so the ends may stand centred on
+    // them where they do not fit inside.
+    bool endsMayOverhang = false;
 
     // The labels and the state of the last drawing.
     std::vector<AxeLabel> list;
@@ -138,6 +144,7 @@ class AxeLabels
     // Frees both end slots, gives the whole axis back and empties the list:
     // the start of one attempt of a generator.
     void ResetAttempt();
+    void LabelTimeEnds(const sys::FILETIME& timeLo, const sys::FILETIME& timeHi, uint32_t level);
     // Number of label places that fit along the axis.
     int LabelPlaces() const;
     // One sweep of a linear generator over f + i*step; false when a label did

@@ -111,7 +111,10 @@ void AxeLabels::DrawLinear(TextMeasurer& measurer, int start, int end, double lo
     else
         PlaceEndLabels(lo, hi);
 
-    const bool ends = ensureEndLabels ? list.size() < 4 : endsWhenShort && list.size() < 2 && lo < hi;
+    // A short ordinate whose steps leave two labels shows its ends instead
+    // where they fit: 0 and the top of a symmetric range hide its bottom.
+    const size_t shortOf = ascending ? 2 : 3;
+    const bool ends = ensureEndLabels ? list.size() < 4 : endsWhenShort && list.size() < shortOf && lo < hi;
     if (ends) {
         const std::vector<AxeLabel> placed = std::move(list);
         list.clear();
@@ -134,7 +137,10 @@ void AxeLabels::DrawLinear(TextMeasurer& measurer, int start, int end, double lo
         // Centred on the axis' ends the two labels reach half a label past
         // them, into the title line above a pane or the labels below it.
         // They move inside the axis where they still stand apart there;
-        // else the one at the axis' first pixel (the top of a pane) alone.
+        // else, where the owner's layout leaves room past the ends, the one
+        // at the axis' first pixel (the top of a pane) alone, and elsewhere
+        // the steps' labels stay.
+        bool usable = true;
         if (!ensureEndLabels) {
             const int first = std::min(startPixel, endPixel);
             const int last = std::max(startPixel, endPixel);
@@ -150,11 +156,20 @@ void AxeLabels::DrawLinear(TextMeasurer& measurer, int start, int end, double lo
             if (apart(firstInside, lastInside)) {
                 atFirst = firstInside;
                 atLast = lastInside;
+            } else if (!endsMayOverhang) {
+                usable = false;
             } else if (apart(firstInside, atLast)) {
                 atFirst = firstInside;
             }
+            // Two equal texts (a range lost in the number format) say
+            // nothing; a vertical axis' labels stand in the width kept for
+            // "88888".
+            const auto fits = [this](const AxeLabel& label) {
+                return ascending || dc->Measure(label.text).cx <= probeWidth;
+            };
+            usable = usable && low.text != high.text && fits(low) && fits(high);
         }
-        if (ensureEndLabels || apart(low, high)) {
+        if (usable && (ensureEndLabels || apart(low, high))) {
             list.push_back(low);
             if (lo < 0 && hi > 0) {
                 const AxeLabel zero = make(0, ClampRound(lin.ApplyForward(0)), true);
@@ -324,10 +339,27 @@ void AxeLabels::DrawDates(TextMeasurer& measurer, int start, int end, double lo,
         }
         if (!failed) {
             Prune();
+            LabelTimeEnds(timeLo, timeHi, static_cast<uint32_t>(step.kind));
             return;
         }
         list.clear();
     }
     list.clear();
     Prune();
+    if (havePrevious)
+        LabelTimeEnds(timeLo, timeHi, static_cast<uint32_t>(previous.kind));
+}
+
+void AxeLabels::LabelTimeEnds(const sys::FILETIME& timeLo, const sys::FILETIME& timeHi, uint32_t level)
+{
+    // A horizontal time axis whose steps left fewer than two labels shows
+    // its two ends, inside it, where they read apart and stand apart.
+    if (!ascending || list.size() >= 2)
+        return;
+    AxeLabel low{TimeAxisLabelText(&timeLo, level), startPixel, startPixel, false};
+    AxeLabel high{TimeAxisLabelText(&timeHi, level), 0, endPixel, false};
+    high.start = endPixel - dc->Measure(high.text).cx;
+    if (low.text == high.text || low.start + dc->Measure(low.text).cx + gap > high.start)
+        return;
+    list = {low, high};
 }

@@ -56,12 +56,11 @@ CGraphStaticOrda::CGraphStaticOrda()
     polarPlot.abscissa.SetAnchorZero(false);
     polarPlot.ordinate.SetAnchorZero(false);
     // The stacked panes of the histories and of the order bars are short:
-    // each keeps its end values where its nice steps leave fewer than two
-    // labels.
+    // their end values may stand half past the panes' ends.
     for (SignalWindowProporcional* p :
          {&orderAmplitudePlot, &orderPhasePlot, &amplitudeTimePlot, &phaseTimePlot, &speedTimePlot,
           &amplitudeSpeedPlot, &phaseSpeedPlot, &distanceSpeedPlot})
-        p->ordinate.labels().endsWhenShort = true;
+        p->ordinate.labels().endsMayOverhang = true;
 }
 
 bool CGraphStaticOrda::HasProperties()

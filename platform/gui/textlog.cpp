@@ -117,7 +117,7 @@ std::vector<DrawnText> DrawnTextLog::OfWindow(CWnd* wnd) const
 }
 
 void text_log_drawn(const QImage* image, const QRect& box, const QRect& ink, const QRect& frame,
-                    const std::wstring& text, bool opaque)
+                    const std::wstring& text, bool opaque, const std::wstring& unfonted)
 {
     if (live_logs().empty() || !image || box.isEmpty())
         return;
@@ -133,8 +133,8 @@ void text_log_drawn(const QImage* image, const QRect& box, const QRect& ink, con
             return e.image == image && e.text.box.topLeft() == box.topLeft() &&
                    e.text.box.height() == box.height() && text.starts_with(e.text.text);
         });
-        log->entries.push_back(
-            {image, DrawnText{box, frame & image->rect(), text, ink & box, {}}, QRegion(), ++log->serials});
+        log->entries.push_back({image, DrawnText{box, frame & image->rect(), text, ink & box, {}, unfonted},
+                                QRegion(), ++log->serials});
     }
 }
 

@@ -30,6 +30,9 @@ struct DrawnText {
     // How a later drawing spoiled the glyphs ("struck by a line", "under a
     // picture", "partly painted over"); empty when none.
     std::string marred;
+    // The characters of `text` that no installed font holds: they show as
+    // empty boxes.
+    std::wstring unfonted;
 };
 
 // What kind of drawing is about to change an image.
@@ -94,9 +97,9 @@ DrawnTextLog* current_text_log();
 
 // Called by the drawing layer; nothing without a live log.
 // An opaque text covers what lies under its box; `ink` is the box of its
-// glyphs' pixels.
+// glyphs' pixels; `unfonted` the characters drawn as empty boxes.
 void text_log_drawn(const QImage* image, const QRect& box, const QRect& ink, const QRect& frame,
-                    const std::wstring& text, bool opaque);
+                    const std::wstring& text, bool opaque, const std::wstring& unfonted = {});
 // An image that goes away takes its lines with it.
 void text_log_forget(const QImage* image);
 // `area` painted opaquely: the lines whose glyphs it and earlier covers

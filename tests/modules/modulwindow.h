@@ -35,6 +35,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/ui/axis_check.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/screenshot.h"
 #include "tests/ui/text_check.h"
@@ -295,14 +296,18 @@ class ModulWindow : public ::testing::TestWithParam<int>
         CheckTexts(shot);
     }
     // The legibility check of the drawn state: no text over another, none
-    // out of its frame or the window. The findings go beside the picture
+    // out of its frame or the window, no character without a font, no axis
+    // without a scale of two labels. The findings go beside the picture
     // ("<name>.txt" with KR7_SCREENSHOTS), and each one is a failure unless
     // KR7_TEXT_CHECK=0 (then they are only written) or the test has named
     // it as the drawing its layout asks for (PrescribedOverlap).
     void CheckTexts(const std::string& shot)
     {
         const std::vector<gui::DrawnText> texts = drawn_.OfWindow(dialog_.get());
-        const std::vector<std::string> faults = uitest::text_faults(texts);
+        std::vector<std::string> faults = uitest::text_faults(texts);
+        const size_t textFaults = faults.size();
+        for (std::string& f : uitest::axis_faults(axes_))
+            faults.push_back(std::move(f));
         if (faults.empty())
             return;
         const char* folder = std::getenv("KR7_SCREENSHOTS");
@@ -312,9 +317,12 @@ class ModulWindow : public ::testing::TestWithParam<int>
         if (check != nullptr && std::string(check) == "0")
             return;
         std::vector<std::string> failures;
-        for (const std::string& f : faults)
-            if (!Prescribed(f, texts))
+        for (size_t i = 0; i < faults.size(); ++i) {
+            const std::string& f = faults[i];
+            const bool glyphOrScale = i >= textFaults || f.find(uitest::kNoFont) != std::string::npos;
+            if (!Prescribed(f, texts) && (glyphOrScale || !fontsAndScalesOnly_))
                 failures.push_back(f);
+        }
         if (!failures.empty())
             ADD_FAILURE() << shot << ":\n" << uitest::joined_faults(failures);
     }
@@ -343,10 +351,16 @@ class ModulWindow : public ::testing::TestWithParam<int>
         return false;
     }
     std::vector<std::pair<std::wstring, std::wstring>> prescribed_;
+    // Only characters without a font and axes without a scale fail; the
+    // other findings are written beside the picture. For tests that look
+    // at those two over states whose layout their pages' own tests judge.
+    bool fontsAndScalesOnly_ = false;
 
     kr7test::TempDir work_;
-    // Every text the window draws, for the legibility check.
+    // Every text the window draws and every axis it lays out, for the
+    // legibility check.
     gui::DrawnTextLog drawn_;
+    AxisLog axes_;
     std::unique_ptr<ProgramStart> program_;
     fs::path layoutFile_;
     MainLogCapture log_;

@@ -1,13 +1,16 @@
 #pragma once
 // The legibility check over a drawn state: no two drawn texts overlap, no
 // text runs out of the frame it was drawn in nor out of the widget or graph
-// cell it stands in, and no line, fill or picture drawn later crosses a
-// text's glyphs. Reads the drawing layer's text log.
+// cell it stands in, no line, fill or picture drawn later crosses a text's
+// glyphs, and no character is one that no installed font holds (it would
+// show as an empty box). Reads the drawing layer's text log.
 
 #include "platform/gui/textlog.h"
 #include "platform/gui/wintypes.h"
 
 #include <QString>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -27,6 +30,21 @@ inline bool text_within(const QRect& box, const QRect& frame)
 {
     return frame.adjusted(-1, -1, 1, 1).contains(box);
 }
+
+// "U+1F508 U+2190" of the characters.
+inline std::string code_points(const std::wstring& chars)
+{
+    std::string out;
+    for (const wchar_t c : chars) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        out += (out.empty() ? "" : " ") + std::string(code);
+    }
+    return out;
+}
+
+// What a finding of a character without a font says.
+inline constexpr const char* kNoFont = " has no font for ";
 
 inline std::string text_name(const gui::DrawnText& t)
 {
@@ -49,6 +67,8 @@ inline std::vector<std::string> text_faults(const std::vector<gui::DrawnText>& t
             faults.push_back(text_name(t) + " leaves its frame");
         if (marks && !t.marred.empty())
             faults.push_back(text_name(t) + " " + t.marred);
+        if (!t.unfonted.empty())
+            faults.push_back(text_name(t) + kNoFont + code_points(t.unfonted));
         for (const CRect& c : cells) {
             const QRect cell(c.left, c.top, c.Width(), c.Height());
             if (cell.contains(t.box.center()) && !text_within(t.box, cell)) {

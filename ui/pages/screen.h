@@ -315,6 +315,10 @@ class Screen : public CWnd
     void ToggleMute();
     void VolumeStepUp();
     void VolumeStepDown();
+    // The volume key's caption: "Volume" with the volume (0 to 150), or
+    // with "overload" while the output clips. In words: no installed font
+    // holds a speaker symbol, which would show as an empty box.
+    static CString VolumeText();
     // After the global settings changed: channels, colours, texts, the
     // page's refreshes and the display turn-off time.
     void ApplySettingsChange();

@@ -291,6 +291,17 @@ void Screen::VolumeStepDown()
     volume.SetVolume(volume.GetVolume() - 1);
 }
 
+CString Screen::VolumeText()
+{
+    AudioVolume& volume = AudioVolume::Instance();
+    CString text;
+    if (volume.IsClipped())
+        text.Format(L"%s %s", lang::Stethoscope::Volume().c_str(), lang::Error::Overload().c_str());
+    else
+        text.Format(L"%s %d", lang::Stethoscope::Volume().c_str(), static_cast<int>(volume.GetVolume() + 50));
+    return text;
+}
+
 // ---- settings -------------------------------------------------------------------
 
 void Screen::ApplySettingsChange()

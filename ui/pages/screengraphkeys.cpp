@@ -6,7 +6,6 @@
 
 #include "device/instrument/instrument.h"
 #include "device/links/alsaaudio.h"
-#include "device/links/audioplayer.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/graphstatic.h"
@@ -304,14 +303,7 @@ void Screen::SetPreviewKeys(LayerWndRecPreview* preview)
     SoftKeys::SetKeyPairIconsB(1, &c.channel, on && preview->HasCurrent(),
                                on ? &preview->prevItemKey : nullptr, on && preview->HasNext(),
                                on ? &preview->nextItemKey : nullptr);
-    // The speaker symbol with the volume read-out (0 to 150), or "overload"
-    // while the output clips.
-    const CString speaker(L"\U0001F508");
-    AudioVolume& volume = AudioVolume::Instance();
-    if (volume.IsClipped())
-        c.volume.Format(L"%s %s", speaker.GetString(), lang::Error::Overload().c_str());
-    else
-        c.volume.Format(L"%s %d", speaker.GetString(), volume.GetVolume() + 50);
+    c.volume = VolumeText();
     SoftKeys::SetKeyPairIconsB(
         2, &c.volume, on && LayerWndRecPreview::CanVolumeUp(), on ? &preview->volumeUpKey : nullptr,
         on && LayerWndRecPreview::CanVolumeDown(), on ? &preview->volumeDownKey : nullptr);

@@ -41,11 +41,13 @@ struct ModulPictureRow {
     const wchar_t* picture;
 };
 // The picture pair of each module type; any other type shows "analyzer".
+// Calibration and Tests have pictures of their own, so that no two pages
+// share an icon; a skin without them shows "analyzer" there.
 const ModulPictureRow kModulPictures[] = {
-    {2, L"route"},        {3, L"runup"},         {4, L"balancer"}, {5, L"recorder"},  {6, L"stethoscope"},
-    {7, L"unguo"},        {8, L"merol"},         {9, L"octave"},   {11, L"bumptest"}, {12, L"owx"},
-    {14, L"ultrasound"},  {15, L"thermo"},       {16, L"camera"},  {17, L"galery"},   {18, L"mcsa"},
-    {19, L"advbalancer"}, {20, L"wavanimation"},
+    {2, L"route"},        {3, L"runup"},         {4, L"balancer"},     {5, L"recorder"},  {6, L"stethoscope"},
+    {7, L"unguo"},        {8, L"merol"},         {9, L"octave"},       {11, L"bumptest"}, {12, L"owx"},
+    {14, L"ultrasound"},  {15, L"thermo"},       {16, L"camera"},      {17, L"galery"},   {18, L"mcsa"},
+    {19, L"advbalancer"}, {20, L"wavanimation"}, {10, L"calibration"}, {13, L"tests"},
 };
 
 int skin_module_index(const wchar_t* name)
@@ -164,7 +166,9 @@ void ScreenLauncher::CreateIcons()
         icon->SetClickEvent(clickEvent_.get());
         icon->SetCaption(&captions_.back());
         icon->SetBackground(&backgroundBitmap_, &selectedFrame_, &unselectedFrame_);
-        const int picture = LauncherModulPicture(type);
+        int picture = LauncherModulPicture(type);
+        if (!s.ModulePicture(picture, false).Found())
+            picture = skin_module_index(L"analyzer");
         icon->SetPictures(s.ModulePicture(picture, true), s.ModulePicture(picture, false));
         icon->Create(nullptr, nullptr, WS_CHILD | WS_CLIPSIBLINGS, RECT{0, 0, 0, 0}, this, type);
         icons_.push_back(std::move(icon));

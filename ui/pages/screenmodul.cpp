@@ -7,7 +7,6 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "device/kr7device.h"
-#include "device/links/audioplayer.h"
 #include "engine/meascountdown.h"
 #include "engine/measengine.h"
 #include "graphs/gui/graphcontainer.h"
@@ -622,18 +621,6 @@ CString ScreenModul::FormatIndexedName(const std::wstring& folder, const CString
         if (!k7700::exists(k7700::CombinePath(folder, name.str())))
             return name;
     }
-}
-
-CString ScreenModul::VolumeText()
-{
-    AudioVolume& volume = AudioVolume::Instance();
-    const std::wstring speaker = L"\U0001F508";
-    CString text;
-    if (volume.IsClipped())
-        text.Format(L"%s %s", speaker.c_str(), lang::Error::Overload().c_str());
-    else
-        text.Format(L"%s %d", speaker.c_str(), static_cast<int>(volume.GetVolume() + 50));
-    return text;
 }
 
 void ScreenModul::PushMeasKeys()

@@ -232,8 +232,6 @@ class ScreenModul : public Screen
                                  const std::vector<std::wstring>& names);
     void VolumeDown() { VolumeStepDown(); }
     void VolumeUp() { VolumeStepUp(); }
-    // The speaker symbol with the volume (0 to 150), or "overload".
-    static CString VolumeText();
     void PushMeasKeys();
     void PopMeasKeys();
 

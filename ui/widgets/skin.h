@@ -16,7 +16,7 @@ struct Skin {
     // The picture references, in this order.
     static constexpr int kMain = 0, kIconSel = 1, kIconNsel = 2, kLogo = 3;
     static constexpr int kModuleFirst = 4; // pairs: selected, then plain
-    static constexpr int kModuleCount = 18;
+    static constexpr int kModuleCount = 20;
     static constexpr int kKeyFirst = kModuleFirst + 2 * kModuleCount;
     static constexpr int kKeyCount = 13;
     static constexpr int kButtonFirst = kKeyFirst + kKeyCount;
@@ -24,7 +24,7 @@ struct Skin {
     static constexpr int kArrowFirst = kButtonFirst + kButtonCount;
     static constexpr int kArrowCount = 8;
     static constexpr int kPictureCount = kArrowFirst + kArrowCount;
-    static_assert(kPictureCount == 70);
+    static_assert(kPictureCount == 74);
 
     static const wchar_t* const kModuleNames[kModuleCount];
     static const wchar_t* const kKeyNames[kKeyCount];
@@ -39,7 +39,7 @@ struct Skin {
     // SetDefaults, "skin.cfg" of the skin directory, then every picture.
     void Load(const std::wstring& skinDirectory, const std::wstring& builtInDirectory);
 
-    // The module's picture: index of "analyzer" ... "wavanimation".
+    // The module's picture: index of "analyzer" ... "tests".
     const PictureFileLookup& ModulePicture(int module, bool selected) const
     {
         return pictures[static_cast<size_t>(kModuleFirst + 2 * module + (selected ? 0 : 1))];

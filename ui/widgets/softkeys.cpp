@@ -117,6 +117,21 @@ void show_caption(int pair)
         return;
     MyStaticDisplay& l = p->labels[static_cast<size_t>(pair)];
     const CString& c = table().captions[static_cast<size_t>(pair)];
+    // A caption wider than its label (the volume pair's "Volume overload")
+    // takes the largest font in which it fits.
+    CFont* font = KeyCaptionFont();
+    if (!c.IsEmpty() && font != nullptr) {
+        RECT r;
+        l.GetClientRect(&r);
+        CClientDC dc(&l);
+        CFont* old = dc.SelectObject(font);
+        const int wide = dc.GetTextExtent(c.str()).cx;
+        dc.SelectObject(old);
+        if (wide > r.right - r.left)
+            font = theme().normalFonts.FindFitting(&dc, r.right - r.left, r.bottom - r.top, c);
+    }
+    if (font != nullptr)
+        l.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font->GetSafeHandle()), TRUE);
     l.SetText(c.GetString());
     l.ShowWindow(c.IsEmpty() ? SW_HIDE : SW_SHOW);
 }

@@ -645,6 +645,24 @@ TEST_P(InstrumentWindow, APowerSourceChangeReachesTheBatteryGauge)
     EXPECT_TRUE(control_.requests.empty());
 }
 
+// On a PC, or on mains without a battery, the gauge has nothing to show and
+// is not drawn; a battery that appears brings it.
+TEST_P(InstrumentWindow, TheBatteryGaugeIsDrawnOnlyWhileThereIsABattery)
+{
+    fs::remove_all(power_.path() / "power_supply" / "BAT0");
+    CKR7Dlg& dialog = start();
+    ASSERT_NE(dialog.GaugeWindow(), nullptr);
+    EXPECT_FALSE(dialog.Battery()->IsPresent());
+    EXPECT_FALSE(dialog.GaugeWindow()->IsWindowVisible());
+    screenshot("gauge_without_battery");
+    write_power(power_.path(), 60, false, false);
+    timers_.source.advance(5000);
+    gui::PumpMessages(false);
+    EXPECT_TRUE(dialog.Battery()->IsPresent());
+    EXPECT_TRUE(dialog.GaugeWindow()->IsWindowVisible());
+    screenshot("gauge_with_battery");
+}
+
 TEST_P(InstrumentWindow, TheDisplayDialogsBrightnessRowStepsTheBacklight)
 {
     // A backlight of 200 levels at 55 %.

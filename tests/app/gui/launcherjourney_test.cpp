@@ -7,6 +7,8 @@
 // With KR7_SCREENSHOTS=<folder> the journey writes PNGs of each state.
 
 #include "ui/pages/screenlauncher.h"
+#include "ui/widgets/icon.h"
+#include "ui/widgets/skin.h"
 
 #include "platform/gui/textlog.h"
 #include "text/langtexts.h"
@@ -275,6 +277,71 @@ TEST_P(LauncherWithPictures, EveryIconLiesWholeOnTheLauncher)
         EXPECT_GT(shown, 0);
         SettledScreenshot("launcher_page" + std::to_string(p));
     }
+}
+
+// The drawn module pictures keep their shape: the round pictures of the
+// Balancer and the MEROL are circles, not ovals, in every layout.
+TEST_P(LauncherWithPictures, RoundPicturesAreDrawnRound)
+{
+    StartWindow();
+    ScreenLauncher* launcher = Launcher();
+    ASSERT_NE(launcher, nullptr);
+    const Skin& s = skin();
+    // The plain pictures' white ink; the focused one is drawn in the accent.
+    const auto ink = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; };
+    for (const int32_t type : {MODUL_BALANCER, MODUL_MEROL}) {
+        SCOPED_TRACE(type);
+        const int index = IconOf(type);
+        ASSERT_GE(index, 0);
+        ASSERT_NE(launcher->FocusedIndex(), index);
+        launcher->ShowPage(static_cast<unsigned>(index));
+        gui::PumpMessages(false);
+        SettledScreenshot("launcher_round_" + std::to_string(type));
+        const QImage image = gui::compose_window_image(dialog_.get());
+        Icon* icon = launcher->Icons()[static_cast<size_t>(index)].get();
+        const RECT area = InWindow(icon, RECT{s.pictureLeft, s.pictureTop, s.pictureRight, s.pictureBottom});
+        QRect drawn;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (ink(image.pixel(x, y)))
+                    drawn |= QRect(x, y, 1, 1);
+        ASSERT_GT(drawn.width(), (area.right - area.left) / 2) << "no picture drawn";
+        const double aspect = static_cast<double>(drawn.width()) / drawn.height();
+        EXPECT_NEAR(aspect, 1.0, 0.05) << drawn.width() << " x " << drawn.height();
+    }
+}
+
+// Every page has an icon of its own: no two icons show the same picture.
+TEST_P(LauncherWithPictures, EveryPageHasAPictureOfItsOwn)
+{
+    StartWindow();
+    ScreenLauncher* launcher = Launcher();
+    ASSERT_NE(launcher, nullptr);
+    const Skin& s = skin();
+    const auto& icons = launcher->Icons();
+    const auto picture = [&](size_t i) {
+        launcher->ShowPage(static_cast<unsigned>(i));
+        gui::PumpMessages(false);
+        const RECT r =
+            InWindow(icons[i].get(), RECT{s.pictureLeft, s.pictureTop, s.pictureRight, s.pictureBottom});
+        return gui::compose_window_image(dialog_.get())
+            .copy(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    };
+    // Each as drawn without the focus.
+    const int focused = launcher->FocusedIndex();
+    std::vector<QImage> drawn;
+    for (size_t i = 0; i < icons.size(); ++i)
+        drawn.push_back(picture(i));
+    Press(VK_RIGHT);
+    ASSERT_NE(launcher->FocusedIndex(), focused);
+    drawn[static_cast<size_t>(focused)] = picture(static_cast<size_t>(focused));
+    for (size_t i = 0; i < drawn.size(); ++i)
+        for (size_t j = i + 1; j < drawn.size(); ++j)
+            EXPECT_NE(drawn[i], drawn[j]) << "the icons of " << icons[i]->GetDlgCtrlID() << " and "
+                                          << icons[j]->GetDlgCtrlID() << " show the same picture";
+    // Those that once shared the analyser's.
+    for (const int32_t type : {MODUL_ANALYZER, MODUL_CALIB, MODUL_TESTS})
+        EXPECT_GE(IconOf(type), 0) << type;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LauncherWithPictures, ::testing::ValuesIn(uitest::kLayouts),

@@ -25,6 +25,8 @@
 #include <QImage>
 #include <QTimer>
 
+#include <functional>
+
 namespace
 {
 
@@ -33,15 +35,20 @@ const std::vector<std::string> kNone;
 
 // Cancels every modal dialog that opens while it lives, as the dialog's
 // Cancel would, and counts them: a key that opens a dialog did something.
+// `seen` runs on each dialog, drawn, before it is cancelled.
 class DialogsCancelled
 {
   public:
-    DialogsCancelled()
+    explicit DialogsCancelled(std::function<void()> seen = nullptr) : seen_(std::move(seen))
     {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (CWnd* modal = gui::current_modal_window()) {
                 ++opened;
+                if (seen_) {
+                    gui::PumpMessages(false);
+                    seen_();
+                }
                 modal->EndModalLoop(IDCANCEL);
             }
         });
@@ -50,6 +57,7 @@ class DialogsCancelled
     int opened = 0;
 
   private:
+    std::function<void()> seen_;
     QTimer timer_;
 };
 
@@ -264,6 +272,42 @@ TEST_P(PageKeys, EveryLegendOfEveryPageActsAndEveryActingKeyHasItsLegend)
         BackToLauncher();
     }
     EXPECT_EQ(findings, std::vector<std::string>{});
+}
+
+// Every page the launcher opens, every state its keys lead to and every
+// dialog they open on the way, in each layout, drawn as a user reads it: the
+// screenshots' check finds no character that no installed font holds (it
+// would show as an empty box) and no axis with fewer than two labels. The
+// other legibility findings of these states are written beside the
+// pictures; the pages' own tests judge their layout.
+TEST_P(PageKeys, EveryPageAndDialogHasAFontForEveryCharacterAndAScaleOnEveryAxis)
+{
+    fontsAndScalesOnly_ = true;
+    StartWindow();
+    SettledScreenshot("tour_launcher");
+    int32_t current = 0;
+    int shown = 0;
+    DialogsCancelled dialogs(
+        [&] { Screenshot("tour_dialog_" + std::to_string(current) + "_" + std::to_string(shown++)); });
+    const std::vector<int> keys = uitest::function_key_entries(panel());
+    for (const int32_t type : LauncherModules()) {
+        SCOPED_TRACE(type);
+        current = type;
+        Screen* page = OpenFromLauncher(type);
+        ASSERT_NE(page, nullptr);
+        SettledScreenshot("tour_page_" + std::to_string(type));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const int k = keys[i];
+            if (dialog_->Page() == nullptr && OpenFromLauncher(type) == nullptr)
+                break;
+            if (View().shown[i].empty() || !uitest::entry_acts(k, panel()))
+                continue;
+            Press(uitest::entry_vk(k, panel()));
+            SettledScreenshot("tour_page_" + std::to_string(type) + "_key" + std::to_string(k));
+            BackToLauncher();
+        }
+        BackToLauncher();
+    }
 }
 
 // The back key leaves every page for the launcher, which gives the page's

@@ -146,6 +146,8 @@ TEST_F(TickGenerators, EnsuredEndLabelsWhenFewerThanFourFit)
 
 TEST_F(TickGenerators, AShortVerticalAxisKeepsItsEndsWhereTheyStayApart)
 {
+    // Stacked panes, whose layout leaves room past their ends.
+    labels.endsMayOverhang = true;
     struct Case {
         int start, end;
         double lo, hi;
@@ -175,6 +177,33 @@ TEST_F(TickGenerators, AShortVerticalAxisKeepsItsEndsWhereTheyStayApart)
     ASSERT_EQ(labels.list.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(labels.list[i].text, before[i].text);
+}
+
+// Any short axis shows its two ends where they stand inside it apart; where
+// they cannot, or would read alike, the steps' labels stay.
+TEST_F(TickGenerators, AShortAxisShowsItsEndsInsideIt)
+{
+    struct Case {
+        int start, end;
+        double lo, hi;
+        std::vector<std::wstring> texts; // by position
+        const char* what;
+    };
+    const Case cases[] = {
+        {46, 22, -80, 80, {L"80", L"-80"}, "a time graph's symmetric range: 0 alone from the steps"},
+        {46, 22, 0, 8, {L"8", L"0"}, "a spectrum's range"},
+        {41, 22, 0, 8, {L"0"}, "too short for both inside"},
+    };
+    for (const Case& c : cases) {
+        labels.DrawLinear(dc, c.start, c.end, c.lo, c.hi, kStylePlain);
+        std::vector<std::wstring> texts;
+        for (const AxeLabel& label : ByPosition(labels.list)) {
+            texts.push_back(label.text.str());
+            EXPECT_GE(label.start, c.end) << c.what;
+            EXPECT_LE(label.start + dc.Measure(label.text).cy, c.start + 1) << c.what;
+        }
+        EXPECT_EQ(texts, c.texts) << c.what;
+    }
 }
 
 TEST_F(TickGenerators, NoLabelsWhenTheStepIsLostInTheRange)

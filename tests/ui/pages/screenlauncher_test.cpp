@@ -1,6 +1,7 @@
 #include "ui/pages/screenlauncher.h"
 
 #include "app/iniconfig.h"
+#include "app/modultable.h"
 #include "files/datadisc.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
@@ -371,6 +372,38 @@ TEST_P(Launcher, DrawsTheSkinWithItsIcons)
     EXPECT_GE(launcher->Pages(), 2u);
 }
 
+// A skin without pictures of its own for Calibration and Tests shows the
+// analyser's there, as before they had theirs.
+TEST_P(Launcher, ASkinWithoutCalibrationAndTestsPicturesShowsTheAnalysersThere)
+{
+    layout_metrics().ApplyMainWindowPlacement();
+    kr7test::TempDir dir;
+    const std::filesystem::path shipped = std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp";
+    for (const char* folder : {"icons", "icons2"}) {
+        std::filesystem::create_directories(dir.path() / folder);
+        for (const char* name : {"analyzer.svg", "analyzerSel.svg"})
+            std::filesystem::copy_file(shipped / folder / name, dir.path() / folder / name);
+    }
+    Skin& s = skin();
+    s.Load(sys::utf8_to_wide((dir.path() / "none").string()), sys::utf8_to_wide(dir.path().string()));
+    Open({MODUL_ANALYZER, MODUL_CALIB, MODUL_TESTS, MODUL_ROUTE});
+    Focus(3);
+    gui::PumpMessages(false);
+    const QImage image = gui::compose_window_image(dialog.get());
+    const auto picture = [&](size_t i) {
+        RECT r{s.pictureLeft, s.pictureTop, s.pictureRight, s.pictureBottom};
+        launcher->Icons()[i]->ClientToScreen(&r);
+        dialog->ScreenToClient(&r);
+        return image.copy(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    };
+    const QImage analyser = picture(0);
+    EXPECT_EQ(picture(1), analyser);
+    EXPECT_EQ(picture(2), analyser);
+    // Route has no picture in this skin: its icon shows none, unlike the
+    // analyser's.
+    EXPECT_NE(picture(3), analyser);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, Launcher, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 struct HiddenCase {
@@ -417,7 +450,11 @@ TEST(LauncherPictures, ModuleTypesMapToTheirSkinPairs)
     EXPECT_EQ(LauncherModulPicture(2), index(L"route"));
     EXPECT_EQ(LauncherModulPicture(15), index(L"thermo"));
     EXPECT_EQ(LauncherModulPicture(20), index(L"wavanimation"));
-    for (uint32_t other : {1u, 10u, 13u, 99u})
+    // Calibration and Tests have their own; any other type shows the
+    // analyser's.
+    EXPECT_EQ(LauncherModulPicture(10), index(L"calibration"));
+    EXPECT_EQ(LauncherModulPicture(13), index(L"tests"));
+    for (uint32_t other : {1u, 99u})
         EXPECT_EQ(LauncherModulPicture(other), index(L"analyzer")) << other;
 }
 

@@ -168,7 +168,7 @@ TEST_F(WindowKeyTest, TheRecordKeyLeadsToThePreviewKeysAndBackspaceReleasesThem)
     EXPECT_EQ(playing.player().GetRow(), row + 1);
     Press(VK_F6);
     EXPECT_EQ(AudioVolume::Instance().GetVolume(), 1);
-    EXPECT_EQ(SoftKeys::Caption(2), CString(L"\U0001F508 51"));
+    EXPECT_EQ(SoftKeys::Caption(2), CString(lang::Stethoscope::Volume()) + L" 51");
 
     // Other keys bound by the page make the overlay inactive again.
     Press(VK_BACK);
@@ -186,7 +186,8 @@ TEST_F(WindowKeyTest, ThePreviewKeysShowOverloadAndTheMuteState)
     page->SetKeyContext(1);
     AudioVolume::Instance().SetClipped(true);
     page->RefreshKeys();
-    EXPECT_EQ(SoftKeys::Caption(2), L"\U0001F508 " + CString(lang::Error::Overload()));
+    EXPECT_EQ(SoftKeys::Caption(2),
+              CString(lang::Stethoscope::Volume()) + L" " + CString(lang::Error::Overload()));
     // The mute key names what it will do to the speakers line.
     EXPECT_EQ(SoftKeys::GetKeyText(kF8),
               CString(muted ? lang::Stethoscope::Unmute() : lang::Stethoscope::Mute()));

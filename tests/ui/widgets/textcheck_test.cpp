@@ -280,4 +280,31 @@ TEST(TextCheck, ALogWithinAnotherLeavesTheOuterOneWhole)
     parent.DestroyWindow();
 }
 
+// A character that no installed font holds is drawn as an empty box: the
+// text names it; the symbols and letters the pages use draw as themselves.
+TEST(TextCheck, ACharacterNoFontHoldsIsAFinding)
+{
+    uitest::UiEnvironment env(0);
+    const struct {
+        const wchar_t* text;
+        const char* finding; // after the text's name; empty for none
+    } cases[] = {
+        {L"Volume 50", ""},
+        {L"12.5 \u00b5m/s\u00b2 \u03a9 \u03c6 90\u00b0 \u2191\u2193 \u2022 \u2713", ""},
+        {L"\U0001F508 50", " has no font for U+1F508"},
+        {L"\U0001F508 \U0001F50A", " has no font for U+1F508 U+1F50A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.text).toStdString());
+        gditest::Canvas canvas(300, 60);
+        gui::DrawnTextLog log;
+        canvas.dc.SetBkMode(TRANSPARENT);
+        canvas.dc.TextOut(10, 10, c.text);
+        const std::vector<gui::DrawnText> drawn = log.On(canvas.dc.GetImage());
+        ASSERT_EQ(drawn.size(), 1u);
+        const std::string expected = *c.finding ? uitest::text_name(drawn.front()) + c.finding + "\n" : "";
+        EXPECT_EQ(uitest::joined_faults(uitest::text_faults(drawn)), expected);
+    }
+}
+
 } // namespace

@@ -296,6 +296,44 @@ TEST_P(AnalyserMeasuring, EachTypeShowsTheTonesOfItsChannel)
     SettledScreenshot("analyser_five_types");
 }
 
+// A point of eight graphs, a spectrum and a time waveform of each of four
+// channels (as the record-run demo's point has them): in every layout each
+// graph's axes show at least their two end values, however short the
+// stacked graphs are; the screenshot's own check reads every axis drawn.
+TEST_P(AnalyserMeasuring, EightGraphsEachShowAScaleOnEveryAxis)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    for (const wchar_t* channel : {L"1", L"2", L"3", L"4"})
+        for (const wchar_t* type : {L"spectrum", L"time"})
+            AddMeasurement([&](uitest::DialogScript& s) {
+                Pick(s, L"Type", type);
+                Pick(s, L"Channel", channel);
+            });
+    ASSERT_EQ(Shown().size(), 8u);
+    Measure();
+    SettledScreenshot("analyser_eight_graphs");
+    // Both axes of each graph shown (the small layouts show six at a time)
+    // were laid out, and every one holds two labels or more.
+    int visible = 0;
+    for (CGraph* g : Page()->GraphWnd()->graphs)
+        visible += g->IsWindowVisible() ? 1 : 0;
+    EXPECT_GE(visible, 6);
+    int axes = 0;
+    for (const auto& [axis, laid] : axes_.axes) {
+        if (laid.extent <= 0)
+            continue;
+        ++axes;
+        std::string labels;
+        for (const std::wstring& label : laid.labels)
+            labels += " " + sys::wide_to_utf8(label);
+        EXPECT_GE(laid.labels.size(), 2u)
+            << (laid.vertical ? "ordinate" : "abscissa") << " of " << laid.extent << " px:" << labels;
+    }
+    EXPECT_GE(axes, 2 * visible);
+}
+
 // Values the measurement dialog refuses (no number, beyond the limit) show
 // the dialog's error; the cancelled dialog adds nothing to the set or the
 // project on disc.

@@ -249,7 +249,16 @@ TEST_P(Stethoscope, ThePanelsVolumeKeysReplaceTheChannelKeysUntilEscape)
     EXPECT_EQ(page->Mode(), ScreenModulStethoscope::PanelMode::Volume);
     for (int key = softkey::kF2; key <= softkey::kF5; ++key)
         EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(key)) << key;
-    EXPECT_EQ(SoftKeys::Caption(2).str(), ScreenModul::VolumeText().str());
+    // Said in words, as the key legends of the other layouts say it.
+    EXPECT_EQ(SoftKeys::Caption(2).str(), L"Volume 50");
+    SettledScreenshot("stethoscope_volume_keys");
+    // While the output clips, the caption says so, within its label.
+    AudioVolume::Instance().SetClipped(true);
+    page->RefreshKeys();
+    EXPECT_EQ(SoftKeys::Caption(2).str(), L"Volume overload");
+    SettledScreenshot("stethoscope_volume_overload");
+    AudioVolume::Instance().SetClipped(false);
+    page->RefreshKeys();
     const bool muted = ListeningPage::SpeakersMuted();
     EXPECT_EQ(SoftKeys::GetKeyText(softkey::kF8).str(), muted ? L"Unmute" : L"Mute");
     // The pair's halves (F6 and F7 now) step the volume up and down.
