@@ -80,8 +80,11 @@ LAUNCHER_ICONS = {"analyzer": (193, 281), "recorder": (400, 352)}
 # Right steps from the first (the analyser's, which a fresh start focuses)
 # to the next.
 LAUNCHER_STEPS = {"stethoscope": 5, "calib": 9, "owx": 11, "tests": 12, "ultrasound": 13, "waveform animation": 16}
-# What a page that needs a board says at START without one.
+# What a page that needs a board says at START without one: a page that can
+# measure a record points to the signal source; one that measures from the
+# board alone only says so.
 NO_BOARD = "Signal board is not connected. Only measurements from record are available. Use Global/Signal source."
+BOARD_ONLY = "Signal board is not connected. This page measures from the signal board only."
 
 # What the stethoscope plays of the simulated board's first channel, a 50 Hz
 # tone of 1000000 counts (peak): a count is 13800 mV / 2^23, the channel's
@@ -818,11 +821,12 @@ class Kr7Process(unittest.TestCase):
         mark = program.press_until("Return", r'project "Recorder01" opened', mark)
         time.sleep(1)
         program.key("Left", pause=0.8)  # its record settings saved as they are
-        started = program.press_until("Return", r"Starting meas", mark)
         # Said at once: no connection to a board is tried (which counted
-        # down for 20 s before it failed).
-        program.wait_log(re.escape("Start refused: " + NO_BOARD), 10, started)
-        self.assertNotIn("connecting...", program.log()[started:])
+        # down for 20 s before it failed), and no measurement is said to
+        # start.
+        program.press_until("Return", re.escape("Start refused: " + BOARD_ONLY), mark)
+        self.assertNotIn("connecting...", program.log()[mark:])
+        self.assertNotIn("Starting meas", program.log()[mark:])
 
     def record_ten_seconds_of_eight_channels(self, program):
         """Recorder -> a new project -> its record settings: every AC and DC
@@ -1596,11 +1600,11 @@ class Kr7Process(unittest.TestCase):
         b = 2 * numpy.mean(whole * numpy.sin(2 * numpy.pi * ULTRASOUND_MIXED_HZ * t))
         self.assertAlmostEqual(math.hypot(a, b), BOARD_TONE_PEAK / 2, delta=0.02 * BOARD_TONE_PEAK / 2)
 
-    def refused_at_start(self, program, mark, pressed=False):
+    def refused_at_start(self, program, mark, pressed=False, reason=BOARD_ONLY):
         """START on the shown page (unless `pressed` already): one "Start
         refused" line after `mark` for the missing board, with no connection
-        tried; its box closed. The offset past it."""
-        pattern = re.escape("Start refused: " + NO_BOARD)
+        tried and no "Starting meas"; its box closed. The offset past it."""
+        pattern = re.escape("Start refused: " + reason)
         if pressed:
             refused = program.wait_log(pattern, 10, mark)
         else:
@@ -1608,7 +1612,7 @@ class Kr7Process(unittest.TestCase):
         program.key("Return", pause=0.8)  # the box's OK
         log = program.log()[mark:]
         self.assertEqual(log.count("Start refused"), 1, log)
-        for tried in ("MeasLoop BEGIN", "connecting...", "KpEngine error"):
+        for tried in ("MeasLoop BEGIN", "connecting...", "KpEngine error", "Starting meas", "Meas stopped"):
             self.assertNotIn(tried, log)
         return refused
 
@@ -1617,7 +1621,7 @@ class Kr7Process(unittest.TestCase):
         program = self.start()
         self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), no board\)")
         mark = program.open_page("ultrasound", click=False)
-        self.refused_at_start(program, mark)
+        self.refused_at_start(program, mark, reason=NO_BOARD)
         program.stop()
 
         # The demo record plays: the pages that measure from the boards
@@ -1647,8 +1651,7 @@ class Kr7Process(unittest.TestCase):
         mark = program.wait_log(r"creating project list|opening recorder")
         mark = program.press_until("Return", r'project "RecordRunDemo" opened', mark)
         time.sleep(1)
-        program.press_until("Return", r"Starting meas", mark)
-        self.refused_at_start(program, mark, pressed=True)
+        self.refused_at_start(program, mark)
 
     def open_merol_by_keys(self, env):
         """The program started and MEROL opened from the launcher by keys

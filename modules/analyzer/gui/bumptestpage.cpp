@@ -237,6 +237,7 @@ void ScreenModulBumpTest::OnMeasStopped()
         m_graphWnd->RefreshAll(false);
     RefreshKeys();
     UpdateTitle();
+    LogMeasStopped();
 }
 
 void ScreenModulBumpTest::SetupInstrument()

@@ -272,7 +272,6 @@ bool ScreenModulRecorder::StartRecording()
     if (!record_.IsOpen() || IsMeasuring())
         return false;
     UpdateTitle();
-    MainLog.Log(0, L"Starting meas");
     // The page records from the boards alone: without one that is said
     // first, before the battery or an overwrite is asked about.
     if (RefuseStartWithoutBoard())
@@ -282,6 +281,7 @@ bool ScreenModulRecorder::StartRecording()
     std::vector<CString> messages;
     if (!k7700::RecorderParams::Check(record_.GetInfo().source, record_.GetInfo().settings,
                                       InstrumentRecorderLimits(), true, &messages)) {
+        LogStartRefused(CString(), messages);
         MsgDlgOkJoined(lang::Messages::RecordError(), messages);
         return false;
     }
@@ -371,7 +371,7 @@ void ScreenModulRecorder::OnMeasStopped()
     CreatePreview();
     UpdateTitle();
     RefreshKeys();
-    MainLog.Log(0, L"Meas stopped");
+    LogMeasStopped();
     // A recording with a length that stopped short of it is no success,
     // whatever stopped it; what was recorded stays in the record.
     endedEarly_ = length > 0 && recorded < length;
