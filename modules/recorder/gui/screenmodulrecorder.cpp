@@ -441,8 +441,13 @@ void ScreenModulRecorder::UpdateTitle()
         }
         KeyStrip1().SetText(title, 0, CMyStatusBar::kLeft);
     }
-    if (hint != 1 && !IsMeasuring())
-        KeyStrip1().SetText(CString(), 1, CMyStatusBar::kLeft);
+    if (hint == 1 || IsMeasuring())
+        return;
+    // An open record without data shows nothing else: the line says what
+    // to do with it.
+    const bool empty = record_.IsOpen() && !preview_;
+    KeyStrip1().SetText(empty ? CString(lang::Recorder::EmptyRecordHint()) : CString(), 1,
+                        CMyStatusBar::kLeft);
 }
 
 void ScreenModulRecorder::BuildKeyStrip()
@@ -535,8 +540,9 @@ void ScreenModulRecorder::FillKeysOld()
             legend.SetKeyEnabled(key, 0, 0);
     } else {
         legend.SetKeyText(7, nullptr, lang::Moduls::Recorder(), record_.IsOpen() ? 1 : 0, 0);
-        legend.SetKeyText(9, nullptr,
-                          record_.IsOpen() ? lang::Menu::CloseProject() : lang::Menu::MainScreen(), 1, 0);
+        // Escape closes an open record and says so; this key leaves the
+        // page, as on the record list, rather than saying the same again.
+        legend.SetKeyText(9, nullptr, lang::Menu::MainScreen(), 1, 0);
     }
     if (SetOpenListKeysOld())
         return;
@@ -565,14 +571,6 @@ bool ScreenModulRecorder::OnKeyMenu3()
     if (!record_.IsOpen())
         return ScreenModul::OnKeyMenu3();
     EditRecordSettings();
-    return true;
-}
-
-bool ScreenModulRecorder::OnKeyBack()
-{
-    if (!record_.IsOpen())
-        return ScreenModul::OnKeyBack();
-    CloseRecord();
     return true;
 }
 
