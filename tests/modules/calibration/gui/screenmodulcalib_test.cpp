@@ -58,6 +58,18 @@ class CalibrationPage : public CalibWindow
     }
 
     ScreenModulCalib* page() const { return dynamic_cast<ScreenModulCalib*>(dialog_->Page()); }
+    // The program started and the page opened from the launcher, its
+    // settings dialog cancelled.
+    ScreenModulCalib* OpenCancellingSettings()
+    {
+        start();
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; })
+            .key(VK_ESCAPE);
+        open(MODUL_CALIB, &script);
+        page_of_test = page();
+        return page();
+    }
 
     static std::wstring RowText(int row) { return page_of_test->ResultsWindow()->Texts().values[row]; }
     static inline ScreenModulCalib* page_of_test = nullptr;
@@ -232,14 +244,8 @@ TEST_F(CalibrationPage, AStationDrivesTheRunOverItsSerialLink)
             thread.Fail(L"Error open");
     };
     ScreenModulCalib::SetStationLink(link);
-    start();
-    uitest::DialogScript script;
-    script.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; })
-        .key(VK_ESCAPE);
-    open(MODUL_CALIB, &script);
-    ScreenModulCalib* calib = page();
+    ScreenModulCalib* calib = OpenCancellingSettings();
     ASSERT_NE(calib, nullptr);
-    page_of_test = calib;
     // Cancelled: the results window is there all the same.
     ASSERT_NE(calib->ResultsWindow(), nullptr);
 
@@ -345,14 +351,8 @@ class CalibrationPageKeys : public CalibrationPage, public ::testing::WithParamI
 
 TEST_P(CalibrationPageKeys, StartIsShownAndAnEmptyReadoutShowsADash)
 {
-    start();
-    uitest::DialogScript script;
-    script.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; })
-        .key(VK_ESCAPE);
-    open(MODUL_CALIB, &script);
-    ScreenModulCalib* calib = page();
+    ScreenModulCalib* calib = OpenCancellingSettings();
     ASSERT_NE(calib, nullptr);
-    page_of_test = calib;
     KpWnd* results = calib->ResultsWindow();
     ASSERT_NE(results, nullptr);
     for (int row = 0; row < 8; ++row)
