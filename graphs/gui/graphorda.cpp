@@ -612,7 +612,10 @@ void CGraphStaticOrda::DrawCurrentValue()
     valueText = defined
                     ? ValueWithUnit(AxisValueText(orderAmplitudePlot.ordinate, aps->amplitude), amplitudeUnit)
                     : CString(L"- ") + amplitudeUnit;
-    dialRect = DrawValueWithDial(aps->phase, defined);
+    // A vector of no length has no phase: the dial stays without its dot
+    // rather than showing the angle a zero happens to give.
+    const double phase = defined && aps->amplitude != 0.0 ? aps->phase : k7700::undef_value();
+    dialRect = DrawValueWithDial(phase, defined);
     DrawStatusText(plot, 0);
 }
 

@@ -84,8 +84,11 @@ LAUNCHER_ICONS = {"analyzer": (193, 281), "recorder": (400, 352)}
 # Right steps from the first (the analyser's, which a fresh start focuses)
 # to the next.
 LAUNCHER_STEPS = {"stethoscope": 5, "calib": 9, "owx": 11, "tests": 12, "ultrasound": 13, "waveform animation": 16}
-# What a page that needs a board says at START without one.
+# What a page that needs a board says at START without one: a page that can
+# measure a record points to the signal source; one that measures from the
+# board alone only says so.
 NO_BOARD = "Signal board is not connected. Only measurements from record are available. Use Global/Signal source."
+BOARD_ONLY = "Signal board is not connected. This page measures from the signal board only."
 
 # What the stethoscope plays of the simulated board's first channel, a 50 Hz
 # tone of 1000000 counts (peak): a count is 13800 mV / 2^23, the channel's
@@ -866,9 +869,11 @@ class Kr7Process(unittest.TestCase):
         time.sleep(1)
         program.key("Left", pause=0.8)  # its record settings saved as they are
         # Said at once: no connection to a board is tried (which counted
-        # down for 20 s before it failed).
+        # down for 20 s before it failed), and no measurement is said to
+        # start.
         self.refused_at_start(program, mark)
         self.assertNotIn("connecting...", program.log()[mark:])
+        self.assertNotIn("Starting meas", program.log()[mark:])
 
     def record_ten_seconds_of_eight_channels(self, program):
         """Recorder -> a new project -> its record settings: every AC and DC
@@ -1680,19 +1685,19 @@ class Kr7Process(unittest.TestCase):
                 self.fail("%r logged, but the window did not change within 5 s" % pattern)
         self.fail("no %r after %d presses of %s\n%s" % (pattern, tries, key, program.log()[-3000:]))
 
-    def refused_at_start(self, program, mark):
+    def refused_at_start(self, program, mark, reason=BOARD_ONLY):
         """START on the shown page: one "Start refused" line after `mark` for
-        the missing board, with no connection tried, and its box on the
-        screen within 1 s of the key; the box closed. The offset past the
-        line."""
-        pattern = re.escape("Start refused: " + NO_BOARD)
+        the missing board, with no connection tried and no "Starting meas",
+        and its box on the screen within 1 s of the key; the box closed. The
+        offset past the line."""
+        pattern = re.escape("Start refused: " + reason)
         refused, box = self.box_after_key(program, "Return", pattern, mark)
         print("the refusal's box %.2f s after the key" % box)
         self.assertLess(box, 1.0 * TIME_FACTOR, "the refusal's box came %.2f s after the key" % box)
         program.key("Return", pause=0.8)  # the box's OK
         log = program.log()[mark:]
         self.assertEqual(log.count("Start refused"), 1, log)
-        for tried in ("MeasLoop BEGIN", "connecting...", "KpEngine error"):
+        for tried in ("MeasLoop BEGIN", "connecting...", "KpEngine error", "Starting meas", "Meas stopped"):
             self.assertNotIn(tried, log)
         return refused
 
@@ -1702,7 +1707,7 @@ class Kr7Process(unittest.TestCase):
         program = self.start()
         self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), no board\)")
         mark = program.open_page("ultrasound", click=False)
-        self.refused_at_start(program, mark)
+        self.refused_at_start(program, mark, reason=NO_BOARD)
         program.stop()
 
         # The demo record plays: the pages that measure from the boards

@@ -141,8 +141,10 @@ bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, st
         MainLog.Log(0, L"Start refused: a measurement is still running");
         return false;
     }
-    const auto refused = [&errors] {
+    // A measurement whose detection run wrote "Starting meas" ends here.
+    const auto refused = [this, &errors] {
         LogStartRefused(CString(), errors);
+        LogMeasStopped();
         return false;
     };
     auto engine = std::make_unique<MeasEngine>();
@@ -159,6 +161,7 @@ bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, st
     MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine->GetModuls(), false, false);
     gui->externalMultiplexer = engine->HasMultiplexer();
     TickAtEngineEnd(*engine);
+    LogMeasStarting();
     if (!engine->Start(errors)) {
         engine->Close();
         MeasEngineGuiUtils::Destroy();
@@ -249,8 +252,24 @@ bool ScreenModul::RefuseStartWithoutBoard()
 {
     if (KR7Device::BoardsPresent())
         return false;
-    RefuseStart({CString(lang::Messages::SignalBoardNotConnected().c_str())});
+    RefuseStart({CString(lang::Messages::SignalBoardOnly().c_str())});
     return true;
+}
+
+void ScreenModul::LogMeasStarting()
+{
+    if (measLogged_)
+        return;
+    MainLog.Log(0, L"Starting meas");
+    measLogged_ = true;
+}
+
+void ScreenModul::LogMeasStopped()
+{
+    if (!measLogged_)
+        return;
+    MainLog.Log(0, L"Meas stopped");
+    measLogged_ = false;
 }
 
 bool ScreenModul::StartWithDetection(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed,
@@ -303,6 +322,7 @@ bool ScreenModul::StartWithDetection(const std::vector<k7700::DataBuffer*>& buff
         CheckStartMode(false);
         MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine->GetModuls(), false, false);
         TickAtEngineEnd(*engine);
+        LogMeasStarting();
         started = engine->Start(errors);
         if (started)
             gui->StartTimer(this, false);
@@ -312,6 +332,7 @@ bool ScreenModul::StartWithDetection(const std::vector<k7700::DataBuffer*>& buff
     if (!started) {
         engine->Close();
         LogStartRefused(detection->NotDetectedText(refusedBuffers), errors);
+        LogMeasStopped();
         detection->ShowNotDetected(errors, refusedBuffers);
         return true;
     }
@@ -341,6 +362,8 @@ void ScreenModul::FinishDetection()
     detection_.reset();
     if (ok)
         StartMeas(true);
+    else
+        LogMeasStopped();
 }
 
 // ---- the content window ----------------------------------------------------------------

@@ -115,9 +115,17 @@ class ScreenModul : public Screen
     static void RefuseStart(const std::vector<CString>& reasons);
     // For the pages that measure from the boards alone: where the program
     // found no board, START is refused at once (no connection is tried and
-    // nothing is asked first) with "Signal board is not connected. …";
-    // true then.
+    // nothing is asked first) with "Signal board is not connected. This
+    // page measures from the signal board only." (the advice to choose a
+    // record as the signal source cannot help there); true then.
     static bool RefuseStartWithoutBoard();
+    // The main log's pair of lines around a measurement: "Starting meas"
+    // once a start has passed every check that can refuse it, just before
+    // its engine starts; "Meas stopped" when a measurement so started has
+    // ended. A START refused before that writes only its "Start refused"
+    // lines. Each is written once however often it is called.
+    void LogMeasStarting();
+    void LogMeasStopped();
     bool StartWithDetection(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed,
                             bool enterByHand, bool linear, const k7700::ValueWithUnit& currentSpeed,
                             const SpeedSetting& setting);
@@ -256,6 +264,8 @@ class ScreenModul : public Screen
     std::unique_ptr<LayerWndRecPreview> preview_;
     std::unique_ptr<MeasCountDownWnd> countDown_;
     bool keysPushed_ = false;
+    // "Starting meas" written and its "Meas stopped" not yet.
+    bool measLogged_ = false;
     BtnKeyboardSwitcher keyboardSwitcher_;
 
   public:

@@ -175,7 +175,6 @@ void ScreenModulProject2::StartMeasurement()
     if (IsMeasuring() || window_ == nullptr || CheckBattery(true) || !window_->PrepareMeas())
         return;
     UpdateTitle();
-    MainLog.Log(0, L"Starting meas");
     SetupInstrument();
     window_->OnMeasPrepared();
     std::vector<k7700::DataBuffer*> buffers;
@@ -211,7 +210,7 @@ void ScreenModulProject2::OnMeasStopped()
         window_->OnMeasStopped();
     RefreshKeys();
     UpdateTitle();
-    MainLog.Log(0, L"Meas stopped");
+    LogMeasStopped();
 }
 
 // ---- keys and menus ------------------------------------------------------------------------

@@ -248,7 +248,6 @@ bool ScreenModulAdvBalancer::OnKeyEnter()
         return true;
     if (!window_->CheckMeasurementStart())
         return true;
-    MainLog.LogFormat(0, L"Starting meas");
     window_->SetupInstrument();
     std::vector<k7700::DataBuffer*> buffers;
     window_->CreateMeasurementBuffers(buffers);
@@ -286,7 +285,7 @@ void ScreenModulAdvBalancer::OnMeasStopped()
         window_->FinishMeasurement();
     RefreshKeys();
     UpdateTitle();
-    MainLog.LogFormat(0, L"Meas stopped");
+    LogMeasStopped();
 }
 
 void ScreenModulAdvBalancer::RefreshAll()

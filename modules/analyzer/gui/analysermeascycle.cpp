@@ -139,7 +139,6 @@ void ScreenModulAnalyser::StartMeas(bool restart)
     // The route test runs unattended: no question may stop it.
     if (!IsAutoTestRunning() && CheckBattery(true))
         return;
-    MainLog.LogFormat(0, L"Starting meas");
     // The point's diameter goes to every module: the records carry it.
     GlobalInstrument().SetPointValue(analyzer_.GetSpeedInfo().GetDiameter());
     UpdateTitle();
@@ -225,11 +224,13 @@ void ScreenModulAnalyser::StartMeas(bool restart)
     gui->externalMultiplexer = engine_->HasMultiplexer();
     CreateCountDown();
     TickAtEngineEnd(*engine_);
+    LogMeasStarting();
     // With continuous saving each module makes the first piece due with
     // its first data and waits until the measuring tick has opened it.
     if (!engine_->Start(errors)) {
         RefuseStart(errors);
         FinishMeas(false);
+        LogMeasStopped();
         return;
     }
     gui->StartTimer(this, false);
@@ -452,8 +453,12 @@ void ScreenModulAnalyser::ApplyDetectedSpeed(bool)
 
 void ScreenModulAnalyser::OnMeasStopped()
 {
+    // The end of a speed measurement starts the measurement it was for,
+    // which goes on.
+    const bool detection = IsDetectionRunning();
     FinishMeas(true);
-    MainLog.LogFormat(0, L"Meas stopped");
+    if (!detection)
+        LogMeasStopped();
 }
 
 void ScreenModulAnalyser::FinishMeas(bool advance)

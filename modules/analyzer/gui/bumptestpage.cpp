@@ -232,6 +232,7 @@ void ScreenModulBumpTest::OnMeasStopped()
         m_graphWnd->RefreshAll(false);
     RefreshKeys();
     UpdateTitle();
+    LogMeasStopped();
 }
 
 void ScreenModulBumpTest::SetupInstrument()
@@ -385,6 +386,18 @@ void ScreenModulBumpTest::FillKeys()
     SoftKeys::SetKeyText(softkey::kEnter, lang::Buttons::Start(), idle, nullptr, &enterKey);
     SoftKeys::SetKeyText(softkey::kEscape, idle ? lang::Buttons::Back() : lang::Buttons::Stop(), true,
                          nullptr, &escapeKey);
+    // The zoom and control keys take every function key.
+    if (!m_graphWnd || GetKeyContext() <= 1)
+        SetRunKey();
+}
+
+void ScreenModulBumpTest::SetRunKey()
+{
+    // The panel's Enter shows only its arrow: START and STOP are also on a
+    // function key that says so, which the page's other keys leave free.
+    const bool idle = !IsMeasuring();
+    SoftKeys::SetKeyText(softkey::kF9, idle ? lang::Buttons::Start() : lang::Buttons::Stop(), true, nullptr,
+                         idle ? &enterKey : &escapeKey);
 }
 
 void ScreenModulBumpTest::FillMenuKeysOld(bool exports)

@@ -47,6 +47,8 @@ class ScreenModulBumpTest : public ScreenModul, public k7700::IBuffersProvider
     CString GetName() override { return CString(); }
     void BuildKeyStrip() override;
     void FillKeys() override;
+    // START (idle) or STOP on F9 of the key panel.
+    void SetRunKey();
     void FillKeysOld() override;
     void UpdateTitle() override;
     void FillMenu1(MyListBox* menu) override;

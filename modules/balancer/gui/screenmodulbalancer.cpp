@@ -1065,7 +1065,6 @@ void ScreenModulBalancer::StartRun()
     UpdateTitle();
     if (CheckBattery(true) || !MeasEngineGuiUtils::CanStart())
         return;
-    MainLog.LogFormat(0, L"Starting meas");
     if (!CanStartRun(true))
         return;
     std::vector<CString> errors;
@@ -1115,6 +1114,7 @@ void ScreenModulBalancer::StartRun()
     MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine_->GetModuls(), false, false);
     gui->externalMultiplexer = engine_->HasMultiplexer();
     errors.clear();
+    LogMeasStarting();
     if (!engine_->Start(errors)) {
         RefuseStart(errors);
         OnMeasStopped();
@@ -1163,7 +1163,7 @@ void ScreenModulBalancer::OnMeasStopped()
     ShowTrialInstructions();
     RefreshKeys();
     UpdateTitle();
-    MainLog.LogFormat(0, L"Meas stopped");
+    LogMeasStopped();
 }
 
 // ---- reports -----------------------------------------------------------------------------

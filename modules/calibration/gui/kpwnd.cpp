@@ -156,6 +156,15 @@ void KpWnd::ShowResults(const KpResults& results)
 {
     texts_ = MakeKpWndTexts(results, settings_->view.view);
     ShowCurves(results);
+    const std::array<bool, 3> shown{true, !results.d.empty(), !results.e.empty()};
+    if (shown != shown_) {
+        shown_ = shown;
+        RECT client{};
+        if (m_hWnd) {
+            GetClientRect(&client);
+            Layout(client.right, client.bottom);
+        }
+    }
     panel_->SetText(CString(texts_.panel.c_str()));
     for (auto& graph : graphs_)
         if (graph->m_hWnd)
@@ -216,6 +225,11 @@ void KpWnd::ShowCurves(const KpResults& results)
 }
 
 void KpWnd::OnSize(UINT, int cx, int cy)
+{
+    Layout(cx, cy);
+}
+
+void KpWnd::Layout(int cx, int cy)
 {
     if (cx == 0 || cy == 0)
         return;
@@ -286,12 +300,20 @@ void KpWnd::OnSize(UINT, int cx, int cy)
     if (panel_->m_hWnd)
         panel_->MoveWindow(panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top, FALSE);
     const int top = panel.bottom;
-    const int part = (cy - 1 - top) / 3;
+    const int count = static_cast<int>(std::count(shown_.begin(), shown_.end(), true));
+    const int part = (cy - 1 - top) / count;
+    int index = 0;
     for (size_t i = 0; i < 3; ++i) {
-        const int index = static_cast<int>(i);
+        if (!shown_[i]) {
+            frames_[i] = RECT{0, 0, 0, 0};
+            if (graphs_[i]->m_hWnd)
+                graphs_[i]->Hide(static_cast<int>(i));
+            continue;
+        }
         frames_[i] = RECT{1, top + index * part, cx - 2, top + (index + 1) * part};
         if (graphs_[i]->m_hWnd)
             graphs_[i]->ShowAt(frames_[i], index);
+        ++index;
     }
 }
 

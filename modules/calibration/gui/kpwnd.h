@@ -35,8 +35,13 @@ class KpWnd : public CWnd
     // The row labels and units, as drawn.
     CString Label(int row) const;
     CString Unit(int row) const;
-    // The three graph frames (signal, spectrum, bars), client coordinates.
+    // The three graph frames (signal, spectrum, bars), client coordinates;
+    // an empty frame for a graph not shown.
     const std::array<RECT, 3>& GraphFrames() const { return frames_; }
+    // The signal graph is always shown; the spectrum and the bars only
+    // while the results carry them (a calibration run leaves them out), so
+    // that no graph stands there saying it has no data while values come.
+    bool GraphShown(int graph) const { return shown_[static_cast<size_t>(graph)]; }
     // The cells' buffers: time, spectrum, order.
     k7700::DataBuffer* Buffer(int graph) const;
     CGraph* Graph(int graph) const { return graphs_[static_cast<size_t>(graph)].get(); }
@@ -57,6 +62,9 @@ class KpWnd : public CWnd
     };
     void DrawRow(CDC& dc, int row, const Place& place);
     void ShowCurves(const KpResults& results);
+    // Places the rows, the panel and the shown graphs in a client area of
+    // cx by cy.
+    void Layout(int cx, int cy);
 
     const KpSettings* settings_;
     KpWndTexts texts_;
@@ -66,5 +74,6 @@ class KpWnd : public CWnd
     std::unique_ptr<CGraphDisplay> panel_;
     std::array<Place, 8> rows_{};
     std::array<RECT, 3> frames_{};
+    std::array<bool, 3> shown_{true, false, false};
     int smallFont_ = 0;
 };

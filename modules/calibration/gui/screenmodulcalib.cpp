@@ -216,7 +216,11 @@ void ScreenModulCalib::FillKeys()
     const bool measuring = IsMeasuring();
     SoftKeys::SetKeyText(0, StateKeyText(), true, nullptr, &connectKey_);
     SoftKeys::SetKeyText(1, L"ICP\noff", !measuring && AnyIcpOn(), nullptr, &icpKey_);
-    for (int key = 2; key <= 7; ++key)
+    // The panel's Enter shows only its arrow: the run is started and
+    // stopped by a key that says so, as Enter does.
+    SoftKeys::SetKeyText(2, measuring ? lang::Buttons::Stop() : lang::Buttons::Start(),
+                         measuring || state_ == CALIB_DISCONNECTED, nullptr, &enterKey);
+    for (int key = 3; key <= 7; ++key)
         SoftKeys::DisableKey(key);
     SoftKeys::SetKeyText(8, lang::Calib::Settings(), true, nullptr, &settingsKey_);
     SoftKeys::SetKeyText(9, lang::MenuGlobals::MENU(), true, nullptr, &menuKey_);
@@ -262,10 +266,12 @@ void ScreenModulCalib::UpdateTitle()
     }
     if (hint == 1)
         return;
-    const wchar_t* word = state_ == CALIB_DISCONNECTED ? L""
-                          : state_ == CALIB_CONNECTING ? L"Connecting"
-                          : state_ == CALIB_CONNECTED  ? L"Connected"
-                                                       : L"???";
+    // A run from the keys measures without a station: it says so.
+    const CString word = state_ == CALIB_DISCONNECTED
+                             ? CString(IsMeasuring() ? lang::DeviceMsg::Measuring() : L"")
+                         : state_ == CALIB_CONNECTING ? CString(L"Connecting")
+                         : state_ == CALIB_CONNECTED  ? CString(L"Connected")
+                                                      : CString(L"???");
     KeyStrip1().SetText(word, 1, CMyStatusBar::kLeft);
     KeyStrip1().Invalidate();
 }
@@ -367,7 +373,7 @@ void ScreenModulCalib::StartMeas(bool stationDriven)
     }
     if (CheckBattery(true))
         return;
-    MainLog.Log(0, L"Starting meas");
+    LogMeasStarting();
     UpdateTitle();
     kpEngine_ = std::make_unique<KpEngine>(GlobalInstrument());
     settings_.stamp = KpNewStamp();
@@ -457,7 +463,7 @@ void ScreenModulCalib::OnMeasStopped()
     UpdateTitle();
     if (settings_.view.exportCsv)
         WriteReport();
-    MainLog.Log(0, L"Meas stopped");
+    LogMeasStopped();
 }
 
 void ScreenModulCalib::SetupInstrument()

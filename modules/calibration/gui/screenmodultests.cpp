@@ -152,7 +152,10 @@ void ScreenModulTests::FillKeys()
         const TestKey& key = keys.keys[static_cast<size_t>(i)];
         SoftKeys::SetKeyText(softkey::kF2 + i, key.text, key.enabled, chosen_mark(key), pressed[i]);
     }
-    SoftKeys::DisableKey(softkey::kF7);
+    // The panel's Enter shows only its arrow: the test is started and
+    // stopped by a key that says so, as Enter does.
+    SoftKeys::SetKeyText(softkey::kF7, measuring ? lang::Buttons::Stop() : lang::Buttons::Start(),
+                         test != nullptr, nullptr, &enterKey);
     SoftKeys::SetKeyText(softkey::kF8, L"PREV", !measuring && current_ > 0, nullptr, &menuKey1);
     SoftKeys::SetKeyText(softkey::kF9, L"NEXT", !measuring && current_ + 1 < tests_.size(), nullptr,
                          &menuKey2);
@@ -213,6 +216,7 @@ bool ScreenModulTests::OnKeyEnter()
     device_loop_settings().measurementDelay = 0;
     if (!test->CanStart())
         return true;
+    LogMeasStarting();
     MainLog.Log(0, L"ScreenModulTests starting meas");
     test->Start();
     ticking_ = true;
@@ -346,4 +350,5 @@ void ScreenModulTests::OnMeasStopped()
     device_loop_settings().measurementDelay = 0;
     RefreshKeys();
     UpdateTitle();
+    LogMeasStopped();
 }

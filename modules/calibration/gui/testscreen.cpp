@@ -431,6 +431,7 @@ bool TestScreenIcp::CanStart()
     onHigh_ = config.GetDouble(L"TESTS", L"icp on high limit", onHigh_);
     offLow_ = config.GetDouble(L"TESTS", L"icp off low limit", offLow_);
     offHigh_ = config.GetDouble(L"TESTS", L"icp off high limit", offHigh_);
+    measuredIcp_ = icp_;
     return true;
 }
 
@@ -445,9 +446,19 @@ void TestScreenIcp::ShowValues()
             line.Format(L"%s %d: - mV", L"AC", c + 1);
         else
             line.Format(L"%s %d: %.6g mV", L"AC", c + 1, value);
-        const bool on = icp_[static_cast<size_t>(c)];
-        const bool inside = value == DBL_MAX || (on ? !OutsideLimits(value, onLow_, onHigh_)
-                                                    : !OutsideLimits(value, offLow_, offHigh_));
+        // Judged by the supply it was measured with: the end of a run moves
+        // the switches on to the next pattern.
+        const bool on = measuredIcp_[static_cast<size_t>(c)];
+        const double low = on ? onLow_ : offLow_;
+        const double high = on ? onHigh_ : offHigh_;
+        const bool inside = value == DBL_MAX || !OutsideLimits(value, low, high);
+        // The colour alone does not say what is wrong: a failed value says
+        // so, with the limits it missed.
+        if (!inside) {
+            CString verdict;
+            verdict.Format(L"  FAIL (ICP %s: %g - %g mV)", on ? L"on" : L"off", low, high);
+            line += verdict;
+        }
         lines.push_back(line);
         alarms.push_back(!inside);
     }

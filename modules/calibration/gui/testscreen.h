@@ -220,6 +220,8 @@ class TestScreenIcp : public TestScreenMeas
     void Toggle(int channel);
 
     std::array<bool, 4> icp_{};
+    // The supplies of the last run, which its values were measured with.
+    std::array<bool, 4> measuredIcp_{};
     double onLow_ = 1.0, onHigh_ = 12000.0, offLow_ = 0.0, offHigh_ = 0.2;
 };
 

@@ -323,7 +323,6 @@ void ScreenModulMca::StartMeas(bool again)
         return;
     if (CheckBattery(true))
         return;
-    MainLog.Log(0, L"Starting meas");
     UpdateTitle();
     // Every measurement starts on a fresh buffer.
     if (!again || !buffer_)
@@ -402,5 +401,5 @@ void ScreenModulMca::OnMeasStopped()
     }
     RefreshKeys();
     UpdateTitle();
-    MainLog.Log(0, L"Meas stopped");
+    LogMeasStopped();
 }

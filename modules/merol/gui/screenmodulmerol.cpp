@@ -176,7 +176,6 @@ void ScreenModulMerol::StartMeas(bool again)
         return;
     if (CheckBattery(true))
         return;
-    MainLog.Log(0, L"Starting meas");
     UpdateTitle();
     std::vector<k7700::DataBuffer*> buffers;
     item_.measurement.GetBuffers(buffers);
@@ -208,5 +207,5 @@ void ScreenModulMerol::OnMeasStopped()
         window_->Refresh();
     RefreshKeys();
     UpdateTitle();
-    MainLog.Log(0, L"Meas stopped");
+    LogMeasStopped();
 }

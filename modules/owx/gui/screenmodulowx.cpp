@@ -511,7 +511,6 @@ void ScreenModulOWX::StartMeasurement()
 {
     if (IsMeasuring() || binder_ == nullptr || CheckBattery(true))
         return;
-    MainLog.Log(0, L"Starting meas");
     UpdateTitle();
     bool start = true;
     // The stored records' sensors against the instrument's.
@@ -595,7 +594,7 @@ void ScreenModulOWX::OnMeasStopped()
         StartAnimation();
     RefreshKeys();
     UpdateTitle();
-    MainLog.Log(0, L"Meas stopped");
+    LogMeasStopped();
 }
 
 // ---- keys ------------------------------------------------------------------------------------

@@ -272,7 +272,6 @@ bool ScreenModulRecorder::StartRecording()
     if (!record_.IsOpen() || IsMeasuring())
         return false;
     UpdateTitle();
-    MainLog.Log(0, L"Starting meas");
     // The page records from the boards alone: without one that is said
     // first, before the battery or an overwrite is asked about.
     if (RefuseStartWithoutBoard())
@@ -282,6 +281,7 @@ bool ScreenModulRecorder::StartRecording()
     std::vector<CString> messages;
     if (!k7700::RecorderParams::Check(record_.GetInfo().source, record_.GetInfo().settings,
                                       InstrumentRecorderLimits(), true, &messages)) {
+        LogStartRefused(CString(), messages);
         MsgDlgOkJoined(lang::Messages::RecordError(), messages);
         return false;
     }
@@ -371,7 +371,7 @@ void ScreenModulRecorder::OnMeasStopped()
     CreatePreview();
     UpdateTitle();
     RefreshKeys();
-    MainLog.Log(0, L"Meas stopped");
+    LogMeasStopped();
     // A recording with a length that stopped short of it is no success,
     // whatever stopped it; what was recorded stays in the record.
     endedEarly_ = length > 0 && recorded < length;
@@ -441,8 +441,13 @@ void ScreenModulRecorder::UpdateTitle()
         }
         KeyStrip1().SetText(title, 0, CMyStatusBar::kLeft);
     }
-    if (hint != 1 && !IsMeasuring())
-        KeyStrip1().SetText(CString(), 1, CMyStatusBar::kLeft);
+    if (hint == 1 || IsMeasuring())
+        return;
+    // An open record without data shows nothing else: the line says what
+    // to do with it.
+    const bool empty = record_.IsOpen() && !preview_;
+    KeyStrip1().SetText(empty ? CString(lang::Recorder::EmptyRecordHint()) : CString(), 1,
+                        CMyStatusBar::kLeft);
 }
 
 void ScreenModulRecorder::BuildKeyStrip()
@@ -535,8 +540,9 @@ void ScreenModulRecorder::FillKeysOld()
             legend.SetKeyEnabled(key, 0, 0);
     } else {
         legend.SetKeyText(7, nullptr, lang::Moduls::Recorder(), record_.IsOpen() ? 1 : 0, 0);
-        legend.SetKeyText(9, nullptr,
-                          record_.IsOpen() ? lang::Menu::CloseProject() : lang::Menu::MainScreen(), 1, 0);
+        // Escape closes an open record and says so; this key leaves the
+        // page, as on the record list, rather than saying the same again.
+        legend.SetKeyText(9, nullptr, lang::Menu::MainScreen(), 1, 0);
     }
     if (SetOpenListKeysOld())
         return;
@@ -565,14 +571,6 @@ bool ScreenModulRecorder::OnKeyMenu3()
     if (!record_.IsOpen())
         return ScreenModul::OnKeyMenu3();
     EditRecordSettings();
-    return true;
-}
-
-bool ScreenModulRecorder::OnKeyBack()
-{
-    if (!record_.IsOpen())
-        return ScreenModul::OnKeyBack();
-    CloseRecord();
     return true;
 }
 

@@ -137,7 +137,6 @@ bool ListeningPage::StartListener(bool ultrasound, const std::vector<uint8_t>& r
 {
     if (listener_)
         return false;
-    MainLog.Log(0, L"Starting meas");
     auto listener = std::make_unique<MeasEngineStethoscope>(ultrasound);
     std::vector<CString> errors;
     if (!listener->Init(errors, routing)) {
@@ -152,11 +151,13 @@ bool ListeningPage::StartListener(bool ultrasound, const std::vector<uint8_t>& r
     listener_ = std::move(listener);
     MeasEngineGuiUtils* gui =
         MeasEngineGuiUtils::Create(&KeyStrip1(), {listener_->StatusShare()}, false, false);
+    LogMeasStarting();
     if (!listener_->Start()) {
         listener_->SetStoppedNotice(nullptr);
         listener_->Stop();
         listener_.reset();
         MeasEngineGuiUtils::Destroy();
+        LogMeasStopped();
         return false;
     }
     gui->StartTimer(this, fast);
@@ -184,7 +185,7 @@ void ListeningPage::EndListener()
         CMsgDlg box(text, msgbtn::Ok | msgbtn::Cancel, 0, CString());
         box.DoModal(); // either answer only closes it
     }
-    MainLog.Log(0, L"Meas stopped");
+    LogMeasStopped();
 }
 
 void ListeningPage::ListenerTick()

@@ -115,7 +115,6 @@ void ScreenModulUnguo::Start()
         return;
     if (CheckBattery(true))
         return;
-    MainLog.Log(0, L"Starting meas");
     UpdateTitle();
     SetupInstrument();
     // A start takes the reference level again.
@@ -141,5 +140,5 @@ void ScreenModulUnguo::OnMeasStopped()
         window_->Refresh();
     RefreshKeys();
     UpdateTitle();
-    MainLog.Log(0, L"Meas stopped");
+    LogMeasStopped();
 }

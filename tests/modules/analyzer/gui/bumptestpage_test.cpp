@@ -41,6 +41,7 @@
 
 #include "tests/support/discovered_instrument.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/key_table.h"
 #include "tests/ui/screenshot.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,15 @@ TEST_P(BumpTestPage, OpensInTriggerSettingAndEscapeGoesToTheHitPhase)
         EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kEnter));
         EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kEscape), &page->escapeKey);
     }
+    // A key says START: Enter's legend, or on the panel, whose Enter shows
+    // only its arrow, a function key that starts as Enter does.
+    const auto startShown = [this] {
+        if (!panel())
+            return uitest::legend_of_entry(KeyLegend::kEnterKey, false) == lang::Buttons::Start();
+        const UINT vk = uitest::key_showing(lang::Buttons::Start(), true);
+        return vk != 0 && SoftKeys::GetHandler(vk) == &page->enterKey;
+    };
+    EXPECT_TRUE(startShown());
     Shot("trigger_setting");
 
     // Escape while idle ends trigger setting: the spectra's graphs appear
@@ -177,6 +187,9 @@ TEST_P(BumpTestPage, OpensInTriggerSettingAndEscapeGoesToTheHitPhase)
     ASSERT_NE(page->GraphWindow(), nullptr);
     EXPECT_FALSE(sub->OnKeyEscape());
     EXPECT_FALSE(sub->WantsFastTimer());
+    page->RefreshKeys();
+    EXPECT_TRUE(startShown());
+    Shot("hit_phase");
     RECT graphs{};
     page->GraphWindow()->GetWindowRect(&graphs);
     EXPECT_LE(graphs.bottom, line.top);

@@ -11,9 +11,12 @@
 #include "modules/calibration/kpthread.h"
 #include "platform/gui/filedialog.h"
 #include "tests/support/stationsim.h"
+#include "text/langtexts.h"
 #include "ui/dialogs/modalparamdlg.h"
 
 #include "calib_window.h"
+#include "tests/ui/key_table.h"
+#include "tests/ui/ui_fixture.h"
 
 #include <cmath>
 #include <fstream>
@@ -55,6 +58,18 @@ class CalibrationPage : public CalibWindow
     }
 
     ScreenModulCalib* page() const { return dynamic_cast<ScreenModulCalib*>(dialog_->Page()); }
+    // The program started and the page opened from the launcher, its
+    // settings dialog cancelled.
+    ScreenModulCalib* OpenCancellingSettings()
+    {
+        start();
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; })
+            .key(VK_ESCAPE);
+        open(MODUL_CALIB, &script);
+        page_of_test = page();
+        return page();
+    }
 
     static std::wstring RowText(int row) { return page_of_test->ResultsWindow()->Texts().values[row]; }
     static inline ScreenModulCalib* page_of_test = nullptr;
@@ -229,14 +244,8 @@ TEST_F(CalibrationPage, AStationDrivesTheRunOverItsSerialLink)
             thread.Fail(L"Error open");
     };
     ScreenModulCalib::SetStationLink(link);
-    start();
-    uitest::DialogScript script;
-    script.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; })
-        .key(VK_ESCAPE);
-    open(MODUL_CALIB, &script);
-    ScreenModulCalib* calib = page();
+    ScreenModulCalib* calib = OpenCancellingSettings();
     ASSERT_NE(calib, nullptr);
-    page_of_test = calib;
     // Cancelled: the results window is there all the same.
     ASSERT_NE(calib->ResultsWindow(), nullptr);
 
@@ -312,5 +321,73 @@ TEST_F(CalibrationPage, AnUnreachableStationKeepsThePageConnectingUntilF10)
     EXPECT_GE(log_.Count("shift kdown: start connecting"), 1);
     EXPECT_GE(log_.Count("shift kdown: stop connecting"), 1);
 }
+
+// The page by its keys in every layout. Before a run every readout shows
+// "-". START (Enter's legend; on the panel, whose Enter shows only its
+// arrow, a function key that says START) runs the calibration: the title
+// says "Measuring", only the signal graph is drawn (the calibration
+// measures no spectrum and no orders), and the key says STOP, which ends
+// the run. The main log has one "Starting meas" and one "Meas stopped".
+class CalibrationPageKeys : public CalibrationPage, public ::testing::WithParamInterface<int>
+{
+  protected:
+    int Layout() const override { return GetParam(); }
+    bool panel() const { return GetParam() >= 2; }
+    // The acting key that shows `legend`: Enter of the key legend, a
+    // function key of the panel; 0 when none does.
+    UINT KeyShowing(const std::wstring& legend) const
+    {
+        if (panel())
+            return uitest::key_showing(legend, true);
+        const SoftKeyEntry& enter = uitest::entry_of(KeyLegend::kEnterKey, false);
+        return enter.enabled != 0 && enter.DisplayText().str() == legend ? VK_RETURN : 0;
+    }
+    std::wstring Title() const
+    {
+        const CString* text = page()->KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft);
+        return text ? text->str() : std::wstring();
+    }
+};
+
+TEST_P(CalibrationPageKeys, StartIsShownAndAnEmptyReadoutShowsADash)
+{
+    ScreenModulCalib* calib = OpenCancellingSettings();
+    ASSERT_NE(calib, nullptr);
+    KpWnd* results = calib->ResultsWindow();
+    ASSERT_NE(results, nullptr);
+    for (int row = 0; row < 8; ++row)
+        EXPECT_EQ(RowText(row), L"-") << row;
+    EXPECT_EQ(results->PanelText().str(), L"-");
+    EXPECT_EQ(Title(), L"");
+    const UINT startKey = KeyShowing(lang::Buttons::Start());
+    ASSERT_NE(startKey, 0u);
+    screenshot("calib_start_" + std::to_string(GetParam()));
+
+    press(startKey);
+    ASSERT_TRUE(calib->IsMeasuring());
+    EXPECT_EQ(Title(), lang::DeviceMsg::Measuring());
+    ASSERT_TRUE(wait([&] { return calib->Results().a.size() >= 2; }));
+    EXPECT_NE(RowText(5), L"-");
+    EXPECT_TRUE(results->GraphShown(0));
+    EXPECT_FALSE(results->GraphShown(1));
+    EXPECT_FALSE(results->GraphShown(2));
+    // The signal takes the room below the panel.
+    RECT client{};
+    results->GetClientRect(&client);
+    EXPECT_GE(results->GraphFrames()[0].bottom, client.bottom - 2);
+    screenshot("calib_measuring_" + std::to_string(GetParam()));
+
+    const UINT stopKey = KeyShowing(lang::Buttons::Stop());
+    ASSERT_NE(stopKey, 0u);
+    press(stopKey);
+    ASSERT_TRUE(wait([&] { return !calib->IsMeasuring(); }));
+    EXPECT_EQ(Title(), L"");
+    EXPECT_NE(KeyShowing(lang::Buttons::Start()), 0u);
+    EXPECT_EQ(log_.Count("Starting meas"), 1) << log_.Text();
+    EXPECT_EQ(log_.Count("Meas stopped"), 1) << log_.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CalibrationPageKeys, ::testing::ValuesIn(uitest::kLayouts),
+                         uitest::LayoutName);
 
 } // namespace

@@ -338,7 +338,12 @@ TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
     icp->Tick();
     EXPECT_EQ(icp->Alarms(), (std::vector<bool>{false, false, true, false}));
     ASSERT_EQ(icp->Lines().size(), 4u);
-    EXPECT_EQ(icp->Lines()[2].str(), L"AC 3: 0 mV");
+    // The failed value says so in words, with the limits it missed; the
+    // others are within theirs.
+    EXPECT_EQ(icp->Lines()[2].str(), L"AC 3: 0 mV  FAIL (ICP on: 1 - 12000 mV)");
+    for (int c : {0, 1, 3})
+        EXPECT_EQ(icp->Lines()[static_cast<size_t>(c)].Find(L"FAIL"), -1)
+            << icp->Lines()[static_cast<size_t>(c)].str();
     // With two or more channels on the pattern stays after the run.
     EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, true, true, true}));
     screenshot("tests_icp");
@@ -366,6 +371,17 @@ TEST_F(TestsPage, IcpSeparationReadsEachChannelsToneOverWholeSeconds)
         EXPECT_NEAR(icp->Value(c), kToneMv, 0.002 * kToneMv) << "AC " << c + 1;
     press(VK_RETURN);
     ASSERT_TRUE(wait([&] { return !tests->RunActive(); }));
+    // Measured with every supply off, the board's tones are far above the
+    // 0.2 mV allowed then: each value says it failed and against what, also
+    // after the end of the run has switched channel 1's supply on for the
+    // next.
+    EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, false, false, false}));
+    icp->Tick();
+    ASSERT_EQ(icp->Lines().size(), 4u);
+    EXPECT_EQ(icp->Alarms(), (std::vector<bool>{true, true, true, true}));
+    for (const CString& line : icp->Lines())
+        EXPECT_NE(line.Find(L"mV  FAIL (ICP off: 0 - 0.2 mV)"), -1) << line.str();
+    screenshot("tests_icp_failed");
 }
 
 TEST_F(TestsPage, AcCalibrationWritesTheConstantsOfTheMeasuredChannels)
@@ -533,9 +549,10 @@ TEST_F(TestsPage, DcCalibrationWritesOffsetsThenConstants)
 
 // The page by its keys in every layout, each key found by the legend it
 // shows: ALL switches every channel's ICP supply on and marks itself,
-// START (Enter) runs the ICP test and STOP ends it, NEXT shows the next
-// test, and Main Screen leaves for the launcher; while the test runs only
-// STOP acts.
+// START (Enter; on the panel, whose Enter shows only its arrow, a function
+// key that says START) runs the ICP test and STOP ends it, NEXT shows the
+// next test, and Main Screen leaves for the launcher; while the test runs
+// only STOP acts.
 class TestsPageKeys : public TestsWindow, public ::testing::WithParamInterface<int>
 {
   protected:
@@ -550,6 +567,14 @@ class TestsPageKeys : public TestsWindow, public ::testing::WithParamInterface<i
     {
         const CString* text = page()->KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft);
         return text ? text->str() : std::wstring();
+    }
+    // The key that says `legend` as START and STOP are shown: Enter of the
+    // key legend, a function key of the panel; 0 when none does.
+    UINT run_key(const std::wstring& legend) const
+    {
+        if (panel())
+            return uitest::key_showing(legend, true);
+        return enter_legend() == legend ? VK_RETURN : 0;
     }
 };
 
@@ -574,12 +599,17 @@ TEST_P(TestsPageKeys, StartNextAllAndBackActByTheirLegends)
     EXPECT_NE(uitest::entry_of(4, panel()).picture, nullptr);
     screenshot("tests_keys_all_" + std::to_string(GetParam()));
 
-    press(VK_RETURN);
+    const UINT start = run_key(lang::Buttons::Start());
+    ASSERT_NE(start, 0u);
+    press(start);
     ASSERT_TRUE(tests->IsMeasuring());
     EXPECT_EQ(enter_legend(), lang::Buttons::Stop());
     for (const std::wstring& idle : {std::wstring(L"ALL"), std::wstring(L"NEXT"), lang::Menu::MainScreen()})
         EXPECT_EQ(uitest::key_showing(idle, panel()), 0u) << sys::wide_to_utf8(idle);
-    press(VK_RETURN);
+    const UINT stop = run_key(lang::Buttons::Stop());
+    ASSERT_NE(stop, 0u);
+    screenshot("tests_keys_running_" + std::to_string(GetParam()));
+    press(stop);
     ASSERT_TRUE(wait([&] { return !tests->RunActive(); }));
     EXPECT_FALSE(tests->IsMeasuring());
     EXPECT_EQ(enter_legend(), lang::Buttons::Start());

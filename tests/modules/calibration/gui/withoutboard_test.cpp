@@ -113,12 +113,16 @@ TEST_P(WithoutBoard, CalibrationGivesTheUsersSourceBackAndTheAnalyserMeasuresThe
 
 // Each page that cannot measure says why at START, at once and before it
 // asks anything: one box titled "Error" with the reason, one "Start refused"
-// line in the main log, no connection tried and nothing measured. The Tests
-// page's screens and the Calibration and Recorder pages measure from the
-// boards alone, so a record playing changes nothing for them.
+// line in the main log and no "Starting meas" nor "Meas stopped", no
+// connection tried and nothing measured. The Tests page's screens and the
+// Calibration and Recorder pages measure from the boards alone, so a record
+// playing changes nothing for them, and their reason points to no signal
+// source; a page that can measure a record points to it.
 TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
 {
     const std::wstring noBoard = lang::Messages::SignalBoardNotConnected();
+    const std::wstring boardOnly =
+        L"Signal board is not connected. This page measures from the signal board only.";
     const std::wstring lowRate =
         L"The sampling rate of the signal source (65536 Hz) is below what ultrasound needs (196608 Hz)";
     struct Case {
@@ -131,16 +135,16 @@ TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
         std::wstring reason;
     };
     const Case cases[] = {
-        {"tests 1/3 (ICP Separation), a record playing", MODUL_TESTS, 0, true, nullptr, false, noBoard},
-        {"tests 1/3 (ICP Separation), the board as source", MODUL_TESTS, 0, false, nullptr, false, noBoard},
+        {"tests 1/3 (ICP Separation), a record playing", MODUL_TESTS, 0, true, nullptr, false, boardOnly},
+        {"tests 1/3 (ICP Separation), the board as source", MODUL_TESTS, 0, false, nullptr, false, boardOnly},
         // Leaving the calibration and recorder pages gives the record back:
         // the board as the source comes before them.
         {"ultrasound, the board as source", MODUL_ULTRASOUND, 0, false, nullptr, false, noBoard},
-        {"tests 2/3 (Calibration AC)", MODUL_TESTS, 1, true, nullptr, false, noBoard},
-        {"tests 3/3 (Calibration DC)", MODUL_TESTS, 2, true, nullptr, false, noBoard},
-        {"calibration", MODUL_CALIB, 0, true, nullptr, false, noBoard},
-        {"recorder, a record that holds data", MODUL_RECORDER, 0, true, kRecord, false, noBoard},
-        {"recorder, an empty record", MODUL_RECORDER, 0, true, L"Empty", true, noBoard},
+        {"tests 2/3 (Calibration AC)", MODUL_TESTS, 1, true, nullptr, false, boardOnly},
+        {"tests 3/3 (Calibration DC)", MODUL_TESTS, 2, true, nullptr, false, boardOnly},
+        {"calibration", MODUL_CALIB, 0, true, nullptr, false, boardOnly},
+        {"recorder, a record that holds data", MODUL_RECORDER, 0, true, kRecord, false, boardOnly},
+        {"recorder, an empty record", MODUL_RECORDER, 0, true, L"Empty", true, boardOnly},
         {"ultrasound, a record below its rate", MODUL_ULTRASOUND, 0, true, nullptr, false, lowRate},
     };
     // An empty record for the recorder to record into.
@@ -205,6 +209,8 @@ TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
         const int refused = log_.Count("Start refused");
         const int logged = log_.Count("Start refused: " + reason);
         const int loops = log_.Count("MeasLoop BEGIN");
+        const int starting = log_.Count("Starting meas");
+        const int stopped = log_.Count("Meas stopped");
         std::wstring box = StartAndTakeTheBox();
         std::replace(box.begin(), box.end(), L'\n', L' '); // the box wraps its lines
         // The first box is the refusal (the recorder asks nothing before
@@ -214,6 +220,8 @@ TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
         EXPECT_EQ(gui::current_modal_window(), nullptr);
         EXPECT_EQ(log_.Count("Start refused: " + reason), logged + 1) << log_.Text();
         EXPECT_EQ(log_.Count("Start refused"), refused + 1) << log_.Text();
+        EXPECT_EQ(log_.Count("Starting meas"), starting) << log_.Text();
+        EXPECT_EQ(log_.Count("Meas stopped"), stopped) << log_.Text();
         EXPECT_EQ(log_.Count("MeasLoop BEGIN"), loops) << "a connection was tried";
         EXPECT_FALSE(dialog_->Page()->IsMeasuring());
     }

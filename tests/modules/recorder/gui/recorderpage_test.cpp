@@ -60,6 +60,7 @@
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/save_faults.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/key_table.h"
 #include "tests/ui/screenshot.h"
 
 #include <QImage>
@@ -423,6 +424,21 @@ TEST_F(RecorderPage, RecordsEightChannelsListsPreviewsExportsAndPlaysThemBackInt
     Start();
     OpenFromList(L"Motor");
     ScreenModulRecorder* page = Page();
+    // The record holds no data yet: the line under its name says what to
+    // do, which the page shows nothing else of.
+    const auto secondLine = [page] {
+        const CString* text = page->KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft);
+        return text ? text->str() : std::wstring();
+    };
+    EXPECT_EQ(secondLine(), lang::Recorder::EmptyRecordHint());
+    // One key says it closes the record (Escape); the back key leaves the
+    // page and says so.
+    std::vector<std::wstring> legends;
+    for (int key : uitest::function_key_entries(false))
+        legends.push_back(uitest::legend_of_entry(key, false));
+    EXPECT_EQ(std::count(legends.begin(), legends.end(), lang::Menu::CloseProject()), 1);
+    EXPECT_EQ(uitest::legend_of_entry(9, false), lang::Menu::MainScreen());
+    Screenshot("empty_record");
 
     // Enter records; the record's length ends the recording by itself.
     Press(VK_RETURN);
@@ -436,6 +452,7 @@ TEST_F(RecorderPage, RecordsEightChannelsListsPreviewsExportsAndPlaysThemBackInt
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
     EXPECT_FALSE(page->WriteFailed());
     ASSERT_NE(page->Preview(), nullptr) << "the end of a recording shows its preview";
+    EXPECT_EQ(secondLine(), L"");
 
     // Ten seconds of 8192-sample blocks of four AC and four DC channels,
     // none lost.
