@@ -332,6 +332,9 @@ TEST_P(LauncherWithPictures, EveryPageHasAPictureOfItsOwn)
     std::vector<QImage> drawn;
     for (size_t i = 0; i < icons.size(); ++i)
         drawn.push_back(picture(i));
+    // The focused icon's page back, as a user sees it, before the focus moves on.
+    launcher->ShowPage(static_cast<unsigned>(focused));
+    gui::PumpMessages(false);
     Press(VK_RIGHT);
     ASSERT_NE(launcher->FocusedIndex(), focused);
     drawn[static_cast<size_t>(focused)] = picture(static_cast<size_t>(focused));
