@@ -67,7 +67,7 @@ constexpr SectionCount kSections[] = {
     {L"MenuProject", 14},
     {L"Launcher", 2},
     {L"Analyzer", 13},
-    {L"Messages", 189},
+    {L"Messages", 190},
     {L"MeasDlg", 149},
     {L"GlobalDlg", 63},
     {L"TrigDlg", 28},
@@ -83,7 +83,7 @@ constexpr SectionCount kSections[] = {
     {L"GraphPropertiesDlg", 102},
     {L"SynchTable", 4},
     {L"RecordDlg", 15},
-    {L"Recorder", 9},
+    {L"Recorder", 10},
     {L"MerolDlg", 8},
     {L"Merol", 10},
     {L"MCADlg", 9},
@@ -150,7 +150,7 @@ TEST(LangBuiltinTexts, EverySectionHoldsItsNumberOfTexts)
         EXPECT_EQ(s.EntryCount(), kSections[i].count) << sys::wide_to_utf8(s.Name());
         total += s.EntryCount();
     }
-    EXPECT_EQ(total, 1716u);
+    EXPECT_EQ(total, 1718u);
     EXPECT_EQ(total, static_cast<std::size_t>(lang::kBuiltinTextCount));
 }
 
