@@ -211,6 +211,8 @@ class TestScreenIcp : public TestScreenMeas
     void OnStopped() override;
 
     const std::array<bool, 4>& Icp() const { return icp_; }
+    // The supplies the shown values were measured with.
+    const std::array<bool, 4>& MeasuredIcp() const { return measuredIcp_; }
 
   protected:
     void ShowValues() override;

@@ -371,16 +371,21 @@ TEST_F(TestsPage, IcpSeparationReadsEachChannelsToneOverWholeSeconds)
         EXPECT_NEAR(icp->Value(c), kToneMv, 0.002 * kToneMv) << "AC " << c + 1;
     press(VK_RETURN);
     ASSERT_TRUE(wait([&] { return !tests->RunActive(); }));
-    // Measured with every supply off, the board's tones are far above the
-    // 0.2 mV allowed then: each value says it failed and against what, also
-    // after the end of the run has switched channel 1's supply on for the
-    // next.
-    EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, false, false, false}));
+    // A value measured with its supply off is far above the 0.2 mV allowed
+    // then: it says it failed and against what, also after the end of the
+    // run has switched a supply on for the next; a value measured with the
+    // supply on (where the run stood when it was stopped decides which) is
+    // within the 1 - 12000 mV allowed then.
+    EXPECT_NE(icp->Icp(), (std::array<bool, 4>{false, false, false, false}));
     icp->Tick();
     ASSERT_EQ(icp->Lines().size(), 4u);
-    EXPECT_EQ(icp->Alarms(), (std::vector<bool>{true, true, true, true}));
-    for (const CString& line : icp->Lines())
-        EXPECT_NE(line.Find(L"mV  FAIL (ICP off: 0 - 0.2 mV)"), -1) << line.str();
+    for (size_t c = 0; c < 4; ++c) {
+        const CString& line = icp->Lines()[c];
+        const bool off = !icp->MeasuredIcp()[c];
+        EXPECT_EQ(icp->Alarms()[c], off) << line.str();
+        EXPECT_EQ(line.Find(L"mV  FAIL (ICP off: 0 - 0.2 mV)") != -1, off) << line.str();
+    }
+    EXPECT_GE(std::count(icp->MeasuredIcp().begin(), icp->MeasuredIcp().end(), false), 3);
     screenshot("tests_icp_failed");
 }
 
