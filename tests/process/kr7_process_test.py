@@ -1030,9 +1030,12 @@ class Kr7Process(unittest.TestCase):
                               "direction %d selected" % direction)
             if before_point is not None:
                 before_point(direction)
+            pressed = mark
             started = program.press_until("Return", r"Starting meas", mark)
             mark = program.wait_log(r"Meas stopped", 60, started)
-            log = program.log()[started:mark]
+            # The engine's set-up (its processors' lines) comes before
+            # "Starting meas", which is said once every check has passed.
+            log = program.log()[pressed:mark]
             self.assertIn("user speed = 50", log)
             self.assertNotIn("OWX ERROR", log)
             program.key("F2")  # Save, for the selected direction
@@ -1767,10 +1770,11 @@ class Kr7Process(unittest.TestCase):
         time.sleep(2)
         program.key("Escape", pause=1.5)  # the settings dialog that opens with the page: kept as they are
         program.key("Return")  # START: asks for the running speed
-        mark = program.wait_log(r"Starting meas", 20, mark)
         time.sleep(1.5)
         program.xdotool("type", "--delay", "150", str(SIM_CHANNEL1_HZ))  # in Hz
         program.key("Return")
+        # The measurement starts once it has its speed.
+        mark = program.wait_log(r"Starting meas", 20, mark)
         program.wait_log(r"data processing running", 60, mark)
         box = program.window_box(MEROL_VELOCITY_BOX)
         deadline = time.monotonic() + 60

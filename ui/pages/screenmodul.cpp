@@ -360,10 +360,11 @@ void ScreenModul::FinishDetection()
     }
     const bool ok = detection_->HasRequiredValues();
     detection_.reset();
+    // The detection run has ended; the measurement it was for says its own
+    // "Starting meas" once it has passed its checks.
+    LogMeasStopped();
     if (ok)
         StartMeas(true);
-    else
-        LogMeasStopped();
 }
 
 // ---- the content window ----------------------------------------------------------------
