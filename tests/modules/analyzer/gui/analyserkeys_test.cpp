@@ -99,7 +99,8 @@ TEST_P(AnalyserKeys, APointShowsStartOnAKeyThatMeasures)
     // its arrow, so a function key says it.
     UINT start = 0;
     if (!panel())
-        start = uitest::legend_of_entry(KeyLegend::kEnterKey, false) == lang::Buttons::Start() ? VK_RETURN : 0;
+        start =
+            uitest::legend_of_entry(KeyLegend::kEnterKey, false) == lang::Buttons::Start() ? VK_RETURN : 0;
     else
         start = KeyShowing(lang::Buttons::Start());
     ASSERT_NE(start, 0u) << "no key says START";
