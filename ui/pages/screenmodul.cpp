@@ -256,6 +256,14 @@ bool ScreenModul::RefuseStartWithoutBoard()
     return true;
 }
 
+bool ScreenModul::RefuseStartOnAbsentBoard()
+{
+    if (!GlobalInstrument().HasHwModul() || KR7Device::BoardsPresent())
+        return false;
+    RefuseStart({CString(lang::Messages::SignalBoardNotConnected().c_str())});
+    return true;
+}
+
 void ScreenModul::LogMeasStarting()
 {
     if (measLogged_)

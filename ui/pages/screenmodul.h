@@ -119,6 +119,12 @@ class ScreenModul : public Screen
     // page measures from the signal board only." (the advice to choose a
     // record as the signal source cannot help there); true then.
     static bool RefuseStartWithoutBoard();
+    // For the pages that can also measure a record: where the signal
+    // source is the board and the program found none, START is refused at
+    // once with the reason the board's start would give ("Signal board is
+    // not connected. …"), before a speed or line-frequency detection looks
+    // for sensors that are not there; true then.
+    static bool RefuseStartOnAbsentBoard();
     // The main log's pair of lines around a measurement: "Starting meas"
     // once a start has passed every check that can refuse it, just before
     // its engine starts; "Meas stopped" when a measurement so started has

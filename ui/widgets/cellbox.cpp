@@ -390,6 +390,16 @@ void MyCellBox::ScrollTo(int position)
     DrawScrollBar(&dc);
 }
 
+int MyCellBox::WholeRowsHeight(int room) const
+{
+    if (contentHeight_ <= room || rowHeights_.empty())
+        return std::min(contentHeight_, room);
+    int height = rowHeights_.front();
+    for (size_t row = 1; row < rowHeights_.size() && height + rowHeights_[row] <= room; ++row)
+        height += rowHeights_[row];
+    return height;
+}
+
 void MyCellBox::EnsureVisible(int index)
 {
     // Both steps, each from the rectangle as it was: a cell taller than the

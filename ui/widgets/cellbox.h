@@ -136,6 +136,9 @@ class MyCellBox : public CWnd
     int RowCount() const { return static_cast<int>(rowHeights_.size()); }
     int ColumnWidth(int column) const { return columnWidths_[static_cast<size_t>(column)]; }
     int ContentHeight() const { return contentHeight_; }
+    // The height of the first rows that fit in `room`, whole; at least the
+    // first row's (the content's when it fits).
+    int WholeRowsHeight(int room) const;
     int ScrollPos() const { return scrollPos_; }
 
     // ---- selection

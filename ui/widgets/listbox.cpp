@@ -287,6 +287,10 @@ void MyListBox::FitToContent(bool keepTop)
         top = p.minY;
         height = p.maxY - p.minY;
     }
+    // A list taller than its room ends at a row's edge: the rows below
+    // scroll in whole rather than showing half of one.
+    if (RowCount() > 0 && ContentHeight() > height)
+        height = WholeRowsHeight(height);
     p.left = std::clamp(p.left, p.minX, p.maxX);
     p.right = std::clamp(p.right, p.minX, p.maxX);
     int left = p.left;

@@ -470,7 +470,13 @@ void BumpTestSubscreen::UpdateText()
     if (!m_textLine)
         return;
     std::wstring text;
-    if (!PageMeasuring()) {
+    // A record cannot be struck: trigger setting plays it through and
+    // takes its largest peak, so the line says that instead of asking for
+    // hits.
+    const bool fromRecord = m_values && GlobalInstrument().HasRecModul();
+    if (fromRecord) {
+        text = PageMeasuring() ? lang::BumpTest::RecordSetsTrigger() : lang::BumpTest::RecordPressStart();
+    } else if (!PageMeasuring()) {
         std::vector<DataBuffer*> buffers;
         if (m_provider != nullptr)
             m_provider->GetBuffers(buffers);

@@ -323,6 +323,10 @@ void ScreenModulMca::StartMeas(bool again)
         return;
     if (CheckBattery(true))
         return;
+    // Without the board the source names, the line-frequency detection
+    // would only report an improper sensor.
+    if (!again && RefuseStartOnAbsentBoard())
+        return;
     UpdateTitle();
     // Every measurement starts on a fresh buffer.
     if (!again || !buffer_)

@@ -540,9 +540,8 @@ void ScreenModulRecorder::FillKeysOld()
             legend.SetKeyEnabled(key, 0, 0);
     } else {
         legend.SetKeyText(7, nullptr, lang::Moduls::Recorder(), record_.IsOpen() ? 1 : 0, 0);
-        // Escape closes an open record and says so; this key leaves the
-        // page, as on the record list, rather than saying the same again.
-        legend.SetKeyText(9, nullptr, lang::Menu::MainScreen(), 1, 0);
+        legend.SetKeyText(9, nullptr,
+                          record_.IsOpen() ? lang::Menu::CloseProject() : lang::Menu::MainScreen(), 1, 0);
     }
     if (SetOpenListKeysOld())
         return;
@@ -571,6 +570,14 @@ bool ScreenModulRecorder::OnKeyMenu3()
     if (!record_.IsOpen())
         return ScreenModul::OnKeyMenu3();
     EditRecordSettings();
+    return true;
+}
+
+bool ScreenModulRecorder::OnKeyBack()
+{
+    if (!record_.IsOpen())
+        return ScreenModul::OnKeyBack();
+    CloseRecord();
     return true;
 }
 

@@ -8,7 +8,7 @@
 // recording's processor writes the blocks through the record writer, so a
 // recording cut by a stop, a full disc or a crash keeps every whole block
 // written before it. The end of a recording shows the new data at once;
-// Escape closes the record and shows the list again; Back leaves the page.
+// Back or Escape closes the record and shows the list again.
 //
 // Long record operations (conversion, deletion, exports) run as background
 // processes behind the progress dialog.
@@ -60,6 +60,7 @@ class ScreenModulRecorder : public ScreenModul
     void FillMenu1(MyListBox* list) override;
     void OnMenu1Item(int index, int value, CString& text) override;
     bool OnKeyMenu3() override;
+    bool OnKeyBack() override;
     bool OnKeyEnter() override;
     bool OnKeyEscape() override;
     bool OnKeyTab() override;

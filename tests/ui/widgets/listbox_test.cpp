@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,48 @@ TEST(MyListBox, WideContentAtTheRightIsAlignedToItsRight)
     env.main()->ScreenToClient(&r);
     EXPECT_EQ(r.right, 700);
     EXPECT_GE(r.left, 100);
+}
+
+// A list taller than its room (430 pixels) ends at a row's edge in both
+// layouts, so no row shows cut; the last row, reached with Down, shows whole.
+TEST(MyListBox, ATallListShowsWholeRowsAndScrollsTheLastOneInWhole)
+{
+    for (int layout : {0, 2}) {
+        SCOPED_TRACE(layout);
+        UiEnvironment env(layout);
+        MyListBox list;
+        MyListBox::Placement room = area(0, 600, 0, 0);
+        room.maxY = 480; // a room of no whole number of rows in either layout
+        list.CreateList(room, env.main(), env.main(), 1);
+        for (int i = 0; i < 40; ++i)
+            list.AddRow(CString(L"Row ") + CString(std::to_wstring(i).c_str()), L"0", i + 1, nullptr, nullptr,
+                        0);
+        list.FitToContent(false);
+        list.SetCurSel(0, true);
+        CRect window;
+        list.GetClientRect(&window);
+        ASSERT_LT(window.Height(), list.ContentHeight());
+        ASSERT_GT(window.Height(), 0);
+        const auto cut = [&list, &window] {
+            std::vector<int> rows;
+            for (int i = 0; i < list.Count(); ++i) {
+                const RECT r = list.GetCellRect(i);
+                const bool inside = r.top >= 0 && r.bottom <= window.Height();
+                const bool outside = r.bottom <= 0 || r.top >= window.Height();
+                if (!inside && !outside)
+                    rows.push_back(i);
+            }
+            return rows;
+        };
+        EXPECT_EQ(cut(), std::vector<int>{});
+        for (int i = 1; i < list.Count(); ++i)
+            list.OnKeyDown();
+        ASSERT_EQ(list.CurIndex(), list.Count() - 1);
+        EXPECT_EQ(cut(), std::vector<int>{});
+        const RECT last = list.GetCellRect(list.Count() - 1);
+        EXPECT_LE(last.bottom, window.Height());
+        EXPECT_GE(last.top, 0);
+    }
 }
 
 } // namespace

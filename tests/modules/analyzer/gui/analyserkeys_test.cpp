@@ -85,6 +85,31 @@ TEST_P(AnalyserKeys, TheGraphKeysDoWhatTheirLegendsSay)
     EXPECT_EQ(uitest::silent_keys(panel()), kNone);
 }
 
+// A point of the set, not yet measured, says how to start in every layout
+// (the Enter legend, on the panel a function key), and that key measures.
+TEST_P(AnalyserKeys, APointShowsStartOnAKeyThatMeasures)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    ASSERT_EQ(Shown().size(), 1u);
+    ASSERT_FALSE(Holds(Shown()[0]));
+    // The key legend writes START at Enter; the panel's Enter shows only
+    // its arrow, so a function key says it.
+    UINT start = 0;
+    if (!panel())
+        start =
+            uitest::legend_of_entry(KeyLegend::kEnterKey, false) == lang::Buttons::Start() ? VK_RETURN : 0;
+    else
+        start = KeyShowing(lang::Buttons::Start());
+    ASSERT_NE(start, 0u) << "no key says START";
+    SettledScreenshot("analyser_point_start");
+    Press(start);
+    ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring() && Holds(Shown()[0]); }));
+    EXPECT_EQ(log_.Count("Start refused"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserKeys, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

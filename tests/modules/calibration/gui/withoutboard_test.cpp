@@ -13,8 +13,10 @@
 #include "dsp/coeffiles.h"
 #include "engine/sources/recordmaker.h"
 #include "engine/sources/signalsourcegenerator.h"
+#include "graphs/gui/textwindow.h"
 #include "model/project/projectrecorder.h"
-#include "modules/calibration/gui/calibdialog.h"
+#include "modules/analyzer/gui/bumptestpage.h"
+#include "modules/analyzer/gui/bumptestsubscreen.h"
 #include "modules/calibration/gui/screenmodultests.h"
 #include "modules/recorder/gui/screenmodulrecorder.h"
 #include "tests/ui/key_table.h"
@@ -52,18 +54,19 @@ class WithoutBoard : public analysertest::AnalyserMeasuring
         GlobalConfig().SetPaths(k7700::app_paths().settings_file, k7700::app_paths().profiles_dir);
     }
 
-    // The calibration page as the launcher opens it, its settings dialog
-    // (which opens with the page) closed.
-    void OpenCalibration()
+    // A page that opens its settings dialog with it (Calibration, MCSA) as
+    // the launcher opens it, the dialog closed.
+    void OpenClosingItsSettings(int32_t page)
     {
         uitest::DialogScript settings;
-        settings.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; })
+        settings.when([] { return gui::current_modal_window() != nullptr; }, "the page's settings")
             .key(VK_ESCAPE);
         settings.start();
-        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_CALIB);
+        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, page);
         EXPECT_TRUE(RunUntil([&] { return settings.finished(); }));
-        ASSERT_EQ(CurrentModulType(), MODUL_CALIB);
+        ASSERT_EQ(CurrentModulType(), page);
     }
+    void OpenCalibration() { OpenClosingItsSettings(MODUL_CALIB); }
 
     // START (Enter) on the shown page; the box that follows, as
     // "main|detail", closed with OK.
@@ -140,6 +143,7 @@ TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
         // Leaving the calibration and recorder pages gives the record back:
         // the board as the source comes before them.
         {"ultrasound, the board as source", MODUL_ULTRASOUND, 0, false, nullptr, false, noBoard},
+        {"mcsa, the board as source", MODUL_MCSA, 0, false, nullptr, false, noBoard},
         {"tests 2/3 (Calibration AC)", MODUL_TESTS, 1, true, nullptr, false, boardOnly},
         {"tests 3/3 (Calibration DC)", MODUL_TESTS, 2, true, nullptr, false, boardOnly},
         {"calibration", MODUL_CALIB, 0, true, nullptr, false, boardOnly},
@@ -170,8 +174,8 @@ TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
             ASSERT_TRUE(instrument.OpenRecSource(k7700::app_paths().recorder_dir, kRecord, 1));
         else
             instrument.CloseSources();
-        if (c.page == MODUL_CALIB) {
-            ASSERT_NO_FATAL_FAILURE(OpenCalibration());
+        if (c.page == MODUL_CALIB || c.page == MODUL_MCSA) {
+            ASSERT_NO_FATAL_FAILURE(OpenClosingItsSettings(c.page));
         } else {
             dialog_->PostMessage(WM_SWITCH_SCREEN, 0, c.page);
             gui::PumpMessages(false);
@@ -225,6 +229,59 @@ TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
         EXPECT_EQ(log_.Count("MeasLoop BEGIN"), loops) << "a connection was tried";
         EXPECT_FALSE(dialog_->Page()->IsMeasuring());
     }
+}
+
+// A record cannot be struck: the bump test's trigger setting says before
+// START, and while the record plays through under its "End of Record" box,
+// that the record's largest peak sets the trigger; it never asks for hits.
+TEST_P(WithoutBoard, TheBumpTestOnARecordSaysTheRecordSetsTheTrigger)
+{
+    StartWindow();
+    ASSERT_TRUE(GlobalInstrument().HasRecModul());
+    uitest::DialogScript settings;
+    settings.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_ESCAPE);
+    settings.start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_BUMPTEST);
+    ASSERT_TRUE(RunUntil([&] { return settings.finished(); }));
+    auto* page = dynamic_cast<ScreenModulBumpTest*>(dialog_->Page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->Sub() != nullptr && page->Sub()->IsActive());
+    const auto line = [page] {
+        const CGraphDisplay* text = page->Sub() ? page->Sub()->TextLine() : nullptr;
+        return text ? text->text.str() : std::wstring();
+    };
+    EXPECT_EQ(line(), lang::BumpTest::RecordPressStart());
+
+    // Every box the run shows is closed with OK: the first is the record's
+    // end, under which the line is read.
+    std::vector<std::wstring> boxes;
+    std::wstring underBox;
+    for (int run = 0; run < 3 && (run == 0 || page->IsMeasuring()); ++run) {
+        uitest::DialogScript box;
+        box.when([page] { return gui::current_modal_window() != nullptr || !page->IsMeasuring(); },
+                 "a box or the end of the run")
+            .then([&] {
+                auto* msg = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+                if (msg == nullptr)
+                    return;
+                if (boxes.empty()) {
+                    underBox = line();
+                    Screenshot("bumptest_record_end");
+                }
+                boxes.push_back(msg->MainText().str());
+                uitest::DialogScript::press(VK_RETURN);
+            });
+        box.start();
+        if (run == 0)
+            Press(VK_RETURN);
+        ASSERT_TRUE(RunUntil([&] { return box.finished(); }));
+        gui::PumpMessages(false);
+    }
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), lang::Error::EndOfRec());
+    EXPECT_EQ(underBox, lang::BumpTest::RecordSetsTrigger());
+    EXPECT_EQ(log_.Count("Start refused"), 0) << log_.Text();
 }
 
 // The analyser measuring the record where the filter coefficient files

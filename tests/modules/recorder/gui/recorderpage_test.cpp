@@ -431,13 +431,8 @@ TEST_F(RecorderPage, RecordsEightChannelsListsPreviewsExportsAndPlaysThemBackInt
         return text ? text->str() : std::wstring();
     };
     EXPECT_EQ(secondLine(), lang::Recorder::EmptyRecordHint());
-    // One key says it closes the record (Escape); the back key leaves the
-    // page and says so.
-    std::vector<std::wstring> legends;
-    for (int key : uitest::function_key_entries(false))
-        legends.push_back(uitest::legend_of_entry(key, false));
-    EXPECT_EQ(std::count(legends.begin(), legends.end(), lang::Menu::CloseProject()), 1);
-    EXPECT_EQ(uitest::legend_of_entry(9, false), lang::Menu::MainScreen());
+    // With a record open the back key closes it and says so.
+    EXPECT_EQ(uitest::legend_of_entry(9, false), lang::Menu::CloseProject());
     Screenshot("empty_record");
 
     // Enter records; the record's length ends the recording by itself.
