@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "core/base/datatype.h"
 #include "core/base/numeric.h"
@@ -609,12 +610,14 @@ void CGraphStaticOrda::DrawCurrentValue()
     if (aps == nullptr)
         return;
     const bool defined = k7700::is_defined(aps->amplitude);
-    valueText = defined
-                    ? ValueWithUnit(AxisValueText(orderAmplitudePlot.ordinate, aps->amplitude), amplitudeUnit)
-                    : CString(L"- ") + amplitudeUnit;
-    // A vector of no length has no phase: the dial stays without its dot
-    // rather than showing the angle a zero happens to give.
-    const double phase = defined && aps->amplitude != 0.0 ? aps->phase : k7700::undef_value();
+    const CString amplitudeText =
+        defined ? AxisValueText(orderAmplitudePlot.ordinate, aps->amplitude) : CString();
+    valueText = defined ? ValueWithUnit(amplitudeText, amplitudeUnit) : CString(L"- ") + amplitudeUnit;
+    // A vector that reads as no length ("0.000") has no phase worth showing:
+    // the dial stays without its dot rather than showing the angle that
+    // noise or a zero happens to give.
+    const bool readsZero = defined && std::wcstod(amplitudeText.str().c_str(), nullptr) == 0.0;
+    const double phase = defined && !readsZero ? aps->phase : k7700::undef_value();
     dialRect = DrawValueWithDial(phase, defined);
     DrawStatusText(plot, 0);
 }

@@ -429,4 +429,31 @@ TEST(OrdaOneOrder, ValueBesideThePhaseDialAndTheTimeViewForViewZero)
     }
 }
 
+// The dial's dot shows the phase of a vector that reads as a length; one
+// that reads "0.000" (a zero, or noise below the shown digits) has none.
+TEST(OrdaOneOrder, TheDialShowsNoPhaseForAnAmplitudeThatReadsZero)
+{
+    const struct {
+        double amplitude;
+        bool dot;
+    } cases[] = {{2.5, true}, {0.0, false}, {1e-7, false}};
+    for (const auto& c : cases) {
+        OrdaScene s(k7700::DT_APS);
+        auto& aps = dynamic_cast<k7700::DataBufferAps&>(*s.buffer);
+        {
+            std::lock_guard guard(aps.GetLock());
+            aps.amplitude = c.amplitude;
+            aps.phase = -90.0;
+            k7700::DataRecordHeader h = aps.header;
+            h.readingsDone = 1;
+            aps.CommitRecord(h, false, false);
+        }
+        s.Show(kOrderCurrent, 0);
+        CGraphStaticOrda& g = *s.graph;
+        ASSERT_FALSE(CRect(g.dialRect).IsRectEmpty()) << c.amplitude;
+        EXPECT_EQ(!uitest::box_of(s.Picture(), g.dialRect, theme().graph.textError).IsRectEmpty(), c.dot)
+            << c.amplitude << ": " << g.valueText.str();
+    }
+}
+
 } // namespace
