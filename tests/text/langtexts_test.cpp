@@ -90,7 +90,7 @@ constexpr SectionCount kSections[] = {
     {L"MCA", 14},
     {L"UnguoDlg", 1},
     {L"Unguo", 4},
-    {L"BumpTest", 6},
+    {L"BumpTest", 8},
     {L"BumpTestDlg", 4},
     {L"CalibDlg", 22},
     {L"Calib", 11},
@@ -150,7 +150,7 @@ TEST(LangBuiltinTexts, EverySectionHoldsItsNumberOfTexts)
         EXPECT_EQ(s.EntryCount(), kSections[i].count) << sys::wide_to_utf8(s.Name());
         total += s.EntryCount();
     }
-    EXPECT_EQ(total, 1718u);
+    EXPECT_EQ(total, 1720u);
     EXPECT_EQ(total, static_cast<std::size_t>(lang::kBuiltinTextCount));
 }
 
