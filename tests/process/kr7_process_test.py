@@ -3040,10 +3040,15 @@ class DataDiscImportCases:
         self.assertFalse({"bdx01.kr7", "sensors.json"} & set(os.listdir(disc)))
 
 
-# CTest runs each case as Kr7Process.<case>.
-for _name, _case in list(vars(DataDiscImportCases).items()):
-    if _name.startswith("test_") or _name in ("start_on_disc", "log_seconds"):
-        setattr(Kr7Process, _name, _case)
+def cases_of_kr7process(cases):
+    """Puts the members of a group of cases on Kr7Process, whose fixtures
+    they use: CTest runs each case as Kr7Process.<case>."""
+    for name, member in list(vars(cases).items()):
+        if not name.startswith("__"):
+            setattr(Kr7Process, name, member)
+
+
+cases_of_kr7process(DataDiscImportCases)
 
 
 class ReadingStatusCases:
@@ -3131,10 +3136,7 @@ icp fault = 1
             self.assertEqual(status[4] & self.CHANNEL_BITS, 0, what)
 
 
-# ctest runs every case as Kr7Process.<case>.
-for _name, _member in list(vars(ReadingStatusCases).items()):
-    if not _name.startswith("__"):
-        setattr(Kr7Process, _name, _member)
+cases_of_kr7process(ReadingStatusCases)
 
 
 def tree_hashes(root):
