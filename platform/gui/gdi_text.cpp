@@ -110,7 +110,7 @@ void wrap_paragraph(const FontData* f, const QString& para, int width, std::vect
 
 // The characters of `text` that neither the font nor any font Qt falls
 // back on holds; they are drawn as empty boxes.
-std::wstring unfonted(const FontData* f, const QString& text)
+std::wstring chars_without_font(const FontData* f, const QString& text)
 {
     std::wstring out;
     for (const char32_t c : text.toUcs4())
@@ -143,7 +143,7 @@ void draw_line(DcState* st, const QRegion& clip, const QRect& own, int x, int to
             QFontMetrics(f->font, target).tightBoundingRect(text).translated(x, top + f->metrics.tmAscent);
         gui::text_log_drawn(target, p.worldTransform().mapRect(QRect(x, top, width, f->metrics.tmHeight)),
                             p.worldTransform().mapRect(ink), own.isNull() ? target->rect() : own,
-                            text.toStdWString(), st->a.bkMode == OPAQUE, unfonted(f, text));
+                            text.toStdWString(), st->a.bkMode == OPAQUE, chars_without_font(f, text));
     }
 }
 
