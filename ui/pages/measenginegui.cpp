@@ -503,7 +503,7 @@ bool MeasEngineGuiUtils::OnMeasEnd()
     if (GlobalSettings().stopIfIcpError && anyIcpError_)
         messages.emplace_back(lang::Error::Icp(), CString());
     for (const auto& [message, detail] : messages) {
-        CMsgDlg box(message, 33, 0, detail);
+        CMsgDlg box(message, 33, messageTop, detail);
         box.DoModal();
     }
     return !messages.empty();

@@ -58,6 +58,10 @@ class MeasEngineGuiUtils
     // The engine switches an external multiplexer: the end of a record is
     // no news then.
     bool externalMultiplexer = false;
+    // The top of the boxes that tell how the measurement ended, in the main
+    // window's client coordinates, for a page whose middle holds what the
+    // user reads next; 0 centres them on the page.
+    int messageTop = 0;
 
     // For the tests and the pages' screenshots.
     const std::vector<std::unique_ptr<InfoWnd>>& InfoWnds() const { return infoWnds_; }

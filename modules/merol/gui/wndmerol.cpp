@@ -6,6 +6,7 @@
 #include "graphs/gui/textwindow.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/viewrange.h"
+#include "platform/gui/app.h"
 #include "ui/widgets/displayrow.h"
 #include "ui/widgets/theme.h"
 
@@ -94,6 +95,18 @@ void WndMerol::Layout(int cx, int cy)
     if (spectrum_->m_hWnd)
         spectrum_->ShowAt(RECT{1, b + 2, cx - 1, cy - c - 2}, 2);
     display_->MoveWindow(1, cy - c, cx - 2, c, FALSE);
+}
+
+int WndMerol::MessageTop() const
+{
+    CWnd* main = AfxGetMainWnd();
+    if (!spectrum_->m_hWnd || main == nullptr)
+        return 0;
+    RECT rect{};
+    spectrum_->GetClientRect(&rect);
+    spectrum_->ClientToScreen(&rect);
+    main->ScreenToClient(&rect);
+    return rect.top + (rect.bottom - rect.top) / 4;
 }
 
 void WndMerol::Draw(CDC* dc)

@@ -59,6 +59,11 @@ class WndMerol : public CWndDoubleBuffer
     k7700::DataBuffer* OrdersBuffer() const;
     CString ShownResultText() const;
     k7700::DataBuffer* SpectrumBuffer() const;
+    // The top of a message box that leaves the readings in sight: a quarter
+    // down the spectrum, below the fault graph, its caption and the 1x
+    // reading, in the main window's client coordinates; 0 without the
+    // spectrum.
+    int MessageTop() const;
 
   private:
     void UpdateSpectrumRange();

@@ -18,8 +18,10 @@
 #include "modules/analyzer/gui/bumptestpage.h"
 #include "modules/analyzer/gui/bumptestsubscreen.h"
 #include "modules/calibration/gui/screenmodultests.h"
+#include "modules/merol/gui/screenmodulmerol.h"
 #include "modules/recorder/gui/screenmodulrecorder.h"
 #include "tests/ui/key_table.h"
+#include "text/formatsettings.h"
 
 namespace
 {
@@ -316,5 +318,69 @@ TEST_P(WithoutBoard, TheAnalyserWithoutItsCoefficientFilesRefusesStartNamingOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WithoutBoard, ::testing::Values(0), uitest::LayoutName);
+
+// MEROL measuring the record in every layout.
+class MerolOnARecord : public WithoutBoard
+{
+};
+
+// MEROL measures the record to its end: the "End of Record" box stands
+// over the spectrum, clear of the fault distribution's caption and of the
+// 1x reading, which stay readable beside the box, and OK closes it.
+TEST_P(MerolOnARecord, TheEndOfRecordBoxLeavesTheCaptionAndTheReadingInSight)
+{
+    StartWindow();
+    OpenClosingItsSettings(MODUL_MEROL);
+    auto* page = dynamic_cast<ScreenModulMerol*>(dialog_->Page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->Window(), nullptr);
+
+    const std::wstring caption = lang::Merol::PercentDistribution();
+    const k7700::Unit unit = SpeedUnit();
+    const double speed = k7700::convert_value(25.0, &k7700::units::Hz, &unit);
+    const std::wstring typed = std::to_wstring(static_cast<long long>(std::lround(speed)));
+    QRect boxRect, captionBox, readingBox;
+    std::vector<std::wstring> boxes;
+    uitest::DialogScript run;
+    run.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; }, "the speed")
+        .then([typed] {
+            for (wchar_t c : typed)
+                CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+        })
+        .key(VK_RETURN);
+    run.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; },
+             "the record's end")
+        .then([&] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            boxes.push_back(box->MainText().str());
+            RECT r{};
+            box->GetWindowRect(&r);
+            dialog_->ScreenToClient(&r);
+            boxRect = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            for (const gui::DrawnText& t : drawn_.OfWindow(dialog_.get()))
+                if (t.text == caption)
+                    captionBox = t.box;
+                else if (t.text.ends_with(L"mm/s RMS"))
+                    readingBox = t.box;
+            Screenshot("merol_end_of_record");
+        })
+        .key(VK_RETURN);
+    run.start();
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return run.finished(); }));
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    gui::PumpMessages(false);
+
+    ASSERT_EQ(boxes, std::vector<std::wstring>{lang::Error::EndOfRec()});
+    ASSERT_FALSE(boxRect.isEmpty());
+    EXPECT_FALSE(captionBox.isEmpty()) << "the caption is hidden under the box at " << boxRect.x() << ","
+                                       << boxRect.y() << " " << boxRect.width() << "x" << boxRect.height();
+    EXPECT_FALSE(boxRect.intersects(captionBox));
+    EXPECT_FALSE(readingBox.isEmpty()) << "the 1x reading is hidden under the box";
+    EXPECT_FALSE(boxRect.intersects(readingBox));
+    EXPECT_EQ(log_.Count("Start refused"), 0) << log_.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MerolOnARecord, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace
