@@ -6,6 +6,7 @@
 // outside a modal loop is never kept busy by it.
 
 #include "platform/gui/app.h"
+#include "platform/gui/msgloop.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/codepage.h"
 #include "ui/dialogs/msgdlg.h"
@@ -66,9 +67,15 @@ class TimedSteps : public CWnd
         });
     }
     TimedSteps& when(std::function<bool()> ready) { return step(std::move(ready)); }
+    // A key press once nothing is queued (see Quiet).
     TimedSteps& key(UINT vk)
     {
-        return then([vk] { uitest::DialogScript::press(vk); });
+        return step([vk] {
+            if (!Quiet())
+                return false;
+            uitest::DialogScript::press(vk);
+            return true;
+        });
     }
     // The next message box: its main and detail texts into `shown`, then
     // `vk`.
@@ -98,7 +105,7 @@ class TimedSteps : public CWnd
     {
         return step([list, text, wanted] {
             MyListBox* l = list();
-            if (l == nullptr)
+            if (l == nullptr || !Quiet())
                 return false;
             int target = -1;
             std::string all;
@@ -116,6 +123,18 @@ class TimedSteps : public CWnd
             uitest::DialogScript::press(target < l->CurIndex() ? VK_UP : VK_DOWN);
             return false;
         });
+    }
+
+    // Nothing is queued: what the keys pressed before posted (a list's
+    // notification that closes the list and gives the focus back to its
+    // dialog) has run, so the focus is where those keys left it and a list
+    // shows where they moved it. A tick comes between a key and what it
+    // posts when the program is slow; a key pressed then would go to a
+    // list about to close and be lost, and the dialog would wait for it.
+    static bool Quiet()
+    {
+        MSG queued;
+        return !PeekMessage(&queued, nullptr, 0, 0, PM_NOREMOVE);
     }
 
     void start() { SetTimer(1, 15); }
