@@ -454,8 +454,10 @@ void DataProcessor::ComposeChannelStatus()
 bool DataProcessor::FinishReading(uint32_t status)
 {
     // Ending a processor that has no reading running stores an empty one:
-    // no gaps, no speed, no status of the reading before it.
+    // no gaps, no speed, no status of the reading before it, nor the
+    // channel flags of its blocks or of the blocks since.
     if (done_) {
+        acErrors_ = acWarnings_ = dcWarnings_ = 0;
         header_.dcValues[0] = header_.dcValues[1] = 0.0f;
         header_.speed = 0.0;
         header_.status = 0;

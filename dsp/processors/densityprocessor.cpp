@@ -28,13 +28,6 @@ DataProcessorDensity::DataProcessorDensity(const CellSettings& cell) : DataProce
 
 DataProcessorDensity::~DataProcessorDensity() = default;
 
-void DataProcessorDensity::ApplyChannelFlags(const ChannelFlags& flags)
-{
-    DataProcessor::ApplyChannelFlags(flags);
-    if (inner_)
-        inner_->ApplyChannelFlags(flags);
-}
-
 bool DataProcessorDensity::Prepare()
 {
     CellSettings inner = cell_;
@@ -56,8 +49,9 @@ bool DataProcessorDensity::Prepare()
     // A density of a density, or of a type without a processor, is refused.
     if (!inner_ || dynamic_cast<DataProcessorDensity*>(inner_.get()))
         return false;
-    // The inner readings are of the density's channels.
-    inner_->SetChannels(Channels());
+    // The inner processor gets no channel list: the density's own reading
+    // carries its channels' flags, and an inner reading with a status ends
+    // the density reading.
     const double wanted = std::max(cell_.densitySeconds, 0.0) * std::max(cell_.sampleRate, 0.0);
     samplesWanted_ = uint64_t(std::min(wanted, 1e18));
     gate_.Init(cell_.freeRunning, 0, 0);

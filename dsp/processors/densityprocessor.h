@@ -43,8 +43,6 @@ class DataProcessorDensity : public DataProcessor
     // hub inputs given to this one).
     bool Connect(int channel) override { return inner_ && inner_->Connect(channel); }
     void ProcessSample(double x, uint8_t mark) override;
-    // The density's own flags and its inner processor's.
-    void ApplyChannelFlags(const ChannelFlags& flags) override;
     void Poll() override;
     bool IsIdle() const override { return inner_ ? inner_->IsIdle() : false; }
     const DataProcessor* GetMaster() const override { return inner_ ? inner_.get() : this; }

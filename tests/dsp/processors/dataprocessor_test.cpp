@@ -741,14 +741,23 @@ TEST(DataProcessor, EndingAProcessorAlreadyDoneStoresNoSpeedNorStatusOfTheReadin
     cell.defaultSpeed = 25.0;
     RecordingOutput out;
     FinishingSpectrum p(cell);
+    ChannelLists channel; // the module's AC channel 0
+    channel.Add(false, 0);
+    p.SetChannels(channel);
     ASSERT_TRUE(p.Init(&out));
     p.StartReading();
+    ChannelFlags overloaded;
+    overloaded.acOverload[0] = true;
+    p.ApplyChannelFlags(overloaded);
     const std::vector<double> frame(256, 1.0);
     p.ProcessBlock(frame.data(), nullptr, 256);
     p.Enable(false);
     ASSERT_TRUE(p.IsDone());
+    // A block after the reading, while the processor is done.
+    p.ApplyChannelFlags(overloaded);
     const ReadingHeader& ended = out.readings.back().header;
     ASSERT_EQ(ended.status & kStatusDisabled, kStatusDisabled);
+    ASSERT_EQ(channel_bits(ended.status), 0x1u);
     ASSERT_EQ(ended.speed, 25.0);
     ASSERT_EQ(ended.averagesDone, 1);
     const size_t before = out.readings.size();

@@ -2,6 +2,7 @@
 
 #include "dsp/processors/staticprocessors.h"
 #include "model/buffer/densityhistogram.h"
+#include "model/buffer/recordstatus.h"
 #include "tests/dsp/processors/arrayinputs.h"
 #include "tests/dsp/processors/recordingoutput.h"
 
@@ -177,6 +178,42 @@ TEST_F(DensityOfDc, EveryValueIsStoredAndTheTimeEndsTheReading)
     EXPECT_EQ(out_.histogram.negative.at(7), 1u);
     EXPECT_EQ(out_.histogram.positive.at(11), 1u);
     EXPECT_EQ(out_.histogram.Total(), 3u);
+}
+
+// An overloaded block marks the density reading and does not end it: every
+// value of its time is counted, and the complete reading carries the
+// channel's warning bit.
+TEST_F(DensityOfDc, AnOverloadedBlockMarksTheReadingWithoutEndingIt)
+{
+    CellSettings cell;
+    cell.dataType = 34;
+    cell.innerType = 15;
+    cell.sampleRate = 1.0;
+    cell.densitySeconds = 4;
+    DataProcessorDensity p(cell);
+    p.SetInnerFactory(
+        [this](const CellSettings& inner, ProcessorOutput* out) -> std::unique_ptr<DataProcessor> {
+            auto dc = std::make_unique<DataProcessorDc>(inner);
+            dc->SetDcSource(&dc_, &fresh_);
+            return dc->Init(out) ? std::move(dc) : nullptr;
+        });
+    ChannelLists channel; // the module's DC channel 0
+    channel.Add(true, 0);
+    p.SetChannels(channel);
+    ASSERT_TRUE(p.Init(&out_));
+    p.StartReading();
+    ChannelFlags overloaded;
+    overloaded.dcOverload[0] = true;
+    for (const double v : {1.0, 2.0, 4.0, 8.0}) {
+        if (v == 2.0)
+            p.ApplyChannelFlags(overloaded);
+        cycle(p, v);
+    }
+    EXPECT_TRUE(p.IsDone());
+    EXPECT_EQ(out_.histogram.Total(), 4u);
+    ASSERT_FALSE(out_.readings.empty());
+    EXPECT_TRUE(out_.readings.back().complete);
+    EXPECT_EQ(out_.readings.back().header.status & k7700::kStatusChannelBits, 0x1u);
 }
 
 TEST_F(DensityOfDc, ACompletedReadingIsLoggedOnlyWithTheLogOn)
