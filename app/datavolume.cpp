@@ -55,10 +55,7 @@ std::wstring template_dir(const std::wstring& dataDir)
 // taken as they are.
 std::wstring kind_fault(const std::wstring& name, const std::string& bytes)
 {
-    const auto ends_with = [&name](std::wstring_view end) {
-        return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
-    };
-    if (!ends_with(L".json") && !ends_with(L".model"))
+    if (!name.ends_with(L".json") && !name.ends_with(L".model"))
         return {};
     std::string errors;
     Json::Value root;
@@ -88,7 +85,8 @@ std::wstring not_copied_text(const std::wstring& source, const std::wstring& des
 }
 
 // Replaces `destination` with the checked bytes the safe way, keeping the
-// file it replaces as its previous version; 0 or the errno.
+// file it replaces as its previous version; 0 or the errno (EIO when the
+// bytes read back differ: nothing was replaced).
 int put_import(const std::wstring& destination, const std::string& bytes)
 {
     sys::SaveOptions options;
@@ -96,7 +94,7 @@ int put_import(const std::wstring& destination, const std::string& bytes)
         std::string back;
         return sys::read_whole_file(fresh, back) == 0 && back == bytes;
     };
-    return sys::safe_save(destination, bytes, options).error;
+    return sys::safe_save(destination, bytes, options).Errno();
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 // what the PC software or a service technician put on it, run its start-up
 // command files, and tell whether the calibration marker lies on it.
 //
-// Every import from the volume takes one checked path (ImportChecked): the
-// file is read whole within the size limit of files read whole, an empty
+// Every file import from the volume takes one checked path (ImportChecked;
+// the settings files that are merged rather than replaced take its check,
+// CheckImport, alone; a skin folder is copied as a folder): the file is
+// read whole within the size limit of files read whole, an empty
 // one is refused, the whole of it is checked for what its name says (JSON
 // that parses, a sensor library that is one, a bearing database or table
 // whose every entry reads and whose numbers are finite) before it replaces

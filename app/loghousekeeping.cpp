@@ -117,6 +117,8 @@ void ExportLogFiles(const std::wstring& logDir, const std::wstring& target)
     k7700::DirEntries entries;
     k7700::list_files(entries, logDir, L"*");
     for (const sys::WIN32_FIND_DATAW& entry : entries) {
+        if (k7700::is_link_entry(entry))
+            continue;
         const std::wstring name = entry.cFileName;
         k7700::copy_file(nullptr, k7700::join_path(logDir, name), k7700::join_path(target, name), false,
                          nullptr);

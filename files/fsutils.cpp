@@ -289,9 +289,12 @@ void RemoveEmptySubdirectories(const std::wstring& directory)
 
 bool ImportSkinFolder(const std::wstring& discRoot, const std::wstring& skinDir)
 {
+    // The disc is the user's: listed as it is, nothing on it tidied.
     k7700::DirEntries entries;
-    if (discRoot.empty() || k7700::list_subdirs(entries, discRoot, nullptr, L"SKIN*") != k7700::kResultOk ||
-        entries.empty())
+    if (discRoot.empty() || k7700::list_dir(entries, discRoot, L"SKIN*") != k7700::kResultOk)
+        return false;
+    std::erase_if(entries, [](const sys::WIN32_FIND_DATAW& entry) { return !k7700::is_dir_entry(entry); });
+    if (entries.empty())
         return false;
     k7700::sort_dir_entries(entries);
     const std::wstring skin = k7700::join_path(discRoot, entries.front().cFileName);

@@ -337,8 +337,8 @@ void cleanup_safe_copy(const std::wstring& dst);
 // it is. The other three leave links to folders out of their results (a
 // link is no sub-folder) and never delete a link; they delete only what the
 // program marked as unfinished (a folder of dir holding the marker, a file
-// ending in ".err"); list_files leaves sub-folders out without deleting
-// them.
+// ending in ".err"); list_files leaves every other sub-folder out without
+// deleting it.
 int list_dir(DirEntries& entries, const std::wstring& dir, const std::wstring& pattern);
 int list_subdirs(DirEntries& entries, const std::wstring& dir, const wchar_t* requiredName,
                  const std::wstring& pattern);

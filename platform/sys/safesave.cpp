@@ -315,7 +315,7 @@ int keep_as_previous(const std::wstring& path)
     options.keepPrevious = false;
     options.flushFolder = false;
     const SaveResult saved = save_protocol(targetWide + kPreviousSuffix, bytes, options);
-    return saved.Ok() ? 0 : saved.error != 0 ? saved.error : EIO;
+    return saved.Errno();
 }
 
 SaveResult safe_save(const std::wstring& path, const std::string& bytes, const SaveOptions& options)

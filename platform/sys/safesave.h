@@ -16,6 +16,7 @@
 // takes its place, and the fall-back is reported (to the caller and to the
 // installed notice hook).
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,6 +50,8 @@ struct SaveResult {
     SaveStep step = SaveStep::None;
     int error = 0; // errno of the failed call; 0 for a refused check
     bool Ok() const { return step == SaveStep::None; }
+    // 0 when saved, else an errno: EIO for a refused check.
+    int Errno() const { return Ok() ? 0 : error != 0 ? error : EIO; }
 };
 
 struct SaveOptions {

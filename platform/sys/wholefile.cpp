@@ -118,12 +118,12 @@ int replace_whole_file(const std::wstring& path, const std::string& bytes)
 {
     SaveOptions options;
     options.keepPrevious = false;
-    return safe_save(path, bytes, options).error;
+    return safe_save(path, bytes, options).Errno();
 }
 
 int replace_kept_file(const std::wstring& path, const std::string& bytes)
 {
-    return safe_save(path, bytes).error;
+    return safe_save(path, bytes).Errno();
 }
 
 int read_kept_file(const std::wstring& path, std::string& bytes,

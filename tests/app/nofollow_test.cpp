@@ -332,6 +332,7 @@ const std::vector<Row>& rows()
         {"log export onto a disc whose Log is a link",
          [](const Place& at) {
              put(at.work / "run.log", "lines");
+             fs::create_symlink(at.outside / "old.log", at.work / "theirs.log");
              fs::create_directories(at.top / "disc");
              fs::create_directory_symlink(at.outside, at.top / "disc" / "Log");
          },
@@ -339,6 +340,8 @@ const std::vector<Row>& rows()
              ExportLogFiles(W(at.work), W(at.top / "disc" / "Log"));
              EXPECT_FALSE(is_link(at.top / "disc" / "Log"));
              EXPECT_EQ(kr7test::read_bytes(at.top / "disc" / "Log" / "run.log"), "lines");
+             // The link to a file outside is not followed onto the disc.
+             EXPECT_EQ(names_in(at.top / "disc" / "Log"), (std::set<std::string>{"foreign.txt", "run.log"}));
              EXPECT_EQ(names_in(at.target), (std::set<std::string>{"away", "own.dat", "up"}));
          },
          {}},
@@ -347,6 +350,9 @@ const std::vector<Row>& rows()
              put(at.work / "SKIN1" / "back.bmp", "picture");
              fs::create_directory_symlink("..", at.work / "SKIN1" / "up");
              fs::create_directory_symlink(at.outside, at.work / "SKIN0");
+             // A folder of the user's that holds a file of the program's
+             // unfinished-work name: the disc is not the program's to tidy.
+             put(at.work / "SKIN2" / "error.kr7", "the user's");
              put(at.top / "Bmp" / "old.bmp", "the skin before");
          },
          [](const Place& at) {
@@ -355,6 +361,7 @@ const std::vector<Row>& rows()
              EXPECT_EQ(names_in(at.top / "Bmp"), std::set<std::string>{"back.bmp"});
              EXPECT_EQ(fstest::tree_of(at.work / "SKIN1"), skinBefore);
              EXPECT_TRUE(is_link(at.work / "SKIN0"));
+             EXPECT_EQ(kr7test::read_bytes(at.work / "SKIN2" / "error.kr7"), "the user's");
          },
          {}},
     };

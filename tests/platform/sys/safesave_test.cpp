@@ -83,6 +83,8 @@ TEST_F(SafeSave, ARefusedCheckReplacesNothing)
     };
     const sys::SaveResult result = sys::safe_save(target(), "bad new", options);
     EXPECT_EQ(result.step, sys::SaveStep::Verify);
+    // A caller that speaks errno hears of the refusal.
+    EXPECT_EQ(result.Errno(), EIO);
     // The check saw what went to the disc, not the caller's buffer.
     EXPECT_EQ(checked, "bad new");
     EXPECT_EQ(content("sensors.json"), "OK old");
