@@ -459,7 +459,7 @@ void MeasEngineGuiUtils::CloseNotifyWnds()
     }
 }
 
-bool MeasEngineGuiUtils::OnMeasEnd()
+bool MeasEngineGuiUtils::OnMeasEnd(int messageTop)
 {
     if (page_ != nullptr && page_->m_hWnd)
         page_->KillTimer(kPageTimer);

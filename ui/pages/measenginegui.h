@@ -41,8 +41,10 @@ class MeasEngineGuiUtils
     static bool CanStart() { return true; }
     // One update of every window and of the state line.
     void OnTimer();
-    // The end of the measurement; true when a message was shown.
-    bool OnMeasEnd();
+    // The end of the measurement, its messages in boxes at `messageTop`
+    // (main-window client coordinates; 0 centres them); true when a message
+    // was shown.
+    bool OnMeasEnd(int messageTop = 0);
     void ShowNotice(const CString& text);
     bool HasNotifyWnd() const;
     void CloseNotifyWnds();
@@ -58,10 +60,6 @@ class MeasEngineGuiUtils
     // The engine switches an external multiplexer: the end of a record is
     // no news then.
     bool externalMultiplexer = false;
-    // The top of the boxes that tell how the measurement ended, in the main
-    // window's client coordinates, for a page whose middle holds what the
-    // user reads next; 0 centres them on the page.
-    int messageTop = 0;
 
     // For the tests and the pages' screenshots.
     const std::vector<std::unique_ptr<InfoWnd>>& InfoWnds() const { return infoWnds_; }

@@ -167,7 +167,9 @@ void ScreenLauncher::CreateIcons()
         icon->SetCaption(&captions_.back());
         icon->SetBackground(&backgroundBitmap_, &selectedFrame_, &unselectedFrame_);
         int picture = LauncherModulPicture(type);
-        if (!s.ModulePicture(picture, false).Found())
+        // Calibration (10) and Tests (13) of a skin without their pictures
+        // show the analyser's, as before they had their own.
+        if ((type == 10 || type == 13) && !s.ModulePicture(picture, false).Found())
             picture = skin_module_index(L"analyzer");
         icon->SetPictures(s.ModulePicture(picture, true), s.ModulePicture(picture, false));
         icon->Create(nullptr, nullptr, WS_CHILD | WS_CLIPSIBLINGS, RECT{0, 0, 0, 0}, this, type);

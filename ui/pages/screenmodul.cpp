@@ -183,7 +183,7 @@ bool ScreenModul::EndEngine()
     KillTimer(kMeasTimer);
     bool shown = false;
     if (MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance())
-        shown = gui->OnMeasEnd();
+        shown = gui->OnMeasEnd(MeasEndMessageTop());
     MeasEngineGuiUtils::Destroy();
     if (engine_) {
         engine_->Close();

@@ -66,6 +66,10 @@ class ScreenModul : public Screen
     // Resets the trigger state of every module of the instrument.
     virtual void SetupInstrument();
     virtual void ApplyDetectedSpeed(bool /*detected*/) {}
+    // The top of the boxes that tell how a measurement ended, in the main
+    // window's client coordinates, for a page whose middle holds what the
+    // user reads next; 0 centres them on the page.
+    virtual int MeasEndMessageTop() const { return 0; }
 
     void Initialize() override;
     bool IsMeasuring() override { return engine_ != nullptr; }

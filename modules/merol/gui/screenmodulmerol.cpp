@@ -193,11 +193,6 @@ void ScreenModulMerol::StartMeas(bool again)
         OnMeasStopped();
         return;
     }
-    // The boxes that tell how it ended stand over the spectrum: the page's
-    // middle holds the distribution's caption and the 1x reading.
-    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
-    if (const int top = window_->MessageTop(); gui != nullptr && top > 0)
-        gui->messageTop = top;
     item_.measurement.Clear();
     window_->Update();
     RefreshKeys();

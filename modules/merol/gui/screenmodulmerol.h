@@ -45,6 +45,9 @@ class ScreenModulMerol : public SingleWindowPage
     CString SettingsCaption() const override;
     CString ModulTitle() const override;
     int Channel() const override;
+    // Over the spectrum: the page's middle holds the distribution's caption
+    // and the 1x reading.
+    int MeasEndMessageTop() const override { return window_ ? window_->MessageTop() : 0; }
 
   private:
     void CreateMerolWindow();

@@ -103,8 +103,7 @@ int WndMerol::MessageTop() const
     if (!spectrum_->m_hWnd || main == nullptr)
         return 0;
     RECT rect{};
-    spectrum_->GetClientRect(&rect);
-    spectrum_->ClientToScreen(&rect);
+    spectrum_->GetWindowRect(&rect);
     main->ScreenToClient(&rect);
     return rect.top + (rect.bottom - rect.top) / 4;
 }

@@ -445,7 +445,7 @@ void ScreenModulRecorder::UpdateTitle()
         return;
     // An open record without data shows nothing else: the line says what
     // to do with it.
-    const bool empty = record_.IsOpen() && !preview_;
+    const bool empty = record_.IsOpen() && !record_.HasData();
     KeyStrip1().SetText(empty ? CString(lang::Recorder::EmptyRecordHint()) : CString(), 1,
                         CMyStatusBar::kLeft);
 }

@@ -386,8 +386,9 @@ TEST_P(Launcher, ASkinWithoutCalibrationAndTestsPicturesShowsTheAnalysersThere)
     }
     Skin& s = skin();
     s.Load(sys::utf8_to_wide((dir.path() / "none").string()), sys::utf8_to_wide(dir.path().string()));
-    Open({MODUL_ANALYZER, MODUL_CALIB, MODUL_TESTS, MODUL_ROUTE});
-    Focus(3);
+    // The focus on a fifth icon, so that the four compared are drawn alike.
+    Open({MODUL_ANALYZER, MODUL_CALIB, MODUL_TESTS, MODUL_ROUTE, MODUL_BALANCER});
+    Focus(4);
     gui::PumpMessages(false);
     const QImage image = gui::compose_window_image(dialog.get());
     const auto picture = [&](size_t i) {
