@@ -319,6 +319,8 @@ class Screen : public CWnd
     // with "overload" while the output clips. In words: no installed font
     // holds a speaker symbol, which would show as an empty box.
     static CString VolumeText();
+    // The volume alone (0 to 150), or "overload" while the output clips.
+    static CString VolumeValueText();
     // After the global settings changed: channels, colours, texts, the
     // page's refreshes and the display turn-off time.
     void ApplySettingsChange();

@@ -291,15 +291,19 @@ void Screen::VolumeStepDown()
     volume.SetVolume(volume.GetVolume() - 1);
 }
 
-CString Screen::VolumeText()
+CString Screen::VolumeValueText()
 {
     AudioVolume& volume = AudioVolume::Instance();
-    CString text;
     if (volume.IsClipped())
-        text.Format(L"%s %s", lang::Stethoscope::Volume().c_str(), lang::Error::Overload().c_str());
-    else
-        text.Format(L"%s %d", lang::Stethoscope::Volume().c_str(), static_cast<int>(volume.GetVolume() + 50));
+        return CString(lang::Error::Overload());
+    CString text;
+    text.Format(L"%d", static_cast<int>(volume.GetVolume() + 50));
     return text;
+}
+
+CString Screen::VolumeText()
+{
+    return CString(lang::Stethoscope::Volume()) + L" " + VolumeValueText();
 }
 
 // ---- settings -------------------------------------------------------------------

@@ -141,7 +141,8 @@ bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, st
         MainLog.Log(0, L"Start refused: a measurement is still running");
         return false;
     }
-    // A measurement whose detection run wrote "Starting meas" ends here.
+    // A refusal is logged; a start already logged as "Starting meas" (only
+    // the engine's own start comes after it) also ends with "Meas stopped".
     const auto refused = [this, &errors] {
         LogStartRefused(CString(), errors);
         LogMeasStopped();

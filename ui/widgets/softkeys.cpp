@@ -123,12 +123,10 @@ void show_caption(int pair)
     if (!c.IsEmpty() && font != nullptr) {
         RECT r;
         l.GetClientRect(&r);
-        CClientDC dc(&l);
-        CFont* old = dc.SelectObject(font);
-        const int wide = dc.GetTextExtent(c.str()).cx;
-        dc.SelectObject(old);
-        if (wide > r.right - r.left)
+        if (MeasureText(font, c).cx > r.right - r.left) {
+            CClientDC dc(&l);
             font = theme().normalFonts.FindFitting(&dc, r.right - r.left, r.bottom - r.top, c);
+        }
     }
     if (font != nullptr)
         l.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font->GetSafeHandle()), TRUE);

@@ -13,23 +13,6 @@
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/softkeys.h"
 
-namespace
-{
-
-// The volume as the user counts it (0 to 150), or "overload" while the
-// last played block clipped.
-CString volume_label_text()
-{
-    AudioVolume& volume = AudioVolume::Instance();
-    if (volume.IsClipped())
-        return CString(lang::Error::Overload());
-    CString text;
-    text.Format(L"%d", static_cast<int>(volume.GetVolume() + 50));
-    return text;
-}
-
-} // namespace
-
 ListeningPage::ListeningPage() = default;
 
 ListeningPage::~ListeningPage()
@@ -194,7 +177,7 @@ void ListeningPage::ListenerTick()
         preview->Update();
     // A preview showing all keeps the side labels of its own keys.
     if (!SoftKeyPanelActive() && !IsPreviewShowingAll()) {
-        volumeText_ = volume_label_text();
+        volumeText_ = VolumeValueText();
         ShowBtnLabelPairA(lang::Stethoscope::Volume().c_str(), volumeText_.GetString());
     }
     if (MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance()) {
@@ -238,7 +221,7 @@ void ListeningPage::SetVolumeKeysOld(KeyLegend& legend)
     legend.SetKeyText(KeyLegend::kUpKey, nullptr,
                       CString(SpeakersMuted() ? lang::Stethoscope::Unmute() : lang::Stethoscope::Mute()), 1,
                       0);
-    volumeText_ = volume_label_text();
+    volumeText_ = VolumeValueText();
     ShowBtnLabelPairA(lang::Stethoscope::Volume().c_str(), volumeText_.GetString());
     ShowBtnLabelB(L"");
 }
