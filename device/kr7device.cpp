@@ -847,10 +847,7 @@ void KR7Device::SetHeadError()
     }
     // The source would meet the same block at every start: the loop ends
     // here, with the place named to the user.
-    MainLog.LogFormat(0, L"%s: %s", Name().c_str(), damage.c_str());
-    status_->SetError(InstrumentStatus::ERROR_BLOCK_HEADER, true, damage);
-    restartAfterFailure_ = false;
-    storedDataDamaged_ = true;
+    StopOnStoredFault(InstrumentStatus::ERROR_BLOCK_HEADER, damage);
 }
 
 void KR7Device::NoteReadFailure()
@@ -858,8 +855,13 @@ void KR7Device::NoteReadFailure()
     std::wstring failure;
     if (!source_->DescribeReadFailure(failure))
         return;
-    MainLog.LogFormat(0, L"%s: %s", Name().c_str(), failure.c_str());
-    status_->SetError(InstrumentStatus::ERROR_READ, true, failure);
+    StopOnStoredFault(InstrumentStatus::ERROR_READ, failure);
+}
+
+void KR7Device::StopOnStoredFault(int32_t code, const std::wstring& text)
+{
+    MainLog.LogFormat(0, L"%s: %s", Name().c_str(), text.c_str());
+    status_->SetError(code, true, text);
     restartAfterFailure_ = false;
     storedDataDamaged_ = true;
 }

@@ -246,6 +246,9 @@ class KR7Device
     // good (the data are not at their end; playing them again would fail
     // at the same place).
     void NoteReadFailure();
+    // A fault of the stored data the source would meet again at every
+    // start: logged, shown with `text`, and the run not started again.
+    void StopOnStoredFault(int32_t code, const std::wstring& text);
     void ApplyInitWindow(uint64_t& windowed, uint64_t total);
     // What became of the block the handler just completed.
     enum BlockResult { BLOCK_FULL, BLOCK_PART, BLOCK_BAD_HEAD, BLOCK_ICP_STOP };
