@@ -23,7 +23,6 @@
 
 #include "dsp/filterbank.h"
 #include "dsp/octavebank.h"
-#include "dsp/processors/dataprocessor.h"
 #include "dsp/processors/signalinputs.h"
 #include "dsp/spectralfrontend.h"
 #include "dsp/triggerconnector.h"

@@ -260,16 +260,6 @@ inline constexpr uint32_t kStatusNoTrigger = 0x80;
 inline constexpr uint32_t kChannelErrorBits[4] = {0x4, 0x8, 0x20, 0x4000000};
 inline constexpr uint32_t kChannelWarningBits[4] = {0x1, 0x2, 0x10, 0x2000000};
 
-// What the board said of a module's inputs in the current block, by the
-// module's local channel: an ICP (sensor supply) fault and an overload of
-// each AC input, an overload of each DC input.
-struct ChannelFlags {
-    static constexpr int kChannels = 4;
-    bool icpError[kChannels] = {};
-    bool acOverload[kChannels] = {};
-    bool dcOverload[kChannels] = {};
-};
-
 // The module's local channels a processor reads, in the order of its cell's
 // lists: a channel's index in its list picks its bits in the status word
 // (kChannelErrorBits, kChannelWarningBits). -1 stands for a channel the
@@ -289,6 +279,7 @@ struct ChannelLists {
 class DataProcessor;
 class DataProcessorDependent;
 class SignalInputs;
+struct ChannelFlags;
 
 // The module a processor runs on, as a processor that computes from other
 // processors' readings sees it: the processor of a cell on the same module,

@@ -15,7 +15,16 @@ namespace SignalAnalysis
 
 class OctaveFilterBank;
 struct OctaveBankSettings;
-struct ChannelFlags;
+
+// What the board said of a module's inputs in the current block, by the
+// module's local channel: an ICP (sensor supply) fault and an overload of
+// each AC input, an overload of each DC input.
+struct ChannelFlags {
+    static constexpr int kChannels = 4;
+    bool icpError[kChannels] = {};
+    bool acOverload[kChannels] = {};
+    bool dcOverload[kChannels] = {};
+};
 
 class SignalInputs
 {
