@@ -108,12 +108,15 @@ std::wstring ImportReadCause(int err)
     return {};
 }
 
-std::wstring ImportRefusedText(const std::wstring& source, const std::wstring& cause)
+std::wstring ImportRefusedText(const std::wstring& source, const std::wstring& cause, bool onDisc)
 {
-    return sys::wformat(L"%s was not imported: %s. It stays on KR7_DISC.", source.c_str(), cause.c_str());
+    return sys::wformat(onDisc ? L"%s was not imported: %s. It stays on KR7_DISC."
+                               : L"%s was not imported: %s.",
+                        source.c_str(), cause.c_str());
 }
 
-std::wstring CheckImport(const std::wstring& source, const ImportCheck& check, std::string& stored)
+std::wstring CheckImport(const std::wstring& source, const ImportCheck& check, std::string& stored,
+                         bool onDisc)
 {
     std::string bytes;
     std::wstring cause = ImportReadCause(sys::read_whole_file(source, bytes));
@@ -123,7 +126,7 @@ std::wstring CheckImport(const std::wstring& source, const ImportCheck& check, s
         cause = check(bytes, stored);
     if (cause.empty())
         return {};
-    const std::wstring words = ImportRefusedText(source, cause);
+    const std::wstring words = ImportRefusedText(source, cause, onDisc);
     MainLog.Log(0, words);
     return words;
 }

@@ -31,8 +31,9 @@ std::wstring ImportReadCause(int err);
 inline constexpr const wchar_t* kNotOfItsKind = L"damaged or not of its kind";
 // Why an import refuses a file of no bytes (a copy cut short leaves one).
 inline constexpr const wchar_t* kEmptyImport = L"empty";
-// The words of the box and the log line of a refused import.
-std::wstring ImportRefusedText(const std::wstring& source, const std::wstring& cause);
+// The words of the box and the log line of a refused import; a file of the
+// data disc is said to stay there.
+std::wstring ImportRefusedText(const std::wstring& source, const std::wstring& cause, bool onDisc = true);
 
 // What an import makes of the whole bytes of a file: empty when it takes
 // them, with `stored` set to what replaces the instrument's file (the
@@ -48,8 +49,10 @@ struct ImportOutcome {
 // The checks of every import from the volume: `source` is read whole
 // (refused beyond the size limit, unreadable, or empty) and handed to
 // `check`. Empty with `stored` set when it is taken; else the words of its
-// refusal, which are logged.
-std::wstring CheckImport(const std::wstring& source, const ImportCheck& check, std::string& stored);
+// refusal, which are logged. A file merged from elsewhere than the disc
+// (the program folder's "hw.ini") is not `onDisc`.
+std::wstring CheckImport(const std::wstring& source, const ImportCheck& check, std::string& stored,
+                         bool onDisc = true);
 
 // The one checked path of every import from the volume that replaces a
 // file: CheckImport, then what it gives replaces `destination` the safe way

@@ -502,7 +502,7 @@ namespace
 // and a settings text written whole
 // (stray lines, which the reader passes over, let through).
 // A refused one stays where it is; the log and `refused` say why.
-bool importable_settings(const std::wstring& path, std::vector<std::wstring>& refused)
+bool importable_settings(const std::wstring& path, std::vector<std::wstring>& refused, bool onDisc = true)
 {
     std::string stored;
     const std::wstring words = CheckImport(
@@ -510,7 +510,7 @@ bool importable_settings(const std::wstring& path, std::vector<std::wstring>& re
         [](const std::string& bytes, std::string&) {
             return Tools::config_bytes_whole(bytes, true) ? std::wstring() : std::wstring(kNotOfItsKind);
         },
-        stored);
+        stored, onDisc);
     if (words.empty())
         return true;
     refused.push_back(words);
@@ -569,7 +569,7 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
         std::error_code ec;
         const bool emptyHere = &path == &merged[1] && is_file(path) &&
                                std::filesystem::file_size(sys::wide_to_utf8(path), ec) == 0 && !ec;
-        if (!is_file(path) || emptyHere || !importable_settings(path, refusedImports_))
+        if (!is_file(path) || emptyHere || !importable_settings(path, refusedImports_, &path == &merged[0]))
             continue;
         MainLog.LogFormat(-1, L"Loading %s", path.c_str());
         Import(path);

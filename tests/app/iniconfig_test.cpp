@@ -506,6 +506,13 @@ TEST_F(IniConfigTest, StartUpRefusesADamagedOrOversizedSettingsFileOfTheDisc)
     store.ImportAtStartUp(L"", program.path().wstring());
     EXPECT_TRUE(store.TakeRefusedImports().empty());
     EXPECT_EQ(r.globals.language, L"DEU");
+    // A damaged one is refused where it is, not said to be on the disc.
+    kr7test::write_bytes(program / "hw.ini", std::string("\0\xff\x01garbage\0", 11));
+    store.ImportAtStartUp(L"", program.path().wstring());
+    EXPECT_EQ(store.TakeRefusedImports(),
+              std::vector<std::wstring>{(program / "hw.ini").wstring() + L" was not imported: " +
+                                        L"damaged or not of its kind."});
+    EXPECT_EQ(r.globals.language, L"DEU");
 }
 
 TEST_F(IniConfigTest, ADiscFolderThatIsTheSettingsFolderKeepsTheSettings)
