@@ -16,6 +16,7 @@
 #include "dsp/processors/timeprocessor.h"
 #include "dsp/processors/vfdbearingprocessors.h"
 #include "dsp/processors/zoomprocessor.h"
+#include "model/buffer/recordstatus.h"
 #include "recordingoutput.h"
 
 #include <gtest/gtest.h>
@@ -541,10 +542,7 @@ CellSettings two_sample_time_cell()
 
 uint32_t channel_bits(uint32_t status)
 {
-    uint32_t all = 0;
-    for (int i = 0; i < 4; ++i)
-        all |= kChannelErrorBits[i] | kChannelWarningBits[i];
-    return status & all;
+    return status & k7700::kStatusChannelBits;
 }
 
 // The module's local channels of a cell that reads all four in an order of
