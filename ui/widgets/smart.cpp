@@ -431,15 +431,16 @@ template <typename T> bool ValueEntryComparator<T>::Read(const ValueEntry<T>* en
         if (text.IsEmpty())
             return false;
         out = k7700::text_to_double(text.str());
+        if (!std::isfinite(out))
+            return false;
+        const k7700::Unit target = owner_ != nullptr ? owner_->GetUnit() : k7700::Unit();
+        if (!(target == k7700::Unit())) {
+            const k7700::Unit source = entry->GetUnit();
+            out = k7700::convert_value(out, &source, &target);
+        }
     } catch (...) {
+        // Not a number, or in a unit that does not convert: no value.
         return false;
-    }
-    if (!std::isfinite(out))
-        return false;
-    const k7700::Unit target = owner_ != nullptr ? owner_->GetUnit() : k7700::Unit();
-    if (!(target == k7700::Unit())) {
-        const k7700::Unit source = entry->GetUnit();
-        out = k7700::convert_value(out, &source, &target);
     }
     return true;
 }
@@ -457,18 +458,32 @@ template <typename T> void ValueEntryComparator<T>::Check(T value)
         CheckAgainst(limit, value);
 }
 
+// A missing first value counts as 0; with the second missing too nothing
+// is compared.
 template <typename T> void ValueEntryComparatorAdd<T>::Check(T value)
 {
     double a = 0.0, b = 0.0;
-    if (this->Read(this->other_, a) && this->Read(second_, b))
-        this->CheckAgainst(a + b, value);
+    const bool hasFirst = this->Read(this->other_, a);
+    if (!hasFirst)
+        a = 0.0;
+    if (!this->Read(second_, b)) {
+        if (!hasFirst)
+            return;
+        b = 0.0;
+    }
+    this->CheckAgainst(a + b, value);
 }
 
+// Without the first value nothing is compared; without the second the
+// first alone is the limit.
 template <typename T> void ValueEntryComparatorSub<T>::Check(T value)
 {
     double a = 0.0, b = 0.0;
-    if (this->Read(this->other_, a) && this->Read(this->second_, b))
-        this->CheckAgainst(a - b, value);
+    if (!this->Read(this->other_, a))
+        return;
+    if (!this->Read(this->second_, b))
+        b = 0.0;
+    this->CheckAgainst(a - b, value);
 }
 
 } // namespace smart

@@ -341,7 +341,10 @@ template <typename T> class ValueEntry
 
 // Checks a value against a limit read from other value entries: the other
 // entry's number (its sum, or its difference, for the two-entry kinds) in
-// the owner's unit. A caption that is not a number lets the value pass.
+// the owner's unit. A caption that is not a number has no value: without
+// the other entry's value the value passes; the two-entry kinds take the
+// first entry alone when the second has none, and the sum takes the second
+// alone when the first has none.
 template <typename T> class ValueEntryComparator : public ValueChecker<T>
 {
   public:

@@ -314,6 +314,52 @@ TEST_F(SmartTest, AValueFollowsItsUnitAndLimitsComeFromOtherEntries)
     // A limit entry that shows no number lets every value pass.
     lower.ShowValue(k7700::undef_value(), k7700::Unit());
     EXPECT_NO_THROW(above.Check(1.0));
+
+    // One of two limit entries empty: the sum takes the other one alone, the
+    // difference its first entry alone and nothing without its first.
+    smart::ValueEntry<double> empty;
+    make(empty, m);
+    const struct {
+        const char* name;
+        const smart::ValueEntry<double>* first;
+        const smart::ValueEntry<double>* second;
+        bool sum;
+        double value;
+        bool passes;
+    } missing[] = {
+        {"3 m + nothing, below", &upper, &empty, true, 2900.0, true},
+        {"3 m + nothing, below", &upper, &empty, true, 3000.0, false},
+        {"nothing + 3 m, below", &empty, &upper, true, 3000.0, false},
+        {"nothing + nothing", &empty, &empty, true, 1e9, true},
+        {"3 m - nothing, below", &upper, &empty, false, 3000.0, false},
+        {"3 m - nothing, below", &upper, &empty, false, 2900.0, true},
+        {"nothing - 3 m", &empty, &upper, false, 1e9, true},
+    };
+    for (const auto& c : missing) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.value);
+        std::unique_ptr<ValueChecker<double>> checker;
+        auto inner = std::make_unique<ValueCheckerHighLimitExcl<double>>(0.0, CString());
+        if (c.sum)
+            checker = std::make_unique<smart::ValueEntryComparatorAdd<double>>(c.first, c.second, &owner,
+                                                                               std::move(inner));
+        else
+            checker = std::make_unique<smart::ValueEntryComparatorSub<double>>(c.first, c.second, &owner,
+                                                                               std::move(inner));
+        bool passed = true;
+        try {
+            checker->Check(c.value);
+        } catch (const ValueCheckerException&) {
+            passed = false;
+        }
+        EXPECT_EQ(passed, c.passes);
+    }
+    // A limit in a unit that does not convert is no limit, not an error.
+    smart::ValueEntry<double> volts;
+    make(volts, k7700::units::V);
+    volts.ShowValue(1.0, k7700::Unit());
+    smart::ValueEntryComparator<double> foreign(
+        &volts, &owner, std::make_unique<ValueCheckerLowLimitExcl<double>>(0.0, CString()));
+    EXPECT_NO_THROW(foreign.Check(0.5));
 }
 
 TEST_F(SmartTest, CaptionFontsShrinkUntilTheCaptionFits)
