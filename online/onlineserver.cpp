@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/base/stamptext.h"
 #include "core/log/logger.h"
 #include "online/onlinepacket.h"
 #include "online/onlinequeue.h"
@@ -32,6 +33,12 @@ uint64_t LocalNow()
     sys::FILETIME local;
     sys::FileTimeToLocalFileTime(sys::clock().now_utc(), local);
     return sys::filetime_to_u64(local);
+}
+
+// A stop time as the log shows it: a local date and time.
+std::string StopText(uint64_t stop)
+{
+    return FileTimeToTextA(sys::u64_to_filetime(stop));
 }
 
 std::wstring SystemText(const std::error_code& ec)
@@ -344,8 +351,8 @@ class Connection : public std::enable_shared_from_this<Connection>
             break;
         case CMD_BUTTON: {
             const uint64_t stop = StopTime(GetU32(request_, kOffP3), LocalNow());
-            MainLog.LogFormat(0, L"OnlineServer (%hs): received CMD_BUTTON (%u) stop: %llu", Port(), p1,
-                              static_cast<unsigned long long>(stop));
+            MainLog.LogFormat(0, L"OnlineServer (%hs): received CMD_BUTTON (%u) stop: %hs", Port(), p1,
+                              StopText(stop).c_str());
             listener.Button(p1, ids_, stop);
             break;
         }
@@ -354,12 +361,17 @@ class Connection : public std::enable_shared_from_this<Connection>
             PutU32(answer_, kOffValue, 0);
             PutU32(answer_, kOffCrc, 0);
             PutU32(answer_, kOffFlag, 0);
+            MainLog.LogFormat(1, L"OnlineServer (%hs): answer log size = %dB", Port(), 0);
             break;
         case CMD_SIZE: {
             MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_SIZE", Port());
             const uint64_t size = server_.queue != nullptr ? server_.queue->TotalSize() : 0;
             PutU32(answer_, kOffValue, static_cast<uint32_t>(size));
             PutU32(answer_, kOffCrc, static_cast<uint32_t>(size >> 32));
+            // The whole count: its high half alone would read 0 for every
+            // queue below 4 GiB.
+            MainLog.LogFormat(1, L"OnlineServer (%hs): answer size = %lluB %hs", Port(),
+                              static_cast<unsigned long long>(size), DumpHeader(answer_).c_str());
             break;
         }
         case CMD_ACTUAL: {
@@ -376,17 +388,21 @@ class Connection : public std::enable_shared_from_this<Connection>
         case CMD_BUTTON_GET:
             MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_BUTTON_GET", Port());
             PutU32(answer_, kOffValue, listener.GetButton());
+            MainLog.LogFormat(1, L"OnlineServer (%hs): answer %d", Port(),
+                              static_cast<int>(GetU32(answer_, kOffValue)));
             break;
         case CMD_ALL_READINGS: {
             const uint64_t stop = StopTime(GetU32(request_, kOffP3), LocalNow());
-            MainLog.LogFormat(0, L"OnlineServer (%hs): received CMD_ALL_READINGS (%u) stop %llu", Port(), p1,
-                              static_cast<unsigned long long>(stop));
+            MainLog.LogFormat(0, L"OnlineServer (%hs): received CMD_ALL_READINGS (%u) stop %hs", Port(), p1,
+                              StopText(stop).c_str());
             listener.AllReadings(p1 != 0, ids_, stop);
             break;
         }
         case CMD_ALL_READINGS_GET:
             MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_ALL_READINGS_GET", Port());
             PutU32(answer_, kOffValue, listener.IsAllReadings() ? 1 : 0);
+            MainLog.LogFormat(1, L"OnlineServer (%hs): answer %d", Port(),
+                              static_cast<int>(GetU32(answer_, kOffValue)));
             break;
         case CMD_ONE_READING:
             MainLog.LogFormat(0, L"OnlineServer (%hs): received CMD_ONE_READING (%u)", Port(), p1);
@@ -525,6 +541,7 @@ void OnlineServer::Impl::Remove(Connection* c)
 {
     for (auto it = clients.begin(); it != clients.end(); ++it) {
         if (it->get() == c) {
+            MainLog.LogFormat(0, L"OnlineServer (%hs): client destroying", port.c_str());
             clients.erase(it);
             MainLog.LogFormat(0, L"OnlineServer (%hs): client destroyed", port.c_str());
             return;

@@ -10,10 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/stamptext.h"
 #include "online/onlinepacket.h"
 #include "online/onlinequeue.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
 #include "tests/support/onlineclient.h"
 #include "tests/support/onlineload.h"
 
@@ -124,6 +126,7 @@ class OnlineServerTest : public ::testing::Test
 
 TEST_F(OnlineServerTest, QueriesAndBlocksAreAnsweredWithTheirFieldsAndConsecutiveCounters)
 {
+    MainLogCapture log;
     auto server = Start();
     queue_->Push(Record(1, 300));
     OnlineClient client(server->Port());
@@ -144,6 +147,11 @@ TEST_F(OnlineServerTest, QueriesAndBlocksAreAnsweredWithTheirFieldsAndConsecutiv
     EXPECT_EQ(a.Value(), 5u);
     ASSERT_TRUE(client.Request(a, CMD_ALL_READINGS_GET));
     EXPECT_EQ(a.Value(), 1u);
+    // The answers of the queries are logged with what they answered.
+    EXPECT_EQ(log.Count("): answer log size = 0B"), 1);
+    EXPECT_EQ(log.Count("): answer size = 300B "), 1);
+    EXPECT_EQ(log.Count("): answer 5"), 1);
+    EXPECT_EQ(log.Count("): answer 1"), 1);
 
     struct Block {
         uint8_t command;
@@ -173,6 +181,7 @@ TEST_F(OnlineServerTest, QueriesAndBlocksAreAnsweredWithTheirFieldsAndConsecutiv
 
 TEST_F(OnlineServerTest, CellCommandsReadTheirIdListsAndStopTimes)
 {
+    MainLogCapture log;
     auto server = Start();
     OnlineClient client(server->Port());
     OnlineAnswer a;
@@ -203,6 +212,9 @@ TEST_F(OnlineServerTest, CellCommandsReadTheirIdListsAndStopTimes)
     EXPECT_TRUE(calls[3].ids.empty()) << "P2 = 0: all cells";
     EXPECT_EQ(calls[4].name, "onebutton");
     EXPECT_EQ(calls[4].ids, (std::vector<uint32_t>{1, 2, 3}));
+    // The log names the stop time as a local date and time.
+    const std::string stop = FileTimeToTextA(sys::u64_to_filetime(now + 100'000'000u));
+    EXPECT_EQ(log.Count("received CMD_ALL_READINGS (1) stop " + stop), 1) << stop;
 }
 
 TEST_F(OnlineServerTest, ASpeedIsHandedOnOnlyWhenItIsAFiniteFrequencyInRange)
