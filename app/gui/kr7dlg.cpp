@@ -6,6 +6,7 @@
 #include "app/disccheck.h"
 #include "app/gui/batterygauge.h"
 #include "app/gui/datadiscwindows.h"
+#include "app/gui/pcindicator.h"
 #include "app/iniconfig.h"
 #include "app/languagefiles.h"
 #include "app/startup.h"
@@ -603,11 +604,14 @@ void CKR7Dlg::CreateIndicators()
     powerKnown_ = true;
     SetTimer(kTimerPowerPoll, host_.powerPollMs);
 
-    // The PC-connection mark, left of the gauge, shown while a PC holds the
-    // instrument over USB.
-    pcIndicator_ = std::make_unique<CWnd>();
-    const RECT pc{gauge.left - 24, gauge.bottom - 18, gauge.left - 2, gauge.bottom};
-    pcIndicator_->Create(nullptr, L"PC", WS_CHILD, pc, this, static_cast<UINT>(-1));
+    // The PC-connection mark, the picture "computer" right beside the gauge
+    // and bottom-aligned with it, shown while a PC holds the instrument over
+    // USB.
+    pcIndicator_ = std::make_unique<PcIndicator>();
+    pcIndicator_->Load(k7700::app_paths().bmp_dir);
+    const SIZE mark = pcIndicator_->Size();
+    const RECT pc{gauge.left - mark.cx, gauge.bottom - mark.cy, gauge.left, gauge.bottom};
+    pcIndicator_->CreateStyled(this, WS_CHILD | WS_CLIPSIBLINGS, pc, static_cast<UINT>(-1));
 }
 
 void CKR7Dlg::ApplyTouchSetting()
@@ -962,8 +966,10 @@ void CKR7Dlg::OnUsbKeyUp(int code)
     }
     if (code == 8) {
         usbConnected_ = true;
-        if (pcIndicator_ && pcIndicator_->m_hWnd)
+        if (pcIndicator_ && pcIndicator_->m_hWnd) {
             pcIndicator_->ShowWindow(SW_SHOW);
+            pcIndicator_->Redraw();
+        }
         MainLog.Log(-1, L"USB Manager: usb connected");
         if (usb_)
             usb_->ConfirmIfExpected(4);

@@ -28,6 +28,7 @@
 
 class BatteryChecker;
 class BatteryGauge;
+class PcIndicator;
 class CNotifyWnd;
 class Screen;
 class UsbCommandPort;
@@ -160,6 +161,8 @@ class CKR7Dlg : public CWnd
     BOOL PreTranslateMessage(MSG* msg) override;
     void LogFunctionKey();
     bool IsUsbConnected() const { return usbConnected_; }
+    // The PC-connection mark beside the battery gauge.
+    PcIndicator* ConnectionMark() const { return pcIndicator_.get(); }
 
     void OnTimer(UINT_PTR id) override;
 
@@ -189,7 +192,7 @@ class CKR7Dlg : public CWnd
     std::unique_ptr<Screen> launcher_;
     std::unique_ptr<Screen> page_;
     const std::wstring* modulName_ = nullptr;
-    std::unique_ptr<CWnd> pcIndicator_;
+    std::unique_ptr<PcIndicator> pcIndicator_;
     std::unique_ptr<CWnd> mouseTrap_;
     std::unique_ptr<BatteryGauge> gauge_;
     std::unique_ptr<BatteryChecker> battery_;

@@ -9,6 +9,7 @@
 // launcher and of every page it opened.
 
 #include "app/gui/kr7dlg.h"
+#include "app/gui/pcindicator.h"
 
 #include "app/boarddriver.h"
 #include "app/gui/modulpages.h"
@@ -826,10 +827,21 @@ TEST_P(InstrumentWindow, TheUsbManagersKeysReachNoPage)
     EXPECT_EQ(log_.Count("USB Manager: received keydown F13 (code = 1)"), 1);
     EXPECT_EQ(log_.Count("USB Manager: received keyup F13 (code = 1)"), 1);
     EXPECT_TRUE(dialog.IsShutdownArmed()); // no key of the user
-    press(VK_F13 + 7);                     // F20: connected to a PC
+    // The PC mark beside the battery gauge: the shipped picture (read here
+    // from the source tree's pictures), hidden until a PC is connected.
+    PcIndicator* mark = dialog.ConnectionMark();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->Load(
+        fstest::W(fs::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp").lexically_normal())));
+    EXPECT_TRUE(mark->HasPicture());
+    EXPECT_FALSE(mark->IsWindowVisible());
+    press(VK_F13 + 7); // F20: connected to a PC
     EXPECT_TRUE(dialog.IsUsbConnected());
     EXPECT_EQ(log_.Count("USB Manager: usb connected"), 1);
+    EXPECT_TRUE(mark->IsWindowVisible());
+    screenshot("pc_connected");
     press(VK_F13 + 8); // F21: disconnected
+    EXPECT_FALSE(mark->IsWindowVisible());
     EXPECT_FALSE(dialog.IsUsbConnected());
     EXPECT_EQ(log_.Count("USB Manager: usb disconnected"), 1);
     EXPECT_EQ(dialog.Launcher(), dialog.Shown());
