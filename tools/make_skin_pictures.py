@@ -412,6 +412,11 @@ def main():
         write("keys/Arrow_%s.svg" % code, svg(40, 40, triangle(20, 20, 14, direction, ACCENT)))
     for name, body in FAULT_ICONS.items():
         write("%s.svg" % name, svg(64, 64, body))
+    # The PC-connection mark beside the battery gauge, drawn in the gauge's
+    # ink by the program.
+    write("computer.svg", svg(64, 48, '<rect x="6" y="3" width="52" height="30" fill="none" stroke="white" '
+                                      'stroke-width="4"/><rect x="28" y="33" width="8" height="7" fill="white"/>'
+                                      '<rect x="14" y="40" width="36" height="5" fill="white"/>'))
     write("stethoscope/stethoscope.svg", dial_face())
     # Calculator pictures (the layers load them where no bitmap of the same
     # name is).
