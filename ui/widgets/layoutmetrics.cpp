@@ -302,8 +302,15 @@ bool LayoutMetrics::LoadSettings(const std::wstring& path)
     const bool loaded = file.Load(path);
     for (int i = 0; i < SettingCount; ++i)
         settings[i] = file.Get(L"globals", kSettingKeys[i]).value_or(L"");
-    SetLayoutType(IniReadInt(file, L"globals", L"facelift", 0),
-                  IniReadBool(file, L"globals", L"use right buttons", false));
+    // Without a layout mode of its own the instrument's screen of 1280 x 800
+    // pixels chooses the first instrument layout, any other screen the
+    // desktop one.
+    int facelift = IniReadInt(file, L"globals", L"facelift", -1);
+    if (facelift == -1)
+        facelift = GetSystemMetrics(SM_CXVIRTUALSCREEN) == 1280 && GetSystemMetrics(SM_CYVIRTUALSCREEN) == 800
+                       ? 1
+                       : 0;
+    SetLayoutType(facelift, IniReadBool(file, L"globals", L"use right buttons", false));
     return loaded;
 }
 

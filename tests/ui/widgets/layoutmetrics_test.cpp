@@ -141,6 +141,36 @@ TEST(LayoutMetrics, SettingsFileRoundTripLeavesOutThePreviewHeight)
     EXPECT_EQ(saved.KeyNames(L"globals").size(), 18u);             // the three read ones and fifteen texts
 }
 
+// Without a layout mode in the file (or without the file) the screen
+// chooses: the instrument's 1280 x 800 pixels the first instrument layout.
+// The window tests' screen is that size; a mode in the file is used as it
+// is, -1 too counting as none.
+TEST(LayoutMetrics, WithoutALayoutModeTheInstrumentsScreenChoosesTheFirstInstrumentLayout)
+{
+    if (GetSystemMetrics(SM_CXVIRTUALSCREEN) != 1280 || GetSystemMetrics(SM_CYVIRTUALSCREEN) != 800)
+        GTEST_SKIP() << "needs the window tests' screen of 1280 x 800";
+    kr7test::TempDir dir;
+    const std::wstring path = (dir / "layout.cfg").wstring();
+    const struct {
+        const wchar_t* facelift; // null: no key
+        int layout;
+    } cases[] = {{nullptr, 1}, {L"-1", 1}, {L"0", 0}, {L"2", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.facelift ? CString(c.facelift).str() : std::wstring(L"none"));
+        sys::ProfileFile f;
+        f.Set(L"globals", L"use right buttons", L"0");
+        if (c.facelift)
+            f.Set(L"globals", L"facelift", c.facelift);
+        ASSERT_TRUE(f.Save(path));
+        LayoutMetrics lm;
+        lm.LoadSettings(path);
+        EXPECT_EQ(lm.layoutType, c.layout);
+    }
+    LayoutMetrics missing;
+    EXPECT_FALSE(missing.LoadSettings((dir / "none.cfg").wstring()));
+    EXPECT_EQ(missing.layoutType, 1);
+}
+
 } // namespace
 
 namespace
