@@ -1604,7 +1604,8 @@ class Kr7Process(unittest.TestCase):
         run: the run measures and saves the whole blocks, then ends with
         exit code 14 and a line (stderr and the main log) that says the
         record is shorter than it should be; never "END OF RECORD!!!" nor
-        exit 0."""
+        exit 0. The analyser page playing the record of 200 and a half
+        blocks says the same words in its box at the end."""
         record, project, point = self.prepare_demo(seconds=60)
         self.pristine = os.path.join(self.work, "copies", "Pristine")
         shutil.copytree(project, self.pristine)
@@ -1643,6 +1644,29 @@ class Kr7Process(unittest.TestCase):
             self.assertIn("SaveData OK", log)
             self.assertNotIn("END OF RECORD!!!", log)
             figures.append("200.5 blocks: exit %d, \"%s\"" % (code, words))
+
+        with self.subTest("200 and a half blocks played by the analyser page"):
+            self.restore_project(project)
+            before = self.record_files(record)
+            self.use_screen_display()
+            program = self.start()
+            program.open_page("analyzer")
+            mark = program.wait_log(r"project list")
+            mark = program.press_until("Return", r'project "RecordRunDemo" opening', mark)
+            mark = program.press_until("Return", r"Starting meas", mark, tries=6)
+            program.wait_log(re.escape(words), 120, mark)
+            program.wait_log(r"MeasLoop END", 30, mark)
+            # The box at the end of the measurement: the device's error and,
+            # below it, the words of the main log.
+            self.read_screen(program, (0.1, 0.36, 0.9, 0.54),
+                             r"%s\W+is\s+shorter\s+than\s+its\s+header\s+says" % record, 30,
+                             "the box of the record that ends short", psm=6)
+            program.press_until("Return", r"Meas stopped", mark, tries=4, seconds=8)
+            log = program.log()[mark:]
+            self.assertEqual(log.count("MeasLoop BEGIN"), 1, log[-3000:])
+            self.assertEqual(self.record_files(record), before)
+            figures.append("200.5 blocks played by the analyser page: its box says \"%s ... is shorter than "
+                           "its header says\"" % record)
         print("\n".join(figures))
 
     def test_a_record_header_with_a_nan_channel_factor_is_refused_as_damaged(self):
