@@ -1690,7 +1690,7 @@ class Kr7Process(unittest.TestCase):
                                    ("with a NaN in its previous version too", nan_header, 2)):
             with self.subTest(what):
                 self.restore_project(project)
-                # Removed first: a fall-back leaves the two names on one file.
+                # Removed first: every file of the case a fresh one.
                 for suffix in ("", ".backup"):
                     os.remove(header + suffix)
                     with open(header + suffix, "wb") as f:
@@ -1729,7 +1729,7 @@ class Kr7Process(unittest.TestCase):
                                    ("beside a previous version of one channel", one_channel, 2)):
             with self.subTest(what):
                 self.restore_project(project)
-                # Removed first: a fall-back leaves the two names on one file.
+                # Removed first: every file of the case a fresh one.
                 for name in os.listdir(folder):
                     if name.startswith("header"):
                         os.remove(os.path.join(folder, name))
