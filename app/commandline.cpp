@@ -150,7 +150,8 @@ const std::vector<ExitCodeText>& ExitCodeTexts()
         {kExitWorkFolderUnusable, "the work folder cannot be made or written"},
         {12, "record run: the project is used by another record run"},
         {kExitNoDisplay, "no display to open the instrument window on"},
-        {14, "record run: the record is damaged at a block; the blocks before it were measured and saved"},
+        {14, "record run: the record is damaged at a block (or ends short of it); the blocks before it were "
+             "measured and saved"},
         {15, "record run: a block of the record could not be read (a read error); the blocks before it "
              "were measured and saved"},
         {kExitUsage, "a command line not understood"},

@@ -853,9 +853,12 @@ void KR7Device::SetHeadError()
 void KR7Device::NoteReadFailure()
 {
     std::wstring failure;
-    if (!source_->DescribeReadFailure(failure))
-        return;
-    StopOnStoredFault(InstrumentStatus::ERROR_READ, failure);
+    if (source_->DescribeReadFailure(failure))
+        StopOnStoredFault(InstrumentStatus::ERROR_READ, failure);
+    // Stored data that end short of where they should are damaged at
+    // their end, as a block whose header fails is.
+    else if (source_->DescribeShortData(failure))
+        StopOnStoredFault(InstrumentStatus::ERROR_BLOCK_HEADER, failure);
 }
 
 void KR7Device::StopOnStoredFault(int32_t code, const std::wstring& text)

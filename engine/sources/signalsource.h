@@ -155,6 +155,12 @@ class SignalSource
     // could not read and the system's cause (true). The data are not at
     // their end, and the loop does not start the source again.
     virtual bool DescribeReadFailure(std::wstring& /*text*/) { return false; }
+    // A source that plays stored data whose data ended short of where the
+    // stored data say they end (cut since they were opened, or inside a
+    // block): the text that names its file and where the data ended (true).
+    // The data are damaged at their end, and the loop does not start the
+    // source again.
+    virtual bool DescribeShortData(std::wstring& /*text*/) { return false; }
 
     // Binds the module's status object (may be null).
     void SetListener(InstrumentStatus* listener) { listener_ = listener; }

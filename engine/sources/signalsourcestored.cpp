@@ -1,5 +1,7 @@
 #include "engine/sources/signalsourcestored.h"
 
+#include <algorithm>
+
 #include "device/instrument/modulsettings.h"
 #include "device/status/instrumentstatus.h"
 #include "model/buffer/recordplayer.h"
@@ -123,7 +125,8 @@ bool SignalSourceRec::GetBlock(const uint8_t*& block, uint32_t& length)
     return true;
 }
 
-std::wstring SignalSourceRec::StopText(const wchar_t* what, int64_t block, const std::wstring& cause) const
+std::wstring SignalSourceRec::StopText(const wchar_t* what, const wchar_t* where, int64_t block,
+                                       const std::wstring& cause) const
 {
     // The record is the folder of its "data" file.
     std::wstring record = player_->GetDataPath();
@@ -131,9 +134,9 @@ std::wstring SignalSourceRec::StopText(const wchar_t* what, int64_t block, const
     record.resize(dataAt == std::wstring::npos ? 0 : dataAt);
     record.erase(0, record.find_last_of(L'/') + 1);
     // Stopped at the first block, nothing of the record was played.
-    return sys::wformat(L"Record \"%s\" %s at block %lld of %lld%s; %s", record.c_str(), what,
+    return sys::wformat(L"Record \"%s\" %s %s block %lld of %lld%s; %s", record.c_str(), what, where,
                         static_cast<long long>(block + 1),
-                        static_cast<long long>(player_->GetLastBlock() + 1),
+                        static_cast<long long>(std::max(player_->GetLastBlock(), block) + 1),
                         cause.empty() ? L"" : (L" (" + cause + L")").c_str(),
                         block == 0 ? L"nothing was measured" : L"measured up to the block before it");
 }
@@ -142,7 +145,7 @@ bool SignalSourceRec::DescribeDamagedBlock(std::wstring& text)
 {
     if (!player_)
         return false;
-    text = StopText(L"is damaged", takenBlock_, std::wstring());
+    text = StopText(L"is damaged", L"at", takenBlock_, std::wstring());
     return true;
 }
 
@@ -151,13 +154,26 @@ bool SignalSourceRec::DescribeReadFailure(std::wstring& text)
     const int error = readFailure_;
     if (!player_ || error == 0)
         return false;
-    text = StopText(L"could not be read", failedBlock_, sys::system_error_text(sys::win32_from_errno(error)));
+    text = StopText(L"could not be read", L"at", failedBlock_,
+                    sys::system_error_text(sys::win32_from_errno(error)));
+    return true;
+}
+
+bool SignalSourceRec::DescribeShortData(std::wstring& text)
+{
+    const auto end = static_cast<k7700::RecordPlayer::DataEnd>(shortEnd_.load());
+    if (!player_ || shortEnd_ == 0)
+        return false;
+    text = end == k7700::RecordPlayer::DataEnd::InsideBlock
+               ? StopText(L"is shorter than its header says: its data end", L"inside", shortBlock_, {})
+               : StopText(L"is shorter than when its play began: its data end", L"before", shortBlock_, {});
     return true;
 }
 
 bool SignalSourceRec::OpenReader(int32_t preRoll)
 {
     readFailure_ = 0;
+    shortEnd_ = 0;
     if (!player_->StartReading(preRoll > 0 ? static_cast<uint32_t>(preRoll) : 0u))
         return false;
     readBlock_ = player_->GetPosition();
@@ -181,6 +197,11 @@ bool SignalSourceRec::ReadFromReader(uint8_t* buffer, uint32_t length)
     if (const int error = player_->ReadError(); error != 0) {
         failedBlock_ = readBlock_;
         readFailure_ = error;
+    } else if (const auto end = player_->GetDataEnd();
+               end == k7700::RecordPlayer::DataEnd::Cut || end == k7700::RecordPlayer::DataEnd::InsideBlock) {
+        // The record ends short of where it should: damaged at its end.
+        shortBlock_ = readBlock_;
+        shortEnd_ = static_cast<int>(end);
     }
     return false;
 }

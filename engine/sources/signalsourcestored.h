@@ -76,6 +76,11 @@ class SignalSourceRec : public SignalSourceStored
     // ...", the block whose read failed counted from 1. At block 1 either
     // text ends "nothing was measured".
     bool DescribeReadFailure(std::wstring& text) override;
+    // "Record "<name>" is shorter than its header says: its data end inside
+    // block <n> of <count>; ..." for data that end in a part of a block, and
+    // "Record "<name>" is shorter than when its play began: its data end
+    // before block <n> of <count>; ..." for data cut while they were played.
+    bool DescribeShortData(std::wstring& text) override;
 
   protected:
     bool HasReader() const override { return player_ != nullptr; }
@@ -84,12 +89,17 @@ class SignalSourceRec : public SignalSourceStored
     bool ReadFromReader(uint8_t* buffer, uint32_t length) override;
     void RewindReader() override;
     uint32_t ReaderBlockLength() const override;
-    bool ReaderFailed() const override { return readFailure_ != 0; }
+    // A read error, or data that end short: either way not the end of the
+    // record.
+    bool ReaderFailed() const override { return readFailure_ != 0 || shortEnd_ != 0; }
 
   private:
-    // The words of a play that stopped at `block` (from 0) for `what`, with
-    // the system's cause where there is one.
-    std::wstring StopText(const wchar_t* what, int64_t block, const std::wstring& cause) const;
+    // The words of a play that stopped `where` ("at", "inside") `block`
+    // (from 0) for `what`, with the system's cause where there is one; the
+    // count is that of the blocks counted when the record was opened (at
+    // least `block` + 1).
+    std::wstring StopText(const wchar_t* what, const wchar_t* where, int64_t block,
+                          const std::wstring& cause) const;
 
     std::shared_ptr<k7700::RecordPlayer> player_;
     // The play position of the block GetBlock handed out last (the loop
@@ -100,6 +110,10 @@ class SignalSourceRec : public SignalSourceStored
     int64_t readBlock_ = 0;
     std::atomic<int> readFailure_{0};
     std::atomic<int64_t> failedBlock_{0};
+    // How the data ended short (the player's DataEnd; 0: they did not) and
+    // the block they ended at.
+    std::atomic<int> shortEnd_{0};
+    std::atomic<int64_t> shortBlock_{0};
 };
 
 class SignalSourceWav : public SignalSourceStored

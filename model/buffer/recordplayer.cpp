@@ -136,6 +136,8 @@ bool RecordPlayer::StartReading(uint32_t back)
     savedStart_ = position_;
     position_ = std::max<int64_t>(0, position_ - static_cast<int64_t>(back));
     ::lseek(data_, static_cast<off_t>(static_cast<uint64_t>(position_) * blockSize_), SEEK_SET);
+    readAt_ = position_;
+    dataEnd_ = DataEnd::None;
     positionSet_ = false;
     return true;
 }
@@ -155,14 +157,25 @@ bool RecordPlayer::ReadBlock(uint8_t* destination, size_t size)
     if (data_ < 0)
         return false;
     const long n = read_fully(data_, destination, size);
-    if (n < 0)
+    if (n < 0) {
         readError_ = errno != 0 ? errno : EIO;
-    return n >= 0 && static_cast<size_t>(n) == size;
+        return false;
+    }
+    if (static_cast<size_t>(n) == size) {
+        ++readAt_;
+        return true;
+    }
+    // The end of the data: where the record ended when it was opened, or
+    // short of it.
+    dataEnd_ = n > 0 ? DataEnd::InsideBlock : readAt_ <= lastBlock_ ? DataEnd::Cut : DataEnd::Whole;
+    return false;
 }
 
 void RecordPlayer::RewindData()
 {
     readError_ = 0;
+    readAt_ = 0;
+    dataEnd_ = DataEnd::None;
     if (data_ >= 0)
         ::lseek(data_, 0, SEEK_SET);
 }

@@ -10,7 +10,7 @@
 // The header record comes from the record's "header" file, which the
 // recorder project reads; the player is opened with it. Sizes and counts are
 // derived from the file size and the header in 64-bit arithmetic; a partial
-// last block is not counted.
+// last block is not counted (and is told apart when reading meets it).
 //
 // The player also owns the record's preview (the overview the recorder page
 // draws) and the row of it chosen for display, with the factor and offset
@@ -79,6 +79,14 @@ class RecordPlayer
     // that cannot be read further is not at its end. 0 when the data ended
     // there, or when the last ReadBlock did not fail.
     int ReadError() const { return readError_; }
+    // Where the data ended for the last ReadBlock that failed without a
+    // read error: at the end of the blocks counted when the record was
+    // opened (Whole), before it (Cut: the data were cut since), or inside a
+    // block (InsideBlock: the record ends in a part of a block, which its
+    // header's block layout does not allow). None while no ReadBlock met the
+    // end. A record that ends Cut or InsideBlock is shorter than it should be.
+    enum class DataEnd { None, Whole, Cut, InsideBlock };
+    DataEnd GetDataEnd() const { return dataEnd_; }
     void RewindData();
     // position + 1; after the last block, 0.
     void NextBlock();
@@ -152,6 +160,8 @@ class RecordPlayer
     int64_t lastBlock_ = -1;
     int data_ = -1; // the data file while a reading runs
     std::atomic<int> readError_{0};
+    std::atomic<DataEnd> dataEnd_{DataEnd::None};
+    int64_t readAt_ = 0; // the block the reading thread reads next
     std::atomic<bool> idle_{true};
     std::atomic<int32_t> stopMode_{RECORD_CONTINUE};
     mutable std::mutex positionLock_;

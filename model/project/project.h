@@ -59,6 +59,10 @@ inline constexpr const wchar_t* kLockName = L"lock";
 inline constexpr const wchar_t* kReferencesName = L"references";
 
 constexpr uint32_t kScriptVersion = 5;
+// The highest version word a newer program may write: format versions
+// count up one at a time from 3, so one that does not fit a byte is no
+// version but damage.
+constexpr uint32_t kNewestPossibleScriptVersion = 255;
 
 // The project summary "info": "INFO", u32 1, then a versioned block.
 struct ProjectInfo {
@@ -363,6 +367,11 @@ class ProjectAnalyser : public Project
 
     // 0 for 5 and 6, 4 for 3 and 4, 3 for any other version word.
     static int32_t ClassifyScriptVersion(uint32_t version);
+    // Whether a version word of "another version" (3) names one that a
+    // newer program may write: above 6 and at most
+    // kNewestPossibleScriptVersion. Any other (0, 1, 2, a huge number) no
+    // script is ever written with: the first word is damaged.
+    static bool IsNewerScriptVersion(uint32_t version);
     static bool ReadInfo(const std::wstring& folder, ProjectInfo& info);
     static bool WriteInfo(const std::wstring& folder, ProjectInfo& info);
     static bool IsLocked(const std::wstring& rootDir, const std::wstring& name);

@@ -77,6 +77,17 @@ void remove_partial_script_tmp(const std::wstring& tmp)
     delete_file(nullptr, tmp);
 }
 
+// The first word (the version) of the script `path`; 0 when it cannot be
+// read.
+uint32_t script_version_word(const std::wstring& path)
+{
+    StreamFileBuffered stream;
+    uint32_t version = 0;
+    if (!stream.OpenRead(path) || !stream.Read(&version, sizeof version))
+        return 0;
+    return version;
+}
+
 sys::FILETIME local_now()
 {
     sys::SYSTEMTIME st{};
@@ -87,6 +98,11 @@ sys::FILETIME local_now()
 }
 
 } // namespace
+
+bool ProjectAnalyser::IsNewerScriptVersion(uint32_t version)
+{
+    return version > 6 && version <= kNewestPossibleScriptVersion;
+}
 
 int32_t ProjectAnalyser::ClassifyScriptVersion(uint32_t version)
 {
@@ -364,12 +380,19 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
     last_load_ = ScriptLoad::Whole;
     const int32_t first = ReadScript(script);
     const std::wstring backup = with(script, kScriptBackupSuffix);
-    // A script of the older format goes to the converter. A version word
-    // that no script was ever written with is a damaged first word as much
-    // as a damaged item is: a whole previous version takes its place, and
-    // without one nothing is moved.
+    // A script of the older format goes to the converter. One of a newer
+    // format than this program reads is whole for the program that wrote it:
+    // refused as it stands, nothing moved. A version word that no script can
+    // have is a damaged first word as much as a damaged item is: a whole
+    // previous version takes its place, and without one nothing is moved.
     if (first == kProjectOldVersion)
         return first;
+    if (const uint32_t version = first == kProjectOtherVersion ? script_version_word(script) : 0;
+        IsNewerScriptVersion(version)) {
+        MainLog.LogFormat(0, L"%s is of a newer version (%u) than this program reads; it is left as it is",
+                          script.c_str(), version);
+        return first;
+    }
     if (first == kProjectOtherVersion && !IsWholeScript(backup)) {
         MainLog.LogFormat(0,
                           L"%s begins with a version no script is written with (damaged, or of another "
@@ -407,9 +430,10 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
     // it is, so the project keeps its place in the list and its result.
     if (!is_file(backup))
         return first;
-    if (exists(script) && sys::set_aside_damaged(script, &kept_damaged_) != 0)
-        return first;
-    if (sys::rename_synced(backup, script) != 0)
+    // The damaged script takes its damaged name while "script" still holds
+    // it, and the previous version is renamed over it: "script" holds a file
+    // at every moment, so a rescue cut short leaves the project in the list.
+    if (sys::restore_previous(script, false, &kept_damaged_) != 0)
         return first;
     sys::announce_fallback(script, kept_damaged_);
     FreeItems();

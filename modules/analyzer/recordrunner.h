@@ -38,7 +38,8 @@ class RecordRunner
         // Another record run measures into the same project (its own code:
         // 11 is the program's exit code for a work folder it cannot use).
         kProjectInUse = 12,
-        // The record is damaged at a block: the whole blocks before it were
+        // The record is damaged at a block, or its data end short of it (cut
+        // while played, or inside a block): the whole blocks before it were
         // measured and saved (13 is the program's exit code without a
         // display).
         kRecordDamaged = 14,

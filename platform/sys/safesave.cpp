@@ -63,13 +63,13 @@ void sync_dir(const std::filesystem::path& dir)
     }
 }
 
-int write_all(int fd, const std::string& bytes)
+int write_all(int fd, const char* data, std::size_t size)
 {
     const SaveWriteHook* hook = g_writeHook.load();
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = hook != nullptr ? (*hook)(fd, bytes.data() + done, bytes.size() - done)
-                                          : ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n =
+            hook != nullptr ? (*hook)(fd, data + done, size - done) : ::write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -80,6 +80,11 @@ int write_all(int fd, const std::string& bytes)
         done += static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+int write_all(int fd, const std::string& bytes)
+{
+    return write_all(fd, bytes.data(), bytes.size());
 }
 
 // A fresh file's name: "." + target name + ".tmp" + pid + "_" + counter.
@@ -220,6 +225,83 @@ bool holds_bytes(const std::filesystem::path& path, const std::string& bytes)
     return same;
 }
 
+// Copies the bytes of the file `from` into a fresh file beside `to` (with
+// the permissions of `from`) and forces it to the disc: 0 with its name in
+// `fresh`, or the errno of the failure, nothing left behind.
+int copy_to_fresh(const std::filesystem::path& from, const std::filesystem::path& to,
+                  std::filesystem::path& fresh)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat st {
+    };
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISREG(st.st_mode) ? errno : EINVAL;
+        ::close(in);
+        return err;
+    }
+    const int out = open_fresh(to, fresh);
+    if (out < 0) {
+        ::close(in);
+        return -out;
+    }
+    (void)::fchmod(out, st.st_mode & 07777);
+    int err = 0;
+    std::string chunk(size_t{1} << 16, '\0');
+    for (;;) {
+        const ssize_t n = ::read(in, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            err = errno;
+        if (n <= 0 || (err = write_all(out, chunk.data(), static_cast<std::size_t>(n))) != 0)
+            break;
+    }
+    if (err == 0) {
+        tell_flush(fresh);
+        if (::fsync(out) != 0)
+            err = errno;
+    }
+    if (::close(out) != 0 && err == 0)
+        err = errno;
+    ::close(in);
+    if (err != 0)
+        ::unlink(fresh.c_str());
+    return err;
+}
+
+// Gives the damaged file `path` a second name under the first free damaged
+// name while it keeps its own, so that its name holds a file until another
+// one is renamed over it. A damaged name that already is this file (left by
+// a rescue cut short) is taken as it is. 0 with the name in `keptAs`, or the
+// errno (EPERM and its kin on a file system without second names).
+int link_aside_damaged(const std::wstring& path, std::wstring* keptAs)
+{
+    const std::filesystem::path from = to_path(path);
+    struct stat self {
+    };
+    if (::lstat(from.c_str(), &self) != 0)
+        return errno;
+    for (int i = 0; i < 10000; ++i) {
+        const std::wstring name = damaged_name(path, i);
+        const std::filesystem::path to = to_path(name);
+        struct stat st {
+        };
+        const bool kept =
+            ::lstat(to.c_str(), &st) == 0 && st.st_dev == self.st_dev && st.st_ino == self.st_ino;
+        if (!kept && ::link(from.c_str(), to.c_str()) != 0) {
+            if (errno != EEXIST)
+                return errno;
+            continue; // another damaged copy
+        }
+        if (keptAs != nullptr)
+            *keptAs = name;
+        return 0;
+    }
+    return EEXIST;
+}
+
 SaveResult save_protocol(const std::wstring& path, const std::string& bytes, const SaveOptions& options)
 {
     const std::filesystem::path target = resolve_link(to_path(path));
@@ -318,6 +400,40 @@ int keep_as_previous(const std::wstring& path)
     return saved.Errno();
 }
 
+int restore_previous(const std::wstring& path, bool keepPrevious, std::wstring* keptAs)
+{
+    const std::filesystem::path target = to_path(path);
+    const std::filesystem::path previous = to_path(path + kPreviousSuffix);
+    std::filesystem::path fresh;
+    // The copy is made first. Where it cannot be made (a full disc), the
+    // previous version itself takes the name: one whole file rather than
+    // none.
+    const bool copied = keepPrevious && copy_to_fresh(previous, target, fresh) == 0;
+    struct stat st {
+    };
+    if (::lstat(target.c_str(), &st) == 0) {
+        int err = link_aside_damaged(path, keptAs);
+        // A file system without second names: the damaged file is moved
+        // aside, and its name stays empty until the rename below.
+        if (err != 0)
+            err = set_aside_damaged(path, keptAs);
+        if (err != 0) {
+            if (copied)
+                ::unlink(fresh.c_str());
+            return err;
+        }
+    }
+    // One rename: the damaged file's name holds either it or the whole copy.
+    if (::rename((copied ? fresh : previous).c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        if (copied)
+            ::unlink(fresh.c_str());
+        return err;
+    }
+    sync_dir(folder_of(target));
+    return 0;
+}
+
 SaveResult safe_save(const std::wstring& path, const std::string& bytes, const SaveOptions& options)
 {
     const SaveResult result = save_protocol(path, bytes, options);
@@ -365,13 +481,11 @@ LoadResult safe_load_path(const std::wstring& path,
     }
     if (!whole(previous))
         return {LoadSource::None, none};
-    // The damaged file stays for inspection; the previous version takes the
-    // target's name and keeps its own.
-    if (oversized ? setAside : set_aside_damaged(path, &keptAs) == 0) {
-        if (::link(previousPath.c_str(), target.c_str()) != 0)
-            (void)::rename(previousPath.c_str(), target.c_str());
-        sync_dir(folder_of(target));
-    }
+    // The damaged file stays for inspection; a copy of the previous version
+    // takes the target's name and the previous version keeps its own: two
+    // files, so damage done to one in place never reaches the other.
+    if (!oversized || setAside)
+        (void)restore_previous(path, true, &keptAs);
     announce_fallback(path, keptAs);
     return {LoadSource::Previous, 0};
 }

@@ -12,9 +12,9 @@
 // save that fails removes its fresh file and leaves the target as it was.
 //
 // A load reads the target and asks the caller whether it is whole; a
-// damaged target is set aside as "<name>.damaged", the previous version
-// takes its place, and the fall-back is reported (to the caller and to the
-// installed notice hook).
+// damaged target is set aside as "<name>.damaged", a copy of the previous
+// version takes its place (the previous version keeps its own file), and the
+// fall-back is reported (to the caller and to the installed notice hook).
 
 #include <cerrno>
 #include <cstdint>
@@ -98,13 +98,14 @@ struct LoadResult {
 // the target left by ended processes are removed first. When the target is
 // missing (ENOENT) nothing else is tried. When it is there but `whole`
 // refuses it, the previous version is tried: if that one is whole, the
-// damaged target is set aside as "<name>.damaged", the previous version is
-// put back under the target's name and the fall-back is announced through
-// the notice hook. A target that cannot be read for another reason (rights,
-// a failing disc) is left alone: it may well be whole. A target (or a
-// previous version) larger than `limit` is not read at all: it is set aside
-// at once (set_aside_oversized) and the previous version tried; without a
-// whole one the result is None with EFBIG.
+// damaged target is set aside as "<name>.damaged", a copy of the previous
+// version is put back under the target's name (restore_previous) and the
+// fall-back is announced through the notice hook. A target that cannot be
+// read for another reason (rights, a failing disc) is left alone: it may
+// well be whole. A target (or a previous version) larger than `limit` is
+// not read at all: it is set aside at once (set_aside_oversized) and the
+// previous version tried; without a whole one the result is None with
+// EFBIG.
 LoadResult safe_load(const std::wstring& path, std::string& bytes,
                      const std::function<bool(const std::string& bytes)>& whole,
                      uint64_t limit = kWholeFileLimit);
@@ -124,6 +125,19 @@ LoadResult safe_load_path(const std::wstring& path,
 // not flushed: the caller's next folder flush makes the rename durable.
 // 0, or the errno of the failed read, write or rename.
 int keep_as_previous(const std::wstring& path);
+
+// Puts the previous version ("<name>.backup") of the damaged file `path`
+// in its place. The damaged file is set aside under the first free name of
+// "<name>.damaged", "<name>.damaged1", ... (as set_aside_damaged does) and
+// the previous version takes its name in one rename, so the name holds a
+// whole file at every moment (but on a file system without second names).
+// With `keepPrevious` the file put back is a copy of the previous version's
+// bytes, written and flushed under a fresh name first, and the previous
+// version stays: two files, never two names of one (where the copy cannot
+// be made, the previous version itself is moved). Without it the previous
+// version is moved. The folder is flushed. 0 with the damaged file's name in
+// `keptAs` (when given and the file was there), or the errno of the failure.
+int restore_previous(const std::wstring& path, bool keepPrevious, std::wstring* keptAs = nullptr);
 
 // Called after a load fell back to the previous version of `path`, with the
 // name the damaged file was kept under (empty when it could not be set

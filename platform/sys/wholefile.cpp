@@ -172,22 +172,13 @@ int rename_synced(const std::wstring& from, const std::wstring& to)
 
 int keep_copy_as(const std::wstring& from, const std::wstring& to)
 {
-    const std::filesystem::path source = to_path(from);
-    const std::filesystem::path target = to_path(to);
-    struct stat st {
-    };
-    // A missing source must not cost the target.
-    if (::lstat(source.c_str(), &st) != 0)
-        return errno;
-    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
-        return errno;
-    if (::link(source.c_str(), target.c_str()) == 0) {
-        sync_folder_of(to);
-        return 0;
-    }
-    if (errno == EEXIST)
-        return errno;
-    return rename_synced(from, to);
+    // A copy of the bytes, never a second name of the same file: damage
+    // done to one of them in place must not reach the other. A missing
+    // source costs the target nothing.
+    std::string bytes;
+    if (const int err = read_whole_file(from, bytes); err != 0)
+        return err;
+    return replace_whole_file(to, bytes);
 }
 
 void sync_folder_of(const std::wstring& path)

@@ -60,9 +60,9 @@ int sync_file(const std::wstring& path);
 // errno of the failure.
 int rename_synced(const std::wstring& from, const std::wstring& to);
 
-// Makes `to` a copy of `from` while `from` stays in place: a second name
-// of the same file where the file system has them, else a rename (then
-// `from` is gone). An existing `to` is replaced. 0 or the errno.
+// Makes `to` a copy of the bytes of `from` (read whole, at most
+// kWholeFileLimit) while `from` stays in place: two files, never two names
+// of one. `to` is replaced as replace_whole_file does. 0 or the errno.
 int keep_copy_as(const std::wstring& from, const std::wstring& to);
 
 // Flushes the folder holding `path`, so that renames in it reach the disc.

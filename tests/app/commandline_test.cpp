@@ -390,7 +390,8 @@ TEST(CommandLineProgram, EachExitCodeOnceInTheHelpAndOneVersionText)
         {RecordRunner::kSaveFailed, "record run: the data could not be saved"},
         {RecordRunner::kProjectInUse, "record run: the project is used by another record run"},
         {RecordRunner::kRecordDamaged,
-         "record run: the record is damaged at a block; the blocks before it were measured and saved"},
+         "record run: the record is damaged at a block (or ends short of it); the blocks before it were "
+         "measured and saved"},
         {RecordRunner::kRecordUnreadable,
          "record run: a block of the record could not be read (a read error); "
          "the blocks before it were measured and saved"},

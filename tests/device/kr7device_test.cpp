@@ -341,6 +341,64 @@ TEST_F(KR7DeviceTest, ARecordThatCannotBeReadIsPlayedUpToThatBlockAndNotStartedA
     modul.recordPlayer->Close();
 }
 
+// A record whose data end short of where they should (inside a block, or
+// cut while it is played) is damaged at its end: the loop ends there with
+// words that say the record is shorter than it should be, the source is not
+// finished (no "End of Record"), and the record is not played again.
+TEST_F(KR7DeviceTest, ARecordThatEndsShortIsDamagedAtItsEnd)
+{
+    const k7700::RecordHeader header = make_header(2, 65536);
+    const auto blockSize = static_cast<off_t>(header.GetBlockSize());
+    struct Case {
+        const char* what;
+        std::string tail;    // bytes after the six blocks
+        bool cutWhilePlayed; // cut to three blocks when the fourth is read
+        size_t measured;     // blocks past the two that settle
+        const char* text;
+    };
+    const Case cases[] = {
+        {"half a block after the last", std::string(static_cast<size_t>(blockSize / 2), '\x11'), false, 4,
+         "Record \"Short\" is shorter than its header says: its data end inside block 7 of 7; measured up "
+         "to the block before it"},
+        {"cut to three blocks while played", "", true, 1,
+         "Record \"Short\" is shorter than when its play began: its data end before block 4 of 6; measured "
+         "up to the block before it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainLogCapture caseLog;
+        kr7test::TempDir dir;
+        const std::filesystem::path folder = dir / "Short";
+        std::filesystem::create_directories(folder);
+        kr7test::write_bytes(folder / "data", six_tone_blocks(header) + c.tail);
+        bool cut = false;
+        const k7700::RecordPlayer::ReadHook cutAtFourthBlock = [&](int fd, void* bytes,
+                                                                   unsigned long count) -> long {
+            if (!cut && ::lseek(fd, 0, SEEK_CUR) >= 3 * blockSize) {
+                std::filesystem::resize_file(folder / "data", static_cast<uintmax_t>(3 * blockSize));
+                cut = true;
+            }
+            return ::read(fd, bytes, count);
+        };
+        BindRecord(folder, header);
+        if (c.cutWhilePlayed)
+            k7700::RecordPlayer::SetReadHook(&cutAtFourthBlock);
+        device.RunToEnd();
+        k7700::RecordPlayer::SetReadHook(nullptr);
+
+        EXPECT_EQ(cut, c.cutWhilePlayed);
+        EXPECT_EQ(device.blocks.size(), c.measured);
+        EXPECT_EQ(device.Status().GetErrorCode(), InstrumentStatus::ERROR_BLOCK_HEADER);
+        EXPECT_TRUE(device.Status().GetReportFlag());
+        EXPECT_FALSE(device.Status().IsSourceFinished());
+        EXPECT_EQ(device.Status().GetErrorText(), sys::utf8_to_wide(c.text));
+        EXPECT_EQ(caseLog.Count("MeasLoop BEGIN (Rec)"), 1) << caseLog.Text();
+        EXPECT_EQ(caseLog.Count(c.text), 1) << caseLog.Text();
+        device.StopMeasLoop();
+        modul.recordPlayer->Close();
+    }
+}
+
 TEST_F(KR7DeviceTest, IcpFaultStopsTheLoopWhenTheSettingAsks)
 {
     struct Case {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -199,6 +200,41 @@ TEST(SensorsFilesTest, ValidJsonThatIsNoListFallsBackToThePreviousVersion)
     utils::ReadClaveCommonParams(folder, params);
     EXPECT_TRUE(params.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "Sensors" / "clave.json.damaged1"));
+}
+
+// A sensor library damaged in place, rescued, and damaged in place again:
+// the rescue put back a copy of the previous version, so the second damage
+// reaches the library alone and the list comes back whole from the previous
+// version's untouched bytes once more; after each rescue the library and its
+// previous version are two files.
+TEST(SensorsFilesTest, ALibraryDamagedInPlaceTwiceOpensFromItsUntouchedPreviousVersion)
+{
+    kr7test::TempDir dir;
+    const std::wstring folder = (dir / "Sensors").wstring();
+    const std::filesystem::path file = dir / "Sensors" / "sensors.json";
+    const std::filesystem::path backup = dir / "Sensors" / "sensors.json.backup";
+    const k7700::SensorList previous{{"a", entry("a", 1)}, {"b", entry("b", 2)}};
+    utils::WriteSensorsList(folder, previous);
+    utils::WriteSensorsList(folder, {{"c", entry("c", 3)}});
+    const std::string previousBytes = kr7test::read_bytes(backup);
+    for (const char* kept : {"sensors.json.damaged", "sensors.json.damaged1"}) {
+        SCOPED_TRACE(kept);
+        {
+            // Bytes overwritten in place, as a bad sector leaves them.
+            std::fstream inPlace(file, std::ios::in | std::ios::out | std::ios::binary);
+            inPlace.write("\xFF\xFF\xFF\xFF", 4);
+        }
+        const std::string damaged = kr7test::read_bytes(file);
+        k7700::SensorList list;
+        utils::ReadSensorsList(folder, list);
+        EXPECT_EQ(list, previous);
+        EXPECT_EQ(kr7test::read_bytes(backup), previousBytes);
+        EXPECT_EQ(kr7test::read_bytes(file), previousBytes);
+        EXPECT_EQ(kr7test::read_bytes(dir / "Sensors" / kept), damaged);
+        EXPECT_FALSE(std::filesystem::equivalent(file, backup));
+        EXPECT_EQ(std::filesystem::hard_link_count(file), 1u);
+        EXPECT_EQ(std::filesystem::hard_link_count(backup), 1u);
+    }
 }
 
 // A save that fails names its system cause: on a full disc the full disc,

@@ -1367,6 +1367,21 @@ class Kr7Process(unittest.TestCase):
                 damaged_kept(broken)
                 self.assertEqual(cells_measured(), (every_cell, every_cell))
 
+        with self.subTest("first word 7: a newer version, beside a whole previous version"):
+            newer = struct.pack("<I", 7) + whole[4:]
+            damage(newer, backup=True)
+            hashes = {name: hashlib.sha256(open(os.path.join(project, name), "rb").read()).hexdigest()
+                      for name in ("script", "script.backup")}
+            mark = len(main_log(self.work))
+            stderr = self.run_record(record, project, point, exit_code=4)
+            self.assertIn("Project could not be opened: Bad Version", stderr)
+            self.assertIn("script is of a newer version (7) than this program reads; it is left as it is",
+                          main_log(self.work)[mark:])
+            self.assertNotIn(fallback, main_log(self.work)[mark:])
+            self.assertEqual({name: hashlib.sha256(open(os.path.join(project, name), "rb").read()).hexdigest()
+                              for name in ("script", "script.backup")}, hashes)
+            self.assertFalse(os.path.exists(script + ".damaged"))
+
         with self.subTest("cut inside its last item, no previous version"):
             broken = whole[:-1]
             damage(broken, backup=False)
@@ -1502,6 +1517,158 @@ class Kr7Process(unittest.TestCase):
             self.assertEqual(log.count("MeasLoop BEGIN"), 1, log[-3000:])
             self.assertEqual(self.record_files(record), before)
 
+    def test_a_record_header_damaged_in_place_twice_opens_each_time_from_its_untouched_previous_version(self):
+        """The demo record's header damaged in place (a channel factor
+        overwritten with NaN), measured, then damaged in place again (cut
+        to half): both runs measure from the recording's own previous
+        header, whose bytes are never touched, and after each rescue the
+        header and its previous version are two files (own inodes, one name
+        each)."""
+        record, project, point, folder = self.prepare_demo_to_damage()
+        header = os.path.join(folder, "header")
+        previous = header + ".backup"
+        with open(header, "rb") as f:
+            whole = f.read()
+        with open(previous, "rb") as f:
+            self.assertEqual(f.read(), whole)
+        previous_hash = hashlib.sha256(whole).hexdigest()
+        at = len(whole) - 2 * 29 - 4 - 8 - 16  # the first channel factor
+
+        def in_place_nan(path):
+            with open(path, "r+b") as f:
+                f.seek(at)
+                f.write(struct.pack("<f", float("nan")))
+
+        def in_place_cut(path):
+            os.truncate(path, len(whole) // 2)
+
+        figures = []
+        for round_, (what, damage, kept) in enumerate((("a NaN written over a channel factor", in_place_nan,
+                                                         "header.damaged"),
+                                                        ("cut to half", in_place_cut, "header.damaged1"))):
+            with self.subTest(what):
+                self.restore_project(project)
+                inode = os.stat(header).st_ino
+                damage(header)
+                self.assertEqual(os.stat(header).st_ino, inode)  # the same file, damaged in place
+                with open(header, "rb") as f:
+                    damaged = f.read()
+                with open(previous, "rb") as f:
+                    self.assertEqual(hashlib.sha256(f.read()).hexdigest(), previous_hash)
+                code, stderr, log = self.record_run_failing(record, project, point, seconds=60)
+                self.assertEqual(code, 0, stderr + log[-3000:])
+                self.assert_every_cell_measured(project)
+                with open(header, "rb") as f:
+                    self.assertEqual(f.read(), whole)
+                with open(previous, "rb") as f:
+                    self.assertEqual(hashlib.sha256(f.read()).hexdigest(), previous_hash)
+                with open(os.path.join(folder, kept), "rb") as f:
+                    self.assertEqual(f.read(), damaged)
+                current, kept_previous = os.stat(header), os.stat(previous)
+                self.assertNotEqual(current.st_ino, kept_previous.st_ino)
+                self.assertEqual((current.st_nlink, kept_previous.st_nlink), (1, 1))
+                figures.append("run %d (%s): exit %d, header inode %d (links %d), header.backup inode %d "
+                               "(links %d), header.backup sha256 %s" % (
+                                   round_ + 1, what, code, current.st_ino, current.st_nlink,
+                                   kept_previous.st_ino, kept_previous.st_nlink, previous_hash[:16]))
+        print("\n".join(figures))
+
+    def play_record_cut(self, record, project, point, data, cut_to):
+        """`kr7 -record:` of `record`, stopped once it opened the record
+        (before it reads a block) while `data` is cut to `cut_to` bytes,
+        then let go on: its exit code, stderr and the main log lines it
+        added."""
+        mark = len(main_log(self.work))
+        run = subprocess.Popen([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + project,
+                                "-id:" + point], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                               env=inherited_environment("DISPLAY"))
+        try:
+            deadline = time.monotonic() + 60
+            while "OpenRecord OK" not in main_log(self.work)[mark:]:
+                self.assertIsNone(run.poll(), main_log(self.work)[mark:][-3000:])
+                self.assertLess(time.monotonic(), deadline, main_log(self.work)[mark:][-3000:])
+                time.sleep(0.001)
+            os.kill(run.pid, signal.SIGSTOP)
+            os.truncate(data, cut_to)
+            os.kill(run.pid, signal.SIGCONT)
+            _, stderr = run.communicate(timeout=120)
+        finally:
+            if run.poll() is None:
+                os.kill(run.pid, signal.SIGKILL)
+                run.wait(10)
+        return run.returncode, stderr, main_log(self.work)[mark:]
+
+    def test_a_record_that_ends_short_is_damaged_and_the_run_says_so(self):
+        """The demo record of 480 blocks cut to 300, 100 and 50 blocks while
+        `kr7 -record:` plays it, and cut to 200 and a half blocks before a
+        run: the run measures and saves the whole blocks, then ends with
+        exit code 14 and a line (stderr and the main log) that says the
+        record is shorter than it should be; never "END OF RECORD!!!" nor
+        exit 0. The analyser page playing the record of 200 and a half
+        blocks says the same words in its box at the end."""
+        record, project, point = self.prepare_demo(seconds=60)
+        self.pristine = os.path.join(self.work, "copies", "Pristine")
+        shutil.copytree(project, self.pristine)
+        data = os.path.join(self.work, "data", "KR7recorder", record, "data")
+        with open(data, "rb") as f:
+            whole = f.read()
+        block = 1024 * (4 * 24 + 1) + 16
+        self.assertEqual(len(whole), 480 * block)
+        figures = []
+        for blocks in (300, 100, 50):
+            with self.subTest("cut to %d blocks while played" % blocks):
+                self.restore_project(project)
+                with open(data, "wb") as f:
+                    f.write(whole)
+                code, stderr, log = self.play_record_cut(record, project, point, data, blocks * block)
+                words = ('Record "%s" is shorter than when its play began: its data end before block %d of 480; '
+                         'measured up to the block before it' % (record, blocks + 1))
+                self.assertEqual(code, 14, stderr + log[-3000:])
+                self.assertIn("kr7: the record run failed with result code 14: " + words, stderr)
+                self.assertIn("Engine error: " + words, log)
+                self.assertIn("SaveData OK", log)
+                self.assertNotIn("END OF RECORD!!!", log)
+                self.assertEqual(log.count("MeasLoop BEGIN"), 1, log[-3000:])
+                figures.append("cut to %d of 480 blocks while played: exit %d, \"%s\"" % (blocks, code, words))
+
+        with self.subTest("200 and a half blocks"):
+            self.restore_project(project)
+            with open(data, "wb") as f:
+                f.write(whole[:200 * block + block // 2])
+            code, stderr, log = self.record_run_failing(record, project, point, seconds=120)
+            words = ('Record "%s" is shorter than its header says: its data end inside block 201 of 201; '
+                     'measured up to the block before it' % record)
+            self.assertEqual(code, 14, stderr + log[-3000:])
+            self.assertIn("kr7: the record run failed with result code 14: " + words, stderr)
+            self.assertIn("Engine error: " + words, log)
+            self.assertIn("SaveData OK", log)
+            self.assertNotIn("END OF RECORD!!!", log)
+            figures.append("200.5 blocks: exit %d, \"%s\"" % (code, words))
+
+        with self.subTest("200 and a half blocks played by the analyser page"):
+            self.restore_project(project)
+            before = self.record_files(record)
+            self.use_screen_display()
+            program = self.start()
+            program.open_page("analyzer")
+            mark = program.wait_log(r"project list")
+            mark = program.press_until("Return", r'project "RecordRunDemo" opening', mark)
+            mark = program.press_until("Return", r"Starting meas", mark, tries=6)
+            program.wait_log(re.escape(words), 120, mark)
+            program.wait_log(r"MeasLoop END", 30, mark)
+            # The box at the end of the measurement: the device's error and,
+            # below it, the words of the main log.
+            self.read_screen(program, (0.1, 0.36, 0.9, 0.54),
+                             r"%s\W+is\s+shorter\s+than\s+its\s+header\s+says" % record, 30,
+                             "the box of the record that ends short", psm=6)
+            program.press_until("Return", r"Meas stopped", mark, tries=4, seconds=8)
+            log = program.log()[mark:]
+            self.assertEqual(log.count("MeasLoop BEGIN"), 1, log[-3000:])
+            self.assertEqual(self.record_files(record), before)
+            figures.append("200.5 blocks played by the analyser page: its box says \"%s ... is shorter than "
+                           "its header says\"" % record)
+        print("\n".join(figures))
+
     def test_a_record_header_with_a_nan_channel_factor_is_refused_as_damaged(self):
         """The demo record's header with a channel factor of NaN: beside the
         recording's own whole previous header the run measures from that
@@ -1523,7 +1690,7 @@ class Kr7Process(unittest.TestCase):
                                    ("with a NaN in its previous version too", nan_header, 2)):
             with self.subTest(what):
                 self.restore_project(project)
-                # Removed first: a fall-back leaves the two names on one file.
+                # Removed first: every file of the case a fresh one.
                 for suffix in ("", ".backup"):
                     os.remove(header + suffix)
                     with open(header + suffix, "wb") as f:
@@ -1562,7 +1729,7 @@ class Kr7Process(unittest.TestCase):
                                    ("beside a previous version of one channel", one_channel, 2)):
             with self.subTest(what):
                 self.restore_project(project)
-                # Removed first: a fall-back leaves the two names on one file.
+                # Removed first: every file of the case a fresh one.
                 for name in os.listdir(folder):
                     if name.startswith("header"):
                         os.remove(os.path.join(folder, name))

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,53 @@ TEST(RecordPlayer, AReadErrorIsNoEndOfTheData)
     EXPECT_TRUE(player.ReadBlock(block.data(), block.size()));
     EXPECT_EQ(player.ReadError(), 0);
     player.StopReading();
+}
+
+// Where the data end tells a whole record from one that is shorter than it
+// should be: at the blocks counted when it opened (whole), inside a block (a
+// part of a block the header's layout does not allow), or before the
+// counted end (cut while it is played). Rewinding forgets the end met.
+TEST(RecordPlayer, TheEndOfTheDataTellsAWholeRecordFromOneCutShort)
+{
+    using End = RecordPlayer::DataEnd;
+    struct Case {
+        const char* what;
+        std::string tail; // bytes after the three blocks
+        int64_t cutTo;    // bytes of "data" after opening; -1 as written
+        int whole;        // blocks read whole before the end
+        End end;
+    };
+    const Case cases[] = {
+        {"three whole blocks", "", -1, 3, End::Whole},
+        {"half a block after them", "part of a block", -1, 3, End::InsideBlock},
+        {"cut to one block while played", "", 1, 1, End::Cut},
+        {"cut inside the second block while played", "", -2, 1, End::InsideBlock},
+        {"cut to nothing while played", "", 0, 0, End::Cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record record(3, c.tail);
+        RecordPlayer player;
+        ASSERT_TRUE(player.Open(record.folder(), record.header));
+        ASSERT_EQ(player.GetLastBlock(), 2);
+        const auto size = static_cast<int64_t>(player.GetBlockSize());
+        if (c.cutTo != -1)
+            std::filesystem::resize_file(record.dir / "data",
+                                         c.cutTo >= 0 ? c.cutTo * size : size + size / 2);
+        std::vector<uint8_t> block(player.GetBlockSize());
+        ASSERT_TRUE(player.StartReading(0));
+        EXPECT_EQ(player.GetDataEnd(), End::None);
+        for (int b = 0; b < c.whole; ++b) {
+            ASSERT_TRUE(player.ReadBlock(block.data(), block.size()));
+            EXPECT_EQ(player.GetDataEnd(), End::None);
+        }
+        EXPECT_FALSE(player.ReadBlock(block.data(), block.size()));
+        EXPECT_EQ(player.ReadError(), 0);
+        EXPECT_EQ(player.GetDataEnd(), c.end);
+        player.RewindData();
+        EXPECT_EQ(player.GetDataEnd(), End::None);
+        player.StopReading();
+    }
 }
 
 TEST(RecordPlayer, EmptyRecordsHeaderPlacesAndBadHeaders)

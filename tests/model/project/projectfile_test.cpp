@@ -672,6 +672,64 @@ TEST_F(ProjectFile, ADamagedFirstWordGivesWayToAWholePreviousVersion)
     }
 }
 
+// The first word of the script is its version. One that a newer program
+// may write (above 6, up to 255) is "another version": refused with code 3,
+// the script left with its bytes, nothing set aside, nothing rescued, and
+// the log says why. One that no version can be (zeros, a number beyond a
+// byte, random bytes) is damage: beside a whole previous version the
+// script is set aside and that version opens.
+TEST_F(ProjectFile, ANewerVersionIsRefusedAsItStandsAndADamagedFirstWordIsRescued)
+{
+    save_generation(1);
+    const std::string g1 = bytes("script");
+    save_generation(2);
+    const std::string g2 = bytes("script");
+    struct Case {
+        const char* what;
+        uint32_t word;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"version 7", 7, true},
+        {"version 8", 8, true},
+        {"version 255", 255, true},
+        {"zeros", 0, false},
+        {"256", 256, false},
+        {"random bytes", 0x1AE2719Du, false},
+        {"all ones", 0xFFFFFFFFu, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        std::string script = g2;
+        std::memcpy(script.data(), &c.word, 4);
+        put("script", script);
+        put("script.backup", g1);
+        MainLogCapture log;
+        ProjectAnalyser project;
+        const int32_t code = project.Load(root(), L"proj", false);
+        const int said = log.Count("script is of a newer version (" + std::to_string(c.word) +
+                                   ") than this program reads; it is left as it is");
+        if (c.newer) {
+            EXPECT_EQ(code, k7700::kProjectOtherVersion);
+            EXPECT_FALSE(project.IsOpen());
+            EXPECT_EQ(bytes("script"), script);
+            EXPECT_EQ(bytes("script.backup"), g1);
+            EXPECT_FALSE(fs::exists(folder() / "script.damaged"));
+            EXPECT_TRUE(project.KeptDamaged().empty());
+            EXPECT_EQ(said, 1);
+        } else {
+            EXPECT_EQ(code, k7700::kProjectOk);
+            EXPECT_EQ(project.LastLoad(), ProjectAnalyser::ScriptLoad::FromBackup);
+            EXPECT_EQ(savecrash::generation_of(project), 1);
+            EXPECT_EQ(bytes("script.damaged"), script);
+            EXPECT_EQ(bytes("script"), g1);
+            EXPECT_EQ(said, 0);
+        }
+    }
+}
+
 TEST_F(ProjectFile, RescueWithoutUsableBackupLosesNothing)
 {
     save_generation(1);

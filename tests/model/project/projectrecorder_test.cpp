@@ -532,6 +532,22 @@ TEST(ProjectRecorder, AHeaderDamagedInPlaceFallsBackToItsPreviousVersion)
         EXPECT_EQ(rec.GetBlockCount(), 3u);
         EXPECT_EQ(kr7test::read_bytes(folder / "header"), recorded);
         EXPECT_EQ(kr7test::read_bytes(folder / "header.damaged"), damaged);
+        rec.Close();
+
+        // The header put back is a copy, not a second name of the previous
+        // version: damaged in place once more, it alone is hit, and the
+        // record opens again from the previous version's untouched bytes.
+        for (const char* name : {"header", "header.backup"})
+            EXPECT_EQ(fs::hard_link_count(folder / name), 1u) << name;
+        EXPECT_FALSE(fs::equivalent(folder / "header", folder / "header.backup"));
+        c.damage(folder / "header");
+        EXPECT_EQ(kr7test::read_bytes(folder / "header.backup"), recorded);
+        ProjectRecorder again;
+        ASSERT_EQ(again.Open(tmp.path().wstring(), L"rec"), 0);
+        EXPECT_EQ(again.GetInfo().header.GetChannelCount(), 4);
+        EXPECT_EQ(kr7test::read_bytes(folder / "header"), recorded);
+        EXPECT_EQ(kr7test::read_bytes(folder / "header.damaged1"), damaged);
+        EXPECT_FALSE(fs::equivalent(folder / "header", folder / "header.backup"));
     }
 }
 

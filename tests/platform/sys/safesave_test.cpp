@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -150,7 +151,6 @@ TEST_F(SafeSave, ADamagedFileFallsBackToThePreviousVersionAndSaysSo)
     told.clear();
 
     // Both damaged: nothing to load, nothing moved.
-    // (The two names share one file after the fall-back: new files each.)
     fs::remove(dir_ / "sensors.json");
     fs::remove(dir_ / "sensors.json.backup");
     kr7test::write_bytes(dir_ / "sensors.json", "xx");
@@ -402,6 +402,116 @@ const OversizeReader kOversizeReaders[] = {
 };
 
 } // namespace
+
+// Overwrites bytes of `file` in place (the same file, as a partial
+// overwrite or a bad sector damages it).
+void damage_in_place(const fs::path& file, const std::string& bytes)
+{
+    std::fstream inPlace(file, std::ios::in | std::ios::out | std::ios::binary);
+    inPlace.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Whether `a` and `b` are two files, each of one name.
+void expect_two_files(const fs::path& a, const fs::path& b)
+{
+    EXPECT_FALSE(fs::equivalent(a, b));
+    EXPECT_EQ(fs::hard_link_count(a), 1u);
+    EXPECT_EQ(fs::hard_link_count(b), 1u);
+}
+
+// A file damaged in place, rescued, and damaged in place again: every
+// rescue puts back a copy of the previous version, whose own bytes are never
+// touched, so the second rescue opens from them too, for each reader of the
+// load protocol. A previous version that cannot be copied (a full disc) is
+// moved into place: one whole file rather than two names of one.
+TEST_F(SafeSave, ARescuePutsBackACopyAndThePreviousVersionStaysItsOwnFile)
+{
+    for (const OversizeReader& reader : kOversizeReaders) {
+        SCOPED_TRACE(reader.name);
+        kr7test::TempDir dir;
+        const fs::path file = dir / "header";
+        const fs::path previous = dir / "header.backup";
+        ASSERT_TRUE(sys::safe_save(file.wstring(), "OK one").Ok());
+        ASSERT_TRUE(sys::safe_save(file.wstring(), "OK two").Ok());
+        struct Round {
+            const char* damage;
+            const char* keptAs;
+        };
+        for (const Round& round : {Round{"XX", "header.damaged"}, Round{"YY", "header.damaged1"}}) {
+            SCOPED_TRACE(round.damage);
+            damage_in_place(file, round.damage);
+            std::string bytes;
+            int error = -1;
+            bool asked = false;
+            reader.read(file.wstring(), bytes, error, asked);
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(bytes, "OK one");
+            EXPECT_EQ(content_of(file), "OK one");
+            EXPECT_EQ(content_of(previous), "OK one");
+            EXPECT_EQ(content_of(dir / round.keptAs).substr(0, 2), round.damage);
+            expect_two_files(file, previous);
+            EXPECT_EQ(fs::hard_link_count(dir / round.keptAs), 1u);
+        }
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::vector<std::string>{"header", "header.backup", "header.damaged", "header.damaged1"}));
+    }
+
+    kr7test::TempDir dir;
+    const fs::path file = dir / "header";
+    kr7test::write_bytes(dir / "header.backup", "OK one");
+    kr7test::write_bytes(file, "XX");
+    std::string bytes;
+    {
+        kr7test::FullDisc full(0);
+        EXPECT_EQ(sys::safe_load(file.wstring(), bytes, whole).source, sys::LoadSource::Previous);
+    }
+    EXPECT_EQ(bytes, "OK one");
+    EXPECT_EQ(content_of(file), "OK one");
+    EXPECT_EQ(fs::hard_link_count(file), 1u);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"header", "header.damaged"}));
+}
+
+// A process killed at each step of a rescue that it tells (the copy forced
+// to the disc before it takes the name, the folder after): the name holds a
+// file at every moment, and the next load finishes the rescue with one
+// damaged copy kept and the two files apart.
+TEST_F(SafeSave, ARescueKilledAtAnyStepLeavesAFileUnderTheName)
+{
+    for (int killAt = 0; killAt < 2; ++killAt) {
+        SCOPED_TRACE(killAt);
+        kr7test::TempDir dir;
+        const fs::path file = dir / "header";
+        kr7test::write_bytes(dir / "header.backup", "OK one");
+        kr7test::write_bytes(file, "XX damaged");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int told = 0;
+            const sys::SaveFlushHook hook = [&](const std::wstring&) {
+                if (told++ == killAt)
+                    ::raise(SIGKILL);
+            };
+            sys::set_save_flush_hook(&hook);
+            std::string bytes;
+            (void)sys::safe_load(file.wstring(), bytes, whole);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(fs::exists(file));
+        const std::string left = content_of(file);
+        EXPECT_TRUE(left == "OK one" || left == "XX damaged") << left;
+
+        std::string bytes;
+        EXPECT_NE(sys::safe_load(file.wstring(), bytes, whole).source, sys::LoadSource::None);
+        EXPECT_EQ(bytes, "OK one");
+        expect_two_files(file, dir / "header.backup");
+        EXPECT_EQ(content_of(dir / "header.damaged"), "XX damaged");
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::vector<std::string>{"header", "header.backup", "header.damaged"}));
+    }
+}
 
 // A file beyond the limit of whole reads is set aside unread, told once,
 // and its previous version takes its place where there is a whole one; an
