@@ -30,17 +30,23 @@ std::unique_ptr<PortCallWatch> make_port_call_watch(const std::wstring& name, in
 }
 
 // Runs `call` under the watch (when there is one), armed with the step's
-// name, a blank and the port's name.
+// name, a blank and the port's name; disarmed also when the call throws.
 template <typename Call>
 auto watched(PortCallWatch* watch, const wchar_t* step, const std::wstring& name, int32_t timeoutMs,
              Call call)
 {
+    struct Disarm {
+        PortCallWatch* watch;
+        ~Disarm()
+        {
+            if (watch)
+                watch->Finish();
+        }
+    };
     if (watch)
         watch->Begin(std::wstring(step) + L" " + name, timeoutMs);
-    auto result = call();
-    if (watch)
-        watch->Finish();
-    return result;
+    const Disarm disarm{watch};
+    return call();
 }
 
 constexpr size_t kAnswerSize = 15;
@@ -164,7 +170,13 @@ void SerialCom::Restart(const std::wstring& reason)
         return;
     }
     try {
-        device_control().RestartCom(port_);
+        // A restart that hangs itself leaves only the machine's restart.
+        const std::unique_ptr<PortCallWatch> watch = make_port_call_watch(
+            name, kRestartWatchMs, [name] { RequestSystemRestart(name + L": port restart hangs"); });
+        watched(watch.get(), L"Restart", name, kRestartWatchMs, [&] {
+            device_control().RestartCom(port_);
+            return true;
+        });
     } catch (const DeviceControlError& e) {
         MainLog.LogFormat(0, L"%s: Error while reseting port (%hs)", name.c_str(), e.what());
         RequestSystemRestart(name + L": port restart failed");

@@ -51,6 +51,7 @@ class SerialCom
     static constexpr int32_t kOpenWatchMs = 10000;
     static constexpr int32_t kConfigureWatchMs = 2000;
     static constexpr int32_t kCloseWatchMs = 5000;
+    static constexpr int32_t kRestartWatchMs = 5000;
 
     SerialCom() = default;
     ~SerialCom();

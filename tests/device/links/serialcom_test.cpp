@@ -228,10 +228,21 @@ TEST_F(SerialCmdDeviceTest, PortCallsRunUnderTheInstalledWatch)
     EXPECT_EQ(events, (std::vector<std::wstring>{L"xOpen MULTIPLEXER (COM71) 10000", L"finish",
                                                  L"xSetCommState MULTIPLEXER (COM71) 2000", L"finish",
                                                  L"Close MULTIPLEXER (COM71) 5000", L"finish"}));
+    // A call that overran: its watch restarts the port, under a watch of its
+    // own whose action restarts the machine.
+    ScopedMachine instrument(true);
     ASSERT_TRUE(onTimeout);
-    onTimeout();
+    const std::function<void()> overran = onTimeout;
+    overran();
     EXPECT_EQ(control.restarted, std::vector<int32_t>{kPort});
     EXPECT_EQ(log.Count("MULTIPLEXER (COM71): restarting port"), 1);
+    EXPECT_EQ(made.back(), L"MULTIPLEXER (COM71) 5000");
+    EXPECT_EQ(events.back(), L"finish");
+    EXPECT_EQ(events[events.size() - 2], L"Restart MULTIPLEXER (COM71) 5000");
+    const std::function<void()> restartHung = onTimeout;
+    EXPECT_TRUE(runner.restarts.empty());
+    restartHung();
+    EXPECT_EQ(runner.restarts.size(), 1u);
 }
 
 TEST_F(SerialCmdDeviceTest, AFailedDeviceRestartRebootsTheInstrumentOnly)
