@@ -1,6 +1,7 @@
 #include "app/freezingdetector.h"
 
 #include "core/log/logger.h"
+#include "device/links/serialcom.h"
 #include "platform/sys/sync.h"
 
 #include <atomic>
@@ -109,4 +110,32 @@ void FreezingDetector::Finish()
     if (watch_->timedOut)
         MainLog.Log(0, watch_->Message(L"Finished after timeout."));
     watch_->finishEvent.Set();
+}
+
+namespace
+{
+
+// A port's calls watched by a detector named after the port.
+class DetectorPortCallWatch : public PortCallWatch
+{
+  public:
+    DetectorPortCallWatch(const std::wstring& name, int32_t timeoutMs, std::function<void()> onTimeout)
+        : detector_(name, timeoutMs, std::move(onTimeout))
+    {
+    }
+    void Begin(const std::wstring& label, int32_t timeoutMs) override { detector_.Begin(label, timeoutMs); }
+    void Finish() override { detector_.Finish(); }
+
+  private:
+    FreezingDetector detector_;
+};
+
+} // namespace
+
+void InstallPortCallWatch()
+{
+    set_port_call_watch_maker(
+        [](const std::wstring& name, int32_t timeoutMs, std::function<void()> onTimeout) {
+            return std::make_unique<DetectorPortCallWatch>(name, timeoutMs, std::move(onTimeout));
+        });
 }

@@ -41,3 +41,7 @@ class FreezingDetector
     std::shared_ptr<Watch> watch_;
     WorkerThread worker;
 };
+
+// Makes every serial port's opening, configuring and closing watched by a
+// detector of its own, whose time-out restarts that port.
+void InstallPortCallWatch();

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/crashdump.h"
+#include "app/freezingdetector.h"
 #include "app/gui/programstartup.h"
 #include "app/startup.h"
 #include "modules/conditions/serialportregistry.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     InstallProgramParts();
     // Every serial device reserves its port through the registry.
     SerialPortRegistry::Create();
+    // A serial port call that hangs is reported and restarts its port.
+    InstallPortCallWatch();
     // Outside the instrument (scripts/run on a desktop) the power-off at the
     // program's end must not reach the machine: it is only logged.
     if (const char* blocked = std::getenv("KR7_SHUTDOWN_BLOCKED"); blocked && std::strcmp(blocked, "1") == 0)

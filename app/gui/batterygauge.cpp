@@ -1,5 +1,6 @@
 #include "app/gui/batterygauge.h"
 
+#include "device/instrument/instrumentglobals.h"
 #include "device/links/batterychecker.h"
 #include "platform/gui/wnddc.h"
 #include "ui/pages/screen.h"
@@ -16,6 +17,20 @@ void BatteryGauge::Draw(CDC* dc)
     Theme& t = theme();
     const RECT all{0, 0, width, height};
     dc->FillSolidRect(&all, t.Colour(16));
+    if (GlobalSettings().batteryShowStatus) {
+        // The status display: the machine's raw power status instead of the
+        // symbol, the life times on the bottom line, the raw values above.
+        CFont* oldFont = dc->SelectObject(&t.fontSmall);
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(t.Colour(17));
+        const int line = dc->GetTextExtent(L"0").cy;
+        RECT bottom{0, 0, width, height};
+        dc->DrawText(battery_.StatusLifeText().c_str(), &bottom, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM);
+        RECT above{0, 0, width, height - line};
+        dc->DrawText(battery_.StatusRawText().c_str(), &above, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM);
+        dc->SelectObject(oldFont);
+        return;
+    }
     if (!battery_.IsPresent()) {
         // No battery: the instrument runs on mains only; nothing to show.
         return;

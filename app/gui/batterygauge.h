@@ -3,7 +3,8 @@
 // bar (green, yellow, red by the charge's band), the charge in percent, a
 // plug mark while on mains, and the bar blinking while the charge is low. It
 // draws what the battery model holds; a double click asks the main window
-// for a screenshot.
+// for a screenshot. With the setting "battery show status" it shows the
+// machine's raw power status instead.
 
 #include "ui/widgets/wnddoublebuffer.h"
 

@@ -572,8 +572,10 @@ void CKR7Dlg::CreateIndicators()
             return;
         // Without a battery (a PC, or an instrument on mains only) the
         // gauge has nothing to show, and an empty box would say nothing:
-        // it is not drawn.
-        gauge_->ShowWindow(battery_ && battery_->IsPresent() ? SW_SHOW : SW_HIDE);
+        // it is not drawn. The status display shows the raw power status
+        // with or without one.
+        const bool shown = battery_ && (battery_->IsPresent() || GlobalSettings().batteryShowStatus);
+        gauge_->ShowWindow(shown ? SW_SHOW : SW_HIDE);
         gauge_->Redraw();
     };
     battery_ = std::make_unique<BatteryChecker>(hooks);

@@ -5,6 +5,8 @@
 #include "text/langtexts.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <utility>
 
 BatteryChecker::BatteryChecker(Hooks hooks) : hooks_(std::move(hooks))
@@ -118,4 +120,20 @@ int32_t BatteryChecker::LevelBand() const
     if (percent_ > kLevelLow)
         return 1;
     return 2;
+}
+
+std::wstring BatteryChecker::StatusLifeText() const
+{
+    wchar_t text[48];
+    std::swprintf(text, std::size(text), L"%ds, %ds", static_cast<int>(status_.batteryLifeTime),
+                  static_cast<int>(status_.batteryFullLifeTime));
+    return text;
+}
+
+std::wstring BatteryChecker::StatusRawText() const
+{
+    wchar_t text[32];
+    std::swprintf(text, std::size(text), L"%02x, %02x, %02x", unsigned{status_.acLineStatus},
+                  unsigned{status_.batteryFlag}, unsigned{status_.batteryLifePercent});
+    return text;
 }

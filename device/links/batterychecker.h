@@ -65,6 +65,11 @@ class BatteryChecker
     int32_t ChargeBarWidth(int32_t bodyWidth) const;
     // 0, 1 or 2: the bar's colour band (above 30 %, above 10 %, the rest).
     int32_t LevelBand() const;
+    // The status display's two lines, from the last power status read: the
+    // battery's remaining and full life time in seconds ("%ds, %ds"), and
+    // the raw mains status, battery flag and percentage ("%02x, %02x, %02x").
+    std::wstring StatusLifeText() const;
+    std::wstring StatusRawText() const;
 
     int32_t Percent() const { return percent_; }
     const std::wstring& PercentText() const { return text_; }

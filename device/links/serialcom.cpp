@@ -14,6 +14,41 @@ namespace
 
 std::atomic<SerialPortLender*> g_lender{nullptr};
 
+std::mutex g_watchLock;
+PortCallWatchMaker g_watchMaker;
+
+// A watch for the port's calls, or none without an installed maker.
+std::unique_ptr<PortCallWatch> make_port_call_watch(const std::wstring& name, int32_t timeoutMs,
+                                                    std::function<void()> onTimeout)
+{
+    PortCallWatchMaker maker;
+    {
+        std::lock_guard lock(g_watchLock);
+        maker = g_watchMaker;
+    }
+    return maker ? maker(name, timeoutMs, std::move(onTimeout)) : nullptr;
+}
+
+// Runs `call` under the watch (when there is one), armed with the step's
+// name, a blank and the port's name; disarmed also when the call throws.
+template <typename Call>
+auto watched(PortCallWatch* watch, const wchar_t* step, const std::wstring& name, int32_t timeoutMs,
+             Call call)
+{
+    struct Disarm {
+        PortCallWatch* watch;
+        ~Disarm()
+        {
+            if (watch)
+                watch->Finish();
+        }
+    };
+    if (watch)
+        watch->Begin(std::wstring(step) + L" " + name, timeoutMs);
+    const Disarm disarm{watch};
+    return call();
+}
+
 constexpr size_t kAnswerSize = 15;
 
 std::wstring Wide(const std::string& ansi)
@@ -31,6 +66,12 @@ SerialPortLender* serial_port_lender()
 void set_serial_port_lender(SerialPortLender* lender)
 {
     g_lender.store(lender);
+}
+
+void set_port_call_watch_maker(PortCallWatchMaker maker)
+{
+    std::lock_guard lock(g_watchLock);
+    g_watchMaker = std::move(maker);
 }
 
 // ---------------------------------------------------------------- SerialCom
@@ -62,12 +103,17 @@ bool SerialCom::Open(const std::wstring& name, const sys::SerialPortSettings& se
     if (logProgress)
         MainLog.LogFormat(-1, L"%s: opening...", name.c_str());
 
+    // A call that hangs restarts the port, which lets it return.
+    const std::unique_ptr<PortCallWatch> watch =
+        make_port_call_watch(name, kOpenWatchMs, [this] { Restart(std::wstring()); });
     bool opened = false;
-    const int fd = sys::open_serial(sys::com_port_path(port_));
+    const std::string path = sys::com_port_path(port_);
+    const int fd = watched(watch.get(), L"xOpen", name, kOpenWatchMs, [&] { return sys::open_serial(path); });
     if (fd < 0) {
         if (logErrors)
             LogLastError(name + L": error while opening port");
-    } else if (!sys::set_serial_baud(fd, settings.baud)) {
+    } else if (!watched(watch.get(), L"xSetCommState", name, kConfigureWatchMs,
+                        [&] { return sys::set_serial_baud(fd, settings.baud); })) {
         if (logErrors)
             LogLastError(name + L": error while configuring port (SetCommState)");
         sys::close_serial(fd);
@@ -99,7 +145,10 @@ bool SerialCom::Close()
         return true;
     const std::wstring name = GetName();
     MainLog.LogFormat(-1, L"%s: closing...", name.c_str());
-    const bool closed = sys::close_serial(fd);
+    const std::unique_ptr<PortCallWatch> watch =
+        make_port_call_watch(name, kCloseWatchMs, [this] { Restart(std::wstring()); });
+    const bool closed =
+        watched(watch.get(), L"Close", name, kCloseWatchMs, [&] { return sys::close_serial(fd); });
     MainLog.LogFormat(-1, L"%s: closed", name.c_str());
     if (!closed) {
         LogLastError(name + L": error while closing com");
@@ -121,7 +170,13 @@ void SerialCom::Restart(const std::wstring& reason)
         return;
     }
     try {
-        device_control().RestartCom(port_);
+        // A restart that hangs itself leaves only the machine's restart.
+        const std::unique_ptr<PortCallWatch> watch = make_port_call_watch(
+            name, kRestartWatchMs, [name] { RequestSystemRestart(name + L": port restart hangs"); });
+        watched(watch.get(), L"Restart", name, kRestartWatchMs, [&] {
+            device_control().RestartCom(port_);
+            return true;
+        });
     } catch (const DeviceControlError& e) {
         MainLog.LogFormat(0, L"%s: Error while reseting port (%hs)", name.c_str(), e.what());
         RequestSystemRestart(name + L": port restart failed");

@@ -11,11 +11,33 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "online/serialclient.h"
 #include "platform/sys/serialport.h"
+
+// Watches the port calls that may hang (opening, configuring, closing): the
+// port arms it before such a call and disarms it after. A call that overruns
+// its limit is reported by the watch, which then runs the action it was made
+// with (the port's restart, which lets the hung call return).
+class PortCallWatch
+{
+  public:
+    virtual ~PortCallWatch() = default;
+    // Arms one watch of the call named `label` for `timeoutMs` milliseconds.
+    virtual void Begin(const std::wstring& label, int32_t timeoutMs) = 0;
+    virtual void Finish() = 0;
+};
+
+// Makes a watch for the port `name` with its first limit and its time-out
+// action; the program installs its hang watchdog here. Without one the
+// port's calls run unwatched.
+using PortCallWatchMaker = std::function<std::unique_ptr<PortCallWatch>(
+    const std::wstring& name, int32_t timeoutMs, std::function<void()> onTimeout)>;
+void set_port_call_watch_maker(PortCallWatchMaker maker);
 
 class SerialCom
 {
@@ -25,6 +47,11 @@ class SerialCom
     static constexpr uint32_t kWriteTimeoutMs = 1000;
     // A port that cannot be opened this long after its restart reboots the machine.
     static constexpr uint32_t kReopenLimitMs = 5000;
+    // The limits of the watched port calls.
+    static constexpr int32_t kOpenWatchMs = 10000;
+    static constexpr int32_t kConfigureWatchMs = 2000;
+    static constexpr int32_t kCloseWatchMs = 5000;
+    static constexpr int32_t kRestartWatchMs = 5000;
 
     SerialCom() = default;
     ~SerialCom();

@@ -30,8 +30,9 @@ const GraphFactoryRow kRows[] = {
     {DT_TIME, MakeGraph<CGraphTime>, nullptr},
     {DT_ORBIT, MakeGraph<CGraphOrbit>, nullptr},
     {DT_SPEC, MakeGraph<CGraphSpectrum>, MakeGraph<CGraphSpectrumViews>},
-    // 5 names no type but has always been shown as a plain spectrum.
-    {5, MakeGraph<CGraphSpectrum>, MakeGraph<CGraphSpectrumViews>},
+    // 5 names no type but has always been shown as a plain spectrum, in a
+    // stored set too.
+    {5, MakeGraph<CGraphSpectrum>, nullptr},
     {DT_ZOKT_TIME, MakeGraph<CGraphTime>, nullptr},
     {DT_DEMOD_SPEC, MakeGraph<CGraphSpectrum>, MakeGraph<CGraphSpectrumViews>},
     {DT_DEMOD_TIME, MakeGraph<CGraphTime>, nullptr},

@@ -1,7 +1,9 @@
 #include "app/freezingdetector.h"
 
+#include "device/links/serialcom.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/serialsim.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,28 @@ TEST_F(FreezingDetectorTest, DetectorWithoutCallbackStillReportsTheOverrun)
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(log.Count("Freezing detector (COM5): WAIT_TIMEOUT Error!!!"), 1) << log.Text();
+}
+
+} // namespace
+
+namespace
+{
+
+// Installed for the serial ports, a detector named after the port watches
+// each opening and each closing; calls that end in time report nothing.
+TEST_F(FreezingDetectorTest, InstalledForSerialPortsItWatchesEachOpeningAndClosing)
+{
+    kr7test::SerialSim sim{72, kr7test::ack_all};
+    InstallPortCallWatch();
+    struct Uninstall {
+        ~Uninstall() { set_port_call_watch_maker(nullptr); }
+    } uninstall;
+    SerialCom com;
+    ASSERT_TRUE(com.Open(L"MULTIPLEXER (COM72)", sys::SerialPortSettings{72, 115200}, false, true));
+    ASSERT_TRUE(com.Close());
+    EXPECT_EQ(log.Count("Freezing detector (MULTIPLEXER (COM72)): Initialized"), 2) << log.Text();
+    EXPECT_EQ(log.Count("WAIT_TIMEOUT"), 0) << log.Text();
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace

@@ -664,6 +664,29 @@ TEST_P(InstrumentWindow, TheBatteryGaugeIsDrawnOnlyWhileThereIsABattery)
     screenshot("gauge_with_battery");
 }
 
+// With "battery show status" the gauge shows the machine's raw power
+// status, also where there is no battery.
+TEST_P(InstrumentWindow, TheBatteryStatusDisplayIsShownWithOrWithoutABattery)
+{
+    fs::remove_all(power_.path() / "power_supply" / "BAT0");
+    GlobalSettings().batteryShowStatus = true;
+    struct Off {
+        ~Off() { GlobalSettings().batteryShowStatus = false; }
+    } off;
+    CKR7Dlg& dialog = start();
+    ASSERT_NE(dialog.GaugeWindow(), nullptr);
+    EXPECT_FALSE(dialog.Battery()->IsPresent());
+    EXPECT_TRUE(dialog.GaugeWindow()->IsWindowVisible());
+    EXPECT_EQ(dialog.Battery()->StatusRawText(), L"01, 80, ff");
+    screenshot("gauge_status_without_battery");
+    write_power(power_.path(), 60, false, false);
+    timers_.source.advance(5000);
+    gui::PumpMessages(false);
+    EXPECT_TRUE(dialog.GaugeWindow()->IsWindowVisible());
+    EXPECT_EQ(dialog.Battery()->StatusRawText(), L"00, 00, 3c");
+    screenshot("gauge_status_with_battery");
+}
+
 TEST_P(InstrumentWindow, TheDisplayDialogsBrightnessRowStepsTheBacklight)
 {
     // A backlight of 200 levels at 55 %.

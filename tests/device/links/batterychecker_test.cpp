@@ -92,6 +92,33 @@ TEST(BatteryChecker, CapsThePercentAndSizesTheBar)
     EXPECT_EQ(g.checker.LevelBand(), 1);
 }
 
+// The status display's two lines show the last power status as the
+// machine gave it: life times in seconds, the raw bytes in hexadecimal.
+TEST(BatteryChecker, TheStatusLinesShowTheRawPowerStatus)
+{
+    struct {
+        uint8_t acLine, flag, percent;
+        int32_t life, full;
+        const wchar_t* lifeText;
+        const wchar_t* rawText;
+    } const cases[] = {
+        {1, sys::BATTERY_FLAG_CHARGING, 80, 3600, 7200, L"3600s, 7200s", L"01, 08, 50"},
+        {0, 0, 5, 120, 7200, L"120s, 7200s", L"00, 00, 05"},
+        {255, sys::BATTERY_FLAG_NO_BATTERY, 255, -1, -1, L"-1s, -1s", L"ff, 80, ff"},
+    };
+    for (const auto& c : cases) {
+        Gauge g;
+        g.status.acLineStatus = c.acLine;
+        g.status.batteryFlag = c.flag;
+        g.status.batteryLifePercent = c.percent;
+        g.status.batteryLifeTime = c.life;
+        g.status.batteryFullLifeTime = c.full;
+        g.checker.Refresh();
+        EXPECT_EQ(g.checker.StatusLifeText(), c.lifeText);
+        EXPECT_EQ(g.checker.StatusRawText(), c.rawText);
+    }
+}
+
 TEST(BatteryChecker, CheckBatteryStopsOrAsksOnlyWhenLow)
 {
     Gauge g;

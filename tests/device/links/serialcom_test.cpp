@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +193,56 @@ TEST_F(SerialCmdDeviceTest, ReopenAfterARestartRebootsOnlyWhenTheDeviceStaysAway
     EXPECT_EQ(runner.restarts.size(), 1u);
     EXPECT_EQ(log.Count("RESETATOR (COM71): Couldn't open after restarting port (timeout elapsed = 0"), 1);
     EXPECT_EQ(log.Count("RESETATOR (COM71): Couldn't open after restarting port (timeout elapsed = 1"), 1);
+}
+
+// Opening, configuring and closing a port run under the installed watch,
+// each call armed with its step, the port's name and its limit; the watch's
+// action for a call that overruns restarts the port.
+TEST_F(SerialCmdDeviceTest, PortCallsRunUnderTheInstalledWatch)
+{
+    struct Recording : PortCallWatch {
+        explicit Recording(std::vector<std::wstring>& e) : events(e) {}
+        void Begin(const std::wstring& label, int32_t timeoutMs) override
+        {
+            events.push_back(label + L" " + std::to_wstring(timeoutMs));
+        }
+        void Finish() override { events.push_back(L"finish"); }
+        std::vector<std::wstring>& events;
+    };
+    std::vector<std::wstring> made;
+    std::vector<std::wstring> events;
+    std::function<void()> onTimeout;
+    set_port_call_watch_maker([&](const std::wstring& name, int32_t timeoutMs, std::function<void()> action) {
+        made.push_back(name + L" " + std::to_wstring(timeoutMs));
+        onTimeout = std::move(action);
+        return std::make_unique<Recording>(events);
+    });
+    struct Uninstall {
+        ~Uninstall() { set_port_call_watch_maker(nullptr); }
+    } uninstall;
+
+    SerialCom com;
+    ASSERT_TRUE(com.Open(L"MULTIPLEXER (COM71)", sys::SerialPortSettings{kPort, 115200}, false, true));
+    ASSERT_TRUE(com.Close());
+    EXPECT_EQ(made, (std::vector<std::wstring>{L"MULTIPLEXER (COM71) 10000", L"MULTIPLEXER (COM71) 5000"}));
+    EXPECT_EQ(events, (std::vector<std::wstring>{L"xOpen MULTIPLEXER (COM71) 10000", L"finish",
+                                                 L"xSetCommState MULTIPLEXER (COM71) 2000", L"finish",
+                                                 L"Close MULTIPLEXER (COM71) 5000", L"finish"}));
+    // A call that overran: its watch restarts the port, under a watch of its
+    // own whose action restarts the machine.
+    ScopedMachine instrument(true);
+    ASSERT_TRUE(onTimeout);
+    const std::function<void()> overran = onTimeout;
+    overran();
+    EXPECT_EQ(control.restarted, std::vector<int32_t>{kPort});
+    EXPECT_EQ(log.Count("MULTIPLEXER (COM71): restarting port"), 1);
+    EXPECT_EQ(made.back(), L"MULTIPLEXER (COM71) 5000");
+    EXPECT_EQ(events.back(), L"finish");
+    EXPECT_EQ(events[events.size() - 2], L"Restart MULTIPLEXER (COM71) 5000");
+    const std::function<void()> restartHung = onTimeout;
+    EXPECT_TRUE(runner.restarts.empty());
+    restartHung();
+    EXPECT_EQ(runner.restarts.size(), 1u);
 }
 
 TEST_F(SerialCmdDeviceTest, AFailedDeviceRestartRebootsTheInstrumentOnly)

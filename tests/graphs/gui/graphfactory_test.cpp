@@ -40,7 +40,8 @@ TEST(GraphFactory, ChoosesTheClassOfTheTypeOrNone)
 {
     const FactoryCase cases[] = {
         {DT_SPEC, 0, false, typeid(CGraphSpectrum)},
-        {5, 0, true, typeid(CGraphSpectrumViews)},
+        {DT_SPEC, 0, true, typeid(CGraphSpectrumViews)},
+        {5, 0, true, typeid(CGraphSpectrum)},
         {DT_ZOKT_SPEC, 0, false, typeid(CGraphSpectrum)},
         {DT_DENSITY, 0, true, typeid(CGraphDensity)},
         {DT_WIDEBAND, 0, false, typeid(CGraphStaticWideband)},
