@@ -102,6 +102,9 @@ bool HwModul::Init(ModulSettings* modul, bool keyFlag, int32_t keyNumber, int32_
     StopAll();
     if (!KR7Device::Init(modul, keyFlag, keyNumber, false, errorCode, errors))
         return false;
+    // The status texts name the working trigger and start mode.
+    Status().SetSettingsPointers(&modul->trigger, &modul->startMode,
+                                 modul->GetSensor(modul->trigger.channel));
     sampleRate_ = Source()->GetDefaultSampleRate();
     // A new binding starts a new measurement: no start has happened yet.
     lastStartSpeed_ = -DBL_MAX;

@@ -929,26 +929,44 @@ SignalAnalysis::DataProcessorSpec* MeasEngine::GetDataProcessorForSpectrumSpeedS
         return nullptr;
     }
     std::lock_guard guard(devicesLock_);
-    // The velocity spectrum of a Merol cell on the channel serves as it is;
-    // one of another channel lends its definition.
+    // The velocity spectrum of a Sorvu point or a Merol cell on the channel
+    // serves as it is; one of another channel lends its definition. A
+    // Sorvu point's comes first.
+    SignalAnalysis::DataProcessorSpec* otherSorvuSpectrum = nullptr;
     SignalAnalysis::DataProcessorSpec* merolSpectrum = nullptr;
     SignalAnalysis::DataProcessorSpec* otherMerolSpectrum = nullptr;
     for (Device& d : devices_)
         for (size_t i = 0; i < d.device->ProcessorCount(); ++i) {
-            const auto* merol =
-                dynamic_cast<const SignalAnalysis::DataProcessorMerol*>(d.device->Processor(i));
+            DataProcessor* processor = d.device->Processor(i);
+            if (const auto* sorvu = dynamic_cast<const SignalAnalysis::DataProcessorSorvu*>(processor)) {
+                SignalAnalysis::DataProcessorSpec* spectrum = sorvu->VelocitySpectrumProcessor();
+                if (spectrum == nullptr)
+                    continue;
+                if (spectrum->Cell().channel == acChannel) {
+                    MainLog.LogFormat(
+                        -1,
+                        L"MeasEngine::GetDataProcessorForSpectrumSpeedSource: spec vel on sorvu point found");
+                    return spectrum;
+                }
+                otherSorvuSpectrum = spectrum;
+                continue;
+            }
+            const auto* merol = dynamic_cast<const SignalAnalysis::DataProcessorMerol*>(processor);
             SignalAnalysis::DataProcessorSpec* spectrum =
                 merol != nullptr ? merol->SpectrumProcessor() : nullptr;
             if (spectrum == nullptr)
                 continue;
             (spectrum->Cell().channel == acChannel ? merolSpectrum : otherMerolSpectrum) = spectrum;
         }
-    if (merolSpectrum != nullptr) {
+    SignalAnalysis::CellSettings cell;
+    if (otherSorvuSpectrum != nullptr) {
+        MainLog.LogFormat(
+            -1, L"MeasEngine::GetDataProcessorForSpectrumSpeedSource: spec vel on other sorvu point found");
+        cell = otherSorvuSpectrum->Cell();
+    } else if (merolSpectrum != nullptr) {
         MainLog.LogFormat(-1, L"MeasEngine::GetDataProcessorForSpectrumSpeedSource: spec vel on merol found");
         return merolSpectrum;
-    }
-    SignalAnalysis::CellSettings cell;
-    if (otherMerolSpectrum != nullptr) {
+    } else if (otherMerolSpectrum != nullptr) {
         MainLog.LogFormat(
             -1, L"MeasEngine::GetDataProcessorForSpectrumSpeedSource: spec vel on other merol found");
         cell = otherMerolSpectrum->Cell();

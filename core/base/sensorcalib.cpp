@@ -49,4 +49,15 @@ SensorTacho SensorCalib::ToTacho() const
     return tacho;
 }
 
+SensorCalib SensorCalib::FromTacho(const SensorTacho& tacho)
+{
+    SensorCalib calib;
+    calib.factor = tacho.trigThreshold;
+    calib.real_a = tacho.ppr;
+    calib.real_b = tacho.minSpeedHz;
+    calib.value = static_cast<uint32_t>(tacho.trigEdge);
+    calib.real_c = tacho.speedCoef;
+    return calib;
+}
+
 } // namespace k7700

@@ -29,6 +29,8 @@ struct SensorCalib {
     // The tacho record these fields describe, for the instrument's tacho
     // input of the point's module.
     SensorTacho ToTacho() const;
+    // The fields of a tacho record, as a record header keeps them.
+    static SensorCalib FromTacho(const SensorTacho& tacho);
 
     float factor = 1.0f;
     uint32_t version = 1; // written as 1

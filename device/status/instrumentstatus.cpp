@@ -29,7 +29,7 @@ void InstrumentStatus::Reset(bool board, int32_t modulIndex, const std::wstring&
     std::lock_guard lock(lock_);
     trigger_ = nullptr;
     startMode_ = nullptr;
-    triggerChannel_ = nullptr;
+    triggerSensor_ = nullptr;
     board_ = board;
     modulIndex_ = modulIndex;
     displayName_ = displayName;
@@ -278,12 +278,12 @@ void InstrumentStatus::SetSourceFinished(bool flag)
 }
 
 void InstrumentStatus::SetSettingsPointers(const k7700::TriggerParam* trigger, const int32_t* startMode,
-                                           const ChannelRecord* triggerChannel)
+                                           const k7700::Sensor* triggerSensor)
 {
     std::lock_guard lock(lock_);
     trigger_ = trigger;
     startMode_ = startMode;
-    triggerChannel_ = triggerChannel;
+    triggerSensor_ = triggerSensor;
 }
 
 void InstrumentStatus::GetTimes(int32_t& state, int32_t& drainingNow, int32_t& drainingInitial,
@@ -408,8 +408,8 @@ const int32_t* InstrumentStatus::GetStartMode()
     return startMode_;
 }
 
-const ChannelRecord* InstrumentStatus::GetTriggerChannel()
+const k7700::Sensor* InstrumentStatus::GetTriggerSensor()
 {
     std::lock_guard lock(lock_);
-    return triggerChannel_;
+    return triggerSensor_;
 }

@@ -21,11 +21,11 @@
 
 #include "platform/sys/sync.h"
 
-struct ChannelRecord;
 namespace k7700
 {
+struct Sensor;
 struct TriggerParam;
-}
+} // namespace k7700
 
 // The packed status record as the status display and the online monitoring
 // exchange it (33 bytes).
@@ -124,9 +124,11 @@ class InstrumentStatus
     // The source ended its data by itself; the loop does not run again.
     void SetSourceFinished(bool flag);
 
-    // The settings records the status texts name, set by the hardware module.
+    // The settings records the status texts name, set by the hardware module:
+    // the module's working trigger record and start mode, and the sensor
+    // record of the trigger channel (null when the module has none).
     void SetSettingsPointers(const k7700::TriggerParam* trigger, const int32_t* startMode,
-                             const ChannelRecord* triggerChannel);
+                             const k7700::Sensor* triggerSensor);
 
     // Returns the changed flag and clears it.
     bool TakeChanged() { return changed_.exchange(false); }
@@ -165,7 +167,7 @@ class InstrumentStatus
     bool IsStartConditionLate();
     const k7700::TriggerParam* GetTrigger();
     const int32_t* GetStartMode();
-    const ChannelRecord* GetTriggerChannel();
+    const k7700::Sensor* GetTriggerSensor();
 
     // What a change to "behind real time" asks the application for: its
     // report of the processes' CPU usage (which limits itself to one report
@@ -202,7 +204,7 @@ class InstrumentStatus
     int64_t remaining_ = 0; // settling time left, 100 ns
     const k7700::TriggerParam* trigger_ = nullptr;
     const int32_t* startMode_ = nullptr;
-    const ChannelRecord* triggerChannel_ = nullptr;
+    const k7700::Sensor* triggerSensor_ = nullptr;
 
     // Written under the lock (or, for the channel bytes, by the loop thread
     // alone) and read without it.

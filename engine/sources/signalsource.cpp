@@ -8,7 +8,9 @@
 #include <system_error>
 
 #include "core/base/filetimes.h"
+#include "core/base/sensorcalib.h"
 #include "core/log/logger.h"
+#include "device/instrument/modulsettings.h"
 #include "device/status/instrumentstatus.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wintime.h"
@@ -69,6 +71,20 @@ uint32_t SignalSource::DataBlockLength() const
 uint32_t SignalSource::DataBlockSamples() const
 {
     return kBlockGroups * 8u;
+}
+
+void SignalSource::CopyModulRecords()
+{
+    if (modul_ == nullptr)
+        return;
+    for (int c = 0; c < k7700::RecordHeader::kChannels; ++c) {
+        if (const k7700::Sensor* sensor = modul_->GetSensor(static_cast<uint32_t>(c)))
+            header_.sensors[c] = *sensor;
+        if (const k7700::SensorType* type = modul_->GetSensorType(static_cast<uint32_t>(c)))
+            header_.sensorTypes[c] = *type;
+    }
+    if (const k7700::SensorTacho* tacho = modul_->GetTachoRecord(0))
+        header_.calib = k7700::SensorCalib::FromTacho(*tacho);
 }
 
 bool SignalSource::CheckChannels(const k7700::SignalSourceSettings& settings)

@@ -209,6 +209,11 @@ class SignalSource
     uint32_t BlockLength() const { return blockLength_; }
 
   protected:
+    // Copies the module's four AC sensor records, its four DC sensor-type
+    // records and its tacho record into the record header; a record the
+    // module does not hand out leaves the header's own.
+    void CopyModulRecords();
+
     // The shared reading loop; a source with a loop of its own overrides it.
     virtual void ReadingLoop();
     // Fills one block; false ends the loop.

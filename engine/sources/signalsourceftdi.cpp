@@ -66,12 +66,9 @@ boardlink::SetupPacket SignalSourceFtdi::DescribeStream(const boardlink::SetupRe
         throw SignalSourceError(kErrorIncompatibleRate, "incompatible sample rate");
     }
     boardInfo_.rateCode = static_cast<uint32_t>(setup.rateCode);
-    for (int32_t i = 0; i < 4; ++i) {
+    for (int32_t i = 0; i < 4; ++i)
         header_.channelOn[i] = setup.acEnabled[i] ? 1 : 0;
-        if (modul_ != nullptr)
-            if (const k7700::Sensor* sensor = modul_->GetSensor(static_cast<uint32_t>(i)))
-                header_.sensors[i] = *sensor;
-    }
+    CopyModulRecords();
     return setup;
 }
 

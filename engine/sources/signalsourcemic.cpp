@@ -43,12 +43,7 @@ bool SignalSourceMic::ApplySettings()
 {
     if (modul_ == nullptr)
         return false;
-    for (int c = 0; c < kInputs; ++c) {
-        if (const k7700::Sensor* sensor = modul_->GetSensor(static_cast<uint32_t>(c)))
-            header_.sensors[c] = *sensor;
-        if (const k7700::SensorType* type = modul_->GetSensorType(static_cast<uint32_t>(c)))
-            header_.sensorTypes[c] = *type;
-    }
+    CopyModulRecords();
     k7700::now_local(header_.startTime);
     return true;
 }

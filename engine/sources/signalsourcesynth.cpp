@@ -52,11 +52,7 @@ bool SignalSourceSynth::ApplySettings()
 {
     header_.groups = kBlockGroups;
     k7700::round_up_board_rate(header_.sampleRate);
-    if (modul_) {
-        for (int c = 0; c < kInputs; ++c)
-            if (const k7700::Sensor* sensor = modul_->GetSensor(static_cast<uint32_t>(c)))
-                header_.sensors[c] = *sensor;
-    }
+    CopyModulRecords();
     if (header_.ChannelsOn() == 0)
         header_.channelOn[0] = 1;
     boardInfo_.rateCode = 0;

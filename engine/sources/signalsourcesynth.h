@@ -27,7 +27,7 @@ class SignalSourceSynth : public SignalSource
     // record header; true, without a channel check.
     bool SetChannels(const k7700::SignalSourceSettings& settings) override;
     // 1024 groups per block, the rate raised to a board rate, the module's
-    // sensors, channel 0 on when no AC channel is, the board values of an
+    // sensors, sensor types and tacho record, channel 0 on when no AC channel is, the board values of an
     // ideal board and the start time now.
     bool ApplySettings() override;
     void StopTransfer() override { ClearRunning(); }

@@ -7,6 +7,7 @@
 #include "core/fs/filesystem.h"
 #include "model/buffer/databuffer.h"
 #include "model/celltype/meastexts.h"
+#include "model/project/measdef.h"
 #include "model/project/project.h"
 #include "model/project/projectbufferlink.h"
 #include "model/project/projectnames.h"
@@ -564,4 +565,21 @@ void AnalyzerSet::CollectChannels(std::set<uint8_t>& channels, std::set<uint8_t>
                 twoChannel.insert(c);
         }
     }
+}
+
+std::vector<k7700::MeasDefinition> all_channel_definitions(const k7700::MeasDefinition& definition,
+                                                           uint32_t count)
+{
+    std::vector<k7700::MeasDefinition> out;
+    const bool pairs = definition.cell_type.GetChannelByIndex(1) != nullptr;
+    const uint32_t step = pairs ? 2 : 1;
+    for (uint32_t c = 0; c + step <= count; c += step) {
+        k7700::MeasDefinition one = definition;
+        if (uint8_t* first = one.cell_type.GetChannelByIndex(0))
+            *first = static_cast<uint8_t>(c);
+        if (uint8_t* second = pairs ? one.cell_type.GetChannelByIndex(1) : nullptr)
+            *second = static_cast<uint8_t>(c + 1);
+        out.push_back(one);
+    }
+    return out;
 }

@@ -188,6 +188,13 @@ class AnalyzerSet
     bool singleCell_ = false;
 };
 
+// The copies of a definition that "All Channels" adds over `count`
+// channels: a definition with a second channel field takes the channels in
+// pairs (0 and 1, 2 and 3, ...), so that no copy pairs a channel with
+// itself; any other one channel by channel (0, 1, 2, ...).
+std::vector<k7700::MeasDefinition> all_channel_definitions(const k7700::MeasDefinition& definition,
+                                                           uint32_t count);
+
 // "%s%02d" of the base and the first counter from 1 whose name is not
 // taken.
 CString make_unique_name(const CString& base, const std::function<bool(const CString&)>& taken);

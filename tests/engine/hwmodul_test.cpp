@@ -313,6 +313,18 @@ TEST_F(HwModulTest, APendingStopEndsTheModuleWhenTheReadingIsComplete)
     EXPECT_EQ(output.readings.back().header.averagesDone, 1000);
 }
 
+// The status texts read the module's working trigger, its start mode and
+// the trigger channel's sensor: the binding hands them to the status.
+TEST_F(HwModulTest, TheBindingShowsTheStatusTheTriggerAndTheStartMode)
+{
+    modul.trigger.channel = 2;
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 100}})"));
+    InstrumentStatus& status = modul_.Status();
+    EXPECT_EQ(status.GetTrigger(), &modul.trigger);
+    EXPECT_EQ(status.GetStartMode(), &modul.startMode);
+    EXPECT_EQ(status.GetTriggerSensor(), &modul.OwnSensor(2));
+}
+
 TEST_F(HwModulTest, TriggerRecordBecomesTheTriggerInputAndSwitchesItsChannelOn)
 {
     struct Case {

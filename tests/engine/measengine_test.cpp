@@ -1803,6 +1803,52 @@ TEST(MeasEngineBuffers, ASorvuPointIsComputedFromHiddenMastersWhoseBuffersTheMac
     EXPECT_EQ(uint32_t(sorvu.point.points[SORVU_MACHINE].point_id), 21u);
 }
 
+// A spectrum speed source on a Sorvu point's channel follows the point's
+// velocity spectrum; on another channel it measures one of that definition.
+TEST(MeasEngineBuffers, ASpectrumSpeedSourceFollowsASorvuPointsVelocitySpectrum)
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 160},
+                                           "AC2": {"type": "sine", "ampl": 100, "freq": 160}})");
+    auto point = buffer_of(sorvu_record(), 21, L"pump DE");
+    ASSERT_NE(point, nullptr);
+    const std::vector<DataBuffer*> set = {point.get()};
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.AddMeas(point.get(), set, code, errors, warnings));
+    ASSERT_EQ(engine.ModulCount(), 1u);
+    HwModul& modul = *engine.Modul(0);
+    const SignalAnalysis::DataProcessorSorvu* sorvu = nullptr;
+    for (size_t i = 0; i < modul.ProcessorCount() && sorvu == nullptr; ++i)
+        sorvu = dynamic_cast<const SignalAnalysis::DataProcessorSorvu*>(modul.Processor(i));
+    ASSERT_NE(sorvu, nullptr);
+    SignalAnalysis::DataProcessorSpec* velocity = sorvu->VelocitySpectrumProcessor();
+    ASSERT_NE(velocity, nullptr);
+
+    const size_t processors = modul.ProcessorCount();
+    EXPECT_EQ(engine.GetDataProcessorForSpectrumSpeedSource(0), velocity);
+    EXPECT_EQ(modul.ProcessorCount(), processors);
+    EXPECT_EQ(log.Count("spec vel on sorvu point found"), 1);
+
+    SignalAnalysis::DataProcessorSpec* other = engine.GetDataProcessorForSpectrumSpeedSource(1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, velocity);
+    EXPECT_EQ(other->Cell().channel, 1);
+    EXPECT_EQ(other->Cell().lines, velocity->Cell().lines);
+    EXPECT_EQ(other->Cell().fmax, velocity->Cell().fmax);
+    EXPECT_EQ(modul.ProcessorCount(), processors + 1);
+    EXPECT_EQ(log.Count("spec vel on other sorvu point found"), 1);
+    EXPECT_EQ(log.Count("default will be used"), 0);
+    engine.Close();
+}
+
 TEST(MeasEngineBuffers, ASorvuPointWhoseReadingStaysBelowItsLevelCountsItsMachineAsStopped)
 {
     // A 1 g sine of 1000 Hz, inside both spectra: about 1.1 mm/s, and

@@ -322,6 +322,46 @@ TEST_F(LangProgramStore, GoldenFileReadsBackUnchanged)
                 kr7test::read_bytes(kr7test::fixture("lang/builtin_english.txt")));
 }
 
+// Texts the program added to the sections stand at their section's end, so
+// every earlier key keeps its place in a written language file; a file
+// written before they came loads every text under its own key, and the
+// added texts keep their English.
+TEST_F(LangProgramStore, AddedTextsCloseTheirSectionAndOlderFilesLoad)
+{
+    const struct {
+        SectionId section;
+        const wchar_t* last[2]; // the section's last keys, in order
+    } ends[] = {
+        {SectionId::Messages, {L"InstrumentHwRequiresLaterVersion", L"SignalBoardOnly"}},
+        {SectionId::Recorder, {L"WavOverload", L"EmptyRecordHint"}},
+        {SectionId::BumpTest, {L"RecordPressStart", L"RecordSetsTrigger"}},
+    };
+    for (const auto& e : ends) {
+        const lang::LanguageSection& s = lang::builtin_section(e.section);
+        ASSERT_GE(s.EntryCount(), 2u);
+        EXPECT_EQ(s.Entry(s.EntryCount() - 2).Key(), e.last[0]) << sys::wide_to_utf8(s.Name());
+        EXPECT_EQ(s.Entry(s.EntryCount() - 1).Key(), e.last[1]) << sys::wide_to_utf8(s.Name());
+    }
+
+    Load(L"[Messages]\r\nSignalBoardNotConnected=Karte fehlt\r\nEnterValue=Wert eingeben\r\n"
+         L"InstrumentHwRequiresLaterVersion=Version {version} n\u00F6tig\r\n\r\n"
+         L"[Recorder]\r\nRecPreviewLoading=Vorschau\r\nRecSavingSelection=Kopieren\r\n"
+         L"WavOverload=\u00DCberlast\r\n\r\n"
+         L"[BumpTest]\r\nMesg3=%d Schl\u00E4ge\r\n");
+    EXPECT_EQ(lang::Messages::SignalBoardNotConnected(), L"Karte fehlt");
+    EXPECT_EQ(lang::Messages::EnterValue(), L"Wert eingeben");
+    EXPECT_EQ(lang::Messages::InstrumentHwRequiresLaterVersion(), L"Version {version} n\u00F6tig");
+    EXPECT_EQ(lang::Recorder::RecPreviewLoading(), L"Vorschau");
+    EXPECT_EQ(lang::Recorder::RecSavingSelection(), L"Kopieren");
+    EXPECT_EQ(lang::Recorder::WavOverload(), L"\u00DCberlast");
+    EXPECT_EQ(lang::BumpTest::Mesg3(), L"%d Schl\u00E4ge");
+    EXPECT_EQ(lang::Messages::SignalBoardOnly(),
+              L"Signal board is not connected. This page measures from the signal board only.");
+    EXPECT_EQ(lang::Recorder::EmptyRecordHint(), L"The record holds no data yet. Press START to record.");
+    EXPECT_EQ(lang::BumpTest::RecordPressStart(),
+              L"Press Start: the largest peak of the record sets the trigger");
+}
+
 TEST_F(LangProgramStore, RenamedSharedEntryRenamesTheCoreWord)
 {
     LangText& word = k7700::Exceptions::entry_invalid_text();

@@ -1,5 +1,6 @@
 #include "ui/pages/measenginegui.h"
 
+#include "core/base/sensor.h"
 #include "core/base/textconv.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
@@ -17,6 +18,7 @@
 #include "text/frequencyunit.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
+#include "text/unittexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/notifywnd.h"
 #include "ui/widgets/icon.h"
@@ -208,9 +210,14 @@ void MeasEngineGuiUtils::TriggerTexts(InstrumentStatus& status)
         break;
     case kTriggerAmplitude:
         triggerText_ = lang::DeviceMsg::WaitingAmplitudeTrig();
-        triggerDetail_.Format(L"%s / %s %d", ShortNumberText(trigger->level).GetString(), L"Ac",
-                              static_cast<int>(trigger->channel) + 1);
-        break;
+        {
+            const k7700::Sensor* sensor = status.GetTriggerSensor();
+            const k7700::Unit unit = sensor != nullptr ? sensor->GetUnit() : k7700::Unit();
+            triggerDetail_.Format(L"%s %s / %s %d", ShortNumberText(trigger->level).GetString(),
+                                  sensor != nullptr ? UnitText(&unit).GetString() : L"", L"Ac",
+                                  static_cast<int>(trigger->channel) + 1);
+            break;
+        }
     case kTriggerTacho:
         triggerText_ = lang::DeviceMsg::WaitingTachoTrig();
         break;

@@ -36,21 +36,26 @@
 
 void MeasCountDownWnd::Reset()
 {
-    total_ = static_cast<int32_t>(std::lround(MeasCountDown::Global().Longest()));
-    elapsed_ = 0;
-    CString t;
-    t.Format(L"%ds/%ds", 0, static_cast<int>(total_));
-    SetPos(0, t);
+    // The full duration, at least one second, and nothing counted yet.
+    total_ = std::max(static_cast<int32_t>(std::floor(MeasCountDown::Global().Longest() + 0.5)), 1);
+    shown_ = 0;
+    Show();
 }
 
 void MeasCountDownWnd::Update()
 {
-    MeasCountDown& model = MeasCountDown::Global();
-    total_ = static_cast<int32_t>(std::lround(model.Longest()));
-    elapsed_ = std::clamp(total_ - model.Remaining(), 0, std::max(total_, 0));
+    const int32_t remaining = MeasCountDown::Global().Remaining();
+    if (remaining == shown_)
+        return;
+    shown_ = remaining;
+    Show();
+}
+
+void MeasCountDownWnd::Show()
+{
     CString t;
-    t.Format(L"%ds/%ds", static_cast<int>(elapsed_), static_cast<int>(total_));
-    SetPos(total_ > 0 ? elapsed_ * 100 / total_ : 0, t);
+    t.Format(L"%ds/%ds", static_cast<int>(shown_), static_cast<int>(total_));
+    SetPos(std::clamp(static_cast<int>(int64_t{shown_} * 100 / total_), 0, 100), t);
 }
 
 // ---- ScreenModul -------------------------------------------------------------------

@@ -40,15 +40,19 @@ struct Sensor;
 class MeasCountDownWnd : public ProgresBar
 {
   public:
-    // Total and elapsed seconds from the engine's count-down model.
+    // The seconds that remain of the longest measurement and its whole
+    // duration, from the engine's count-down model: Reset shows 0 of the
+    // whole (at least 1 s), Update the remaining seconds when they changed.
     void Update();
     void Reset();
     int32_t Total() const { return total_; }
-    int32_t Elapsed() const { return elapsed_; }
+    int32_t Shown() const { return shown_; }
 
   private:
-    int32_t total_ = 0;
-    int32_t elapsed_ = 0;
+    void Show();
+
+    int32_t total_ = 1;
+    int32_t shown_ = 0;
 };
 
 class ScreenModul : public Screen

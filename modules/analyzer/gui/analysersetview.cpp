@@ -254,22 +254,10 @@ void ScreenModulAnalyser::AddNewMeasurement(k7700::MeasDefinition definition,
     bool allChannels = false;
     if (!EditMeasDefinition(definition, &allChannels, false))
         return;
-    std::vector<k7700::MeasDefinition> added;
-    if (!allChannels) {
-        added.push_back(definition);
-    } else {
-        k7700::DataCellTypeParam& cell = definition.cell_type;
-        const uint32_t count = GlobalInstrument().GetCellChannelCount(cell);
-        const bool pairs = cell.IsTwoChannel();
-        for (uint32_t c = 0; c + (pairs ? 1 : 0) < count; c += pairs ? 2 : 1) {
-            k7700::MeasDefinition one = definition;
-            if (uint8_t* first = one.cell_type.GetChannelByIndex(0))
-                *first = static_cast<uint8_t>(c);
-            if (uint8_t* second = pairs ? one.cell_type.GetChannelByIndex(1) : nullptr)
-                *second = static_cast<uint8_t>(c + 1);
-            added.push_back(one);
-        }
-    }
+    std::vector<k7700::MeasDefinition> added =
+        allChannels ? all_channel_definitions(definition,
+                                              GlobalInstrument().GetCellChannelCount(definition.cell_type))
+                    : std::vector<k7700::MeasDefinition>{definition};
     for (k7700::MeasDefinition& one : added) {
         CString oneName = name;
         if (mode_.isRoute && allChannels) {

@@ -370,6 +370,9 @@ TEST_F(SignalSourceHwTest, SetupTellsTheBoardAndTheRecordHeader)
     board.modul.OwnSensor(2).icp = true;
     board.modul.tacho.trigThreshold = 0.5f;
     board.modul.tacho.trigEdge = 1;
+    board.modul.tacho.minSpeedHz = 1.5;
+    board.modul.OwnSensorType(2).sensitivity = 40.0f;
+    board.modul.OwnSensorType(2).offset = 4.0f;
     ASSERT_TRUE(board.source.SetChannels(board.settings));
     ASSERT_TRUE(board.source.Connect());
     ASSERT_TRUE(board.source.ApplySettings());
@@ -382,6 +385,9 @@ TEST_F(SignalSourceHwTest, SetupTellsTheBoardAndTheRecordHeader)
     EXPECT_EQ(header.sampleRate, 65536);
     EXPECT_EQ(header.ChannelsOn(), 1);
     EXPECT_NE(header.channelOn[2], 0);
+    // The DC channel's sensor type and the tacho record go with the data.
+    EXPECT_EQ(header.sensorTypes[2], board.modul.OwnSensorType(2));
+    EXPECT_EQ(header.calib.ToTacho(), board.modul.tacho);
     const SourceBoardInfo& info = board.source.GetBoardInfo();
     EXPECT_EQ(info.rateCode, 9u);
     // The simulated board answers 1.0 (a float) for each of the six.

@@ -77,6 +77,41 @@ TEST(SignalSourceMath, SettingsRaiseTheRateAndEnableChannelZero)
     }
 }
 
+// The header copy carries what the module's channels are set to: its AC
+// sensors, its DC sensor types and its tacho record, so that a record made
+// from this source scales its DC channels and speed like the module.
+TEST(SignalSourceMath, SettingsCopyTheModulesSensorTypesAndTacho)
+{
+    ModulSettings modul;
+    modul.boardNumber = 1;
+    modul.SetMathSource();
+    modul.OwnSensor(2).sensitivity = 10.0f;
+    for (uint32_t c = 0; c < 4; ++c) {
+        modul.OwnSensorType(c).sensitivity = 2.0f + static_cast<float>(c);
+        modul.OwnSensorType(c).offset = -1.0f - static_cast<float>(c);
+        modul.OwnSensorType(c).unit = k7700::Unit(k7700::UNIT_HZ, k7700::kNoPrefix);
+    }
+    k7700::SensorTacho tacho;
+    tacho.trigThreshold = 3.5f;
+    tacho.ppr = 4.0;
+    tacho.minSpeedHz = 2.25;
+    tacho.trigEdge = 1;
+    tacho.speedCoef = 0.5;
+    modul.SetTachoRecord(0, tacho);
+
+    SignalSourceMath source;
+    k7700::SignalSourceSettings settings;
+    settings.sampleRate = 32768;
+    ASSERT_TRUE(source.SetModul(&modul));
+    ASSERT_TRUE(source.SetChannels(settings));
+    ASSERT_TRUE(source.ApplySettings());
+    const k7700::RecordHeader& header = source.GetRecordHeader();
+    EXPECT_EQ(header.sensors[2].sensitivity, 10.0f);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(header.sensorTypes[c], modul.OwnSensorType(static_cast<uint32_t>(c))) << c;
+    EXPECT_EQ(header.calib.ToTacho(), tacho);
+}
+
 TEST(SignalSourceMath, SamplesFollowTheFixedSignalWithNonNegativeNoise)
 {
     MathRig rig;

@@ -410,3 +410,38 @@ TEST_F(AnalyzerSetTest, LoadReferencesTakesCurvesAndBordersOfTheGivenProject)
     ASSERT_TRUE(set.LoadReferences(project_));
     EXPECT_EQ(set.Cells()[0]->reference, nullptr);
 }
+
+// "All Channels" adds one copy per channel, or per channel pair for a
+// definition with a second channel: a phase shift or a frequency response
+// never measures a channel against itself.
+TEST(AllChannelDefinitions, StepChannelsOneByOneOrInPairs)
+{
+    using Pairs = std::vector<std::pair<int, int>>; // -1: no second channel
+    const struct {
+        const char* name;
+        k7700::DataType type;
+        uint32_t count;
+        Pairs expected;
+    } cases[] = {
+        {"spectrum", k7700::DT_SPEC, 4, {{0, -1}, {1, -1}, {2, -1}, {3, -1}}},
+        {"orbit", k7700::DT_ORBIT, 4, {{0, 1}, {2, 3}}},
+        {"phase shift", k7700::DT_PHASE_SHIFT, 4, {{0, 1}, {2, 3}}},
+        {"frequency response", k7700::DT_FRESP, 4, {{0, 1}, {2, 3}}},
+        {"phase shift, three channels", k7700::DT_PHASE_SHIFT, 3, {{0, 1}}},
+        {"phase shift, one channel", k7700::DT_PHASE_SHIFT, 1, {}},
+        {"spectrum, no channel", k7700::DT_SPEC, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        k7700::MeasDefinition definition;
+        definition.cell_type.SetType(c.type, 0, true);
+        Pairs got;
+        for (const k7700::MeasDefinition& one : all_channel_definitions(definition, c.count)) {
+            EXPECT_EQ(one.cell_type.dataType, c.type);
+            uint8_t first = 0, second = 0;
+            EXPECT_TRUE(one.cell_type.GetChannelByIndex(0, first));
+            got.emplace_back(first, one.cell_type.GetChannelByIndex(1, second) ? second : -1);
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+}

@@ -830,6 +830,31 @@ TEST_P(StatusDisplay, AFullDataVolumeStopsTheMeasurement)
     EXPECT_TRUE(gui->discFull);
 }
 
+// The waiting lines name the module's working trigger and start mode, which
+// the status points at: an amplitude trigger with its level in the trigger
+// channel's unit, a time retrigger with the time left of its interval.
+TEST_P(StatusDisplay, WaitingLinesNameTheModulesTriggerAndStartMode)
+{
+    ModulSettings modul;
+    modul.trigger.source = 3;
+    modul.trigger.level = 2.5f;
+    modul.trigger.channel = 1;
+    modul.trigger.timeChange = 60.0f;
+    modul.startMode = 3;
+    sources[1]->SetSettingsPointers(&modul.trigger, &modul.startMode, modul.GetSensor(1));
+    sources[1]->SetStartConditionLate(true);
+    gui->OnTimer();
+    EXPECT_TRUE(gui->Visible()[1]);
+    EXPECT_EQ(gui->InfoWnds()[1]->Line1().str(), lang::DeviceMsg::WaitingAmplitudeTrig());
+    EXPECT_EQ(gui->InfoWnds()[1]->Line2().str(), L"2.5 g / Ac 2");
+
+    sources[1]->SetStartDelay(true, 125000000); // 12.5 s left
+    gui->OnTimer();
+    EXPECT_EQ(gui->InfoWnds()[1]->Line1().str(), lang::DeviceMsg::WaitingTimeRetrig());
+    EXPECT_EQ(gui->InfoWnds()[1]->Line2().str(), L"12 s / 60 s");
+    sources[1]->SetSettingsPointers(nullptr, nullptr, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, StatusDisplay, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace

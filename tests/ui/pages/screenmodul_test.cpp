@@ -1,7 +1,10 @@
-// The names the measuring pages give new items.
+// The names the measuring pages give new items, and the count-down window
+// of a long measurement.
 
 #include "ui/pages/screenmodul.h"
 
+#include "dsp/processors/spectrumprocessor.h"
+#include "engine/meascountdown.h"
 #include "platform/sys/codepage.h"
 
 #include "tests/support/fixtures.h"
@@ -42,6 +45,44 @@ TEST(IndexedName, IsTheFirstNumberThatNamesNothingInTheFolder)
                 kr7test::write_bytes(dir / name, "x");
         EXPECT_EQ(ScreenModul::FormatIndexedName(sys::utf8_to_wide(dir.path().string()), L"M"), c.name);
     }
+}
+
+// The window counts the seconds that remain of the longest measurement
+// down from its whole duration; without a followed measurement it shows 0
+// of 1 second.
+TEST(MeasCountDownWnd, ShowsTheRemainingSecondsOfTheWholeDuration)
+{
+    MeasCountDown& model = MeasCountDown::Global();
+    model.SetMinimums(0, 0);
+    model.Reset();
+    MeasCountDownWnd window;
+    window.Reset();
+    EXPECT_EQ(window.text.str(), L"0s/1s");
+
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = 1024.0;
+    cell.lines = 400;
+    cell.valueCount = 401;
+    cell.lineSpacing = 1.0;
+    cell.averages = 1;
+    cell.recordDuration = 9.6;
+    SignalAnalysis::DataProcessorSpec processor(cell);
+    model.Consider(processor);
+    model.Init();
+    window.Reset();
+    EXPECT_EQ(window.Total(), 10);
+    EXPECT_EQ(window.text.str(), L"0s/10s");
+    const struct {
+        double seconds; // of the one reading still to take (negative: spent)
+        const wchar_t* text;
+    } steps[] = {{-2.4, L"7s/10s"}, {-7.1, L"3s/10s"}, {-9.0, L"10s/10s"}};
+    for (const auto& step : steps) {
+        model.Update(1, step.seconds);
+        window.Update();
+        EXPECT_EQ(window.text.str(), step.text) << step.seconds;
+    }
+    model.Reset();
 }
 
 } // namespace
