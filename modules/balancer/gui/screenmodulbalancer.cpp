@@ -289,10 +289,16 @@ RECT ScreenModulBalancer::GraphArea() const
 
 void ScreenModulBalancer::CreateMeasWnd(int mode)
 {
-    measWnd_.reset();
-    measWnd_ = std::make_unique<BalancerMeasWnd>();
-    if (!measWnd_->Create(this, &data_, GraphArea(), mode))
+    {
+        // The note alone, not a BusyNote: its end would run the messages
+        // posted meanwhile (the basic settings of a new project) inside
+        // the window's creation.
+        CNotifyWnd note(CString(lang::Messages::LoadingBitmaps()), false, false);
         measWnd_.reset();
+        measWnd_ = std::make_unique<BalancerMeasWnd>();
+        if (!measWnd_->Create(this, &data_, GraphArea(), mode))
+            measWnd_.reset();
+    }
     ShowTrialInstructions();
 }
 
