@@ -1208,6 +1208,7 @@ bool AdvBalancerWnd::ApplySettings(const AdvBalancerSettings& edited)
 
 void AdvBalancerWnd::OnOpened()
 {
+    project_->SetAnglesAgainstRotation(GlobalSettings().GetAnglesCounting(false));
     // A new project: its settings, then its units (also after the
     // settings were cancelled).
     if (!project_->HasRuns()) {
@@ -1220,6 +1221,8 @@ void AdvBalancerWnd::OnOpened()
 
 void AdvBalancerWnd::OnRefreshAll()
 {
+    // A project without runs follows the instrument's angle counting.
+    project_->SetAnglesAgainstRotation(GlobalSettings().GetAnglesCounting(false));
     RebuildLayout();
 }
 

@@ -572,6 +572,30 @@ TEST_P(AdvBalancerPage, MenuOneCreatesANewProjectWithTheInstrumentsUnits)
     EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Shaft"));
 }
 
+// A project without runs takes the instrument's angle counting when the
+// page is refreshed; one with runs keeps its own.
+TEST_P(AdvBalancerPage, AProjectWithoutRunsFollowsTheInstrumentsAngleCounting)
+{
+    MakeProject(L"Angles", 1, 1);
+    ScreenModulAdvBalancer* page = OpenPage(L"Angles");
+    ASSERT_NE(page, nullptr);
+    // After the start, which read the settings.
+    GlobalSettings().SetAnglesCounting(true);
+    page->RefreshAll();
+    EXPECT_EQ(page->Project().GetSettings().anglesAgainstRotation, 1);
+    GlobalSettings().SetAnglesCounting(false);
+    page->RefreshAll();
+    EXPECT_EQ(page->Project().GetSettings().anglesAgainstRotation, 0);
+    // With a run the project keeps it.
+    answerer_->texts = {L"25", L"4", L"30"};
+    Key(EditKey());
+    ASSERT_TRUE(page->Project().HasRuns());
+    GlobalSettings().SetAnglesCounting(true);
+    page->RefreshAll();
+    EXPECT_EQ(page->Project().GetSettings().anglesAgainstRotation, 0);
+    GlobalSettings().SetAnglesCounting(false);
+}
+
 TEST_P(AdvBalancerPage, AnOpenProjectsKeysSayWhatTheyDoAndEscapeClosesIt)
 {
     MakeProject(L"Shaft", 1, 1);
