@@ -101,6 +101,20 @@ std::vector<int> allowed_multiples(float step, int maximum)
     return allowed_multiples_of(find_integral_multiplier(step), maximum);
 }
 
+std::vector<int> resolution_choices(double factor, unsigned first, unsigned last)
+{
+    if (last == 0 || first > last || last > static_cast<unsigned>(INT32_MAX))
+        return {};
+    const double tolerance = 1.0 / last;
+    for (unsigned n = first; n <= last; ++n) {
+        const double v = n * factor;
+        const double whole = std::round(v);
+        if (whole > 3.0 && std::fabs(v - whole) <= tolerance)
+            return allowed_multiples_of(n, static_cast<int>(last));
+    }
+    return {};
+}
+
 double DotProduct(const double* a, const double* b, size_t n)
 {
     double sum = 0.0;

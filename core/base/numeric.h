@@ -39,6 +39,11 @@ std::pair<double, double> sum_unit_vectors(const std::vector<double>& angles);
 std::vector<int> allowed_multiples_of(unsigned a, int maximum);
 // allowed_multiples_of(find_integral_multiplier(step), maximum).
 std::vector<int> allowed_multiples(float step, int maximum);
+// The resolutions offered over an instrument's range [first, last] for a
+// factor: the smallest n in the range for which n x factor lies within
+// 1 / last of an integer above 3, then its multiples as allowed_multiples_of
+// gives them up to `last`. Nothing when no n fits.
+std::vector<int> resolution_choices(double factor, unsigned first, unsigned last);
 
 // A double with a fallback: setting 0 stores the default instead.
 class ValueWithDefault

@@ -50,6 +50,26 @@ bool InstrumentGlobals::GetAnglesCounting(bool deflectionShapePageOpen) const
     return !deflectionShapePageOpen && anglesCounting;
 }
 
+void InstrumentGlobals::GetBalancerDefaults(k7700::BalancerRecord& out) const
+{
+    void* owner = out.owner;
+    out = balancer;
+    out.owner = owner;
+    if (out.amplitude_unit.IsNone() || !out.amplitude_unit.IsInSystem(unitsType))
+        out.SetUnits(IsImperial());
+    out.angles_against_rotation = anglesCounting ? 1 : 0;
+}
+
+void InstrumentGlobals::SetBalancerUnits(const k7700::BalancerRecord& record)
+{
+    balancer.amplitude_unit = record.amplitude_unit;
+    balancer.speed_unit = record.speed_unit;
+    balancer.mass_unit = record.mass_unit;
+    balancer.rotor_mass_unit = record.rotor_mass_unit;
+    balancer.radius_unit = record.radius_unit;
+    balancer.unbalance_unit = record.unbalance_unit;
+}
+
 void InstrumentGlobals::SetBatchMode()
 {
     recPlaySpeed = 0;

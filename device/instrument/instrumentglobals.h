@@ -42,6 +42,14 @@ class InstrumentGlobals : public k7700::GraphPropertiesGlobals
     // The batch run of a record from the command line.
     void SetBatchMode();
     bool IsImperial() const { return unitsType == 1; }
+    // The start of a new balancing: the default balancing record, its units
+    // those of the "units type" when its amplitude unit is none or not one
+    // of that system, its angle direction "angles counting". The owner of
+    // `out` stays.
+    void GetBalancerDefaults(k7700::BalancerRecord& out) const;
+    // What a balancing gives back: its six unit choices become those of the
+    // default balancing record.
+    void SetBalancerUnits(const k7700::BalancerRecord& record);
 
     // The parameters of the global graph properties, in the order the
     // settings store and the graph-properties dialog use.
@@ -155,7 +163,8 @@ class InstrumentGlobals : public k7700::GraphPropertiesGlobals
     // Section "SPEC SETTINGS".
     InstrumentGlobalGraphProperties graphProperties;
 
-    // Section "BALANCER": the units new balancing projects start with.
+    // Section "BALANCER": the default balancing record; the settings file
+    // holds its units.
     k7700::BalancerRecord balancer;
 };
 

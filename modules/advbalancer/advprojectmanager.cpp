@@ -17,6 +17,12 @@ bool plain_name(const std::wstring& name)
 
 } // namespace
 
+AdvBalancerProjectManager::AdvBalancerProjectManager(const BalancerRecord* record)
+{
+    if (record != nullptr)
+        defaults_ = [record] { return *record; };
+}
+
 int32_t AdvBalancerProjectManager::CreateProject(const std::wstring& name)
 {
     if (!plain_name(name))
@@ -24,8 +30,8 @@ int32_t AdvBalancerProjectManager::CreateProject(const std::wstring& name)
     if (exists(PathOf(name)))
         return 9;
     AdvBalancerSettings settings;
-    if (record_ != nullptr)
-        settings.FromBalancerRecord(*record_);
+    if (defaults_)
+        settings.FromBalancerRecord(defaults_());
     settings.Normalize();
     AdvBalancerProject project(settings);
     return project.SaveAs(PathOf(name));

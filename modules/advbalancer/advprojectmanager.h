@@ -5,20 +5,25 @@
 // the source's settings only; clearing drops the runs and keeps the
 // settings.
 
+#include <functional>
+
+#include "model/project/balancerrecords.h"
 #include "model/project/projectmanager.h"
 
 namespace k7700
 {
-
-struct BalancerRecord;
 
 class AdvBalancerProjectManager : public ProjectManagerForDirectories
 {
   public:
     static constexpr const wchar_t* kFolder = L"KR7advbalancer";
 
-    // `record` (not owned) gives new projects their units.
-    explicit AdvBalancerProjectManager(const BalancerRecord* record) : record_(record) {}
+    // Gives a new project's units as they stand when it is made.
+    using Defaults = std::function<BalancerRecord()>;
+
+    // `record` (not owned, may be null) gives new projects their units.
+    explicit AdvBalancerProjectManager(const BalancerRecord* record);
+    explicit AdvBalancerProjectManager(Defaults defaults) : defaults_(std::move(defaults)) {}
 
     int32_t CreateProject(const std::wstring& name) override;
     int32_t CopyProject(const std::wstring& source, const std::wstring& name) override;
@@ -28,7 +33,7 @@ class AdvBalancerProjectManager : public ProjectManagerForDirectories
     std::wstring ProjectPath(const std::wstring& name) const { return PathOf(name); }
 
   private:
-    const BalancerRecord* record_;
+    Defaults defaults_;
 };
 
 } // namespace k7700

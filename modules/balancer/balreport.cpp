@@ -12,6 +12,7 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/stagedfile.h"
+#include "files/utilserror.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/projectbalancer.h"
 #include "modules/balancer/rtftemplate.h"
@@ -173,10 +174,14 @@ bool BalReport::Create(const std::wstring& folder, const ProjectBalancer* projec
 
     std::string templ;
     if (const int failure = sys::read_bounded_file(templatePath, templ); failure != 0) {
-        // A template that cannot be opened, or one that fails while it is read.
+        // A template that cannot be opened, or one that fails while it is
+        // read: the user is told why.
         const bool opening = failure == ENOENT || failure == EACCES || failure == EPERM;
         error_ = (opening ? lang::Messages::ErrOpenFile() : lang::Messages::ErrReadFile()) + L" (" +
                  templatePath + L")";
+        const std::wstring detail =
+            (opening ? L"Error while opening file (" : L"Error while reading file (") + templatePath + L")";
+        utils::UtilsError(error_, detail).Show();
         return false;
     }
 
@@ -189,7 +194,21 @@ bool BalReport::Create(const std::wstring& folder, const ProjectBalancer* projec
             return true;
         },
         [this](const std::string& keyword, std::string& rtf) { return Picture(keyword, rtf); });
-    const std::string document = scanner.Fill(templ);
+    // Byte by byte, 2 % of progress per fiftieth of the template.
+    std::string document;
+    const size_t stride = templ.size() / 50;
+    int percent = 0;
+    if (progress_)
+        progress_(percent);
+    for (size_t i = 0; i < templ.size(); ++i) {
+        scanner.Feed(templ[i], document);
+        if (stride > 0 && (i + 1) % stride == 0 && percent < 100) {
+            percent += 2;
+            if (progress_)
+                progress_(percent);
+        }
+    }
+    scanner.Finish(document);
 
     const std::wstring path = join_path(folder, name + L".rtf");
     StagedFile out;

@@ -37,8 +37,14 @@ class BalReport
     bool Replace(const std::string& keyword, std::wstring& text);
     void SetProject(const ProjectBalancer* project);
 
-    // "%s (%s)" of the reason and the path after a failed template read.
+    // "%s (%s)" of the reason and the path after a failed template read,
+    // which Create also shows in a message box.
     const std::wstring& LastError() const { return error_; }
+
+    // Told 0 when the template is filled in, then every fiftieth of it 2
+    // more, up to 100: the caller's busy note with its progress bar.
+    using Progress = std::function<void(int percent)>;
+    void SetProgress(Progress progress) { progress_ = std::move(progress); }
     // The path of the last report written.
     const std::wstring& ReportPath() const { return reportPath_; }
 
@@ -72,6 +78,7 @@ class BalReport
     int lastRun_ = -1;
     const ProjectBalancer* project_ = nullptr;
     VectorPainter painter_;
+    Progress progress_;
     int dpiX_ = 96;
     int dpiY_ = 96;
     std::wstring error_;

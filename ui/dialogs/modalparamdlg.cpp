@@ -429,7 +429,12 @@ void ModalParamDlg::TakeChoice()
 
 void ModalParamDlg::AddUserChoice()
 {
-    Submenu()->AddRow(CString(), CString(lang::MeasDlg::user()), 1, nullptr, nullptr, 0);
+    AddUserChoice(CString(lang::MeasDlg::user()));
+}
+
+void ModalParamDlg::AddUserChoice(const CString& text)
+{
+    Submenu()->AddRow(CString(), text, 1, nullptr, nullptr, 0);
 }
 
 CString ModalParamDlg::GetCurTextTrimmed()

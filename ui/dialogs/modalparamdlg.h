@@ -128,6 +128,8 @@ class ModalParamDlg : public MyListBox
     }
     // The last choice, "user": taking it opens the text editor.
     void AddUserChoice();
+    // The same under its own text.
+    void AddUserChoice(const CString& text);
 
     // While a choice list is open the focus goes on to it.
     void OnSetFocus(CWnd* oldFocus) override;

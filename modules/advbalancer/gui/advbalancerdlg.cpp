@@ -1,5 +1,7 @@
 #include "modules/advbalancer/gui/advbalancerdlg.h"
 
+#include "core/base/instrumentlimits.h"
+#include "core/base/numeric.h"
 #include "device/instrument/instrument.h"
 #include "text/channelnames.h"
 #include "text/langtexts.h"
@@ -99,11 +101,14 @@ void AdvBalancerDlg::FillChoices(int id)
         }
         AddUserChoice();
     } else if (id == kRowResolution) {
-        for (uint32_t n = 4; n <= 1024; n *= 2) {
-            text.Format(L"%s / %u", lower_speed().GetString(), n);
-            AddChoice<uint32_t>(text, n);
+        // Over the instrument's whole range of resolutions.
+        const k7700::InstrumentLimits& limits = k7700::instrument_limits();
+        for (const int n : k7700::resolution_choices(1.0, limits.minResolution, limits.maxResolution)) {
+            text.Format(L"%s / %d", lower_speed().GetString(), n);
+            AddChoice<uint32_t>(text, static_cast<uint32_t>(n));
         }
-        AddUserChoice();
+        text.Format(L"%s / %s", lower_speed().GetString(), lang::MeasDlg::user().c_str());
+        AddUserChoice(text);
     } else if (id >= kRowChannel &&
                id < kRowChannel + static_cast<int>(k7700::AdvBalancerSettings::kMaxPoints)) {
         for (int32_t c = 0; c < channel_count(); ++c)

@@ -26,8 +26,10 @@
 #include "ui/pages/screen.h"
 #include "ui/pages/screenmodul.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/mybutton.h"
+#include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/theme.h"
 
@@ -1101,10 +1103,42 @@ void AdvBalancerWnd::StartComparisonPass()
 
 // -------------------------------------------------------------- settings
 
+namespace
+{
+
+// The status text of a settings dialog while it runs.
+class DialogStatus
+{
+  public:
+    DialogStatus(const std::wstring& text, Screen* page) : page_(page) { ShowStatusText(CString(text)); }
+    ~DialogStatus()
+    {
+        // The key legend's last row holds it in the smaller layouts.
+        if (layout_metrics().layoutType < 2)
+            ShowStatusText(CString());
+        HideStatusPopup();
+        // The title takes its row back.
+        if (page_ != nullptr && page_->m_hWnd)
+            page_->UpdateTitle();
+    }
+    DialogStatus(const DialogStatus&) = delete;
+    DialogStatus& operator=(const DialogStatus&) = delete;
+
+  private:
+    Screen* page_;
+};
+
+} // namespace
+
 void AdvBalancerWnd::EditBasicSettings()
 {
     AdvBalancerDlg dialog(project_->GetSettings());
-    if (dialog.DoModal(false) && ApplySettings(dialog.GetSettings()))
+    bool confirmed = false;
+    {
+        DialogStatus status(lang::MenuBalancerSettings::BasicSettings(), page_);
+        confirmed = dialog.DoModal(false);
+    }
+    if (confirmed && ApplySettings(dialog.GetSettings()))
         RebuildLayout();
 }
 
@@ -1116,7 +1150,12 @@ void AdvBalancerWnd::EditUnits()
     s.ToBalancerRecord(record);
     dialog.Init(record);
     dialog.showRotorRows = 0;
-    if (!dialog.DoModal(false))
+    bool confirmed = false;
+    {
+        DialogStatus status(lang::MenuBalancerSettings::UnitsSettings(), page_);
+        confirmed = dialog.DoModal(false);
+    }
+    if (!confirmed)
         return;
     s.FromBalancerRecord(dialog.record);
     ApplySettings(s);
@@ -1140,9 +1179,12 @@ bool AdvBalancerWnd::ApplySettings(const AdvBalancerSettings& edited)
             return false;
     }
     if (s != project_->GetSettings()) {
-        // The units become the defaults of new projects.
-        s.ToBalancerRecord(GlobalSettings().balancer);
-        GlobalConfig().SaveGlobals();
+        // The units become the defaults of new projects, in the settings
+        // file too.
+        k7700::BalancerRecord units = GlobalSettings().balancer;
+        s.ToBalancerRecord(units);
+        GlobalSettings().SetBalancerUnits(units);
+        GlobalConfig().SaveBalancer();
     }
     const AdvBalancerProject::ApplyResult result = project_->ApplySettings(s);
     SaveProject();
@@ -1166,6 +1208,7 @@ bool AdvBalancerWnd::ApplySettings(const AdvBalancerSettings& edited)
 
 void AdvBalancerWnd::OnOpened()
 {
+    project_->SetAnglesAgainstRotation(GlobalSettings().GetAnglesCounting(false));
     // A new project: its settings, then its units (also after the
     // settings were cancelled).
     if (!project_->HasRuns()) {
@@ -1178,6 +1221,8 @@ void AdvBalancerWnd::OnOpened()
 
 void AdvBalancerWnd::OnRefreshAll()
 {
+    // A project without runs follows the instrument's angle counting.
+    project_->SetAnglesAgainstRotation(GlobalSettings().GetAnglesCounting(false));
     RebuildLayout();
 }
 

@@ -17,7 +17,12 @@
 
 #include <algorithm>
 
-ScreenModulAdvBalancer::ScreenModulAdvBalancer() : manager_(&GlobalSettings().balancer)
+ScreenModulAdvBalancer::ScreenModulAdvBalancer()
+    : manager_([] {
+          k7700::BalancerRecord record;
+          GlobalSettings().GetBalancerDefaults(record);
+          return record;
+      })
 {
     manager_.root = k7700::join_path(k7700::app_paths().data_dir, k7700::AdvBalancerProjectManager::kFolder);
     SetManager(&manager_);
@@ -41,7 +46,7 @@ bool ScreenModulAdvBalancer::OpenProject(const CString& name)
 {
     const int code = project_.Load(manager_.ProjectPath(name.str()));
     if (code != 0) {
-        MsgDlgOk(CString(L"Error while opening project"), ErrorCodeText(code));
+        MsgDlgOk(CString(lang::Messages::ErrOpeningProject()), ErrorCodeText(code));
         return false;
     }
     window_ = std::make_unique<AdvBalancerWnd>(this, name, &project_);
@@ -50,6 +55,7 @@ bool ScreenModulAdvBalancer::OpenProject(const CString& name)
         project_.ClearPath();
         return false;
     }
+    MainLog.LogFormat(0, L"project \"%s\" opened", name.GetString());
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sys/stat.h>
 
 #include "app/iniconfig.h"
@@ -21,6 +22,7 @@
 #include "files/datadisc.h"
 #include "files/utilserror.h"
 #include "model/project/balancervectorset.h"
+#include "modules/balancer/balancerconverter.h"
 #include "modules/balancer/balreport.h"
 #include "modules/balancer/gui/balancerentry.h"
 #include "modules/balancer/gui/balancermeaswnd.h"
@@ -37,8 +39,10 @@
 #include "text/numberformat.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/dlgimage.h"
+#include "ui/dialogs/longprocessdlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
+#include "ui/dialogs/notifywnd.h"
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
@@ -192,7 +196,7 @@ ScreenModulBalancer::ScreenModulBalancer() : data_(nullptr)
     disc_.root = projects_.root;
     projects_.flashDisc = &disc_;
     projects_.disc = &disc_;
-    projects_.defaults = GlobalSettings().balancer;
+    GlobalSettings().GetBalancerDefaults(projects_.defaults);
     SetManager(&projects_);
 }
 
@@ -211,10 +215,29 @@ ScreenModulBalancer::~ScreenModulBalancer()
 bool ScreenModulBalancer::OpenProject(const CString& name)
 {
     trialInstructionsPending_ = false;
+    BusyNote note(lang::Messages::Loading());
     bool oldFormat = false;
     std::vector<std::wstring> errors;
     if (!k7700::is_valid_file_name(name.str()) ||
         !data_.Open(projects_.root, name.str(), oldFormat, &errors)) {
+        note.Close();
+        if (oldFormat) {
+            // A project of the older file format is converted on request
+            // and then chosen again from the list.
+            if (MsgDlgYesNo(lang::Messages::Convert().c_str()) == msgbtn::Yes) {
+                GuiLongProcessDlg dialog(false);
+                k7700::BalancerConverter converter(projects_.root, name.str(), &dialog);
+                dialog.SetProcess(lang::Messages::Converting().c_str(), &converter);
+                dialog.DoModal();
+                FillProjectList();
+                if (MySelectDlg* list = SecondList()) {
+                    const int row = list->FindByText(name);
+                    if (row >= 0)
+                        list->SetCurSel(row, true);
+                }
+            }
+            return false;
+        }
         std::vector<CString> lines;
         for (const std::wstring& e : errors)
             lines.emplace_back(e.c_str());
@@ -266,10 +289,16 @@ RECT ScreenModulBalancer::GraphArea() const
 
 void ScreenModulBalancer::CreateMeasWnd(int mode)
 {
-    measWnd_.reset();
-    measWnd_ = std::make_unique<BalancerMeasWnd>();
-    if (!measWnd_->Create(this, &data_, GraphArea(), mode))
+    {
+        // The note alone, not a BusyNote: its end would run the messages
+        // posted meanwhile (the basic settings of a new project) inside
+        // the window's creation.
+        CNotifyWnd note(CString(lang::Messages::LoadingBitmaps()), false, false);
         measWnd_.reset();
+        measWnd_ = std::make_unique<BalancerMeasWnd>();
+        if (!measWnd_->Create(this, &data_, GraphArea(), mode))
+            measWnd_.reset();
+    }
     ShowTrialInstructions();
 }
 
@@ -643,12 +672,13 @@ void ScreenModulBalancer::ShowBasicSettings()
     dialog.channelCount = static_cast<int>(std::max(1u, GlobalInstrument().GetAcChannelCount()));
     dialog.Init(data_.Project().GetRecord(), data_.Project().GetPlaneEntries());
     BeforeSettingsDialog();
-    SetStatusText(lang::MenuBalancerSettings::BasicSettings().c_str());
+    ShowStatusText(lang::MenuBalancerSettings::BasicSettings().c_str());
     if (dialog.DoModal(false)) {
         std::vector<k7700::BalancerPlaneEntry> assignment(dialog.points, dialog.points + dialog.planes);
         ApplyRotorSettings(dialog.record, &assignment);
     }
     AfterSettingsDialog();
+    HideStatusPopup();
 }
 
 void ScreenModulBalancer::ApplyRotorSettings(const k7700::BalancerRecord& record,
@@ -656,8 +686,8 @@ void ScreenModulBalancer::ApplyRotorSettings(const k7700::BalancerRecord& record
 {
     k7700::ProjectBalancer& p = data_.Project();
     if (!(record == p.GetRecord())) {
-        GlobalSettings().balancer = record;
-        GlobalSettings().balancer.owner = nullptr;
+        // Its units become those of the next new balancing.
+        GlobalSettings().SetBalancerUnits(record);
         GlobalConfig().SaveBalancer();
     }
     if (p.NeedsRunReset(record)) {
@@ -696,6 +726,7 @@ void ScreenModulBalancer::NewProject()
         if (dlg.DoModal() != IDOK)
             return;
         name = dlg.GetText();
+        GlobalSettings().GetBalancerDefaults(projects_.defaults);
         const int32_t code = projects_.CreateProject(name.str());
         if (code == 0) {
             if (GlobalSettings().useFlash)
@@ -1174,8 +1205,18 @@ bool ScreenModulBalancer::SaveRtfReport()
         return false;
     k7700::BalReport report;
     report.SetVectorPainter(PaintReportVectors);
+    // A busy note with its progress while the template is filled in; it
+    // closes before the result is told.
+    std::unique_ptr<BusyNote> note;
+    report.SetProgress([&note](int percent) {
+        if (!note)
+            note = std::make_unique<BusyNote>(CString(lang::MenuBalancer::BalancingReport()), false, true, 0,
+                                              100);
+        note->SetProgress(percent);
+    });
     const std::wstring folder = report_folder();
     const bool saved = !folder.empty() && report.Create(folder, &data_.Project());
+    note.reset();
     if (!saved)
         MainLog.LogFormat(0, L"balancing report not saved: %s", report.LastError().c_str());
     report_saved(saved);

@@ -26,6 +26,7 @@
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "text/channelnames.h"
+#include "text/counttexts.h"
 #include "text/errortexts.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
@@ -1107,7 +1108,7 @@ void ScreenModulOWX::UpdateTitle()
                     const k7700::Unit unit = binder_->GetUnit();
                     const int32_t detect = binder_->GetDetectType();
                     value.Format(L"%d: A = %s %s, P = %+.1f°, f = %s %s", direction,
-                                 FormatNumber(amplitude, 4, true, true, false, false).GetString(),
+                                 FormatNumberSigned(amplitude, false).GetString(),
                                  unit.IsNone() ? L""
                                                : UnitWithReferenceText(&unit, &detect, nullptr, false, false,
                                                                        false, nullptr)

@@ -73,6 +73,25 @@ TEST(NumericShared, AllowedMultiples)
     EXPECT_EQ(k7700::allowed_multiples(0.5f, 40), (std::vector<int>{8, 16, 32}));
 }
 
+TEST(NumericShared, ResolutionChoicesOverTheInstrumentsRange)
+{
+    const struct {
+        double factor;
+        unsigned first, last;
+        std::vector<int> choices;
+    } cases[] = {
+        {1.0, 4, 100000, {4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536}},
+        {1.0, 1, 40, {4, 8, 16, 32}},   // nothing below 4
+        {1.0, 6, 100, {6, 12, 30, 60}}, // not a power of two: 2n, 5n, 10n, 100n
+        {0.5, 4, 64, {8, 16, 32, 64}},  // 8 halves are the first whole 4
+        {1.0, 50, 40, {}},              // an empty range
+        {0.3, 4, 5, {}},                // no n of the range fits
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(k7700::resolution_choices(c.factor, c.first, c.last), c.choices)
+            << c.factor << " " << c.first << " " << c.last;
+}
+
 TEST(NumericSignal, DotProductAndMaxima)
 {
     const double a[] = {1, 2, 3}, b[] = {4, -5, 6};

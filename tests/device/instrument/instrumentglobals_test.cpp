@@ -99,4 +99,66 @@ TEST(InstrumentGlobalsTest, GraphPropertiesListAndValueType)
     EXPECT_EQ(p.GetValueType(0), 3);
 }
 
+// A new balancing starts from the default record with the units of the
+// instrument's unit system; it gives back only its six unit choices.
+TEST(InstrumentGlobalsTest, BalancerDefaultsTakeTheUnitSystemAndKeepOnlyTheUnitsGivenBack)
+{
+    namespace u = k7700::units;
+    const struct {
+        int32_t unitsType;
+        k7700::Unit stored; // the default record's amplitude unit
+        k7700::Unit amplitude, mass, rotorMass, radius;
+    } cases[] = {
+        {0, u::mm_s, u::mm_s, u::gram, u::kg, u::mm}, // the built-in record, metric
+        {1, u::mm_s, u::ips, u::oz, u::lb, u::in},    // an imperial instrument
+        {1, u::mil, u::mil, u::gram, u::kg, u::mm},   // an imperial choice stays
+        {0, u::ips, u::mm_s, u::gram, u::kg, u::mm},  // imperial on a metric instrument
+        {2, u::ips, u::ips, u::gram, u::kg, u::mm},   // both systems: any unit stays
+        {2, u::None, u::mm_s, u::gram, u::kg, u::mm}, // no unit is repaired
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unitsType);
+        SCOPED_TRACE(c.stored.ToString());
+        InstrumentGlobals g;
+        g.unitsType = c.unitsType;
+        g.balancer.amplitude_unit = c.stored;
+        int detection = 2;
+        k7700::BalancerRecord out(&detection);
+        g.GetBalancerDefaults(out);
+        EXPECT_EQ(out.amplitude_unit, c.amplitude);
+        EXPECT_EQ(out.mass_unit, c.mass);
+        EXPECT_EQ(out.rotor_mass_unit, c.rotorMass);
+        EXPECT_EQ(out.radius_unit, c.radius);
+        EXPECT_EQ(out.speed_unit, u::RPM);
+        EXPECT_EQ(out.owner, &detection);
+        EXPECT_EQ(out.rotor_kind, k7700::BalancerRecord::Default().rotor_kind);
+    }
+
+    InstrumentGlobals g;
+    g.SetAnglesCounting(true);
+    k7700::BalancerRecord out;
+    g.GetBalancerDefaults(out);
+    EXPECT_EQ(out.angles_against_rotation, 1);
+
+    // A project's record: only its units reach the default record.
+    k7700::BalancerRecord project;
+    project.SetUnits(true);
+    project.speed_unit = u::Hz;
+    project.rotor_kind = 2;
+    project.rotor_mass = 80.0;
+    project.detection = 1;
+    project.averages = 8;
+    g.SetBalancerUnits(project);
+    EXPECT_EQ(g.balancer.amplitude_unit, u::ips);
+    EXPECT_EQ(g.balancer.speed_unit, u::Hz);
+    EXPECT_EQ(g.balancer.mass_unit, u::oz);
+    EXPECT_EQ(g.balancer.rotor_mass_unit, u::lb);
+    EXPECT_EQ(g.balancer.radius_unit, u::in);
+    EXPECT_EQ(g.balancer.unbalance_unit, project.unbalance_unit);
+    EXPECT_EQ(g.balancer.rotor_kind, k7700::BalancerRecord::Default().rotor_kind);
+    EXPECT_EQ(g.balancer.rotor_mass, 0.0);
+    EXPECT_EQ(g.balancer.detection, 0u);
+    EXPECT_EQ(g.balancer.averages, 1u);
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/base/textconv.h"
+#include "files/utilserror.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/balreport.h"
 #include "modules/balancer/projectbalancer.h"
@@ -442,6 +443,54 @@ TEST_F(BalReportTest, FilesAndFailures)
     }
     EXPECT_FALSE(fs::exists(dir / "protocol" / "escape.rtf"));
     EXPECT_FALSE(report.Create(out.wstring(), nullptr, {second.wstring()}));
+}
+
+// A message box that keeps what it was asked to show.
+class CapturedBox : public utils::MessageBox
+{
+  public:
+    CapturedBox() { utils::set_message_box(this); }
+    ~CapturedBox() override { utils::set_message_box(nullptr); }
+    void MsgDlgOk(const std::wstring& text, const std::wstring&) override { shown.push_back(text); }
+    std::vector<std::wstring> shown;
+};
+
+// A template that is there but cannot be read: the user is shown why, and
+// no report is written.
+TEST_F(BalReportTest, ATemplateThatCannotBeReadIsShownWithItsReason)
+{
+    MakeJob(L"rotor");
+    fs::create_directories(templates);
+    // Opens, then fails at its first byte.
+    fs::create_symlink("/proc/self/mem", templates / "bal2_templ.rtf");
+    CapturedBox box;
+    BalReport report;
+    EXPECT_FALSE(report.Create(out.wstring(), &project, {templates.wstring()}));
+    const std::wstring reason =
+        L"Error while reading file (" + (templates / "bal2_templ.rtf").wstring() + L")";
+    EXPECT_EQ(report.LastError(), reason);
+    EXPECT_EQ(box.shown, std::vector<std::wstring>{reason});
+    EXPECT_FALSE(fs::exists(out / "rotor.rtf"));
+}
+
+// The progress goes up by 2 % per fiftieth of the template, from 0 to 100.
+TEST_F(BalReportTest, TheProgressRisesInStepsOfTwoPercent)
+{
+    MakeJob(L"rotor");
+    const std::string header = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n";
+    std::string body = "$&NAME_VAL&& ";
+    while (header.size() + body.size() + 3 < 1000)
+        body += 'x';
+    WriteTemplate(body);
+    ASSERT_EQ(fs::file_size(templates / "bal2_templ.rtf"), 1000u);
+    std::vector<int> told;
+    BalReport report;
+    report.SetProgress([&told](int percent) { told.push_back(percent); });
+    ASSERT_TRUE(report.Create(out.wstring(), &project, {templates.wstring()}));
+    std::vector<int> expected;
+    for (int p = 0; p <= 100; p += 2)
+        expected.push_back(p);
+    EXPECT_EQ(told, expected);
 }
 
 } // namespace

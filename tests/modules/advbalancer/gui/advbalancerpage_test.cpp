@@ -34,6 +34,7 @@
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
@@ -45,6 +46,7 @@
 #include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/recording_control.h"
+#include "tests/ui/dialog_script.h"
 #include "tests/ui/key_table.h"
 #include "tests/ui/screenshot.h"
 
@@ -109,12 +111,16 @@ class Answerer
             } else if (dynamic_cast<AdvBalancerDlg*>(modal) != nullptr) {
                 handled_ = handle;
                 ++settingsDialogs;
+                if (status)
+                    statuses.push_back(status());
                 uitest::save_screenshot(gui::compose_window_image(AfxGetMainWnd()),
                                         "advbalancer_settings_dialog");
                 press(VK_ESCAPE);
             } else if (auto* units = dynamic_cast<BalUnitsDialog*>(modal)) {
                 handled_ = handle;
                 ++unitsDialogs;
+                if (status)
+                    statuses.push_back(status());
                 uitest::save_screenshot(gui::compose_window_image(AfxGetMainWnd()),
                                         "advbalancer_units_dialog");
                 if (onUnits)
@@ -139,6 +145,9 @@ class Answerer
     std::vector<std::wstring> boxes;
     int settingsDialogs = 0;
     int unitsDialogs = 0;
+    // The status text while a settings or units dialog runs.
+    std::function<std::wstring()> status;
+    std::vector<std::wstring> statuses;
     // Changes the units dialog's record, which is then saved.
     std::function<void(BalUnitsDialog&)> onUnits;
 
@@ -235,6 +244,7 @@ class AdvBalancerPage : public ::testing::TestWithParam<int>
     {
         dialog_ = modultest::start_main_window(host());
         answerer_ = std::make_unique<Answerer>();
+        answerer_->status = [this] { return StatusText(); };
         // The launcher's choice of the module.
         dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_ADVBALANCER);
         gui::PumpMessages(false);
@@ -255,6 +265,19 @@ class AdvBalancerPage : public ::testing::TestWithParam<int>
         target->PostMessage(WM_KEYDOWN, vk, 0);
         target->PostMessage(WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001));
         Settle();
+    }
+
+    // The status text of the page: the overlay of the second key strip with
+    // the panel, else the last row of the first.
+    std::wstring StatusText()
+    {
+        auto* page = dynamic_cast<Screen*>(dialog_->Shown());
+        if (page == nullptr)
+            return L"";
+        if (GetParam() >= 2)
+            return page->KeyStrip2().IsWindowVisible() ? page->KeyStrip2().overlayText.str() : L"";
+        CMyStatusBar& strip = page->KeyStrip1();
+        return strip.GetTextRef(strip.GetLastItem(), CMyStatusBar::kLeft)->str();
     }
 
     // Lets posted messages and a running computation finish.
@@ -317,6 +340,11 @@ TEST_P(AdvBalancerPage, TypedRunsGiveTheReferenceWeightsAndResiduals)
     // units dialog.
     EXPECT_EQ(answerer_->settingsDialogs, 1);
     EXPECT_EQ(answerer_->unitsDialogs, 1);
+    // Each says what it is on the status line while it runs, and the text
+    // goes with it.
+    EXPECT_EQ(answerer_->statuses, (std::vector<std::wstring>{L"Basic Settings", L"Units Settings"}));
+    EXPECT_NE(StatusText(), L"Units Settings");
+    EXPECT_EQ(log_.Count("project \"Rotor\" opened"), 1);
     EXPECT_EQ(wnd->CurrentRun(), 0u);
     ASSERT_EQ(wnd->AmplitudeEntries().size(), 3u);
 
@@ -542,6 +570,30 @@ TEST_P(AdvBalancerPage, MenuOneCreatesANewProjectWithTheInstrumentsUnits)
     EXPECT_FALSE(created.HasRuns());
     ASSERT_NE(page->SecondList(), nullptr);
     EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Shaft"));
+}
+
+// A project without runs takes the instrument's angle counting when the
+// page is refreshed; one with runs keeps its own.
+TEST_P(AdvBalancerPage, AProjectWithoutRunsFollowsTheInstrumentsAngleCounting)
+{
+    MakeProject(L"Angles", 1, 1);
+    ScreenModulAdvBalancer* page = OpenPage(L"Angles");
+    ASSERT_NE(page, nullptr);
+    // After the start, which read the settings.
+    GlobalSettings().SetAnglesCounting(true);
+    page->RefreshAll();
+    EXPECT_EQ(page->Project().GetSettings().anglesAgainstRotation, 1);
+    GlobalSettings().SetAnglesCounting(false);
+    page->RefreshAll();
+    EXPECT_EQ(page->Project().GetSettings().anglesAgainstRotation, 0);
+    // With a run the project keeps it.
+    answerer_->texts = {L"25", L"4", L"30"};
+    Key(EditKey());
+    ASSERT_TRUE(page->Project().HasRuns());
+    GlobalSettings().SetAnglesCounting(true);
+    page->RefreshAll();
+    EXPECT_EQ(page->Project().GetSettings().anglesAgainstRotation, 0);
+    GlobalSettings().SetAnglesCounting(false);
 }
 
 TEST_P(AdvBalancerPage, AnOpenProjectsKeysSayWhatTheyDoAndEscapeClosesIt)
@@ -789,6 +841,34 @@ TEST_P(AdvBalancerMeasured, MeasuredRunsGiveTheWeightsThatCancelTheModelsUnbalan
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerMeasured, ::testing::ValuesIn(uitest::kLayouts));
+
+// The resolution row offers the instrument's whole range (4 to 100000
+// revolutions): its powers of two up to 65536, then a typed value.
+TEST(AdvBalancerSettingsDialog, ResolutionChoicesCoverTheInstrumentsRange)
+{
+    uitest::UiEnvironment env{0};
+    AdvBalancerDlg dlg(AdvBalancerSettings{});
+    std::vector<std::wstring> offered;
+    uitest::DialogScript script;
+    script.then([] {}).then([&] {
+        for (int i = 0; i < dlg.Count(); ++i)
+            if (dlg.GetId(i) == AdvBalancerDlg::kRowResolution)
+                dlg.SetCurSel(i, true);
+    });
+    script.key(VK_RIGHT);
+    script.then([] {}).then([&] {
+        for (int i = 0; i < dlg.Submenu()->Count(); ++i)
+            offered.push_back(dlg.Submenu()->Row(i)->valueText.str());
+    });
+    script.key(VK_ESCAPE);
+    script.then([] {}).key(VK_ESCAPE).start();
+    EXPECT_FALSE(dlg.DoModal(false));
+    std::vector<std::wstring> expected;
+    for (int n = 4; n <= 65536; n *= 2)
+        expected.push_back(L"speed / " + std::to_wstring(n));
+    expected.push_back(L"speed / user");
+    EXPECT_EQ(offered, expected);
+}
 
 TEST(AdvBalancerSettingsDialog, PointsNeverFallBelowPlanes)
 {

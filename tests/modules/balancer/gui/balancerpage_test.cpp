@@ -158,15 +158,20 @@ TEST_P(BalancingPage, TheBasicSettingsOpenFromTheSettingsMenu)
     ASSERT_NE(page, nullptr);
     const k7700::BalancerRecord before = page->Data().Project().GetRecord();
     std::vector<std::wstring> rows;
+    std::wstring status;
     responder_.onSettings = [&](ModalParamDlg& dlg) {
         for (int i = 0; i < dlg.Count(); ++i)
             rows.push_back(dlg.Row(i)->label.str());
+        status = StatusText(page);
         Screenshot("basic_settings");
     };
     Key(SettingsKey());
     Key(VK_RETURN);
     responder_.onSettings = nullptr;
     ASSERT_EQ(responder_.boxes, std::vector<std::wstring>{L"settings"});
+    // The status line says which dialog runs, while it runs.
+    EXPECT_EQ(status, L"Basic Settings");
+    EXPECT_NE(StatusText(page), L"Basic Settings");
     // Two planes: the per-plane rows carry the plane.
     const std::vector<std::wstring> expected = {L"Planes",
                                                 L"Image",
@@ -239,6 +244,52 @@ TEST_P(BalancingPage, TheRotorAndUnitsSettingsOpenFromTheSettingsMenuAndSaveInto
     EXPECT_EQ(page->Data().Project().GetRecord().rotor_mass_unit, k7700::units::lb);
     EXPECT_EQ(GlobalSettings().balancer.rotor_mass_unit, k7700::units::lb);
     EXPECT_EQ(page->Data().Project().GetRecord().rotor_mass, 80.0);
+    // Only the units: the next balancing starts from the default rotor.
+    EXPECT_EQ(GlobalSettings().balancer.rotor_mass, 0.0);
+    EXPECT_EQ(GlobalSettings().balancer.rotor_kind, k7700::BalancerRecord::Default().rotor_kind);
+}
+
+// An imperial instrument starts a new balancing in the imperial units, which
+// the units dialog of the new project shows.
+TEST_P(BalancingPage, AnImperialInstrumentStartsANewBalancingInImperialUnits)
+{
+    ScreenModulBalancer* page = Open(L"");
+    ASSERT_NE(page, nullptr);
+    // After the start, which read the settings.
+    GlobalSettings().unitsType = 1;
+    Key(MenuKey());
+    Key(VK_RETURN, {L"Pump"});
+    ASSERT_NE(page->SecondList(), nullptr);
+    ASSERT_EQ(page->SecondList()->GetCurText(), CString(L"Pump"));
+    // Opened from the list: the basic settings come first (left as they
+    // are), then the units from the settings menu.
+    Key(VK_RETURN);
+    ASSERT_TRUE(page->IsProjectOpen());
+    EXPECT_EQ(responder_.boxes, std::vector<std::wstring>{L"settings"});
+    std::vector<std::wstring> rows;
+    responder_.onSettings = [&](ModalParamDlg& dlg) {
+        if (dynamic_cast<BalUnitsDialog*>(&dlg) == nullptr)
+            return;
+        Screenshot("imperial_units");
+        for (int i = 0; i < dlg.Count(); ++i)
+            rows.push_back(dlg.Row(i)->label.str() + L"=" + dlg.Row(i)->valueText.str());
+    };
+    Key(SettingsKey());
+    ASSERT_NE(page->MenuList(), nullptr);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    responder_.onSettings = nullptr;
+    const std::vector<std::wstring> shown = {
+        L"Amplitude=ips", L"Detect Type=RMS",      L"Speed=RPM",          L"Mass=oz",
+        L"Rotor Mass=lb", L"Correction Radius=in", L"Unbalance=oz\u22c5m"};
+    ASSERT_GE(rows.size(), shown.size());
+    EXPECT_EQ(std::vector<std::wstring>(rows.begin(), rows.begin() + static_cast<long>(shown.size())), shown);
+    const k7700::BalancerRecord& record = page->Data().Project().GetRecord();
+    EXPECT_EQ(record.amplitude_unit, k7700::units::ips);
+    EXPECT_EQ(record.mass_unit, k7700::units::oz);
+    EXPECT_EQ(record.rotor_mass_unit, k7700::units::lb);
+    EXPECT_EQ(record.radius_unit, k7700::units::in);
 }
 
 TEST_P(BalancingPage, WithoutAProjectItListsTheProjectsAndMakesNewOnes)
@@ -262,6 +313,28 @@ TEST_P(BalancingPage, WithoutAProjectItListsTheProjectsAndMakesNewOnes)
     k7700::ProjectBalancer pump;
     ASSERT_EQ(pump.Load(k7700::app_paths().balancer_dir, L"Pump"), 0);
     EXPECT_EQ(pump.GetRunCount(), 0);
+}
+
+// A project of the older file format is converted when the user agrees to
+// it, keeps a backup, and opens when chosen again.
+TEST_P(BalancingPage, AnOldFormatProjectIsConvertedOnRequest)
+{
+    kr7test::write_bytes(projects_ / "Old",
+                         kr7test::read_bytes(kr7test::fixture("balancer/old_two_plane.bin")));
+    ScreenModulBalancer* page = Open(L"");
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->SecondList(), nullptr);
+    page->SecondList()->SetCurSel(page->SecondList()->FindByText(L"Old"), true);
+    Key(VK_RETURN);
+    EXPECT_FALSE(page->IsProjectOpen());
+    EXPECT_EQ(responder_.boxes, std::vector<std::wstring>{L"Old format. Convert?|"});
+    k7700::ProjectBalancer converted;
+    EXPECT_EQ(converted.Load(k7700::app_paths().balancer_dir, L"Old"), 0);
+    EXPECT_TRUE(fs::exists(projects_ / "Old_back01"));
+    ASSERT_NE(page->SecondList(), nullptr);
+    ASSERT_EQ(page->SecondList()->GetCurText(), CString(L"Old"));
+    Key(VK_RETURN);
+    EXPECT_TRUE(page->IsProjectOpen());
 }
 
 // A project chosen from the list: the title rows show the project and its

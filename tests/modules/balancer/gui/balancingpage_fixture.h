@@ -29,6 +29,7 @@
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/listbox.h"
+#include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
@@ -40,6 +41,7 @@
 #include "tests/support/recording_control.h"
 #include "tests/ui/screenshot.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,7 +97,20 @@ class Responder : public CWnd
     static constexpr UINT kStep = WM_APP + 210;
     static constexpr UINT_PTR kWaitTimer = 1;
 
-    Responder() { Create(nullptr, nullptr, WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0); }
+    Responder()
+    {
+        Create(nullptr, nullptr, WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0);
+        // Gone idle, it still answers a dialog that a posted message opens
+        // later.
+        QObject::connect(&watch_, &QTimer::timeout, [this] {
+            if (idle_ > 200 && gui::current_modal_window() != nullptr) {
+                idle_ = 0;
+                steps_ = 0;
+                PostMessage(kStep);
+            }
+        });
+        watch_.start(20);
+    }
     ~Responder() override { DestroyWindow(); }
 
     void Start(std::deque<std::wstring> texts)
@@ -213,6 +228,7 @@ class Responder : public CWnd
     }
 
     std::deque<std::wstring> texts_;
+    QTimer watch_;
     CWnd* seen_ = nullptr;
     int idle_ = 0;
     int steps_ = 0;
@@ -243,6 +259,10 @@ class BalancingPage : public ::testing::TestWithParam<int>
         const k7700::AppPaths& paths = k7700::app_paths();
         GlobalSettings().useFlash = false;
         GlobalSettings().SetAnglesCounting(false);
+        // Tests change the instrument's units and balancing defaults; each
+        // starts from the same ones.
+        unitsType_ = GlobalSettings().unitsType;
+        balancerDefaults_ = GlobalSettings().balancer;
         fstest::put(power_.path() / "power_supply" / "AC" / "type", "Mains\n");
         fstest::put(power_.path() / "power_supply" / "AC" / "online", "1\n");
         InstallModulPages();
@@ -275,6 +295,8 @@ class BalancingPage : public ::testing::TestWithParam<int>
         modultest::end_window_test();
         ExitFlags::Reset();
         GlobalSettings().useFlash = true;
+        GlobalSettings().unitsType = unitsType_;
+        GlobalSettings().balancer = balancerDefaults_;
     }
 
     MainDialogHost host()
@@ -339,6 +361,16 @@ class BalancingPage : public ::testing::TestWithParam<int>
         page->OnMenu3Item(0, item, text);
         for (int i = 0; i < 4; ++i)
             gui::PumpMessages(false);
+    }
+
+    // The status text: the overlay of the second key strip with the panel,
+    // else the last row of the first.
+    std::wstring StatusText(ScreenModulBalancer* page) const
+    {
+        if (GetParam() >= 2)
+            return page->KeyStrip2().IsWindowVisible() ? page->KeyStrip2().overlayText.str() : L"";
+        CMyStatusBar& strip = page->KeyStrip1();
+        return strip.GetTextRef(strip.GetLastItem(), CMyStatusBar::kLeft)->str();
     }
 
     void Screenshot(const std::string& name)
@@ -461,6 +493,8 @@ class BalancingPage : public ::testing::TestWithParam<int>
     CWinApp app_{L"kr7 test"};
     std::unique_ptr<CKR7Dlg> dialog_;
     Responder responder_;
+    int32_t unitsType_ = 0;
+    k7700::BalancerRecord balancerDefaults_;
 };
 
 } // namespace baltest

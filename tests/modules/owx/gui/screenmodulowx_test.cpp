@@ -30,6 +30,7 @@
 #include "platform/sys/codepage.h"
 #include "tests/support/plate_model.h"
 #include "text/channelnames.h"
+#include "text/counttexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
@@ -271,6 +272,15 @@ TEST_F(OwxJourney, APlateMeasuredCornerByCornerStoresItsModeShapeAndReopensWithE
                     0.05);
     };
     expectShape(page->Project());
+    // The status line shows the selected direction's value, its amplitude
+    // in the global number format (as RMS, or converted to peak).
+    {
+        const double a = page->Project().GetValues().at(4).front().amplitude;
+        const std::wstring shown = page->KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft)->str();
+        const std::wstring rms = L"4: A = " + FormatNumberSigned(a, false).str() + L" ";
+        const std::wstring peak = L"4: A = " + FormatNumberSigned(a * std::sqrt(2.0), false).str() + L" ";
+        EXPECT_TRUE(shown.rfind(rms, 0) == 0 || shown.rfind(peak, 0) == 0) << sys::wide_to_utf8(shown);
+    }
     const double peak = page->Project().GetValues().at(2).front().amplitude;
     // One gram peak at the default sensor, as the record's detection gives it.
     EXPECT_TRUE(std::fabs(peak - 1.0) < 0.02 || std::fabs(peak - 1.0 / std::sqrt(2.0)) < 0.02) << peak;
