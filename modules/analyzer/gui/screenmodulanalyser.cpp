@@ -367,6 +367,20 @@ void ScreenModulAnalyser::ClearProjectChecks()
     SelectProject(CString(names.front()));
 }
 
+void ScreenModulAnalyser::CopyProject()
+{
+    MySelectDlg* list = SecondList();
+    if (!IsProjectListOpen() || list->Count() == 0 || list->HasChecked())
+        return;
+    bool bump = false;
+    const int level = projects_->RootLevel(list->GetCurText().str(), &bump);
+    k7700_item templ;
+    CString title, prompt;
+    if (!projects_->PrepareNewItem(level, bump, templ, title, prompt))
+        prompt = lang::Messages::EnterNewName();
+    CopySelected(prompt);
+}
+
 void ScreenModulAnalyser::RenameProject()
 {
     MySelectDlg* list = SecondList();
@@ -660,7 +674,7 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
                 NewProject(2, true);
             break;
         case kProjectCopy:
-            CopySelected();
+            CopyProject();
             break;
         case kProjectRename:
             RenameProject();

@@ -152,6 +152,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void NewProject(int level, bool bump);
     void ClearProjects();
     void ClearProjectChecks();
+    // Copies the current row's project, prompting with the words of its
+    // root's level.
+    void CopyProject();
     // Renames the current row's project (and its copy on the data disc);
     // an unchanged name changes nothing.
     void RenameProject();

@@ -527,17 +527,24 @@ TEST_P(AnalyserPage, JourneyThroughTheProjectListAndTheTree)
     EXPECT_FALSE(k7700::ProjectAnalyser::IsLocked(moduleDir().wstring(), L"Pump"));
     EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Pump||L2"});
 
-    // Copy with the offered name, then delete the copy.
+    // Copy with the offered name, then delete the copy. The entry asks in
+    // the words of the copied project's level (an L2).
+    std::wstring copyPrompt;
     {
         uitest::DialogScript script;
         script.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
-            .then([this] {
-                offered_ = ws(dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText());
+            .then([this, &copyPrompt] {
+                auto* entry = dynamic_cast<CTextEditDlg*>(gui::current_modal_window());
+                offered_ = ws(entry->GetText());
+                CString prompt;
+                entry->PromptLabel().GetWindowText(prompt);
+                copyPrompt = prompt.str();
             })
             .key(VK_RETURN);
         openMenu();
         choose(ScreenModulAnalyser::kProjectCopy, script);
     }
+    EXPECT_EQ(copyPrompt, L"Enter the L2 name.");
     EXPECT_EQ(offered_, L"Pump_copy01");
     EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Pump", L"Pump_copy01"}));
     EXPECT_EQ(tree_on_disc(moduleDir(), L"Pump_copy01"), tree_on_disc(moduleDir(), L"Pump"));
