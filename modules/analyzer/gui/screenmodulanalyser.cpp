@@ -58,6 +58,8 @@ ScreenModulAnalyser::ScreenModulAnalyser(int32_t modulType) : modulType_(modulTy
 
 ScreenModulAnalyser::~ScreenModulAnalyser()
 {
+    // The next page shows the sensors it uses again.
+    GlobalInstrument().ClearChannelMarks();
     FinishTest();
     // The engine measures into the set's buffers: it goes first, then the
     // graphs that show them.

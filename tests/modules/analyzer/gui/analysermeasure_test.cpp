@@ -407,6 +407,22 @@ TEST_P(AnalyserMeasuring, AMeasurementTheInstrumentCannotMeasureIsRefusedAtTheSt
 
 // Leaving the page while it measures ends the measurement and asks whether
 // to keep what it measured; No keeps the stored records as they were.
+// The channel marks of the sensors confirmed before a start go with the
+// page, so that the next page shows the sensors it uses again.
+TEST_P(AnalyserMeasuring, LeavingThePageClearsTheChannelMarks)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    ModulSettings* modul = GlobalInstrument().GetModul(0);
+    ASSERT_NE(modul, nullptr);
+    modul->acConfirmed = {1, 1, 0, 1};
+    modul->dcConfirmed = {0, 1, 0, 0};
+    Press(VK_ESCAPE); // from the project list: the launcher
+    ASSERT_EQ(Page(), nullptr);
+    EXPECT_EQ(modul->acConfirmed, (std::array<uint8_t, 4>{}));
+    EXPECT_EQ(modul->dcConfirmed, (std::array<uint8_t, 4>{}));
+}
+
 TEST_P(AnalyserMeasuring, LeavingThePageWhileMeasuringKeepsTheStoredRecords)
 {
     ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());
