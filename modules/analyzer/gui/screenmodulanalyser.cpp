@@ -1172,11 +1172,35 @@ void ScreenModulAnalyser::CopyItem()
 {
     if (!IsItemListOpen() || SecondList()->Count() == 0 || SecondList()->HasChecked())
         return;
-    const int32_t source = SecondList()->GetCurId();
-    AddNamedItem(lang::Messages::EnterNewName(), analyzer_.MakeUniqueChildName(SecondList()->GetCurText()),
-                 [&](const CString& name, std::vector<CString>& errors) {
-                     return analyzer_.CopyItem(source, name, nullptr, &errors);
-                 });
+    const k7700_item* source = analyzer_.GetChild(SecondList()->GetCurId());
+    if (source == nullptr)
+        return;
+    // The prompt of the copied item's level; the name proposed is the
+    // source's with "_copy" and the first free number.
+    const bool bump =
+        source->data.kind == k7700::ItemKind::MeasPlace && source->data.point.bump_test != nullptr;
+    k7700_item templ;
+    CString title, prompt;
+    if (!projects_->PrepareNewItem(level_of(source), bump, templ, title, prompt))
+        return;
+    const int32_t sourceId = source->id;
+    const bool measurement = source->data.kind == k7700::ItemKind::Meas;
+    // A measurement's copy takes the definition the user confirms, asked
+    // once after its name.
+    k7700::MeasDefinition definition =
+        measurement ? source->data.definition : k7700::MeasDefinition::Default();
+    bool edited = !measurement, cancelled = false;
+    AddNamedItem(
+        prompt, analyzer_.MakeUniqueChildName(CString(k7700::copy_name(source->GetName()))),
+        [&](const CString& name, std::vector<CString>& errors) -> k7700_item* {
+            if (!edited && !EditMeasDefinition(definition, nullptr, false)) {
+                cancelled = true;
+                return nullptr;
+            }
+            edited = true;
+            return analyzer_.CopyItem(sourceId, name, measurement ? &definition : nullptr, &errors);
+        },
+        &cancelled);
 }
 
 void ScreenModulAnalyser::ClearItemData()
