@@ -265,6 +265,28 @@ TEST_P(AnalyserItemMenu, CopyAsksInTheLevelsWordsAndAMeasurementsCopyThroughItsD
     EXPECT_EQ(Page()->Model().GetChild(copy)->data.definition.cell_type.dataType, k7700::DT_TIME);
 }
 
+// "Export to csv (all)" of a point of a project with levels offers the
+// point's name for the folder.
+TEST_P(AnalyserItemMenu, CsvOfAllGraphsOffersThePointsName)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ProjectWithTwoPoints());
+    Choose(1, ScreenModulAnalyser::kViewActual);
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    Measure();
+    std::wstring offered;
+    uitest::DialogScript all;
+    all.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([&offered] {
+            offered = dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText().str();
+        })
+        .key(VK_ESCAPE);
+    Choose(3, ScreenModulAnalyser::kMeasExportCsvAll, all);
+    EXPECT_EQ(offered, points_[0]);
+    EXPECT_NE(offered, project_);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserItemMenu, ::testing::ValuesIn(uitest::kLayouts),
                          uitest::LayoutName);
 
