@@ -1,5 +1,7 @@
 #include "modules/analyzer/gui/screenmodulanalyser.h"
 
+#include "core/base/undef.h"
+#include "core/base/unitconv.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
@@ -13,12 +15,15 @@
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
 #include "modules/analyzer/analyzerexport.h"
+#include "modules/analyzer/analyzerset.h"
 #include "modules/analyzer/bumptestsettings.h"
 #include "modules/analyzer/gui/routegalery.h"
 #include "modules/analyzer/gui/routepreview.h"
 #include "platform/sys/codepage.h"
 #include "text/errortexts.h"
+#include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "text/numberformat.h"
 #include "text/textutils.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
@@ -594,8 +599,14 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         if (IsMeasuring())
             return;
         const bool trendData = analyzer_.HasTrendSubprojects() || analyzer_.SetHasStoredData(false);
+        const bool storedData = analyzer_.HasTrendSubprojects() || analyzer_.SetHasStoredData(true);
+        const AnalyzerSet* set = analyzer_.GetActualSet();
+        const bool wholeSet = set != nullptr && !set->IsSingleCell();
         if (IsTrendView()) {
             menu->AddTextRow(lang::MenuProject::Notices(), kSetNotices, true);
+            if (wholeSet)
+                menu->AddTextRow(lang::MenuProject::ClearData(), kClearSetData, storedData);
+            menu->AddTextRow(lang::MenuProject::ClearLastData(), kClearLastData, storedData);
             menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewActual())), kViewActual, true);
             if (mode_.isRunup)
                 menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewTrend())), kViewTrend, true);
@@ -604,6 +615,8 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         if (!mode_.isRunup)
             menu->AddTextRow(lang::MenuAnalyzer::SaveData(), kSaveData, analyzer_.IsModified());
         menu->AddTextRow(lang::MenuProject::Notices(), kSetNotices, true);
+        if (wholeSet)
+            menu->AddTextRow(lang::MenuProject::ClearData(), kClearSetData, storedData);
         AddSpeedEntries(menu);
         menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewTrend())), kViewTrend, trendData);
         return;
@@ -739,6 +752,13 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             break;
         case kSetNotices:
             SetNotices();
+            break;
+        case kClearSetData:
+            ClearOpenSetData();
+            break;
+        case kClearLastData:
+            if (IsTrendView())
+                ClearLastData();
             break;
         case kEnterSpeed:
             EnterRunningSpeed();
@@ -1317,9 +1337,68 @@ void ScreenModulAnalyser::UpdateTitle()
     KeyStrip1().SetText(left, 0, CMyStatusBar::kLeft);
     if (test_)
         KeyStrip1().SetText(TestDelayText(), 0, CMyStatusBar::kRight);
-    // The set view has no list hint under the title.
-    if (graphWnd_ && OpenList() == nullptr)
-        KeyStrip1().SetText(CString(), 1, CMyStatusBar::kLeft);
+    // The set view has no list hint under the title: the actual view names
+    // itself and the point's speeds; the trend view's time is the graph
+    // window's.
+    if (graphWnd_ && OpenList() == nullptr) {
+        CString view;
+        if (!IsTrendView()) {
+            view = lang::Analyzer::Actual();
+            if (const CString point = PointSpeedText(); !point.IsEmpty())
+                view += L"; " + point;
+        }
+        KeyStrip1().SetText(view, 1, CMyStatusBar::kLeft);
+    }
+}
+
+CString ScreenModulAnalyser::PointSpeedText()
+{
+    const Analyzer::SpeedInfo& info = analyzer_.GetSpeedInfo();
+    CString text;
+    const auto add = [&text](const wchar_t* separator, const CString& part) {
+        if (!text.IsEmpty())
+            text += separator;
+        text += part;
+    };
+    CString part;
+    const k7700::ValueWithUnit& entered = info.GetEnteredSpeed();
+    Analyzer::SpeedInfo::SpeedHz running;
+    info.GetSpeedHz(running);
+    const bool known = info.HasSetPoint();
+    bool linearShown = false;
+    if (entered.HasUnit() && k7700::is_defined(entered.GetValue()) && entered.GetUnit().IsKind3()) {
+        const k7700::Unit unit = GlobalSettings().GetSurfaceSpeedUnit();
+        const k7700::ValueWithUnit linear = k7700::units_convertible(&entered.GetUnit(), &unit, false, false)
+                                                ? entered.ConvertTo(unit)
+                                                : entered;
+        part.Format(L"LS: %s", linear.ToText(3, true, false, false).GetString());
+        add(L"; ", part);
+        linearShown = true;
+    } else if (info.IsSpeedUsed() && info.IsLinearSpeedPossible() && !(running.speed > 0.0) &&
+               (!known || info.HasDiameter())) {
+        part.Format(L"LS: %s", lang::MeasDlg::undef().c_str());
+        add(L", ", part);
+    }
+    const k7700::ValueWithUnit diameter = info.GetDiameter();
+    if (diameter.HasUnit() && k7700::is_defined(diameter.GetValue())) {
+        part.Format(L"D: %s", diameter.ToText(3, true, false, false).GetString());
+        add(L"; ", part);
+    } else if (known && info.IsLinearSpeedPossible() && linearShown) {
+        part.Format(L"D: %s", lang::MeasDlg::undef().c_str());
+        add(L"; ", part);
+    }
+    if (running.speed > 0.0) {
+        part.Format(L"%s: %s %s", lang::Common::Speed().c_str(),
+                    FormatNumber(running.speed * SpeedUnitFactor(), 3, true, false, false, false).GetString(),
+                    SpeedUnitLabel().c_str());
+        if (running.fromPoint)
+            part += CString(L" (") + lang::MeasDlg::DataTypeMerol().c_str() + L")";
+        add(L"; ", part);
+    } else if (info.IsSpeedUsed() && (known || !info.IsLinearSpeedPossible())) {
+        part.Format(L"%s: %s", lang::Common::Speed().c_str(), lang::MeasDlg::undef().c_str());
+        add(L"; ", part);
+    }
+    return text;
 }
 
 // ---- AnalyzerUi --------------------------------------------------------------------------

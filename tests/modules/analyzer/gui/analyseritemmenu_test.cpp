@@ -10,6 +10,8 @@
 
 #include "model/project/project.h"
 #include "modules/analyzer/analyzer.h"
+#include "text/formatsettings.h"
+#include "ui/widgets/mystatusbar.h"
 
 #include "tests/modules/analyzer/gui/project_tree.h"
 
@@ -285,6 +287,28 @@ TEST_P(AnalyserItemMenu, CsvOfAllGraphsOffersThePointsName)
     Choose(3, ScreenModulAnalyser::kMeasExportCsvAll, all);
     EXPECT_EQ(offered, points_[0]);
     EXPECT_NE(offered, project_);
+}
+
+// The status line of a set names the actual view and, once a running speed
+// is typed, the speed.
+TEST_P(AnalyserItemMenu, TheSetsStatusLineNamesTheViewAndTheTypedSpeed)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ProjectWithTwoPoints());
+    Choose(1, ScreenModulAnalyser::kViewActual);
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    const auto status = [this] {
+        const CString* text = Page()->KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft);
+        return text != nullptr ? text->str() : std::wstring();
+    };
+    EXPECT_EQ(status(), lang::Analyzer::Actual());
+    uitest::DialogScript speed;
+    TypeValue(speed, L"25");
+    Choose(1, ScreenModulAnalyser::kEnterSpeed, speed);
+    EXPECT_EQ(status(),
+              lang::Analyzer::Actual() + L"; " + lang::Common::Speed() + L": 25 " + SpeedUnitLabel());
+    SettledScreenshot("analyser_status_speed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserItemMenu, ::testing::ValuesIn(uitest::kLayouts),

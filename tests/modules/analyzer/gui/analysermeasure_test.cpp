@@ -423,6 +423,39 @@ TEST_P(AnalyserMeasuring, LeavingThePageClearsTheChannelMarks)
     EXPECT_EQ(modul->dcConfirmed, (std::array<uint8_t, 4>{}));
 }
 
+// "Clear Last Data" of the trend view takes the newest stored record of the
+// set after its question; "Clear Data" of the set view the set's stored
+// results.
+TEST_P(AnalyserMeasuring, ClearLastDataAndClearDataTakeTheStoredRecords)
+{
+    ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());
+    Measure();
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    ASSERT_EQ(StoredRecords(), 2u);
+
+    Choose(1, ScreenModulAnalyser::kViewTrend);
+    ASSERT_TRUE(Page()->IsTrendView());
+    uitest::DialogScript last;
+    Answer(last); // Yes
+    Choose(1, ScreenModulAnalyser::kClearLastData, last);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], lang::MenuProject::ClearLastDataQuestion() + L"|");
+    Press(VK_ESCAPE);
+    EXPECT_EQ(StoredRecords(), 1u);
+
+    uitest::DialogScript clear;
+    Answer(clear); // Yes
+    Choose(1, ScreenModulAnalyser::kClearSetData, clear);
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[1], lang::Messages::Clear() + L" " + project_ + L"?|");
+    // Nothing stored is left to show as a trend.
+    const std::vector<std::pair<int, bool>> menu = OpenMenu(1);
+    Press(VK_ESCAPE);
+    EXPECT_NE(
+        std::find(menu.begin(), menu.end(), std::pair<int, bool>{ScreenModulAnalyser::kViewTrend, false}),
+        menu.end());
+}
+
 TEST_P(AnalyserMeasuring, LeavingThePageWhileMeasuringKeepsTheStoredRecords)
 {
     ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());
