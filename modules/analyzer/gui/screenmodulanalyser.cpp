@@ -14,6 +14,7 @@
 #include "graphs/gui/graphcontainer.h"
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
+#include "model/project/scriptconverter.h"
 #include "modules/analyzer/analyzerexport.h"
 #include "modules/analyzer/analyzerset.h"
 #include "modules/analyzer/bumptestsettings.h"
@@ -25,6 +26,7 @@
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/textutils.h"
+#include "ui/dialogs/longprocessdlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/notifywnd.h"
@@ -122,15 +124,35 @@ bool ScreenModulAnalyser::OpenProject(const CString& name)
     const k7700::ProjectAnalyser* project = opened ? analyzer_.GetProject() : nullptr;
     const ScriptLoad load = project != nullptr ? project->LastLoad() : ScriptLoad::Whole;
     const CString damaged(project != nullptr ? project->KeptDamaged() : std::wstring());
-    if (!errors.empty())
-        MsgDlgOkJoined(opened ? CString(lang::Messages::Error()) : CString(ErrorCodeText(error)), errors);
-    else if (!opened)
-        MsgDlgOk(ErrorCodeText(error));
+    if (!opened && error == k7700::kProjectOldVersion) {
+        ConvertOldProject(name);
+        return false;
+    }
+    if (!opened) {
+        CString title;
+        title.Format(L"%s (%s)", lang::Messages::CannotOpen().c_str(), name.GetString());
+        MsgDlgOkJoined(title, errors.empty() ? std::vector<CString>{CString(ErrorCodeText(error))} : errors);
+    } else if (!errors.empty())
+        MsgDlgOkJoined(lang::Messages::Error(), errors);
     else if (load == ScriptLoad::FromBackup)
         MsgDlgOk(lang::Messages::LoadingBackup(), damaged);
     else if (load == ScriptLoad::ItemsLost)
         MsgDlgOk(lang::InterfaceError::CorruptedData(), damaged);
     return opened;
+}
+
+void ScreenModulAnalyser::ConvertOldProject(const CString& name)
+{
+    if (MsgDlgYesNo(lang::Messages::Convert()) != msgbtn::Yes)
+        return;
+    {
+        GuiLongProcessDlg dialog(false);
+        k7700::ScriptConverter converter(projects_->root, name.str(), &dialog);
+        dialog.SetProcess(lang::Messages::Converting(), &converter);
+        dialog.DoModal();
+    }
+    BuildProjectList();
+    SelectProject(name);
 }
 
 void ScreenModulAnalyser::ShowProject()

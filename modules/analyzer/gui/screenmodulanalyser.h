@@ -361,6 +361,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // "Clear Last Data" of the trend view: the newest stored record of every
     // cell, after a question.
     void ClearLastData();
+    // A project of the older format: converted when the user agrees, then
+    // listed and selected, not opened.
+    void ConvertOldProject(const CString& name);
     SequenceTest* Test() const { return test_.get(); }
     // While the test runs a start asks neither about a low battery nor
     // about measured data it replaces.
