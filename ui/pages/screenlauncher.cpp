@@ -40,14 +40,13 @@ struct ModulPictureRow {
     uint32_t type;
     const wchar_t* picture;
 };
-// The picture pair of each module type; any other type shows "analyzer".
-// Calibration and Tests have pictures of their own, so that no two pages
-// share an icon; a skin without them shows "analyzer" there.
+// The picture pair of each module type; any other type (the analyser,
+// Calibration and Tests) shows "analyzer".
 const ModulPictureRow kModulPictures[] = {
-    {2, L"route"},        {3, L"runup"},         {4, L"balancer"},     {5, L"recorder"},  {6, L"stethoscope"},
-    {7, L"unguo"},        {8, L"merol"},         {9, L"octave"},       {11, L"bumptest"}, {12, L"owx"},
-    {14, L"ultrasound"},  {15, L"thermo"},       {16, L"camera"},      {17, L"galery"},   {18, L"mcsa"},
-    {19, L"advbalancer"}, {20, L"wavanimation"}, {10, L"calibration"}, {13, L"tests"},
+    {2, L"route"},        {3, L"runup"},         {4, L"balancer"}, {5, L"recorder"},  {6, L"stethoscope"},
+    {7, L"unguo"},        {8, L"merol"},         {9, L"octave"},   {11, L"bumptest"}, {12, L"owx"},
+    {14, L"ultrasound"},  {15, L"thermo"},       {16, L"camera"},  {17, L"galery"},   {18, L"mcsa"},
+    {19, L"advbalancer"}, {20, L"wavanimation"},
 };
 
 int skin_module_index(const wchar_t* name)
@@ -166,11 +165,7 @@ void ScreenLauncher::CreateIcons()
         icon->SetClickEvent(clickEvent_.get());
         icon->SetCaption(&captions_.back());
         icon->SetBackground(&backgroundBitmap_, &selectedFrame_, &unselectedFrame_);
-        int picture = LauncherModulPicture(type);
-        // Calibration (10) and Tests (13) of a skin without their pictures
-        // show the analyser's, as before they had their own.
-        if ((type == 10 || type == 13) && !s.ModulePicture(picture, false).Found())
-            picture = skin_module_index(L"analyzer");
+        const int picture = LauncherModulPicture(type);
         icon->SetPictures(s.ModulePicture(picture, true), s.ModulePicture(picture, false));
         icon->Create(nullptr, nullptr, WS_CHILD | WS_CLIPSIBLINGS, RECT{0, 0, 0, 0}, this, type);
         icons_.push_back(std::move(icon));

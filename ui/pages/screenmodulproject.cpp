@@ -270,6 +270,11 @@ bool ScreenModulProject::AskAboutChosen(const std::wstring& word, const std::wst
 
 void ScreenModulProject::CopySelected()
 {
+    CopySelected(CString(lang::Messages::EnterNewName()));
+}
+
+void ScreenModulProject::CopySelected(const CString& prompt)
+{
     const CString current = SecondList()->GetCurText();
     if (current.IsEmpty())
         return;
@@ -277,7 +282,7 @@ void ScreenModulProject::CopySelected()
         FormatIndexedName(manager_->root, CString(k7700::copy_name(current.str()).c_str()));
     CString copied;
     if (!AskName(
-            lang::Messages::EnterNewName(), proposal, 49,
+            prompt, proposal, 49,
             [&](const std::wstring& n) { return manager_->CopyProject(current.str(), n); }, copied))
         return;
     if (use_flash())

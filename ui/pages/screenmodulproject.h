@@ -49,6 +49,9 @@ class ScreenModulProject : public ScreenModul
     // Asks for the name of a new project (proposed from NewProjectPrefix)
     // until the manager creates it; the list then shows it.
     void CreateNew();
+    // Asks for the name of a copy of the current row's project with
+    // `prompt` until the manager makes it; the list then shows it.
+    void CopySelected(const CString& prompt);
     void CopySelected();
     void RenameSelected();
     void DeleteChecked();

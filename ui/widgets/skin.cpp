@@ -5,9 +5,9 @@
 #include "ui/widgets/layoutmetrics.h"
 
 const wchar_t* const Skin::kModuleNames[kModuleCount] = {
-    L"analyzer",    L"route",  L"runup",  L"recorder",     L"balancer",    L"advbalancer", L"merol",
-    L"stethoscope", L"unguo",  L"octave", L"bumptest",     L"owx",         L"ultrasound",  L"thermo",
-    L"camera",      L"galery", L"mcsa",   L"wavanimation", L"calibration", L"tests"};
+    L"analyzer",   L"route",       L"runup",  L"recorder", L"balancer", L"advbalancer",
+    L"merol",      L"stethoscope", L"unguo",  L"octave",   L"bumptest", L"owx",
+    L"ultrasound", L"thermo",      L"camera", L"galery",   L"mcsa",     L"wavanimation"};
 const wchar_t* const Skin::kKeyNames[kKeyCount] = {
     L"empty-b", L"empty-l", L"empty-r", L"empty-sel-l", L"up", L"down", L"left",
     L"right",   L"start",   L"stop",    L"poweroff",    L"ok", L"close"};

@@ -16,7 +16,7 @@ struct Skin {
     // The picture references, in this order.
     static constexpr int kMain = 0, kIconSel = 1, kIconNsel = 2, kLogo = 3;
     static constexpr int kModuleFirst = 4; // pairs: selected, then plain
-    static constexpr int kModuleCount = 20;
+    static constexpr int kModuleCount = 18;
     static constexpr int kKeyFirst = kModuleFirst + 2 * kModuleCount;
     static constexpr int kKeyCount = 13;
     static constexpr int kButtonFirst = kKeyFirst + kKeyCount;
@@ -24,7 +24,7 @@ struct Skin {
     static constexpr int kArrowFirst = kButtonFirst + kButtonCount;
     static constexpr int kArrowCount = 8;
     static constexpr int kPictureCount = kArrowFirst + kArrowCount;
-    static_assert(kPictureCount == 74);
+    static_assert(kPictureCount == 70);
 
     static const wchar_t* const kModuleNames[kModuleCount];
     static const wchar_t* const kKeyNames[kKeyCount];

@@ -185,7 +185,8 @@ void ScreenModulAnalyser::ExportCsvAll()
     graphWnd_->CollectGraphsWithFlag(graphs);
     if (graphs.empty())
         return;
-    CString name = analyzer_.GetProjectName();
+    // The set's title: its point's name in a project with levels.
+    CString name = analyzer_.GetProjectTitle();
     if (!AskExportName(lang::Messages::EnterName(), name, false, false))
         return;
     const bool actual = !IsTrendView();

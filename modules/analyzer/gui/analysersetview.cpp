@@ -520,3 +520,30 @@ void ScreenModulAnalyser::RebuildGraph()
     graphWnd_->RelayoutAndTitle();
     graphWnd_->RefreshAll(false);
 }
+
+void ScreenModulAnalyser::ClearOpenSetData()
+{
+    const AnalyzerSet* set = analyzer_.GetActualSet();
+    if (set == nullptr || set->IsSingleCell())
+        return;
+    const CString title = analyzer_.GetSetTitle();
+    if (title.IsEmpty())
+        return;
+    CString question;
+    question.Format(L"%s %s?", lang::Messages::Clear().c_str(), title.GetString());
+    if (MsgDlgYesNo(question) != msgbtn::Yes)
+        return;
+    if (IsTrendView())
+        ShowSet();
+    analyzer_.ClearSetData(!UsesContinuousRecording());
+    if (graphWnd_)
+        graphWnd_->RefreshAll(false);
+}
+
+void ScreenModulAnalyser::ClearLastData()
+{
+    if (!graphWnd_ || MsgDlgYesNo(CString(lang::MenuProject::ClearLastDataQuestion())) != msgbtn::Yes)
+        return;
+    BusyNote note(lang::Messages::Clearing());
+    graphWnd_->DeleteNewestHistoryRecord();
+}

@@ -1,5 +1,7 @@
 #include "modules/analyzer/gui/screenmodulanalyser.h"
 
+#include "core/base/undef.h"
+#include "core/base/unitconv.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
@@ -12,14 +14,19 @@
 #include "graphs/gui/graphcontainer.h"
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
+#include "model/project/scriptconverter.h"
 #include "modules/analyzer/analyzerexport.h"
+#include "modules/analyzer/analyzerset.h"
 #include "modules/analyzer/bumptestsettings.h"
 #include "modules/analyzer/gui/routegalery.h"
 #include "modules/analyzer/gui/routepreview.h"
 #include "platform/sys/codepage.h"
 #include "text/errortexts.h"
+#include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "text/numberformat.h"
 #include "text/textutils.h"
+#include "ui/dialogs/longprocessdlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/notifywnd.h"
@@ -58,6 +65,8 @@ ScreenModulAnalyser::ScreenModulAnalyser(int32_t modulType) : modulType_(modulTy
 
 ScreenModulAnalyser::~ScreenModulAnalyser()
 {
+    // The next page shows the sensors it uses again.
+    GlobalInstrument().ClearChannelMarks();
     FinishTest();
     // The engine measures into the set's buffers: it goes first, then the
     // graphs that show them.
@@ -115,15 +124,35 @@ bool ScreenModulAnalyser::OpenProject(const CString& name)
     const k7700::ProjectAnalyser* project = opened ? analyzer_.GetProject() : nullptr;
     const ScriptLoad load = project != nullptr ? project->LastLoad() : ScriptLoad::Whole;
     const CString damaged(project != nullptr ? project->KeptDamaged() : std::wstring());
-    if (!errors.empty())
-        MsgDlgOkJoined(opened ? CString(lang::Messages::Error()) : CString(ErrorCodeText(error)), errors);
-    else if (!opened)
-        MsgDlgOk(ErrorCodeText(error));
+    if (!opened && error == k7700::kProjectOldVersion) {
+        ConvertOldProject(name);
+        return false;
+    }
+    if (!opened) {
+        CString title;
+        title.Format(L"%s (%s)", lang::Messages::CannotOpen().c_str(), name.GetString());
+        MsgDlgOkJoined(title, errors.empty() ? std::vector<CString>{CString(ErrorCodeText(error))} : errors);
+    } else if (!errors.empty())
+        MsgDlgOkJoined(lang::Messages::Error(), errors);
     else if (load == ScriptLoad::FromBackup)
         MsgDlgOk(lang::Messages::LoadingBackup(), damaged);
     else if (load == ScriptLoad::ItemsLost)
         MsgDlgOk(lang::InterfaceError::CorruptedData(), damaged);
     return opened;
+}
+
+void ScreenModulAnalyser::ConvertOldProject(const CString& name)
+{
+    if (MsgDlgYesNo(lang::Messages::Convert()) != msgbtn::Yes)
+        return;
+    {
+        GuiLongProcessDlg dialog(false);
+        k7700::ScriptConverter converter(projects_->root, name.str(), &dialog);
+        dialog.SetProcess(lang::Messages::Converting(), &converter);
+        dialog.DoModal();
+    }
+    BuildProjectList();
+    SelectProject(name);
 }
 
 void ScreenModulAnalyser::ShowProject()
@@ -367,6 +396,20 @@ void ScreenModulAnalyser::ClearProjectChecks()
     SelectProject(CString(names.front()));
 }
 
+void ScreenModulAnalyser::CopyProject()
+{
+    MySelectDlg* list = SecondList();
+    if (!IsProjectListOpen() || list->Count() == 0 || list->HasChecked())
+        return;
+    bool bump = false;
+    const int level = projects_->RootLevel(list->GetCurText().str(), &bump);
+    k7700_item templ;
+    CString title, prompt;
+    if (!projects_->PrepareNewItem(level, bump, templ, title, prompt))
+        prompt = lang::Messages::EnterNewName();
+    CopySelected(prompt);
+}
+
 void ScreenModulAnalyser::RenameProject()
 {
     MySelectDlg* list = SecondList();
@@ -578,8 +621,14 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         if (IsMeasuring())
             return;
         const bool trendData = analyzer_.HasTrendSubprojects() || analyzer_.SetHasStoredData(false);
+        const bool storedData = analyzer_.HasTrendSubprojects() || analyzer_.SetHasStoredData(true);
+        const AnalyzerSet* set = analyzer_.GetActualSet();
+        const bool wholeSet = set != nullptr && !set->IsSingleCell();
         if (IsTrendView()) {
             menu->AddTextRow(lang::MenuProject::Notices(), kSetNotices, true);
+            if (wholeSet)
+                menu->AddTextRow(lang::MenuProject::ClearData(), kClearSetData, storedData);
+            menu->AddTextRow(lang::MenuProject::ClearLastData(), kClearLastData, storedData);
             menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewActual())), kViewActual, true);
             if (mode_.isRunup)
                 menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewTrend())), kViewTrend, true);
@@ -588,6 +637,8 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         if (!mode_.isRunup)
             menu->AddTextRow(lang::MenuAnalyzer::SaveData(), kSaveData, analyzer_.IsModified());
         menu->AddTextRow(lang::MenuProject::Notices(), kSetNotices, true);
+        if (wholeSet)
+            menu->AddTextRow(lang::MenuProject::ClearData(), kClearSetData, storedData);
         AddSpeedEntries(menu);
         menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewTrend())), kViewTrend, trendData);
         return;
@@ -660,7 +711,7 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
                 NewProject(2, true);
             break;
         case kProjectCopy:
-            CopySelected();
+            CopyProject();
             break;
         case kProjectRename:
             RenameProject();
@@ -723,6 +774,13 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             break;
         case kSetNotices:
             SetNotices();
+            break;
+        case kClearSetData:
+            ClearOpenSetData();
+            break;
+        case kClearLastData:
+            if (IsTrendView())
+                ClearLastData();
             break;
         case kEnterSpeed:
             EnterRunningSpeed();
@@ -1156,11 +1214,35 @@ void ScreenModulAnalyser::CopyItem()
 {
     if (!IsItemListOpen() || SecondList()->Count() == 0 || SecondList()->HasChecked())
         return;
-    const int32_t source = SecondList()->GetCurId();
-    AddNamedItem(lang::Messages::EnterNewName(), analyzer_.MakeUniqueChildName(SecondList()->GetCurText()),
-                 [&](const CString& name, std::vector<CString>& errors) {
-                     return analyzer_.CopyItem(source, name, nullptr, &errors);
-                 });
+    const k7700_item* source = analyzer_.GetChild(SecondList()->GetCurId());
+    if (source == nullptr)
+        return;
+    // The prompt of the copied item's level; the name proposed is the
+    // source's with "_copy" and the first free number.
+    const bool bump =
+        source->data.kind == k7700::ItemKind::MeasPlace && source->data.point.bump_test != nullptr;
+    k7700_item templ;
+    CString title, prompt;
+    if (!projects_->PrepareNewItem(level_of(source), bump, templ, title, prompt))
+        return;
+    const int32_t sourceId = source->id;
+    const bool measurement = source->data.kind == k7700::ItemKind::Meas;
+    // A measurement's copy takes the definition the user confirms, asked
+    // once after its name.
+    k7700::MeasDefinition definition =
+        measurement ? source->data.definition : k7700::MeasDefinition::Default();
+    bool edited = !measurement, cancelled = false;
+    AddNamedItem(
+        prompt, analyzer_.MakeUniqueChildName(CString(k7700::copy_name(source->GetName()))),
+        [&](const CString& name, std::vector<CString>& errors) -> k7700_item* {
+            if (!edited && !EditMeasDefinition(definition, nullptr, false)) {
+                cancelled = true;
+                return nullptr;
+            }
+            edited = true;
+            return analyzer_.CopyItem(sourceId, name, measurement ? &definition : nullptr, &errors);
+        },
+        &cancelled);
 }
 
 void ScreenModulAnalyser::ClearItemData()
@@ -1277,9 +1359,68 @@ void ScreenModulAnalyser::UpdateTitle()
     KeyStrip1().SetText(left, 0, CMyStatusBar::kLeft);
     if (test_)
         KeyStrip1().SetText(TestDelayText(), 0, CMyStatusBar::kRight);
-    // The set view has no list hint under the title.
-    if (graphWnd_ && OpenList() == nullptr)
-        KeyStrip1().SetText(CString(), 1, CMyStatusBar::kLeft);
+    // The set view has no list hint under the title: the actual view names
+    // itself and the point's speeds; the trend view's time is the graph
+    // window's.
+    if (graphWnd_ && OpenList() == nullptr) {
+        CString view;
+        if (!IsTrendView()) {
+            view = lang::Analyzer::Actual();
+            if (const CString point = PointSpeedText(); !point.IsEmpty())
+                view += L"; " + point;
+        }
+        KeyStrip1().SetText(view, 1, CMyStatusBar::kLeft);
+    }
+}
+
+CString ScreenModulAnalyser::PointSpeedText()
+{
+    const Analyzer::SpeedInfo& info = analyzer_.GetSpeedInfo();
+    CString text;
+    const auto add = [&text](const wchar_t* separator, const CString& part) {
+        if (!text.IsEmpty())
+            text += separator;
+        text += part;
+    };
+    CString part;
+    const k7700::ValueWithUnit& entered = info.GetEnteredSpeed();
+    Analyzer::SpeedInfo::SpeedHz running;
+    info.GetSpeedHz(running);
+    const bool known = info.HasSetPoint();
+    bool linearShown = false;
+    if (entered.HasUnit() && k7700::is_defined(entered.GetValue()) && entered.GetUnit().IsKind3()) {
+        const k7700::Unit unit = GlobalSettings().GetSurfaceSpeedUnit();
+        const k7700::ValueWithUnit linear = k7700::units_convertible(&entered.GetUnit(), &unit, false, false)
+                                                ? entered.ConvertTo(unit)
+                                                : entered;
+        part.Format(L"LS: %s", linear.ToText(3, true, false, false).GetString());
+        add(L"; ", part);
+        linearShown = true;
+    } else if (info.IsSpeedUsed() && info.IsLinearSpeedPossible() && !(running.speed > 0.0) &&
+               (!known || info.HasDiameter())) {
+        part.Format(L"LS: %s", lang::MeasDlg::undef().c_str());
+        add(L", ", part);
+    }
+    const k7700::ValueWithUnit diameter = info.GetDiameter();
+    if (diameter.HasUnit() && k7700::is_defined(diameter.GetValue())) {
+        part.Format(L"D: %s", diameter.ToText(3, true, false, false).GetString());
+        add(L"; ", part);
+    } else if (known && info.IsLinearSpeedPossible() && linearShown) {
+        part.Format(L"D: %s", lang::MeasDlg::undef().c_str());
+        add(L"; ", part);
+    }
+    if (running.speed > 0.0) {
+        part.Format(L"%s: %s %s", lang::Common::Speed().c_str(),
+                    FormatNumber(running.speed * SpeedUnitFactor(), 3, true, false, false, false).GetString(),
+                    SpeedUnitLabel().c_str());
+        if (running.fromPoint)
+            part += CString(L" (") + lang::MeasDlg::DataTypeMerol().c_str() + L")";
+        add(L"; ", part);
+    } else if (info.IsSpeedUsed() && (known || !info.IsLinearSpeedPossible())) {
+        part.Format(L"%s: %s", lang::Common::Speed().c_str(), lang::MeasDlg::undef().c_str());
+        add(L"; ", part);
+    }
+    return text;
 }
 
 // ---- AnalyzerUi --------------------------------------------------------------------------

@@ -59,7 +59,8 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // Menu 1 numbers of a point's measurement list.
     static constexpr int kNewBasic = 16, kNewAdvanced = 17, kItemInfo = 18, kItemEdit = 19;
     // Menu 1 numbers of the set and trend views.
-    static constexpr int kViewTrend = 27, kViewActual = 28, kSaveData = 29, kSetNotices = 32;
+    static constexpr int kViewTrend = 27, kViewActual = 28, kSaveData = 29, kClearSetData = 30,
+                         kClearLastData = 31, kSetNotices = 32;
     // Menu 1 numbers of the running speed (item list at a machine or point,
     // set view).
     static constexpr int kEnterSpeed = 33, kCancelSpeed = 34;
@@ -152,6 +153,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void NewProject(int level, bool bump);
     void ClearProjects();
     void ClearProjectChecks();
+    // Copies the current row's project, prompting with the words of its
+    // root's level.
+    void CopyProject();
     // Renames the current row's project (and its copy on the data disc);
     // an unchanged name changes nothing.
     void RenameProject();
@@ -346,6 +350,20 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void TestStep();
     void TestAdvance();
     CString TestDelayText() const;
+    // The measuring point's speed text of the status line: the entered
+    // linear speed ("LS:"), the diameter ("D:") and the running speed, each
+    // where the point uses it; "undef" where it is used but not known.
+    CString PointSpeedText();
+    // "Clear Data" of the set and the trend view: the stored results of the
+    // open set, after a question; the records on screen are saved again
+    // unless the set records continuously.
+    void ClearOpenSetData();
+    // "Clear Last Data" of the trend view: the newest stored record of every
+    // cell, after a question.
+    void ClearLastData();
+    // A project of the older format: converted when the user agrees, then
+    // listed and selected, not opened.
+    void ConvertOldProject(const CString& name);
     SequenceTest* Test() const { return test_.get(); }
     // While the test runs a start asks neither about a low battery nor
     // about measured data it replaces.

@@ -35,6 +35,8 @@ class ScreenModulMca : public SingleWindowPage
     bool OnKeyTab() override;
     void FillKeys() override;
     void FillKeysOld() override;
+    // The page has no trigger of its own to set.
+    bool IsShortcut12Available() override { return false; }
     void RefreshAll() override;
     void RefreshGraph() override;
     void StartMeas(bool again) override;

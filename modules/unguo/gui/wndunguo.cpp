@@ -29,7 +29,12 @@ bool WndUnguo::CreateOver(CWnd* parent, const RECT& rect)
 {
     if (measurement_ && measurement_->level) {
         std::lock_guard<sys::CriticalSection> guard(measurement_->level->GetLock());
-        unitText_ = UnitText(measurement_->level->GetItem().typeParam.GetUnit());
+        // The unit and, for a type that has one, its detection: "g RMS".
+        const k7700::DataCellTypeParam& type = measurement_->level->GetItem().typeParam;
+        const k7700::DetectTypes* detect = type.GetDetectType();
+        const int32_t detectType = detect != nullptr ? *detect : 0;
+        unitText_ =
+            UnitWithDetectTypeText(type.GetUnit(), detect != nullptr ? &detectType : nullptr, nullptr);
     }
     Theme& t = theme();
     const int colour = measurement_ ? measurement_->channel & 3 : 0;

@@ -311,8 +311,9 @@ TEST_P(LauncherWithPictures, RoundPicturesAreDrawnRound)
     }
 }
 
-// Every page has an icon of its own: no two icons show the same picture.
-TEST_P(LauncherWithPictures, EveryPageHasAPictureOfItsOwn)
+// Every page has an icon of its own, but for Calibration and Tests, which
+// show the analyser's picture.
+TEST_P(LauncherWithPictures, EveryPageButCalibrationAndTestsHasAPictureOfItsOwn)
 {
     StartWindow();
     ScreenLauncher* launcher = Launcher();
@@ -322,6 +323,13 @@ TEST_P(LauncherWithPictures, EveryPageHasAPictureOfItsOwn)
     const auto picture = [&](size_t i) {
         launcher->ShowPage(static_cast<unsigned>(i));
         gui::PumpMessages(false);
+        // A page shown in place of the focused icon's gives its first icon
+        // the focus; another one of the page takes it.
+        if (launcher->FocusedIndex() == static_cast<int>(i) && i + 1 < icons.size() &&
+            icons[i + 1]->IsWindowVisible()) {
+            icons[i + 1]->SetFocus();
+            gui::PumpMessages(false);
+        }
         const RECT r =
             InWindow(icons[i].get(), RECT{s.pictureLeft, s.pictureTop, s.pictureRight, s.pictureBottom});
         return gui::compose_window_image(dialog_.get())
@@ -338,11 +346,34 @@ TEST_P(LauncherWithPictures, EveryPageHasAPictureOfItsOwn)
     Press(VK_RIGHT);
     ASSERT_NE(launcher->FocusedIndex(), focused);
     drawn[static_cast<size_t>(focused)] = picture(static_cast<size_t>(focused));
+    const auto analysers = [&](size_t i) {
+        const int type = icons[i]->GetDlgCtrlID();
+        return type == MODUL_ANALYZER || type == MODUL_CALIB || type == MODUL_TESTS;
+    };
+    // The picture's strokes, white or in the accent of the focused icon,
+    // bright over the dark background, which differs from place to place;
+    // their smoothed edges may fall either side of the threshold.
+    const auto strokesDiffer = [](const QImage& a, const QImage& b) {
+        int strokes = 0, differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const auto stroke = [](QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}) > 160; };
+                const bool inA = stroke(a.pixel(x, y)), inB = stroke(b.pixel(x, y));
+                strokes += inA ? 1 : 0;
+                differing += inA != inB ? 1 : 0;
+            }
+        return strokes == 0 || differing * 20 > strokes;
+    };
     for (size_t i = 0; i < drawn.size(); ++i)
-        for (size_t j = i + 1; j < drawn.size(); ++j)
-            EXPECT_NE(drawn[i], drawn[j]) << "the icons of " << icons[i]->GetDlgCtrlID() << " and "
-                                          << icons[j]->GetDlgCtrlID() << " show the same picture";
-    // Those that once shared the analyser's.
+        for (size_t j = i + 1; j < drawn.size(); ++j) {
+            if (analysers(i) && analysers(j))
+                EXPECT_FALSE(strokesDiffer(drawn[i], drawn[j]))
+                    << "the icons of " << icons[i]->GetDlgCtrlID() << " and " << icons[j]->GetDlgCtrlID()
+                    << " differ";
+            else
+                EXPECT_NE(drawn[i], drawn[j]) << "the icons of " << icons[i]->GetDlgCtrlID() << " and "
+                                              << icons[j]->GetDlgCtrlID() << " show the same picture";
+        }
     for (const int32_t type : {MODUL_ANALYZER, MODUL_CALIB, MODUL_TESTS})
         EXPECT_GE(IconOf(type), 0) << type;
 }

@@ -372,9 +372,9 @@ TEST_P(Launcher, DrawsTheSkinWithItsIcons)
     EXPECT_GE(launcher->Pages(), 2u);
 }
 
-// A skin without pictures of its own for Calibration and Tests shows the
-// analyser's there, as before they had theirs.
-TEST_P(Launcher, ASkinWithoutCalibrationAndTestsPicturesShowsTheAnalysersThere)
+// Calibration and Tests show the analyser's picture, from the shipped
+// pictures as from a skin of its own.
+TEST_P(Launcher, CalibrationAndTestsShowTheAnalysersPicture)
 {
     layout_metrics().ApplyMainWindowPlacement();
     kr7test::TempDir dir;
@@ -385,24 +385,27 @@ TEST_P(Launcher, ASkinWithoutCalibrationAndTestsPicturesShowsTheAnalysersThere)
             std::filesystem::copy_file(shipped / folder / name, dir.path() / folder / name);
     }
     Skin& s = skin();
-    s.Load(sys::utf8_to_wide((dir.path() / "none").string()), sys::utf8_to_wide(dir.path().string()));
-    // The focus on a fifth icon, so that the four compared are drawn alike.
-    Open({MODUL_ANALYZER, MODUL_CALIB, MODUL_TESTS, MODUL_ROUTE, MODUL_BALANCER});
-    Focus(4);
-    gui::PumpMessages(false);
-    const QImage image = gui::compose_window_image(dialog.get());
-    const auto picture = [&](size_t i) {
-        RECT r{s.pictureLeft, s.pictureTop, s.pictureRight, s.pictureBottom};
-        launcher->Icons()[i]->ClientToScreen(&r);
-        dialog->ScreenToClient(&r);
-        return image.copy(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    };
-    const QImage analyser = picture(0);
-    EXPECT_EQ(picture(1), analyser);
-    EXPECT_EQ(picture(2), analyser);
-    // Route has no picture in this skin: its icon shows none, unlike the
-    // analyser's.
-    EXPECT_NE(picture(3), analyser);
+    for (const std::filesystem::path& builtIn : {shipped, dir.path()}) {
+        SCOPED_TRACE(builtIn.string());
+        s.Load(sys::utf8_to_wide((dir.path() / "none").string()), sys::utf8_to_wide(builtIn.string()));
+        // The focus on a fifth icon, so that the four compared are drawn alike.
+        Open({MODUL_ANALYZER, MODUL_CALIB, MODUL_TESTS, MODUL_ROUTE, MODUL_BALANCER});
+        Focus(4);
+        gui::PumpMessages(false);
+        const QImage image = gui::compose_window_image(dialog.get());
+        const auto picture = [&](size_t i) {
+            RECT r{s.pictureLeft, s.pictureTop, s.pictureRight, s.pictureBottom};
+            launcher->Icons()[i]->ClientToScreen(&r);
+            dialog->ScreenToClient(&r);
+            return image.copy(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        };
+        const QImage analyser = picture(0);
+        EXPECT_EQ(picture(1), analyser);
+        EXPECT_EQ(picture(2), analyser);
+        // Route shows its own picture, or none where the skin has none:
+        // either way not the analyser's.
+        EXPECT_NE(picture(3), analyser);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Launcher, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
@@ -451,11 +454,9 @@ TEST(LauncherPictures, ModuleTypesMapToTheirSkinPairs)
     EXPECT_EQ(LauncherModulPicture(2), index(L"route"));
     EXPECT_EQ(LauncherModulPicture(15), index(L"thermo"));
     EXPECT_EQ(LauncherModulPicture(20), index(L"wavanimation"));
-    // Calibration and Tests have their own; any other type shows the
+    // Any other type, Calibration and Tests among them, shows the
     // analyser's.
-    EXPECT_EQ(LauncherModulPicture(10), index(L"calibration"));
-    EXPECT_EQ(LauncherModulPicture(13), index(L"tests"));
-    for (uint32_t other : {1u, 99u})
+    for (uint32_t other : {1u, 10u, 13u, 99u})
         EXPECT_EQ(LauncherModulPicture(other), index(L"analyzer")) << other;
 }
 

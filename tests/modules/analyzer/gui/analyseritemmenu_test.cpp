@@ -2,12 +2,16 @@
 // "View Actual" opens the current row's point as its set, "Export to
 // runup" copies the chosen points into run-up projects named after them,
 // and on a point's measurement list "Info" shows a measurement without
-// changing it while "Edit" changes it in the project on disc.
+// changing it while "Edit" changes it in the project on disc; "Copy" asks
+// in the words of the copied item's level and offers its name with
+// "_copy" and a number, a measurement's copy through its dialog.
 
 #include "tests/modules/analyzer/gui/analyser_measuring.h"
 
 #include "model/project/project.h"
 #include "modules/analyzer/analyzer.h"
+#include "text/formatsettings.h"
+#include "ui/widgets/mystatusbar.h"
 
 #include "tests/modules/analyzer/gui/project_tree.h"
 
@@ -197,6 +201,114 @@ TEST_P(AnalyserItemMenu, InfoShowsAMeasurementOfThePointsListAndEditChangesItOnD
     EXPECT_EQ(shown_[0].substr(0, shown_[0].find(L'|')), lang::Messages::Error());
     EXPECT_EQ(Page()->Model().GetChild(meas)->data.definition.cell_type.dataType, k7700::DT_TIME);
     EXPECT_EQ(stored_type(), k7700::DT_TIME);
+}
+
+// Copy: the prompt of the item's level and the name with "_copy" and the
+// first free number; a measurement's copy opens its dialog first, and
+// cancelling it copies nothing.
+TEST_P(AnalyserItemMenu, CopyAsksInTheLevelsWordsAndAMeasurementsCopyThroughItsDialog)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ProjectWithTwoPoints());
+    std::wstring prompt, offered;
+    // The name entry: its prompt and offer kept, `typed` in place of the
+    // offer when given.
+    const auto entry = [&prompt, &offered](uitest::DialogScript& s, const std::wstring& typed = {}) {
+        s.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([&prompt, &offered, typed] {
+                auto* edit = dynamic_cast<CTextEditDlg*>(gui::current_modal_window());
+                CString text;
+                edit->PromptLabel().GetWindowText(text);
+                prompt = text.str();
+                offered = edit->GetText().str();
+                for (wchar_t c : typed)
+                    CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+            })
+            .key(VK_RETURN);
+    };
+    uitest::DialogScript point;
+    entry(point);
+    Choose(1, ScreenModulAnalyser::kItemCopy, point);
+    EXPECT_EQ(prompt, lang::Messages::EnterSetName());
+    EXPECT_EQ(offered, points_[0] + L"_copy01");
+    ASSERT_TRUE(Page()->IsItemListOpen());
+    EXPECT_EQ(Page()->SecondList()->Count(), 3);
+    EXPECT_EQ(Page()->SecondList()->GetCurText(), CString(offered.c_str()));
+
+    // The first point's measurement list, with a spectrum.
+    ASSERT_TRUE(Page()->SecondList()->SetCurSel(0, true));
+    Choose(1, ScreenModulAnalyser::kViewActual);
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(Page()->IsItemListOpen());
+    ASSERT_NE(Page()->Model().EnterChild(Page()->SecondList()->GetCurId()), nullptr);
+    ASSERT_TRUE(Page()->ShowItemList());
+    ASSERT_EQ(Page()->SecondList()->Count(), 1);
+
+    // Its dialog cancelled: nothing is copied. (The spectrum's name, made
+    // from its description, holds characters a typed name may not.)
+    uitest::DialogScript cancelled;
+    entry(cancelled, L"Copy");
+    cancelled.when([] { return Dialog() != nullptr; }).key(VK_ESCAPE);
+    Choose(1, ScreenModulAnalyser::kItemCopy, cancelled);
+    EXPECT_EQ(prompt, lang::Messages::EnterMeasName());
+    EXPECT_EQ(Page()->SecondList()->Count(), 1);
+    // A time waveform chosen: the copy measures that.
+    uitest::DialogScript time;
+    entry(time, L"Copy");
+    time.when([] { return Dialog() != nullptr; });
+    Pick(time, L"Type", L"time");
+    time.key(VK_LEFT);
+    Choose(1, ScreenModulAnalyser::kItemCopy, time);
+    ASSERT_EQ(Page()->SecondList()->Count(), 2);
+    const int32_t copy = Page()->SecondList()->GetCurId();
+    EXPECT_EQ(Page()->Model().GetChild(copy)->GetName(), L"Copy");
+    EXPECT_EQ(Page()->Model().GetChild(copy)->data.definition.cell_type.dataType, k7700::DT_TIME);
+}
+
+// "Export to csv (all)" of a point of a project with levels offers the
+// point's name for the folder.
+TEST_P(AnalyserItemMenu, CsvOfAllGraphsOffersThePointsName)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ProjectWithTwoPoints());
+    Choose(1, ScreenModulAnalyser::kViewActual);
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    Measure();
+    std::wstring offered;
+    uitest::DialogScript all;
+    all.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([&offered] {
+            offered = dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText().str();
+        })
+        .key(VK_ESCAPE);
+    Choose(3, ScreenModulAnalyser::kMeasExportCsvAll, all);
+    EXPECT_EQ(offered, points_[0]);
+    EXPECT_NE(offered, project_);
+}
+
+// The status line of a set names the actual view and, once a running speed
+// is typed, the speed.
+TEST_P(AnalyserItemMenu, TheSetsStatusLineNamesTheViewAndTheTypedSpeed)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    ASSERT_NO_FATAL_FAILURE(ProjectWithTwoPoints());
+    Choose(1, ScreenModulAnalyser::kViewActual);
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    const auto status = [this] {
+        const CString* text = Page()->KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft);
+        return text != nullptr ? text->str() : std::wstring();
+    };
+    EXPECT_EQ(status(), lang::Analyzer::Actual());
+    uitest::DialogScript speed;
+    TypeValue(speed, L"25");
+    Choose(1, ScreenModulAnalyser::kEnterSpeed, speed);
+    EXPECT_EQ(status(),
+              lang::Analyzer::Actual() + L"; " + lang::Common::Speed() + L": 25 " + SpeedUnitLabel());
+    SettledScreenshot("analyser_status_speed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserItemMenu, ::testing::ValuesIn(uitest::kLayouts),

@@ -407,6 +407,55 @@ TEST_P(AnalyserMeasuring, AMeasurementTheInstrumentCannotMeasureIsRefusedAtTheSt
 
 // Leaving the page while it measures ends the measurement and asks whether
 // to keep what it measured; No keeps the stored records as they were.
+// The channel marks of the sensors confirmed before a start go with the
+// page, so that the next page shows the sensors it uses again.
+TEST_P(AnalyserMeasuring, LeavingThePageClearsTheChannelMarks)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    ModulSettings* modul = GlobalInstrument().GetModul(0);
+    ASSERT_NE(modul, nullptr);
+    modul->acConfirmed = {1, 1, 0, 1};
+    modul->dcConfirmed = {0, 1, 0, 0};
+    Press(VK_ESCAPE); // from the project list: the launcher
+    ASSERT_EQ(Page(), nullptr);
+    EXPECT_EQ(modul->acConfirmed, (std::array<uint8_t, 4>{}));
+    EXPECT_EQ(modul->dcConfirmed, (std::array<uint8_t, 4>{}));
+}
+
+// "Clear Last Data" of the trend view takes the newest stored record of the
+// set after its question; "Clear Data" of the set view the set's stored
+// results.
+TEST_P(AnalyserMeasuring, ClearLastDataAndClearDataTakeTheStoredRecords)
+{
+    ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());
+    Measure();
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    ASSERT_EQ(StoredRecords(), 2u);
+
+    Choose(1, ScreenModulAnalyser::kViewTrend);
+    ASSERT_TRUE(Page()->IsTrendView());
+    uitest::DialogScript last;
+    Answer(last); // Yes
+    Choose(1, ScreenModulAnalyser::kClearLastData, last);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], lang::MenuProject::ClearLastDataQuestion() + L"|");
+    Press(VK_ESCAPE);
+    EXPECT_EQ(StoredRecords(), 1u);
+
+    uitest::DialogScript clear;
+    Answer(clear); // Yes
+    Choose(1, ScreenModulAnalyser::kClearSetData, clear);
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[1], lang::Messages::Clear() + L" " + project_ + L"?|");
+    // Nothing stored is left to show as a trend.
+    const std::vector<std::pair<int, bool>> menu = OpenMenu(1);
+    Press(VK_ESCAPE);
+    EXPECT_NE(
+        std::find(menu.begin(), menu.end(), std::pair<int, bool>{ScreenModulAnalyser::kViewTrend, false}),
+        menu.end());
+}
+
 TEST_P(AnalyserMeasuring, LeavingThePageWhileMeasuringKeepsTheStoredRecords)
 {
     ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());

@@ -527,17 +527,24 @@ TEST_P(AnalyserPage, JourneyThroughTheProjectListAndTheTree)
     EXPECT_FALSE(k7700::ProjectAnalyser::IsLocked(moduleDir().wstring(), L"Pump"));
     EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Pump||L2"});
 
-    // Copy with the offered name, then delete the copy.
+    // Copy with the offered name, then delete the copy. The entry asks in
+    // the words of the copied project's level (an L2).
+    std::wstring copyPrompt;
     {
         uitest::DialogScript script;
         script.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
-            .then([this] {
-                offered_ = ws(dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText());
+            .then([this, &copyPrompt] {
+                auto* entry = dynamic_cast<CTextEditDlg*>(gui::current_modal_window());
+                offered_ = ws(entry->GetText());
+                CString prompt;
+                entry->PromptLabel().GetWindowText(prompt);
+                copyPrompt = prompt.str();
             })
             .key(VK_RETURN);
         openMenu();
         choose(ScreenModulAnalyser::kProjectCopy, script);
     }
+    EXPECT_EQ(copyPrompt, L"Enter the L2 name.");
     EXPECT_EQ(offered_, L"Pump_copy01");
     EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Pump", L"Pump_copy01"}));
     EXPECT_EQ(tree_on_disc(moduleDir(), L"Pump_copy01"), tree_on_disc(moduleDir(), L"Pump"));
@@ -581,6 +588,40 @@ TEST_P(AnalyserPage, JourneyThroughTheProjectListAndTheTree)
     EXPECT_EQ(tree_on_disc(moduleDir(), L"Pump"),
               (std::vector<std::wstring>{L"Analyzer01", L"  Motor", L"    Bearing"}));
     EXPECT_EQ(log_.Count("To import: Pump"), 1);
+}
+
+// A project of the older format is converted when the user agrees, then
+// listed and selected but not opened; choosing it again opens it.
+TEST_P(AnalyserPage, AnOlderProjectIsConvertedOnRequestAndOpenedWhenChosenAgain)
+{
+    fs::create_directories(moduleDir());
+    fs::copy(kr7test::fixture("project/old/plant"), moduleDir() / "plant", fs::copy_options::recursive);
+    const std::string older = kr7test::read_bytes(moduleDir() / "plant" / "script");
+    openFromLauncher(MODUL_ANALYZER);
+    const auto enter = [this](UINT answerKey) {
+        select(L"plant");
+        uitest::DialogScript script;
+        answer(script, answerKey);
+        script.start();
+        press(VK_RETURN);
+        EXPECT_TRUE(
+            wndtest::pump_until([&] { return script.finished() && gui::current_modal_window() == nullptr; },
+                                std::chrono::seconds(20)));
+    };
+    enter(VK_ESCAPE); // No
+    ASSERT_EQ(boxes_, std::vector<std::wstring>{lang::Messages::Convert()});
+    EXPECT_FALSE(page()->IsProjectOpen());
+    EXPECT_EQ(kr7test::read_bytes(moduleDir() / "plant" / "script"), older);
+
+    enter(VK_RETURN); // Yes
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_FALSE(page()->IsProjectOpen());
+    EXPECT_NE(kr7test::read_bytes(moduleDir() / "plant" / "script"), older);
+    EXPECT_EQ(listId(), ScreenModulProject::kProjectList);
+    EXPECT_EQ(page()->SecondList()->GetCurText(), CString(L"plant"));
+    press(VK_RETURN);
+    EXPECT_TRUE(page()->IsProjectOpen());
+    EXPECT_EQ(boxes_.size(), 2u);
 }
 
 // The four modes share the page; each has its folder, titles, words and
@@ -1369,7 +1410,11 @@ TEST_P(AnalyserPage, ADamagedScriptIsRescuedOrRefusedAndNothingMoreIsLost)
             press(VK_ESCAPE);
             ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
         } else {
-            EXPECT_EQ(boxes_[0], ErrorCodeText(k7700::kProjectOtherVersion).str());
+            // Refused: "Cannot open" with the project's name, the reason below.
+            EXPECT_EQ(boxes_[0], lang::Messages::CannotOpen() + L" (Plant)");
+            ASSERT_EQ(details_.size(), 1u);
+            EXPECT_NE(details_[0].find(ErrorCodeText(k7700::kProjectOtherVersion).str()), std::wstring::npos)
+                << sys::wide_to_utf8(details_[0]);
             EXPECT_EQ(kr7test::read_bytes(folder / "script"), d.bytes);
         }
     }

@@ -27,6 +27,7 @@
 #include "text/unittexts.h"
 #include "ui/dialogs/dlgselectspeed.h"
 #include "ui/dialogs/graphdialog.h"
+#include "ui/dialogs/menudialog.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/widgets/keylegend.h"
@@ -727,6 +728,41 @@ TEST_P(Mca, AWeakPhaseIsJudgedAStatorFault)
 }
 
 // An instrument of two AC channels for as long as it lives.
+// The system menu (F8 on the key legend, the main menu on F11 of the panel)
+// offers no trigger settings: the page has no trigger. Its sensors, notes
+// and signal source stay.
+TEST_P(Mca, TheSystemMenuOffersNoTriggerSettings)
+{
+    auto* page = OpenAccepting();
+    ASSERT_NE(page, nullptr);
+    constexpr int kTriggerSettings = 12, kNotes = 7, kSignalSource = 11;
+    std::vector<std::pair<int, bool>> found;
+    auto look = [&found](auto&& selectById) {
+        for (int id : {kTriggerSettings, kNotes, kSignalSource})
+            found.emplace_back(id, selectById(id));
+    };
+    if (panel()) {
+        RunDialog(VK_F11, [&look](uitest::DialogScript& s) {
+            s.when([] { return dynamic_cast<MainMenuDialog*>(gui::current_modal_window()) != nullptr; },
+                   "the main menu")
+                .then([&look] {
+                    auto* menu = dynamic_cast<MainMenuDialog*>(gui::current_modal_window());
+                    look([menu](int id) { return menu->List().SelectById(id); });
+                })
+                .key(VK_ESCAPE);
+        });
+    } else {
+        Press(VK_F8);
+        MyListBox* menu = page->MenuList();
+        ASSERT_NE(menu, nullptr);
+        look([menu](int id) { return menu->SelectById(id); });
+        Press(VK_ESCAPE);
+    }
+    EXPECT_EQ(found, (std::vector<std::pair<int, bool>>{
+                         {kTriggerSettings, false}, {kNotes, true}, {kSignalSource, true}}));
+    EXPECT_EQ(page->MenuList(), nullptr);
+}
+
 struct TwoChannelInstrument {
     TwoChannelInstrument() { GlobalInstrument().InitChannelsCnt(2, 2); }
     ~TwoChannelInstrument() { GlobalInstrument().InitChannelsCnt(4, 4); }

@@ -60,7 +60,8 @@ TEST_P(Unguo, MeasuresTheLevelOfItsChannelAgainstTheFirstLevel)
     });
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->Window(), nullptr);
-    EXPECT_EQ(page->Window()->ValueText().str(), L"- g");
+    // The unit with the level's detection.
+    EXPECT_EQ(page->Window()->ValueText().str(), L"- g RMS");
 
     Press(VK_RETURN);
     ASSERT_TRUE(page->IsMeasuring());
@@ -68,7 +69,8 @@ TEST_P(Unguo, MeasuresTheLevelOfItsChannelAgainstTheFirstLevel)
     ASSERT_TRUE(RunUntil([&] { return page->Window()->State() == UnguoState::GreaseFast; }));
     const UnguoMeasurement& m = *page->Measurement();
     EXPECT_GT(m.initialLevel, UnguoMeasurement::kGreasedLevel);
-    EXPECT_NE(page->Window()->ValueText().Find(L" g / 100% of "), -1) << page->Window()->ValueText().str();
+    EXPECT_NE(page->Window()->ValueText().Find(L" g RMS / 100% of "), -1)
+        << page->Window()->ValueText().str();
     EXPECT_EQ(page->Window()->Caption().str(), L"Grease");
     EXPECT_EQ(page->Window()->BlinkPeriod(), WndUnguo::kFastBlinkMs);
     ASSERT_TRUE(RunUntil([&] { return page->Window()->Step() > 0; }));
