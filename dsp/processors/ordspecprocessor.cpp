@@ -161,8 +161,8 @@ void DataProcessorOrdSpecNew::ComputeFromInputs()
                                         window_energy_factor(static_cast<WindowType>(cell_.window)));
     PublishReading(complete, [&](ProcessorOutput& out) {
         out.SetSpectrum(amplitude_.data(), lineTransform_.data(), lines_);
-        if (envelopes)
-            out.SetEnvelopes(minimum_.data(), maximum_.data(), lines_);
+        out.SetEnvelopes(envelopes ? minimum_.data() : nullptr, envelopes ? maximum_.data() : nullptr,
+                         lines_);
         out.SetValue(total, total);
     });
     if (complete)

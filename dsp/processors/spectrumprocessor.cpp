@@ -386,8 +386,8 @@ void DataProcessorSpec::ProcessFrame()
         // output may scale it only when its time record is read.
         out.HandOverScaledTimeRecord(frameStore_, frame, timeScale_, static_cast<int>(timeRecord_.size()),
                                      timeRecord_.data());
-        if (minimum || maximum)
-            out.SetEnvelopes(minimum, maximum, lines_);
+        // Null envelopes (none kept yet) leave the reading without any.
+        out.SetEnvelopes(minimum, maximum, lines_);
         // Peaks are interpolated for the window's shape; parabolic (5)
         // for a code outside the window list.
         out.TrackMarkers(*signal_, cell_.window >= 0 && cell_.window <= 4 ? unsigned(cell_.window) : 5u);

@@ -84,6 +84,25 @@ void BufferOutput::HandOverSpectrum(const std::shared_ptr<const void>& owner, co
     valueCount_ = n;
 }
 
+void BufferOutput::SetEnvelopes(const double* minimum, const double* maximum, int lines)
+{
+    auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_);
+    if (spec == nullptr)
+        return;
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    // Stored only when as long as the record's lines.
+    const bool fits = lines >= 0 && static_cast<uint32_t>(lines) == spec->count;
+    const auto take = [&](std::vector<double>& to, const double* from) {
+        if (fits && from != nullptr)
+            to.assign(from, from + lines);
+        else
+            to.clear();
+    };
+    take(spec->extraA, minimum);
+    take(spec->extraB, maximum);
+    spec->RebuildChannels();
+}
+
 void BufferOutput::HandOverPowerSums(const std::shared_ptr<const void>& owner, const double* sums,
                                      double firstScale, double scale, const double* transform, int lines,
                                      double* scratch)

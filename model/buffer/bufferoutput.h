@@ -37,6 +37,10 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     void HandOverSpectrum(const std::shared_ptr<const void>& owner, const double* amplitude,
                           const double* transform, int lines) override;
     void SetHarmonics(const double* values) override;
+    // Of a spectrum buffer: the minimum envelope into extraA, the maximum
+    // into extraB; an envelope not given leaves its vector empty, so a
+    // reading keeps no envelope of the one before it.
+    void SetEnvelopes(const double* minimum, const double* maximum, int lines) override;
     // Each marker of the buffer's marker sets moves to the strongest peak
     // within its half-width (its value) of its position; a marker without a
     // peak there stays. Then the pairs of each set are mirrored.

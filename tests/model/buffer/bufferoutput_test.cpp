@@ -108,6 +108,54 @@ TEST(BufferOutput, SpectrumOfAProcessorIsStoredAndReadBack)
     EXPECT_NEAR(back.values2[10], -90.0, 0.5);
 }
 
+TEST(BufferOutput, PeakHoldStoresTheMinimumEnvelopeWithItsSpectrum)
+{
+    kr7test::TempDir dir;
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer, [] { return at(5); });
+    const uint32_t values = buffer->header.valueCount;
+    SignalAnalysis::CellSettings cell = spectrum_cell(*buffer);
+    cell.averages = 2;
+    cell.specAveraging = 1; // peak hold
+    cell.window = 1;
+    auto processor = SignalAnalysis::CreateProcessor(cell);
+    ASSERT_NE(processor, nullptr);
+    ASSERT_TRUE(processor->Init(&output));
+    processor->StartReading();
+    feed_sine(*processor, 3.0, 64.0 * 10, 1024);
+    auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+    {
+        // The first frame has no envelope yet.
+        std::lock_guard guard(spec.GetLock());
+        EXPECT_TRUE(spec.extraA.empty());
+    }
+    feed_sine(*processor, 1.0, 64.0 * 10, 1024);
+    {
+        std::lock_guard guard(spec.GetLock());
+        EXPECT_EQ(spec.header.readingsDone, 2u);
+        spec.FormDeferredValues();
+        EXPECT_NEAR(spec.values[10], 3.0 / std::sqrt(2.0), 0.01);
+        ASSERT_EQ(spec.extraA.size(), values);
+        EXPECT_NEAR(spec.extraA[10], 1.0 / std::sqrt(2.0), 0.01);
+        EXPECT_TRUE(spec.extraB.empty());
+    }
+    ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(6), L""));
+    auto reader = make_buffer(type);
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), L""));
+    ASSERT_TRUE(reader->LoadRecord(0));
+    auto& back = dynamic_cast<DataBufferSpec&>(*reader);
+    ASSERT_EQ(back.extraA.size(), values);
+    EXPECT_NEAR(back.extraA[10], 1.0 / std::sqrt(2.0), 0.01);
+
+    // The next reading's first frame stores no envelope of the last one.
+    processor->StartReading();
+    feed_sine(*processor, 2.0, 64.0 * 10, 1024);
+    std::lock_guard guard(spec.GetLock());
+    EXPECT_TRUE(spec.extraA.empty());
+}
+
 // The window of the buffer's record changed while its processor runs (the
 // graph's window keys and a changed definition both go through
 // SetTypeParam, keeping the buffer's data): the processor's next frame is
