@@ -83,6 +83,10 @@ bool DataProcessorSpecZoom::Prepare()
     if (!fft_.IsBuilt())
         return false;
     averager_ = make_spectrum_averager(zoom_averaging_kind(cell_.specAveraging), TimeLimited(), wanted_, n);
+    phaseAverager_.SetAlways(TimeLimited());
+    phaseAverager_.Init(wanted_, lines_);
+    minimum_.assign(size_t(lines_), 0.0);
+    maximum_.assign(size_t(lines_), 0.0);
     InitFrames(n, cell_.specAveraging == 3 ? 0 : cell_.overlap);
     if (output_)
         output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);
@@ -94,6 +98,28 @@ void DataProcessorSpecZoom::Restart()
     RestartFrames();
     if (averager_)
         averager_->Reset();
+    phaseAverager_.Reset();
+}
+
+size_t DataProcessorSpecZoom::BinOfLine(int line) const
+{
+    const int half = lines_ / 2;
+    return size_t(line >= half ? line - half : n_ - half + line);
+}
+
+const double* DataProcessorSpecZoom::EnvelopeLines(const std::vector<double>& powers,
+                                                   std::vector<double>& out) const
+{
+    if (powers.size() <= size_t(lines_) || powers.size() < size_t(n_))
+        return nullptr;
+    for (int j = 0; j < lines_; ++j)
+        out[size_t(j)] = std::sqrt(powers[BinOfLine(j)]);
+    if (cell_.conversionOrder != 0)
+        k7700::integrate_spectrum(out.data(), size_t(lines_), cell_.lineSpacing, cell_.conversionOrder,
+                                  cell_.x0);
+    for (double& a : out)
+        a *= amplitudeScale_;
+    return out.data();
 }
 
 void DataProcessorSpecZoom::ProcessFrame()
@@ -112,11 +138,8 @@ void DataProcessorSpecZoom::ProcessFrame()
     header_.averagesDone = averager_->Count();
     const bool done = AveragesComplete(header_.averagesDone, wanted_);
 
-    // Lines from the lowest frequency up: the upper bins of the transform
-    // hold the frequencies below the centre.
-    const int half = lines_ / 2;
     for (int j = 0; j < lines_; ++j) {
-        const size_t bin = size_t(j >= half ? j - half : n - half + j);
+        const size_t bin = BinOfLine(j);
         amplitude_[size_t(j)] = std::sqrt(power_[bin]);
         lineTransform_[2 * size_t(j)] = re_[bin];
         lineTransform_[2 * size_t(j) + 1] = im_[bin];
@@ -132,9 +155,15 @@ void DataProcessorSpecZoom::ProcessFrame()
     }
     for (double& a : amplitude_)
         a *= amplitudeScale_;
+    // The phase of averaged frames is that of the sum of their lines.
+    const double* phaseLines = phaseAverager_.AddLines(lineTransform_.data(), lines_);
+    // The envelopes the averaging kind keeps, as lines like the amplitude.
+    const double* minimum = EnvelopeLines(averager_->Minimum(), minimum_);
+    const double* maximum = EnvelopeLines(averager_->Maximum(), maximum_);
 
     PublishReading(done, [&](ProcessorOutput& out) {
-        out.SetSpectrum(amplitude_.data(), lineTransform_.data(), lines_);
+        out.SetSpectrum(amplitude_.data(), phaseLines, lines_);
+        out.SetEnvelopes(minimum, maximum, lines_);
     });
     NextFrame();
 }

@@ -5,6 +5,7 @@
 // as power and stored as L lines centred on the zoom centre, in the cell's
 // unit (the integration of the unit conversion is done on the lines).
 
+#include "dsp/averagers.h"
 #include "dsp/avgspec.h"
 #include "dsp/fft.h"
 #include "dsp/processors/pairframeprocessor.h"
@@ -24,8 +25,9 @@ class DataProcessorSpecZoom : public PairFrameProcessor
     unsigned GetScalarCount() const override { return 1; }
 
     int Lines() const { return lines_; }
-    // Of the last frame, in line order (lowest frequency first): amplitude
-    // per line and the complex lines (re, im pairs) the phase comes from.
+    // In line order (lowest frequency first): the averaged amplitude per
+    // line, and the complex lines (re, im pairs) of the last frame; the
+    // phase stored is that of their sum over the averaged frames.
     const double* Amplitude() const { return amplitude_.data(); }
     const double* ComplexLines() const { return lineTransform_.data(); }
     // √(Σ amplitude² ÷ the window's energy factor).
@@ -37,6 +39,14 @@ class DataProcessorSpecZoom : public PairFrameProcessor
     void ProcessFrame() override;
 
   private:
+    // An envelope of the averager (powers of the N bins) as lines: in line
+    // order, rooted, converted and scaled like the amplitude; null when the
+    // averaging kind keeps none.
+    const double* EnvelopeLines(const std::vector<double>& powers, std::vector<double>& out) const;
+    // Lines from the lowest frequency up: the upper bins of the transform
+    // hold the frequencies below the centre.
+    size_t BinOfLine(int line) const;
+
     int lines_ = 0;
     double amplitudeScale_ = 0.0;
     double energyFactor_ = 1.0;
@@ -48,9 +58,12 @@ class DataProcessorSpecZoom : public PairFrameProcessor
     std::vector<double> power_;
     std::vector<double> amplitude_;
     std::vector<double> lineTransform_; // L complex lines
+    std::vector<double> minimum_;       // envelopes as lines
+    std::vector<double> maximum_;
     SpectralWindow window_;
     FftComplex fft_;
     std::unique_ptr<AvgSpec> averager_;
+    PhaseAverager phaseAverager_; // the phases of the averaged lines
 };
 
 } // namespace SignalAnalysis
