@@ -121,6 +121,13 @@ bool CheckTrigger(const CellSettings& cell, std::vector<CString>& errors)
     return true;
 }
 
+int frame_overlap(const CellSettings& cell)
+{
+    if (cell.specAveraging == 3 || cell.triggerType > 2)
+        return 0;
+    return std::clamp(cell.overlap, 0, 100);
+}
+
 void ChannelLists::Add(bool isDc, int channel)
 {
     int& count = isDc ? dcCount : acCount;
@@ -181,8 +188,7 @@ CString DataProcessor::DefinitionText() const
 double DataProcessor::TotalDuration() const
 {
     const int averages = std::max(cell_.averages, 1);
-    // Time-synchronous averaging takes frames without overlap.
-    const double overlap = cell_.specAveraging == 3 ? 0 : std::clamp(cell_.overlap, 0, 100);
+    const double overlap = GetOverlap();
     return cell_.recordDuration * (1.0 + (averages - 1) * (100.0 - overlap) / 100.0);
 }
 

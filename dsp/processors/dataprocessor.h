@@ -252,6 +252,11 @@ inline constexpr int kInitErrorTriggerSettings = 6;
 // minimum; averaged time and orbit cells and time-synchronous spectra need
 // a trigger; speed and order cells cannot run on an external trigger.
 bool CheckSensorAngles(const CellSettings& cell, std::vector<CString>& errors);
+// The overlap percent of a cell's frames: none with time-synchronous
+// averaging, nor with an amplitude or a manual trigger (types above 2),
+// where every frame waits for a trigger of its own; else the cell's
+// setting (0 to 100).
+int frame_overlap(const CellSettings& cell);
 bool CheckTrigger(const CellSettings& cell, std::vector<CString>& errors);
 
 // Status bits of a reading.
@@ -481,6 +486,8 @@ class DataProcessor : public IOnlineCellCmdListener
     // Record duration × (1 + (averages − 1) × (100 − overlap) ÷ 100): how
     // long a whole measurement of the cell takes.
     double TotalDuration() const;
+    // The overlap percent the frames of this cell take (frame_overlap).
+    uint8_t GetOverlap() const { return uint8_t(frame_overlap(cell_)); }
     bool IsEnded() const { return ended_; }
     // Readings stored so far (complete or not): a dependent sees a new
     // reading when this changes.

@@ -80,7 +80,7 @@ bool DataProcessorFullSpec::Prepare()
     phaseAverager_.Init(timeSynchronous_ ? 1u : wanted_, lines_);
     minimum_.assign(size_t(lines_), 0.0);
     maximum_.assign(size_t(lines_), 0.0);
-    InitFrames(n, timeSynchronous_ ? 0 : cell_.overlap);
+    InitFrames(n, timeSynchronous_ ? 0 : GetOverlap());
     StartFramesOnMarks(timeSynchronous_ && wanted_ >= 2);
     if (output_)
         output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);

@@ -47,7 +47,7 @@ bool DataProcessorSpec::Prepare()
     // ends on the clock; it has no time-synchronous frames.
     timeSynchronous_ = cell_.specAveraging == 3 && !TimeLimited();
     wanted_ = TimeLimited() ? 1u : uint32_t(std::max(cell_.averages, 1));
-    const int overlapPercent = timeSynchronous_ ? 0 : std::clamp(cell_.overlap, 0, 99);
+    const int overlapPercent = timeSynchronous_ ? 0 : std::min<int>(GetOverlap(), 99);
     overlap_ = uint32_t(uint64_t(n_) * uint32_t(overlapPercent) / 100);
 
     // Room for three frames: the frame start slides on (by the frame less

@@ -87,7 +87,7 @@ bool DataProcessorSpecZoom::Prepare()
     phaseAverager_.Init(wanted_, lines_);
     minimum_.assign(size_t(lines_), 0.0);
     maximum_.assign(size_t(lines_), 0.0);
-    InitFrames(n, cell_.specAveraging == 3 ? 0 : cell_.overlap);
+    InitFrames(n, GetOverlap());
     if (output_)
         output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);
     return true;
