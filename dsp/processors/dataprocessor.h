@@ -17,6 +17,7 @@
 #include "platform/sys/cstring.h"
 
 #include <atomic>
+#include <complex>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -257,6 +258,15 @@ bool CheckSensorAngles(const CellSettings& cell, std::vector<CString>& errors);
 // where every frame waits for a trigger of its own; else the cell's
 // setting (0 to 100).
 int frame_overlap(const CellSettings& cell);
+// The scalar value of a spectrum (its overall value): √(Σ line² ÷ the
+// window's energy factor) when the stored value is not greater than 0,
+// else the stored value.
+double spectrum_overall(const double* lines, int count, double energyFactor, double stored = 0.0);
+// √(Σ v² ÷ n): the scalar value of a time record; 0 for none.
+double record_rms(const double* values, int n);
+// (a·cos φ, a·sin φ) of an amplitude and a phase in degrees; (0, 0) when
+// either is no value.
+std::complex<double> scalar_phasor(double amplitude, double phaseDegrees);
 bool CheckTrigger(const CellSettings& cell, std::vector<CString>& errors);
 
 // Status bits of a reading.
@@ -431,6 +441,11 @@ class DataProcessor : public IOnlineCellCmdListener
     virtual bool IsDone() const { return done_; }
     virtual bool IsStaticResult() const { return false; }
     virtual unsigned GetScalarCount() const { return 0; }
+    // The scalar values of the reading just finished (GetScalarCount of
+    // them) into the output; called with the output locked, for a complete
+    // reading with averages taken or stored anyway, when the output keeps
+    // scalar values. None by default.
+    virtual void StoreResult(ProcessorOutput& out) { (void)out; }
     virtual unsigned GetSamplesCollected() const { return 0; }
     // Done, or still waiting for the trigger.
     virtual bool IsIdle() const { return done_ || !gate_.IsTriggered(); }

@@ -20,6 +20,15 @@ void reverse_lines(std::vector<double>& power, std::vector<double>& lineTransfor
     }
 }
 
+void DataProcessorFullSpec::StoreResult(ProcessorOutput& out)
+{
+    const std::complex<double> value(
+        spectrum_overall(amplitude_.data(), lines_,
+                         window_energy_factor(window_type_from_code(cell_.window))),
+        0.0);
+    out.SetScalarValues(&value, 1);
+}
+
 bool DataProcessorFullSpec::Prepare()
 {
     const int n =

@@ -27,6 +27,8 @@ class DataProcessorFullSpec : public PairFrameProcessor
     using PairFrameProcessor::PairFrameProcessor;
 
     unsigned GetScalarCount() const override { return 1; }
+    // The overall value: the total of the lines from −fmax to +fmax.
+    void StoreResult(ProcessorOutput& out) override;
 
     int Lines() const { return lines_; }
     // From −fmax up: the averaged amplitude per line and the complex lines

@@ -68,6 +68,15 @@ bool DataProcessorOrdFullSpecNew::Prepare()
     return DataProcessorDependent::Prepare();
 }
 
+void DataProcessorOrdFullSpecNew::StoreResult(ProcessorOutput& out)
+{
+    const std::complex<double> scalar(
+        spectrum_overall(amplitude_.data(), lines_,
+                         window_energy_factor(static_cast<WindowType>(cell_.window))),
+        0.0);
+    out.SetScalarValues(&scalar, 1);
+}
+
 void DataProcessorOrdFullSpecNew::Restart()
 {
     stopped_ = true;

@@ -30,6 +30,8 @@ class DataProcessorOrdFullSpecNew : public DataProcessorDependent
     unsigned GetScalarCount() const override { return 1; }
     // Of the last reading, from order −O up.
     const std::vector<double>& Amplitude() const { return amplitude_; }
+    // The overall value of the lines.
+    void StoreResult(ProcessorOutput& out) override;
 
   protected:
     bool Prepare() override;

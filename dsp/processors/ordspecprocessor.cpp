@@ -93,6 +93,15 @@ const Signal& DataProcessorOrdSpecNew::GetSignal() const
     return *signal_;
 }
 
+void DataProcessorOrdSpecNew::StoreResult(ProcessorOutput& out)
+{
+    const std::complex<double> scalar(
+        spectrum_overall(amplitude_.data(), lines_,
+                         window_energy_factor(static_cast<WindowType>(cell_.window))),
+        0.0);
+    out.SetScalarValues(&scalar, 1);
+}
+
 void DataProcessorOrdSpecNew::Restart()
 {
     stopped_ = true;

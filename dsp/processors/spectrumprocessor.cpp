@@ -463,6 +463,12 @@ double spectrum_total(const double* amplitude, int lines, double energyFactor)
     return std::sqrt(sum / energyFactor);
 }
 
+void DataProcessorSpec::StoreResult(ProcessorOutput& out)
+{
+    const std::complex<double> value(Total(), 0.0);
+    out.SetScalarValues(&value, 1);
+}
+
 double DataProcessorSpec::Total() const
 {
     FormAmplitude();

@@ -168,6 +168,12 @@ void DataProcessorSpecZoom::ProcessFrame()
     NextFrame();
 }
 
+void DataProcessorSpecZoom::StoreResult(ProcessorOutput& out)
+{
+    const std::complex<double> value(Total(), 0.0);
+    out.SetScalarValues(&value, 1);
+}
+
 double DataProcessorSpecZoom::Total() const
 {
     return spectrum_total(amplitude_.data(), lines_, energyFactor_);

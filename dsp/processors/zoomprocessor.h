@@ -23,6 +23,8 @@ class DataProcessorSpecZoom : public PairFrameProcessor
     using PairFrameProcessor::PairFrameProcessor;
 
     unsigned GetScalarCount() const override { return 1; }
+    // The overall value: the total of the lines.
+    void StoreResult(ProcessorOutput& out) override;
 
     int Lines() const { return lines_; }
     // In line order (lowest frequency first): the averaged amplitude per

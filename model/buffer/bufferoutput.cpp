@@ -367,11 +367,15 @@ void BufferOutput::SetScalarValues(const std::complex<double>* values, int n)
     buffer_.complexValues.assign(values, values + std::max(n, 0));
 }
 
+bool BufferOutput::TakesScalarValues()
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    return !buffer_.complexValues.empty();
+}
+
 void BufferOutput::SizeScalarValues(unsigned count)
 {
-    const bool writesScalars = dynamic_cast<DataBufferMerolVal*>(&buffer_) != nullptr ||
-                               dynamic_cast<DataBufferMca*>(&buffer_) != nullptr;
-    if (!writesScalars || count == 0)
+    if (count == 0)
         return;
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
     buffer_.complexValues.assign(count, std::complex<double>());

@@ -82,6 +82,7 @@ class RecordingOutput : public SignalAnalysis::ProcessorOutput
     }
     void SetRecordValues(const double* v, int n) override { current.values.assign(v, v + n); }
     void SetScalarValues(const std::complex<double>* v, int n) override { current.scalars.assign(v, v + n); }
+    bool TakesScalarValues() override { return takesScalars; }
     void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override
     {
         current.header = header;
@@ -105,6 +106,7 @@ class RecordingOutput : public SignalAnalysis::ProcessorOutput
 
     std::optional<SignalAnalysis::CellWindow> windows[2];
     int locks = 0;
+    bool takesScalars = false; // as an output sized for scalar values
     int lines = 0;
     double lineSpacing = 0.0;
     double x0 = 0.0;
