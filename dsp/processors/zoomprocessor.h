@@ -11,6 +11,8 @@
 #include "dsp/processors/pairframeprocessor.h"
 #include "dsp/spectralwindow.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -34,13 +36,29 @@ class DataProcessorSpecZoom : public PairFrameProcessor
     const double* ComplexLines() const { return lineTransform_.data(); }
     // √(Σ amplitude² ÷ the window's energy factor).
     double Total() const;
+    // The background history exists and is not yet full.
+    bool IsCollectingBackground() const
+    {
+        return collectingBackground_ && historyPosition_ < historyRe_.size();
+    }
+    // The background per bin of the transform (unscaled amplitudes); empty
+    // without one.
+    const std::vector<double>& Background() const { return background_; }
 
   protected:
     bool Prepare() override;
     void Restart() override;
     void ProcessFrame() override;
+    void KeepWaitingPair(double first, double second) override;
+    void WaitingMark(uint8_t& mark) override;
 
   private:
+    // √power of a bin less the background, never negative.
+    double BinAmplitude(double power, size_t bin) const
+    {
+        const double a = std::sqrt(power);
+        return background_.empty() ? a : std::max(a - background_[bin], 0.0);
+    }
     // An envelope of the averager (powers of the N bins) as lines: in line
     // order, rooted, converted and scaled like the amplitude; null when the
     // averaging kind keeps none.
@@ -66,6 +84,13 @@ class DataProcessorSpecZoom : public PairFrameProcessor
     FftComplex fft_;
     std::unique_ptr<AvgSpec> averager_;
     PhaseAverager phaseAverager_; // the phases of the averaged lines
+    // Amplitude trigger with a background: the pairs before the first
+    // trigger (after a skip), and the background taken from them.
+    bool collectingBackground_ = false;
+    std::vector<double> historyRe_, historyIm_;
+    size_t historyPosition_ = 0;
+    uint32_t historySkip_ = 0;
+    std::vector<double> background_;
 };
 
 } // namespace SignalAnalysis

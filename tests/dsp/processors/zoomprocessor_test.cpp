@@ -265,6 +265,51 @@ TEST(ZoomProcessor, AveragedFramesStoreThePhaseOfTheirLineSumAndTheEnvelopes)
     }
 }
 
+TEST(ZoomProcessor, BackgroundBeforeTheFirstTriggerIsTakenOff)
+{
+    // Amplitude trigger with a background: two seconds (256 pairs) are
+    // skipped, then one second and a frame (256 pairs) of the hum 8 lines
+    // above the centre are kept; the event at the trigger adds a tone 16
+    // lines below it. An earlier mark only restarts the history.
+    CellSettings cell = zoom_cell(1);
+    cell.freeRunning = false;
+    cell.triggerType = 3;
+    cell.background = true;
+    RecordingOutput out;
+    DataProcessorSpecZoom p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    std::vector<double> hum, humIm;
+    band(8.0, 512, hum, humIm);
+    std::vector<uint8_t> marks(512, 0);
+    marks[300] = 1; // too early: the history restarts after five seconds
+    p.ProcessPairs(hum.data(), humIm.data(), marks.data(), 512);
+    EXPECT_TRUE(p.IsCollectingBackground());
+    EXPECT_TRUE(out.readings.empty());
+    std::vector<double> more, moreIm;
+    band(8.0, 1000, more, moreIm);
+    p.ProcessPairs(more.data(), moreIm.data(), nullptr, 1000);
+    EXPECT_FALSE(p.IsCollectingBackground()); // the history is full
+    EXPECT_TRUE(p.Background().empty());      // until the trigger comes
+    // The event: the hum and a tone of twice its amplitude.
+    std::vector<double> event, eventIm, tone, toneIm;
+    band(8.0, ref::kPairs, event, eventIm);
+    band(-16.0, ref::kPairs, tone, toneIm);
+    for (int i = 0; i < ref::kPairs; ++i) {
+        event[size_t(i)] += 2 * tone[size_t(i)];
+        eventIm[size_t(i)] += 2 * toneIm[size_t(i)];
+    }
+    std::vector<uint8_t> eventMarks(size_t(ref::kPairs), 0);
+    eventMarks[0] = 1;
+    p.ProcessPairs(event.data(), eventIm.data(), eventMarks.data(), ref::kPairs);
+    EXPECT_FALSE(p.IsCollectingBackground());
+    ASSERT_EQ(out.readings.size(), 1u);
+    const double full = ref::kAmplitude * 2.5 / std::sqrt(2.0);
+    const auto& s = out.readings[0].spectrum;
+    EXPECT_NEAR(s[size_t(ref::kLines / 2 + 8)], 0.0, 1e-9);
+    EXPECT_NEAR(s[size_t(ref::kLines / 2 - 16)], 2 * full, 1e-9);
+}
+
 TEST(ZoomProcessor, PreTriggerPairsOpenTheTriggeredFrame)
 {
     CellSettings cell = zoom_cell(1);
