@@ -53,8 +53,9 @@ void MeasCountDown::Init()
     const SignalAnalysis::CellSettings& cell = source_->Cell();
     first_ = cell.recordDuration;
     // Every reading after the first adds the part of a record that does
-    // not overlap the previous one (time-synchronous averaging: none).
-    const double overlap = cell.specAveraging == 3 ? 0.0 : std::clamp(cell.overlap, 0, 100);
+    // not overlap the previous one (none overlaps with time-synchronous
+    // averaging or a trigger for every frame).
+    const double overlap = source_->GetOverlap();
     period_ = cell.recordDuration * (100.0 - overlap) / 100.0;
     offset_ = first_ - period_;
     lastAverages_ = -1;

@@ -30,6 +30,12 @@ class DataProcessorApsNew : public DataProcessorDependent
     // Of the last reading: amplitude, phase (degrees), minimum and maximum
     // of the single-reading amplitudes.
     const double* Values() const { return values_; }
+    // The amplitude (or gain) and the phase as a phasor.
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar = scalar_phasor(values_[0], values_[1]);
+        out.SetScalarValues(&scalar, 1);
+    }
 
   protected:
     void Restart() override;
@@ -60,6 +66,12 @@ class DataProcessorPhaseShift : public ValuesDependent
     unsigned GetScalarCount() const override { return 1; }
     // Of the last reading: gain, phase difference (degrees), coherence.
     const double* Values() const { return values_; }
+    // The amplitude (or gain) and the phase as a phasor.
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar = scalar_phasor(values_[0], values_[1]);
+        out.SetScalarValues(&scalar, 1);
+    }
 
   protected:
     void Restart() override;

@@ -43,7 +43,7 @@ bool DataProcessorCeps::Prepare()
         return false;
     const int values = cell_.valueCount > 0 ? std::min(cell_.valueCount, n) : n / 2;
     values_.assign(size_t(values), 0.0);
-    InitFrames(n, cell_.overlap);
+    InitFrames(n, GetOverlap());
     return true;
 }
 
@@ -80,7 +80,7 @@ bool DataProcessorFresp::Prepare()
         return false;
     for (auto* v : {&re_, &im_, &coherence_, &magnitude_, &phase_, &spectrumX_, &spectrumY_})
         v->assign(size_t(m), 0.0);
-    InitFrames(n, cell_.overlap);
+    InitFrames(n, GetOverlap());
     return true;
 }
 

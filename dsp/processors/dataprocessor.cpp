@@ -121,6 +121,42 @@ bool CheckTrigger(const CellSettings& cell, std::vector<CString>& errors)
     return true;
 }
 
+int frame_overlap(const CellSettings& cell)
+{
+    if (cell.specAveraging == 3 || cell.triggerType > 2)
+        return 0;
+    return std::clamp(cell.overlap, 0, 100);
+}
+
+double spectrum_overall(const double* lines, int count, double energyFactor, double stored)
+{
+    if (stored > 0.0)
+        return stored;
+    double sum = 0.0;
+    for (int k = 0; k < count; ++k)
+        if (k7700::is_defined(lines[k]))
+            sum += lines[k] * lines[k];
+    return std::sqrt(sum / (energyFactor > 0.0 ? energyFactor : 1.0));
+}
+
+double record_rms(const double* values, int n)
+{
+    if (n <= 0)
+        return 0.0;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += values[i] * values[i];
+    return std::sqrt(sum / n);
+}
+
+std::complex<double> scalar_phasor(double amplitude, double phaseDegrees)
+{
+    if (!k7700::is_defined(amplitude) || !k7700::is_defined(phaseDegrees))
+        return {};
+    const double r = phaseDegrees * 0.017453292519943295;
+    return {amplitude * std::cos(r), amplitude * std::sin(r)};
+}
+
 void ChannelLists::Add(bool isDc, int channel)
 {
     int& count = isDc ? dcCount : acCount;
@@ -181,8 +217,7 @@ CString DataProcessor::DefinitionText() const
 double DataProcessor::TotalDuration() const
 {
     const int averages = std::max(cell_.averages, 1);
-    // Time-synchronous averaging takes frames without overlap.
-    const double overlap = cell_.specAveraging == 3 ? 0 : std::clamp(cell_.overlap, 0, 100);
+    const double overlap = GetOverlap();
     return cell_.recordDuration * (1.0 + (averages - 1) * (100.0 - overlap) / 100.0);
 }
 
@@ -536,6 +571,10 @@ void DataProcessor::StoreReading(bool complete, bool forced)
         ++readingsTaken_;
         done_ = uint32_t(readingsTaken_) >= readingsWanted_;
     }
+    // The scalar values go with a complete reading that has any.
+    if (complete && output_ && (header_.averagesDone > 0 || forced) && GetScalarCount() > 0 &&
+        output_->TakesScalarValues())
+        StoreResult(*output_);
     if (output_)
         output_->StoreReading(header_, complete, forced);
     // The next of the wanted readings has flags of its own.

@@ -17,6 +17,7 @@
 #include "platform/sys/cstring.h"
 
 #include <atomic>
+#include <complex>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -252,6 +253,20 @@ inline constexpr int kInitErrorTriggerSettings = 6;
 // minimum; averaged time and orbit cells and time-synchronous spectra need
 // a trigger; speed and order cells cannot run on an external trigger.
 bool CheckSensorAngles(const CellSettings& cell, std::vector<CString>& errors);
+// The overlap percent of a cell's frames: none with time-synchronous
+// averaging, nor with an amplitude or a manual trigger (types above 2),
+// where every frame waits for a trigger of its own; else the cell's
+// setting (0 to 100).
+int frame_overlap(const CellSettings& cell);
+// The scalar value of a spectrum (its overall value): √(Σ line² ÷ the
+// window's energy factor) when the stored value is not greater than 0,
+// else the stored value.
+double spectrum_overall(const double* lines, int count, double energyFactor, double stored = 0.0);
+// √(Σ v² ÷ n): the scalar value of a time record; 0 for none.
+double record_rms(const double* values, int n);
+// (a·cos φ, a·sin φ) of an amplitude and a phase in degrees; (0, 0) when
+// either is no value.
+std::complex<double> scalar_phasor(double amplitude, double phaseDegrees);
 bool CheckTrigger(const CellSettings& cell, std::vector<CString>& errors);
 
 // Status bits of a reading.
@@ -426,6 +441,11 @@ class DataProcessor : public IOnlineCellCmdListener
     virtual bool IsDone() const { return done_; }
     virtual bool IsStaticResult() const { return false; }
     virtual unsigned GetScalarCount() const { return 0; }
+    // The scalar values of the reading just finished (GetScalarCount of
+    // them) into the output; called with the output locked, for a complete
+    // reading with averages taken or stored anyway, when the output keeps
+    // scalar values. None by default.
+    virtual void StoreResult(ProcessorOutput& out) { (void)out; }
     virtual unsigned GetSamplesCollected() const { return 0; }
     // Done, or still waiting for the trigger.
     virtual bool IsIdle() const { return done_ || !gate_.IsTriggered(); }
@@ -481,6 +501,8 @@ class DataProcessor : public IOnlineCellCmdListener
     // Record duration × (1 + (averages − 1) × (100 − overlap) ÷ 100): how
     // long a whole measurement of the cell takes.
     double TotalDuration() const;
+    // The overlap percent the frames of this cell take (frame_overlap).
+    uint8_t GetOverlap() const { return uint8_t(frame_overlap(cell_)); }
     bool IsEnded() const { return ended_; }
     // Readings stored so far (complete or not): a dependent sees a new
     // reading when this changes.

@@ -71,6 +71,8 @@ void DataProcessorDependent::TakeInputFlags()
 {
     done_ = std::all_of(inputs_.begin(), inputs_.end(), [](const Link& i) { return i.processor->IsDone(); });
     ended_ = AnyInputEnded();
+    blocked_ = !inputs_.empty() && std::all_of(inputs_.begin(), inputs_.end(),
+                                               [](const Link& i) { return i.processor->IsBlocked(); });
 }
 
 void DataProcessorDependent::OnInputStored()

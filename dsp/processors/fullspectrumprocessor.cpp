@@ -20,6 +20,15 @@ void reverse_lines(std::vector<double>& power, std::vector<double>& lineTransfor
     }
 }
 
+void DataProcessorFullSpec::StoreResult(ProcessorOutput& out)
+{
+    const std::complex<double> value(
+        spectrum_overall(amplitude_.data(), lines_,
+                         window_energy_factor(window_type_from_code(cell_.window))),
+        0.0);
+    out.SetScalarValues(&value, 1);
+}
+
 bool DataProcessorFullSpec::Prepare()
 {
     const int n =
@@ -76,7 +85,11 @@ bool DataProcessorFullSpec::Prepare()
         timeY_.reset();
         averager_ = make_spectrum_averager(cell_.specAveraging, TimeLimited(), wanted_, lines_);
     }
-    InitFrames(n, timeSynchronous_ ? 0 : cell_.overlap);
+    phaseAverager_.SetAlways(TimeLimited());
+    phaseAverager_.Init(timeSynchronous_ ? 1u : wanted_, lines_);
+    minimum_.assign(size_t(lines_), 0.0);
+    maximum_.assign(size_t(lines_), 0.0);
+    InitFrames(n, timeSynchronous_ ? 0 : GetOverlap());
     StartFramesOnMarks(timeSynchronous_ && wanted_ >= 2);
     if (output_)
         output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);
@@ -90,6 +103,17 @@ void DataProcessorFullSpec::Restart()
                          static_cast<AvgSpec*>(timeY_.get())})
         if (avg)
             avg->Reset();
+    phaseAverager_.Reset();
+}
+
+const double* DataProcessorFullSpec::EnvelopeLines(const std::vector<double>& powers,
+                                                   std::vector<double>& out) const
+{
+    if (powers.size() < size_t(lines_))
+        return nullptr;
+    for (int k = 0; k < lines_; ++k)
+        out[size_t(k)] = std::sqrt(powers[size_t(k)]) * 0.7071067811865476;
+    return out.data();
 }
 
 void DataProcessorFullSpec::ProcessFrame()
@@ -144,8 +168,16 @@ void DataProcessorFullSpec::ProcessFrame()
     for (int k = 0; k < lines_; ++k)
         amplitude_[size_t(k)] = std::sqrt(power_[size_t(k)]) * 0.7071067811865476;
 
+    // The phase of averaged frames is that of the sum of their lines (with
+    // time-synchronous averaging the frames themselves are averaged).
+    const double* phaseLines = phaseAverager_.AddLines(lineTransform_.data(), lines_);
+    // The envelopes the averaging kind keeps, scaled like the amplitude.
+    const double* minimum = EnvelopeLines(averager_->Minimum(), minimum_);
+    const double* maximum = EnvelopeLines(averager_->Maximum(), maximum_);
+
     PublishReading(done, [&](ProcessorOutput& out) {
-        out.SetSpectrum(amplitude_.data(), lineTransform_.data(), lines_);
+        out.SetSpectrum(amplitude_.data(), phaseLines, lines_);
+        out.SetEnvelopes(minimum, maximum, lines_);
     });
     NextFrame();
 }

@@ -5,6 +5,7 @@
 // one complex signal, so forward and backward whirl fall on the positive and
 // the negative frequencies. The lines run from −fmax to +fmax.
 
+#include "dsp/averagers.h"
 #include "dsp/avgspec.h"
 #include "dsp/fft.h"
 #include "dsp/processors/pairframeprocessor.h"
@@ -26,10 +27,13 @@ class DataProcessorFullSpec : public PairFrameProcessor
     using PairFrameProcessor::PairFrameProcessor;
 
     unsigned GetScalarCount() const override { return 1; }
+    // The overall value: the total of the lines from −fmax to +fmax.
+    void StoreResult(ProcessorOutput& out) override;
 
     int Lines() const { return lines_; }
-    // Of the last frame, from −fmax up: amplitude per line and the complex
-    // lines (re, im pairs) the phase comes from. The 0 Hz line is 0.
+    // From −fmax up: the averaged amplitude per line and the complex lines
+    // (re, im pairs) of the last frame; the phase stored is that of their
+    // sum over the averaged frames. The 0 Hz line is 0.
     const double* Amplitude() const { return amplitude_.data(); }
     const double* ComplexLines() const { return lineTransform_.data(); }
     // The second sensor's angle is greater than the first's: the lines are
@@ -44,6 +48,10 @@ class DataProcessorFullSpec : public PairFrameProcessor
     void ProcessFrame() override;
 
   private:
+    // An envelope of the averager (powers of the L lines) as amplitudes;
+    // null when the averaging kind keeps none.
+    const double* EnvelopeLines(const std::vector<double>& powers, std::vector<double>& out) const;
+
     int lines_ = 0;
     int half_ = 0;    // K: the 0 Hz line
     int perSide_ = 0; // m: lines on each side
@@ -55,12 +63,15 @@ class DataProcessorFullSpec : public PairFrameProcessor
     std::vector<double> power_;
     std::vector<double> amplitude_;
     std::vector<double> lineTransform_; // L complex lines
+    std::vector<double> minimum_;       // envelopes as amplitudes
+    std::vector<double> maximum_;
     SpectralWindow windowX_;
     SpectralWindow windowY_;
     FftComplex fft_;
     std::unique_ptr<AvgSpec> averager_;
     std::unique_ptr<AvgSpecLinear> timeX_;
     std::unique_ptr<AvgSpecLinear> timeY_;
+    PhaseAverager phaseAverager_; // the phases of the averaged lines
 };
 
 } // namespace SignalAnalysis

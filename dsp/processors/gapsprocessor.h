@@ -33,6 +33,12 @@ class DataProcessorGaps : public DataProcessor
 
     // Of the last reading: gap 1, gap 2 and the two position components.
     const double* Values() const { return values_; }
+    // The two gaps.
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalars[2] = {{values_[0], 0.0}, {values_[1], 0.0}};
+        out.SetScalarValues(scalars, 2);
+    }
 
   protected:
     bool Prepare() override;

@@ -71,6 +71,12 @@ class DataProcessorOctave : public OctaveBankProcessor
     double LinearTotal() const { return linearTotal_; }
     double WeightedTotal() const { return weightedTotal_; }
     double Overall() const { return overall_; }
+    // √(Σ band²) of the stored (weighted) bands.
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar(spectrum_overall(bands_.data(), int(bands_.size()), 1.0), 0.0);
+        out.SetScalarValues(&scalar, 1);
+    }
 
   protected:
     bool Prepare() override;
@@ -90,6 +96,11 @@ class DataProcessorSoundLevel : public OctaveBankProcessor
     bool IsStaticResult() const override { return true; }
     // The averaged level of the last reading.
     double Level() const { return level_; }
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar(level_, 0.0);
+        out.SetScalarValues(&scalar, 1);
+    }
 
   protected:
     bool Prepare() override;

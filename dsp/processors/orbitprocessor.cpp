@@ -43,6 +43,8 @@ void OrbitRecord::WriteRecord(ProcessorOutput& out, const OrbitConverter& conver
     if (auto* sink = dynamic_cast<OrbitRecordSink*>(&out))
         sink->SetOrbit(probe1, probe2, c1_.data(), c2_.data(), marks, m, lo, hi);
     const double values[2] = {rms(probe1, m), rms(probe2, m)};
+    rms_[0] = values[0];
+    rms_[1] = values[1];
     out.SetRecordValues(values, 2);
     out.SetValue(values[0], values[0]);
 }

@@ -40,6 +40,13 @@ class OrbitRecord
                      const double* probe2, const uint8_t* marks, int m);
 
     std::vector<double> c1_, c2_;
+    // √(Σ v² ÷ m) of each probe's samples of the last record.
+    double rms_[2] = {0.0, 0.0};
+    void StoreProbeRms(ProcessorOutput& out) const
+    {
+        const std::complex<double> scalars[2] = {{rms_[0], 0.0}, {rms_[1], 0.0}};
+        out.SetScalarValues(scalars, 2);
+    }
 };
 
 class DataProcessorOrbit : public DataProcessor, protected OrbitRecord
@@ -49,6 +56,8 @@ class DataProcessorOrbit : public DataProcessor, protected OrbitRecord
 
     void ProcessSample(double x, uint8_t mark) override { ProcessPair(x, 0.0, mark); }
     void ProcessPair(double first, double second, uint8_t mark) override;
+    // The two probes' RMS values.
+    void StoreResult(ProcessorOutput& out) override { StoreProbeRms(out); }
     // Done, and the pre-trigger ring not waiting to fill.
     bool IsDone() const override { return done_ && preTrigger_.Full(); }
     unsigned GetSamplesCollected() const override { return position_; }
@@ -79,6 +88,8 @@ class DataProcessorOrbitSpeedControled : public DataProcessor, protected OrbitRe
     void ProcessSample(double x, uint8_t mark) override { ProcessPair(x, 0.0, mark); }
     void ProcessPair(double first, double second, uint8_t mark) override;
     unsigned GetSamplesCollected() const override { return unsigned(collector_.Count()); }
+    // The two probes' RMS values.
+    void StoreResult(ProcessorOutput& out) override { StoreProbeRms(out); }
     unsigned GetScalarCount() const override { return 1; }
 
   protected:

@@ -40,6 +40,12 @@ class DataProcessorOrdAnalyzer : public DataProcessor
 
     void ProcessSample(double x, uint8_t mark) override;
     unsigned GetScalarCount() const override { return 1; }
+    // The master's own reading carries no value.
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar;
+        out.SetScalarValues(&scalar, 1);
+    }
 
     // A windowed block (and its spectrum when withFft) per block; a pulse
     // multiple of 2 lets blocks begin only at every second pulse, which

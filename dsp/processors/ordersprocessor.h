@@ -42,6 +42,11 @@ class DataProcessorOrdaNew : public DataProcessorDependent
     bool HalfOrder() const { return orders_.size() > 0 && orders_[0] > 0.0; }
     // The overall value: √(Σ a²) over the orders shown.
     double Overall() const;
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar(Overall(), 0.0);
+        out.SetScalarValues(&scalar, 1);
+    }
 
   protected:
     void Restart() override;
@@ -69,6 +74,15 @@ class DataProcessorFOrbit : public ValuesDependent
     bool SetDependencyInput(DataProcessorOrdaNew* probe1, DataProcessorOrdaNew* probe2);
     bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     unsigned GetScalarCount() const override { return 1; }
+    // √(Σ a²) of the orders of each probe.
+    void StoreResult(ProcessorOutput& out) override
+    {
+        if (values_.size() < size_t(4 * kEntries + 3))
+            return;
+        const std::complex<double> scalars[2] = {{values_[4 * kEntries + 1], 0.0},
+                                                 {values_[4 * kEntries + 2], 0.0}};
+        out.SetScalarValues(scalars, 2);
+    }
 
   protected:
     void ComputeFromInputs() override;

@@ -44,6 +44,9 @@ bool DataProcessorOrdFullSpecNew::SetDependencyInput(DataProcessorOrdAnalyzer* p
     // on the clock.
     averager_ = make_spectrum_averager(cell_.specAveraging, TimeLimited(),
                                        TimeLimited() ? 1u : uint32_t(std::max(cell_.averages, 1)), lines_);
+    phaseAverager_.SetRestart(false);
+    phaseAverager_.SetAlways(TimeLimited());
+    phaseAverager_.Init(TimeLimited() ? 1u : uint32_t(std::max(cell_.averages, 1)), lines_);
     power_.assign(size_t(lines_), 0.0);
     minimum_.assign(size_t(lines_), 0.0);
     maximum_.assign(size_t(lines_), 0.0);
@@ -65,12 +68,22 @@ bool DataProcessorOrdFullSpecNew::Prepare()
     return DataProcessorDependent::Prepare();
 }
 
+void DataProcessorOrdFullSpecNew::StoreResult(ProcessorOutput& out)
+{
+    const std::complex<double> scalar(
+        spectrum_overall(amplitude_.data(), lines_,
+                         window_energy_factor(static_cast<WindowType>(cell_.window))),
+        0.0);
+    out.SetScalarValues(&scalar, 1);
+}
+
 void DataProcessorOrdFullSpecNew::Restart()
 {
     stopped_ = true;
     gate_.Reset();
     if (averager_)
         averager_->Reset();
+    phaseAverager_.Reset();
 }
 
 void DataProcessorOrdFullSpecNew::ComputeFromInputs()
@@ -79,8 +92,10 @@ void DataProcessorOrdFullSpecNew::ComputeFromInputs()
     const int n = std::min(blocks_[0]->count, blocks_[1]->count);
     const int centre = lines_ / 2;
     const int perSide = std::min({centre, blocks_[0]->lines, blocks_[1]->lines, n / 2 - 1});
-    if (!TimeLimited() && averager_->Count() >= int(averager_->N()))
+    if (!TimeLimited() && averager_->Count() >= int(averager_->N())) {
         averager_->Reset();
+        phaseAverager_.Reset();
+    }
     bool complete = true;
     bool envelopes = false;
     if (!geometry_ || n < 4) {
@@ -118,6 +133,10 @@ void DataProcessorOrdFullSpecNew::ComputeFromInputs()
         }
         if (reversed_)
             reverse_lines(power_, lineTransform_, lines_);
+        // The phase of averaged blocks is that of the sum of their lines.
+        const double* sums = phaseAverager_.AddLines(lineTransform_.data(), lines_);
+        if (sums != lineTransform_.data())
+            std::copy(sums, sums + 2 * size_t(lines_), lineTransform_.begin());
         averager_->Add(power_.data(), lines_);
         header_.averagesDone = averager_->Count();
         complete = AveragesComplete(header_.averagesDone, averager_->N());
@@ -141,8 +160,8 @@ void DataProcessorOrdFullSpecNew::ComputeFromInputs()
     header_.averagesDone = averager_->Count();
     PublishReading(complete, [&](ProcessorOutput& out) {
         out.SetSpectrum(amplitude_.data(), lineTransform_.data(), lines_);
-        if (envelopes)
-            out.SetEnvelopes(minimum_.data(), maximum_.data(), lines_);
+        out.SetEnvelopes(envelopes ? minimum_.data() : nullptr, envelopes ? maximum_.data() : nullptr,
+                         lines_);
     });
     if (complete)
         Restart();

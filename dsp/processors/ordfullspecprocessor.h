@@ -5,6 +5,7 @@
 // orders fall on the positive side and backward orders on the negative
 // side of the centre line (order 0). Lines run from −O to +O orders.
 
+#include "dsp/averagers.h"
 #include "dsp/avgspec.h"
 #include "dsp/fft.h"
 #include "dsp/processors/dependentprocessor.h"
@@ -29,6 +30,8 @@ class DataProcessorOrdFullSpecNew : public DataProcessorDependent
     unsigned GetScalarCount() const override { return 1; }
     // Of the last reading, from order −O up.
     const std::vector<double>& Amplitude() const { return amplitude_; }
+    // The overall value of the lines.
+    void StoreResult(ProcessorOutput& out) override;
 
   protected:
     bool Prepare() override;
@@ -42,6 +45,7 @@ class DataProcessorOrdFullSpecNew : public DataProcessorDependent
     bool geometry_ = false; // probes far enough apart to give components
     bool reversed_ = false; // the second probe at the greater angle
     std::unique_ptr<AvgSpec> averager_;
+    PhaseAverager phaseAverager_; // the phases of the averaged lines
     FftComplex fft_;
     int lines_ = 0;
     std::vector<double> x_, y_, re_, im_;

@@ -93,6 +93,15 @@ const Signal& DataProcessorOrdSpecNew::GetSignal() const
     return *signal_;
 }
 
+void DataProcessorOrdSpecNew::StoreResult(ProcessorOutput& out)
+{
+    const std::complex<double> scalar(
+        spectrum_overall(amplitude_.data(), lines_,
+                         window_energy_factor(static_cast<WindowType>(cell_.window))),
+        0.0);
+    out.SetScalarValues(&scalar, 1);
+}
+
 void DataProcessorOrdSpecNew::Restart()
 {
     stopped_ = true;
@@ -161,8 +170,8 @@ void DataProcessorOrdSpecNew::ComputeFromInputs()
                                         window_energy_factor(static_cast<WindowType>(cell_.window)));
     PublishReading(complete, [&](ProcessorOutput& out) {
         out.SetSpectrum(amplitude_.data(), lineTransform_.data(), lines_);
-        if (envelopes)
-            out.SetEnvelopes(minimum_.data(), maximum_.data(), lines_);
+        out.SetEnvelopes(envelopes ? minimum_.data() : nullptr, envelopes ? maximum_.data() : nullptr,
+                         lines_);
         out.SetValue(total, total);
     });
     if (complete)

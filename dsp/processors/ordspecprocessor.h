@@ -45,6 +45,8 @@ class DataProcessorOrdSpecNew : public DataProcessorDependent
     unsigned GetScalarCount() const override { return 1; }
     // Of the last reading, per line (order i / N).
     const std::vector<double>& Amplitude() const { return amplitude_; }
+    // The overall value of the lines.
+    void StoreResult(ProcessorOutput& out) override;
     // The amplitudes of the last reading as a spectrum in hertz at the
     // speed of its last block (line i at i · speed / N), so that the
     // harmonics of that speed fall on the orders; energies are divided by
@@ -85,6 +87,12 @@ class DataProcessorOrdTime : public DataProcessorDependent
     bool SetDependencyInput(DataProcessorOrdAnalyzer* master);
     bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     unsigned GetScalarCount() const override { return 1; }
+    // √(Σ v² ÷ L) of the block.
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar(result_ ? record_rms(result_->samples, result_->count) : 0.0, 0.0);
+        out.SetScalarValues(&scalar, 1);
+    }
 
   protected:
     void Restart() override;

@@ -36,6 +36,11 @@ class DataProcessorWideband : public DataProcessor
     // The last published value (averaged) and the value before averaging.
     double Value() const { return value_; }
     double RawValue() const { return raw_; }
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar(value_, 0.0);
+        out.SetScalarValues(&scalar, 1);
+    }
 
   protected:
     bool Prepare() override;

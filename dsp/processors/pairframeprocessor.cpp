@@ -41,6 +41,7 @@ void PairFrameProcessor::ProcessPair(double first, double second, uint8_t mark)
         return;
     if (done_) {
         preTrigger_.Push(first, second, 0);
+        KeepWaitingPair(first, second);
         return;
     }
     if (gate_.IsTriggered()) {
@@ -48,6 +49,7 @@ void PairFrameProcessor::ProcessPair(double first, double second, uint8_t mark)
             AddToFrame(first, second);
         return;
     }
+    WaitingMark(mark);
     if (preTrigger_.Full() && gate_.Step(mark)) {
         RestartStartMarkWait();
         // The pairs kept before the trigger open the frame, oldest first.
@@ -61,6 +63,7 @@ void PairFrameProcessor::ProcessPair(double first, double second, uint8_t mark)
         return;
     }
     preTrigger_.Push(first, second, 0);
+    KeepWaitingPair(first, second);
 }
 
 void PairFrameProcessor::ProcessPairs(const double* first, const double* second, const uint8_t* marks, int n)

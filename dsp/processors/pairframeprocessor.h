@@ -48,6 +48,18 @@ class PairFrameProcessor : public DataProcessor
     // After ProcessFrame published its reading: a finished reading restarts;
     // otherwise the overlap moves to the front of the frame.
     void NextFrame();
+    // A pair that goes into no frame (the reading is done, or the gate
+    // stays closed), and the trigger mark of a pair while the gate is
+    // closed, before the gate sees it (a hook may clear it): what the
+    // background of an amplitude-triggered zoom is taken from.
+    virtual void KeepWaitingPair(double first, double second)
+    {
+        (void)first;
+        (void)second;
+    }
+    virtual void WaitingMark(uint8_t& mark) { (void)mark; }
+    // The frame starts empty again.
+    void EmptyFrame() { position_ = 0; }
 
     int n_ = 0;
     std::vector<double> first_;

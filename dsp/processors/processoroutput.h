@@ -185,6 +185,10 @@ class ProcessorOutput
     // imaginary part 0), n of them, for the output's value list, which the
     // online monitoring reads. Outputs without one need not take them.
     virtual void SetScalarValues(const std::complex<double>* /*values*/, int /*n*/) {}
+    // Whether the output keeps scalar values of its readings (an online
+    // cell reads them): a processor then gives them with every complete
+    // reading (DataProcessor::StoreResult).
+    virtual bool TakesScalarValues() { return false; }
     // The point values of a Sorvu reading, raw (the output evaluates its
     // own copy); outputs of other kinds need not take them.
     virtual void SetSorvuValues(const k7700::SorvuValueSet& /*values*/) {}

@@ -62,6 +62,11 @@ class DataProcessorRealSmax : public DataProcessorSmaxCommon
     using DataProcessorSmaxCommon::DataProcessorSmaxCommon;
     // Of the last reading: Smax, minimum and maximum of the single blocks.
     const double* Values() const { return values_; }
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar(values_[0], 0.0);
+        out.SetScalarValues(&scalar, 1);
+    }
 
   protected:
     void CreateAverager() override;
@@ -79,6 +84,12 @@ class DataProcessorComplexSmax : public DataProcessorSmaxCommon
     using DataProcessorSmaxCommon::DataProcessorSmaxCommon;
     // Of the last reading: amplitude, angle (degrees), minimum, maximum.
     const double* Values() const { return values_; }
+    // The amplitude and the angle as a phasor.
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar = scalar_phasor(values_[0], values_[1]);
+        out.SetScalarValues(&scalar, 1);
+    }
 
   protected:
     void CreateAverager() override;

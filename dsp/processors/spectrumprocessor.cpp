@@ -47,7 +47,7 @@ bool DataProcessorSpec::Prepare()
     // ends on the clock; it has no time-synchronous frames.
     timeSynchronous_ = cell_.specAveraging == 3 && !TimeLimited();
     wanted_ = TimeLimited() ? 1u : uint32_t(std::max(cell_.averages, 1));
-    const int overlapPercent = timeSynchronous_ ? 0 : std::clamp(cell_.overlap, 0, 99);
+    const int overlapPercent = timeSynchronous_ ? 0 : std::min<int>(GetOverlap(), 99);
     overlap_ = uint32_t(uint64_t(n_) * uint32_t(overlapPercent) / 100);
 
     // Room for three frames: the frame start slides on (by the frame less
@@ -386,8 +386,8 @@ void DataProcessorSpec::ProcessFrame()
         // output may scale it only when its time record is read.
         out.HandOverScaledTimeRecord(frameStore_, frame, timeScale_, static_cast<int>(timeRecord_.size()),
                                      timeRecord_.data());
-        if (minimum || maximum)
-            out.SetEnvelopes(minimum, maximum, lines_);
+        // Null envelopes (none kept yet) leave the reading without any.
+        out.SetEnvelopes(minimum, maximum, lines_);
         // Peaks are interpolated for the window's shape; parabolic (5)
         // for a code outside the window list.
         out.TrackMarkers(*signal_, cell_.window >= 0 && cell_.window <= 4 ? unsigned(cell_.window) : 5u);
@@ -461,6 +461,12 @@ double spectrum_total(const double* amplitude, int lines, double energyFactor)
     for (int k = 0; k < lines; ++k)
         sum += amplitude[k] * amplitude[k];
     return std::sqrt(sum / energyFactor);
+}
+
+void DataProcessorSpec::StoreResult(ProcessorOutput& out)
+{
+    const std::complex<double> value(Total(), 0.0);
+    out.SetScalarValues(&value, 1);
 }
 
 double DataProcessorSpec::Total() const

@@ -63,6 +63,8 @@ class DataProcessorSpec : public DataProcessor
     void ProcessBlock(const double* x, const uint8_t* marks, int n) override;
     bool IsDone() const override;
     unsigned GetScalarCount() const override { return 1; }
+    // The overall value: the total of the lines.
+    void StoreResult(ProcessorOutput& out) override;
     unsigned GetSamplesCollected() const override { return position_; }
 
     // A background history exists and is not yet full.

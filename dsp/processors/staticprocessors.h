@@ -30,6 +30,11 @@ class StaticValueProcessor : public DataProcessor
     bool IsStaticResult() const override { return true; }
     unsigned GetScalarCount() const override { return 1; }
     double Value() const { return value_; }
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar(value_, 0.0);
+        out.SetScalarValues(&scalar, 1);
+    }
 
   protected:
     bool Prepare() override;

@@ -30,6 +30,11 @@ class DataProcessorTime : public DataProcessor
     const std::vector<uint8_t>& Marks() const { return marks_; }
     // √(Σ x² ÷ L) of the last record.
     double Rms() const;
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar(Rms(), 0.0);
+        out.SetScalarValues(&scalar, 1);
+    }
 
   protected:
     bool Prepare() override;
@@ -62,6 +67,12 @@ class DataProcessorTimeSpeedControled : public DataProcessor
     unsigned GetSamplesCollected() const override { return position_; }
 
     int Revolutions() const { return revolutionsWanted_; }
+    // √(Σ x² ÷ m) over the m samples of the last record.
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar(record_rms(record_.data(), int(header_.valueCount)), 0.0);
+        out.SetScalarValues(&scalar, 1);
+    }
     // The last record: header().valueCount samples (scaled) and their marks.
     const std::vector<double>& Record() const { return record_; }
     const std::vector<uint8_t>& Marks() const { return marks_; }

@@ -42,6 +42,12 @@ class DataProcessorUltrasound : public DataProcessor
     DataProcessor* Inner(int index) { return inner_[index & 1].get(); }
     // Of the last reading: the level in dB and the second value.
     const double* Values() const { return values_; }
+    // The level in decibels and the second value.
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalars[2] = {{values_[0], 0.0}, {values_[1], 0.0}};
+        out.SetScalarValues(scalars, 2);
+    }
 
   protected:
     bool Prepare() override;

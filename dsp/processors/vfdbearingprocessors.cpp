@@ -52,6 +52,15 @@ bool DataProcessorVfdBearingSpec::SetDependencyInput(DataProcessorSpec* master)
     return true;
 }
 
+void DataProcessorVfdBearingSpec::StoreResult(ProcessorOutput& out)
+{
+    const std::complex<double> scalar(
+        spectrum_overall(smoothed_.data(), int(smoothed_.size()),
+                         window_energy_factor(window_type_from_code(cell_.window))),
+        0.0);
+    out.SetScalarValues(&scalar, 1);
+}
+
 bool DataProcessorVfdBearingSpec::Prepare()
 {
     if (output_ && master_)

@@ -42,6 +42,8 @@ class DataProcessorVfdBearingSpec : public DataProcessorDependent
     int HalfWidth() const { return halfWidth_; }
     // The smoothed lines of the last reading.
     const std::vector<double>& Smoothed() const { return smoothed_; }
+    // The overall value of the smoothed lines.
+    void StoreResult(ProcessorOutput& out) override;
 
   protected:
     bool Prepare() override;
@@ -72,6 +74,11 @@ class DataProcessorVfdBearing : public DataProcessorDependent
     unsigned GetScalarCount() const override { return 1; }
     // The last published value.
     double Value() const { return value_; }
+    void StoreResult(ProcessorOutput& out) override
+    {
+        const std::complex<double> scalar(value_, 0.0);
+        out.SetScalarValues(&scalar, 1);
+    }
 
   protected:
     void Restart() override;

@@ -83,7 +83,26 @@ bool DataProcessorSpecZoom::Prepare()
     if (!fft_.IsBuilt())
         return false;
     averager_ = make_spectrum_averager(zoom_averaging_kind(cell_.specAveraging), TimeLimited(), wanted_, n);
-    InitFrames(n, cell_.specAveraging == 3 ? 0 : cell_.overlap);
+    phaseAverager_.SetAlways(TimeLimited());
+    phaseAverager_.Init(wanted_, lines_);
+    // The background: with an amplitude trigger, after a skip of two
+    // seconds, one second and a frame of pairs before the first trigger.
+    collectingBackground_ = cell_.background && cell_.triggerType == 3;
+    background_.clear();
+    historyPosition_ = 0;
+    if (collectingBackground_) {
+        const uint32_t second = uint32_t(std::min(cell_.sampleRate, 1e8));
+        historyRe_.assign(size_t(second) + size_t(n), 0.0);
+        historyIm_.assign(size_t(second) + size_t(n), 0.0);
+        historySkip_ = 2 * second;
+    } else {
+        historyRe_.clear();
+        historyIm_.clear();
+        historySkip_ = 0;
+    }
+    minimum_.assign(size_t(lines_), 0.0);
+    maximum_.assign(size_t(lines_), 0.0);
+    InitFrames(n, GetOverlap());
     if (output_)
         output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);
     return true;
@@ -94,6 +113,68 @@ void DataProcessorSpecZoom::Restart()
     RestartFrames();
     if (averager_)
         averager_->Reset();
+    phaseAverager_.Reset();
+}
+
+void DataProcessorSpecZoom::KeepWaitingPair(double first, double second)
+{
+    if (!collectingBackground_)
+        return;
+    if (historySkip_ > 0) {
+        --historySkip_;
+    } else if (historyPosition_ < historyRe_.size()) {
+        historyRe_[historyPosition_] = first;
+        historyIm_[historyPosition_++] = second;
+    }
+}
+
+void DataProcessorSpecZoom::WaitingMark(uint8_t& mark)
+{
+    if (!collectingBackground_ || mark == 0)
+        return;
+    if (historyPosition_ < historyRe_.size()) {
+        // Too early: the history starts again after five seconds.
+        historyPosition_ = 0;
+        historySkip_ = uint32_t(std::min(5.0 * cell_.sampleRate, 1e9));
+        mark = 0;
+        return;
+    }
+    // The oldest frame of the history, windowed and transformed but not
+    // scaled, is the background of each bin.
+    const int n = n_;
+    window_.Apply(historyRe_.data(), windowedRe_.data(), n);
+    window_.Apply(historyIm_.data(), windowedIm_.data(), n);
+    fft_.Forward(windowedRe_.data(), windowedIm_.data(), re_.data(), im_.data(), n);
+    background_.resize(size_t(n));
+    for (int k = 0; k < n; ++k)
+        background_[size_t(k)] = std::sqrt(re_[size_t(k)] * re_[size_t(k)] + im_[size_t(k)] * im_[size_t(k)]);
+    EmptyFrame();
+    collectingBackground_ = false;
+    historyRe_ = {};
+    historyIm_ = {};
+}
+
+size_t DataProcessorSpecZoom::BinOfLine(int line) const
+{
+    const int half = lines_ / 2;
+    return size_t(line >= half ? line - half : n_ - half + line);
+}
+
+const double* DataProcessorSpecZoom::EnvelopeLines(const std::vector<double>& powers,
+                                                   std::vector<double>& out) const
+{
+    if (powers.size() <= size_t(lines_) || powers.size() < size_t(n_))
+        return nullptr;
+    for (int j = 0; j < lines_; ++j) {
+        const size_t bin = BinOfLine(j);
+        out[size_t(j)] = BinAmplitude(powers[bin], bin);
+    }
+    if (cell_.conversionOrder != 0)
+        k7700::integrate_spectrum(out.data(), size_t(lines_), cell_.lineSpacing, cell_.conversionOrder,
+                                  cell_.x0);
+    for (double& a : out)
+        a *= amplitudeScale_;
+    return out.data();
 }
 
 void DataProcessorSpecZoom::ProcessFrame()
@@ -112,12 +193,9 @@ void DataProcessorSpecZoom::ProcessFrame()
     header_.averagesDone = averager_->Count();
     const bool done = AveragesComplete(header_.averagesDone, wanted_);
 
-    // Lines from the lowest frequency up: the upper bins of the transform
-    // hold the frequencies below the centre.
-    const int half = lines_ / 2;
     for (int j = 0; j < lines_; ++j) {
-        const size_t bin = size_t(j >= half ? j - half : n - half + j);
-        amplitude_[size_t(j)] = std::sqrt(power_[bin]);
+        const size_t bin = BinOfLine(j);
+        amplitude_[size_t(j)] = BinAmplitude(power_[bin], bin);
         lineTransform_[2 * size_t(j)] = re_[bin];
         lineTransform_[2 * size_t(j) + 1] = im_[bin];
     }
@@ -132,11 +210,23 @@ void DataProcessorSpecZoom::ProcessFrame()
     }
     for (double& a : amplitude_)
         a *= amplitudeScale_;
+    // The phase of averaged frames is that of the sum of their lines.
+    const double* phaseLines = phaseAverager_.AddLines(lineTransform_.data(), lines_);
+    // The envelopes the averaging kind keeps, as lines like the amplitude.
+    const double* minimum = EnvelopeLines(averager_->Minimum(), minimum_);
+    const double* maximum = EnvelopeLines(averager_->Maximum(), maximum_);
 
     PublishReading(done, [&](ProcessorOutput& out) {
-        out.SetSpectrum(amplitude_.data(), lineTransform_.data(), lines_);
+        out.SetSpectrum(amplitude_.data(), phaseLines, lines_);
+        out.SetEnvelopes(minimum, maximum, lines_);
     });
     NextFrame();
+}
+
+void DataProcessorSpecZoom::StoreResult(ProcessorOutput& out)
+{
+    const std::complex<double> value(Total(), 0.0);
+    out.SetScalarValues(&value, 1);
 }
 
 double DataProcessorSpecZoom::Total() const

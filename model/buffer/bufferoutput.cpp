@@ -84,6 +84,25 @@ void BufferOutput::HandOverSpectrum(const std::shared_ptr<const void>& owner, co
     valueCount_ = n;
 }
 
+void BufferOutput::SetEnvelopes(const double* minimum, const double* maximum, int lines)
+{
+    auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_);
+    if (spec == nullptr)
+        return;
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    // Stored only when as long as the record's lines.
+    const bool fits = lines >= 0 && static_cast<uint32_t>(lines) == spec->count;
+    const auto take = [&](std::vector<double>& to, const double* from) {
+        if (fits && from != nullptr)
+            to.assign(from, from + lines);
+        else
+            to.clear();
+    };
+    take(spec->extraA, minimum);
+    take(spec->extraB, maximum);
+    spec->RebuildChannels();
+}
+
 void BufferOutput::HandOverPowerSums(const std::shared_ptr<const void>& owner, const double* sums,
                                      double firstScale, double scale, const double* transform, int lines,
                                      double* scratch)
@@ -348,11 +367,15 @@ void BufferOutput::SetScalarValues(const std::complex<double>* values, int n)
     buffer_.complexValues.assign(values, values + std::max(n, 0));
 }
 
+bool BufferOutput::TakesScalarValues()
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    return !buffer_.complexValues.empty();
+}
+
 void BufferOutput::SizeScalarValues(unsigned count)
 {
-    const bool writesScalars = dynamic_cast<DataBufferMerolVal*>(&buffer_) != nullptr ||
-                               dynamic_cast<DataBufferMca*>(&buffer_) != nullptr;
-    if (!writesScalars || count == 0)
+    if (count == 0)
         return;
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
     buffer_.complexValues.assign(count, std::complex<double>());

@@ -37,6 +37,10 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     void HandOverSpectrum(const std::shared_ptr<const void>& owner, const double* amplitude,
                           const double* transform, int lines) override;
     void SetHarmonics(const double* values) override;
+    // Of a spectrum buffer: the minimum envelope into extraA, the maximum
+    // into extraB; an envelope not given leaves its vector empty, so a
+    // reading keeps no envelope of the one before it.
+    void SetEnvelopes(const double* minimum, const double* maximum, int lines) override;
     // Each marker of the buffer's marker sets moves to the strongest peak
     // within its half-width (its value) of its position; a marker without a
     // peak there stays. Then the pairs of each set are mirrored.
@@ -82,12 +86,15 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     void SetResultRecord(const uint8_t* bytes, int n) override;
     // Into the buffer's complexValues.
     void SetScalarValues(const std::complex<double>* values, int n) override;
-    // Before a measurement: the complexValues of a buffer whose processor
-    // writes scalar values (Merol, motor current) become `count` zeros, so
-    // that what is set up per value (the online cell's change thresholds)
-    // covers every value from the first reading on. Other buffers keep
-    // their list: their processors write none, and zeros would be judged.
+    // Before a measurement: the complexValues of the buffer become `count`
+    // zeros (its processor's scalar values), so that what is set up per
+    // value (the online cell's change thresholds) covers every value from
+    // the first reading on; the processor writes them with every complete
+    // reading. A count of 0 keeps the list.
     void SizeScalarValues(unsigned count);
+    // A buffer sized for scalar values takes them with every complete
+    // reading.
+    bool TakesScalarValues() override;
     // Of a Sorvu buffer: the point's values, evaluated in the buffer's copy
     // (percentages, semaphores, the classes not measured aligned to those
     // that were).

@@ -590,10 +590,9 @@ TEST(OnlineEngine, TheConditionReportOfAMonitoredMachineIsServed)
     OnlineInterface::InstallSorvuReport(nullptr);
 }
 
-// Put on line, a Merol cell's scalar list holds its six values from the
-// start, so its cell's regulator sets up a change threshold for each; a
-// spectrum's processor writes no scalar values, so its list stays empty
-// rather than holding a zero for the regulator to judge.
+// Put on line, a cell's scalar list holds its processor's values from the
+// start (six for a Merol cell, the overall value of a spectrum), so its
+// cell's regulator sets up a change threshold for each.
 TEST(OnlineEngine, ACellWhoseProcessorWritesScalarValuesStartsWithOneForEach)
 {
     OnlineGeneratorRig rig;
@@ -632,7 +631,7 @@ TEST(OnlineEngine, ACellWhoseProcessorWritesScalarValuesStartsWithOneForEach)
     }
     {
         std::lock_guard guard(spectrum->GetLock());
-        EXPECT_TRUE(spectrum->complexValues.empty());
+        EXPECT_EQ(spectrum->complexValues, std::vector<std::complex<double>>(1));
     }
     engine.Close();
 }

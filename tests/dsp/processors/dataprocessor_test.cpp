@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <vector>
 
 using namespace SignalAnalysis;
@@ -205,6 +206,58 @@ TEST(DataProcessor, ReadingCountsOfZeroAndOneBothStopAfterOneReading)
         p->ProcessBlock(x, nullptr, 2);
         EXPECT_EQ(p->IsDone(), readings < 2) << readings;
         EXPECT_EQ(p->ReadingsTaken(), 1);
+    }
+}
+
+TEST(DataProcessor, ACompleteReadingGivesItsScalarValuesToAnOutputThatTakesThem)
+{
+    // Time records (RMS), overall values (the averaged value) and order
+    // values: each complete reading carries its scalar values, a partial
+    // one none, and an output that keeps none is given none.
+    CellSettings time;
+    time.dataType = 2;
+    time.sampleRate = 10.0;
+    time.valueCount = 4;
+    time.averages = 2;
+    time.scale = 1.0;
+    time.triggerType = 2; // averaged time records need a trigger
+    time.freeRunning = false;
+    CellSettings overall;
+    overall.dataType = 1;
+    overall.sampleRate = 4096.0;
+    overall.averages = 2;
+    overall.scale = 1.0;
+    overall.interval = 4; // four samples a value
+    struct Case {
+        const char* name;
+        CellSettings cell;
+        bool takes;
+        std::vector<std::complex<double>> last; // of the complete reading
+    } cases[] = {
+        {"time record", time, true, {{3.0, 0.0}}},
+        {"overall value", overall, true, {{3.0, 0.0}}},
+        {"an output that keeps none", overall, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOutput out;
+        out.takesScalars = c.takes;
+        auto p = CreateProcessor(c.cell);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->Init(&out));
+        p->StartReading();
+        const double x[] = {3, -3, 3, -3, 3, -3, 3, -3};
+        const uint8_t marks[] = {1, 0, 0, 0, 1, 0, 0, 0};
+        for (int i = 0; i < 8; ++i) {
+            p->ProcessSample(x[i], marks[i]);
+            p->Poll(); // one value of an overall value a cycle
+        }
+        ASSERT_FALSE(out.readings.empty());
+        const StoredReading& last = out.readings.back();
+        EXPECT_TRUE(last.complete);
+        EXPECT_EQ(last.scalars, c.last);
+        for (size_t i = 0; i + 1 < out.readings.size(); ++i)
+            EXPECT_TRUE(out.readings[i].scalars.empty()) << i;
     }
 }
 

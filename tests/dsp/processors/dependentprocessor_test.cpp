@@ -107,6 +107,35 @@ TEST(DependentProcessor, ComputesAndPublishesWithItsInputsOutputsUnlocked)
     EXPECT_EQ(out.locks, 0);
 }
 
+TEST(DependentProcessor, IsBlockedOnlyWhenEveryInputIsBlocked)
+{
+    // An input whose condition holds its reading back at the start is
+    // blocked; the dependent is blocked once all of its inputs are.
+    for (bool both : {false, true}) {
+        SCOPED_TRACE(both);
+        DataProcessorTime a(time_cell()), b(time_cell());
+        SumOfInputs sum;
+        RecordingOutput outA, outB, out;
+        outA.conditionBlocks = true;
+        outA.conditionStatus = 0x40000;
+        outB.conditionBlocks = both;
+        outB.conditionStatus = both ? 0x40000 : 0;
+        ASSERT_TRUE(a.Init(&outA));
+        ASSERT_TRUE(b.Init(&outB));
+        ASSERT_TRUE(sum.Init(&out));
+        sum.AddInput(&a);
+        sum.AddInput(&b);
+        sum.StartReading();
+        a.StartReading();
+        b.StartReading();
+        feed(b, 1.0);
+        EXPECT_TRUE(a.IsBlocked());
+        EXPECT_EQ(b.IsBlocked(), both);
+        EXPECT_EQ(sum.IsBlocked(), both);
+        EXPECT_EQ(sum.computed, 0); // an ended input: no computation
+    }
+}
+
 TEST(DependentProcessor, EndedInputGivesAReadingWithItsStatusWithoutComputing)
 {
     CellSettings cell = time_cell();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -126,6 +127,43 @@ TEST(FullSpectrumProcessor, AveragesFrames)
     EXPECT_TRUE(out.readings[1].complete);
     EXPECT_EQ(out.readings[1].header.averagesDone, 2);
     EXPECT_NEAR(out.readings[1].spectrum[kZero + 16], 2.0 / std::sqrt(2.0), 1e-12);
+    // Peak hold keeps the minimum envelope, from the second frame on.
+    EXPECT_TRUE(out.readings[0].minimum.empty());
+    ASSERT_EQ(out.readings[1].minimum.size(), size_t(kLines));
+    EXPECT_NEAR(out.readings[1].minimum[kZero + 16], 1.0 / std::sqrt(2.0), 1e-12);
+    EXPECT_TRUE(out.readings[1].maximum.empty());
+}
+
+TEST(FullSpectrumProcessor, AveragedFramesStoreThePhaseOfTheirLineSum)
+{
+    // A forward circle, then the same a quarter period later: the line's
+    // phase turns by 90° from the first frame to the second; averaged, the
+    // stored phase is that of the sum of the two lines, halfway between.
+    std::vector<double> x, y;
+    probes(0.0, 90.0, 16.0, 1.0, 1.0, x, y);
+    std::vector<double> laterX = x, laterY = y;
+    std::rotate(laterX.begin(), laterX.begin() + 4, laterX.end());
+    std::rotate(laterY.begin(), laterY.begin() + 4, laterY.end());
+    std::vector<double> last;
+    for (int averages : {1, 2}) {
+        RecordingOutput out;
+        DataProcessorFullSpec p(full_cell(0.0, 90.0, averages));
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        p.ProcessPairs(x.data(), y.data(), nullptr, kN);
+        if (averages == 1)
+            p.StartReading(); // the next reading
+        p.ProcessPairs(laterX.data(), laterY.data(), nullptr, kN);
+        ASSERT_TRUE(out.readings.back().complete);
+        for (const StoredReading& r : out.readings)
+            last.push_back(r.phase[kZero + 16]);
+    }
+    // Without averaging: two readings, a quarter turn apart.
+    ASSERT_EQ(last.size(), 4u);
+    EXPECT_NEAR(std::fabs(std::remainder(last[1] - last[0], 360.0)), 90.0, 1e-9);
+    const double r0 = last[0] * M_PI / 180, r1 = last[1] * M_PI / 180;
+    const double summed = std::atan2(std::sin(r0) + std::sin(r1), std::cos(r0) + std::cos(r1)) * 180 / M_PI;
+    EXPECT_NEAR(last[3], summed, 1e-9);
 }
 
 TEST(FullSpectrumProcessor, EachChannelsWindowChangedInTheCellsSettingsCountsFromTheNextFrame)

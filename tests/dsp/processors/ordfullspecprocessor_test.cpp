@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <initializer_list>
 
 using namespace SignalAnalysis;
@@ -41,7 +42,10 @@ struct Result {
 // A forward whirl of order 1 (radius 1) and a backward whirl of order 2
 // (radius 0.4) seen by probes at angles a and b. A time limit (100-ns
 // units) makes a clock that moves on a second with every reading.
-Result run(double a, double b, double minSine = 0.5, int64_t timeLimit = 0, int averages = 1)
+// With a drift (in orders) the forward whirl turns slowly against the
+// shaft, so its phase moves on from block to block.
+Result run(double a, double b, double minSine = 0.5, int64_t timeLimit = 0, int averages = 1,
+           double drift = 0.0)
 {
     DataProcessorOrdAnalyzer m1(cell_of(56, a, b)), m2(cell_of(56, a, b));
     CellSettings cell = cell_of(29, a, b);
@@ -60,8 +64,8 @@ Result run(double a, double b, double minSine = 0.5, int64_t timeLimit = 0, int 
     const double ka = a * M_PI / 180, kb = b * M_PI / 180;
     for (int i = 0; i < 40 * kPerRev; ++i) {
         const double th = 2 * M_PI * i / kPerRev;
-        const double c1 = std::cos(th) + 0.4 * std::cos(2 * th);
-        const double c2 = std::sin(th) - 0.4 * std::sin(2 * th);
+        const double c1 = std::cos(th * (1 + drift)) + 0.4 * std::cos(2 * th);
+        const double c2 = std::sin(th * (1 + drift)) - 0.4 * std::sin(2 * th);
         const uint8_t mark = i % kPerRev == 0 ? 1 : 0;
         m1.ProcessSample(-(c1 * std::sin(ka) + c2 * std::cos(ka)), mark);
         m2.ProcessSample(-(c1 * std::sin(kb) + c2 * std::cos(kb)), mark);
@@ -135,4 +139,26 @@ TEST(OrdFullSpecProcessor, TimeLimitedReadingAveragesWithEnvelopesUntilItsTimeIs
         EXPECT_NEAR(s.minimum[forward], 1.0 / std::sqrt(2.0), 1e-3);
         EXPECT_NEAR(s.maximum[forward], 1.0 / std::sqrt(2.0), 1e-3);
     }
+}
+
+TEST(OrdFullSpecProcessor, AveragedBlocksStoreThePhaseOfTheirLineSum)
+{
+    // The forward whirl's phase moves on by about 45° a block. Averaged
+    // over two blocks, the stored phase is that of the sum of the two
+    // blocks' lines, as each block alone gives them.
+    const double drift = 1.0 / 64;
+    const Result single = run(90, 0, 0.5, 0, 1, drift);
+    const Result paired = run(90, 0, 0.5, 0, 2, drift);
+    const size_t forward = size_t(kCentre + kRevs);
+    ASSERT_GE(single.readings.size(), 2u);
+    ASSERT_GE(paired.readings.size(), 2u);
+    const auto line = [&](size_t i) {
+        const StoredReading& s = single.readings[i];
+        return std::polar(s.spectrum[forward], s.phase[forward] * M_PI / 180);
+    };
+    EXPECT_GT(std::fabs(std::remainder(single.readings[1].phase[forward] - single.readings[0].phase[forward],
+                                       360.0)),
+              30.0);
+    ASSERT_TRUE(paired.readings[1].complete);
+    EXPECT_NEAR(paired.readings[1].phase[forward], std::arg(line(0) + line(1)) * 180 / M_PI, 1e-6);
 }

@@ -309,6 +309,36 @@ TEST(SpectrumProcessor, AveragesOverlappingFramesAsTheReference)
     }
 }
 
+TEST(SpectrumProcessor, FramesOverlapOnlyWithoutATriggerOfTheirOwn)
+{
+    // 50 % overlap over two frames of samples: three frames run free or on
+    // an external or tacho trigger; with an amplitude or a manual trigger
+    // (and with time-synchronous averaging) each frame is its own, two.
+    struct Case {
+        int triggerType;
+        int kind;
+        size_t frames;
+    } cases[] = {{0, 0, 3}, {1, 0, 3}, {2, 0, 3}, {3, 0, 2}, {4, 0, 2}, {5, 0, 2}, {2, 3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.triggerType << " " << c.kind);
+        CellSettings cell = spec_cell(0, 3, c.kind, 50);
+        cell.triggerType = c.triggerType;
+        cell.freeRunning = c.triggerType == 0;
+        RecordingOutput out;
+        DataProcessorSpec p(cell);
+        ASSERT_TRUE(p.Init(&out));
+        EXPECT_EQ(p.GetOverlap(), c.frames == 3 ? 50 : 0);
+        p.StartReading();
+        const auto x = noise(2 * ref::kFrame);
+        std::vector<uint8_t> marks(x.size(), 0);
+        marks[0] = 1;
+        for (int i = 0; i < 2 * ref::kFrame; i += ref::kFrame / 2)
+            marks[size_t(i)] = 1; // a mark at every frame start of either kind
+        p.ProcessBlock(x.data(), marks.data(), int(x.size()));
+        EXPECT_EQ(out.readings.size(), c.frames);
+    }
+}
+
 TEST(SpectrumProcessor, OverlappingFramesHoldTheirOwnSamples)
 {
     // Each spectrum of a long overlapping run equals the spectrum of its

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -209,6 +210,104 @@ TEST(ZoomProcessor, AveragesOverlappingFrames)
     for (int k = 0; k < ref::kLines; ++k)
         EXPECT_NEAR(out.readings[2].spectrum[size_t(k)], ref::kZoomBetweenWindow0[k], 1e-9) << k;
     EXPECT_TRUE(p.IsDone());
+}
+
+TEST(ZoomProcessor, AveragedFramesStoreThePhaseOfTheirLineSumAndTheEnvelopes)
+{
+    // Two frames of a tone 8 lines above the centre, the second a quarter
+    // period later (phase + 90°) and at half the amplitude.
+    const int line = ref::kLines / 2 + 8;
+    std::vector<double> re1, im1, re2, im2;
+    band(8.0, ref::kPairs, re1, im1);
+    band(8.0, ref::kPairs, re2, im2);
+    for (auto* v : {&re2, &im2}) {
+        std::rotate(v->begin(), v->begin() + 4, v->end());
+        for (double& x : *v)
+            x *= 0.5;
+    }
+    const double full = ref::kAmplitude * 2.5 / std::sqrt(2.0);
+    const double turned = ref::kPhase * 180.0 / M_PI + 90.0;
+    // The vector sum of the two lines: 1 at the first phase, 0.5 at 90°
+    // more.
+    const double summed = ref::kPhase * 180.0 / M_PI + std::atan2(0.5, 1.0) * 180.0 / M_PI;
+    struct Case {
+        int kind; // the cell's spectrum averaging type
+        int averages;
+        double phase;
+        double minimum; // 0: none kept
+    } cases[] = {
+        {0, 2, summed, 0.0},      // linear
+        {1, 2, summed, full / 2}, // peak hold keeps the minimum envelope
+        {0, 1, turned, 0.0},      // no averaging: the frame's own phase
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.averages);
+        CellSettings cell = zoom_cell(1, c.averages);
+        cell.specAveraging = c.kind;
+        RecordingOutput out;
+        DataProcessorSpecZoom p(cell);
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        if (c.averages > 1)
+            p.ProcessPairs(re1.data(), im1.data(), nullptr, ref::kPairs);
+        p.ProcessPairs(re2.data(), im2.data(), nullptr, ref::kPairs);
+        const StoredReading& last = out.readings.back();
+        EXPECT_TRUE(last.complete);
+        EXPECT_NEAR(last.phase[size_t(line)], c.phase, 1e-9);
+        if (c.minimum > 0.0) {
+            ASSERT_EQ(last.minimum.size(), size_t(ref::kLines));
+            EXPECT_NEAR(last.minimum[size_t(line)], c.minimum, 1e-12);
+            EXPECT_NEAR(last.spectrum[size_t(line)], full, 1e-12);
+        } else {
+            EXPECT_TRUE(last.minimum.empty());
+        }
+        EXPECT_TRUE(last.maximum.empty());
+    }
+}
+
+TEST(ZoomProcessor, BackgroundBeforeTheFirstTriggerIsTakenOff)
+{
+    // Amplitude trigger with a background: two seconds (256 pairs) are
+    // skipped, then one second and a frame (256 pairs) of the hum 8 lines
+    // above the centre are kept; the event at the trigger adds a tone 16
+    // lines below it. An earlier mark only restarts the history.
+    CellSettings cell = zoom_cell(1);
+    cell.freeRunning = false;
+    cell.triggerType = 3;
+    cell.background = true;
+    RecordingOutput out;
+    DataProcessorSpecZoom p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    std::vector<double> hum, humIm;
+    band(8.0, 512, hum, humIm);
+    std::vector<uint8_t> marks(512, 0);
+    marks[300] = 1; // too early: the history restarts after five seconds
+    p.ProcessPairs(hum.data(), humIm.data(), marks.data(), 512);
+    EXPECT_TRUE(p.IsCollectingBackground());
+    EXPECT_TRUE(out.readings.empty());
+    std::vector<double> more, moreIm;
+    band(8.0, 1000, more, moreIm);
+    p.ProcessPairs(more.data(), moreIm.data(), nullptr, 1000);
+    EXPECT_FALSE(p.IsCollectingBackground()); // the history is full
+    EXPECT_TRUE(p.Background().empty());      // until the trigger comes
+    // The event: the hum and a tone of twice its amplitude.
+    std::vector<double> event, eventIm, tone, toneIm;
+    band(8.0, ref::kPairs, event, eventIm);
+    band(-16.0, ref::kPairs, tone, toneIm);
+    for (int i = 0; i < ref::kPairs; ++i) {
+        event[size_t(i)] += 2 * tone[size_t(i)];
+        eventIm[size_t(i)] += 2 * toneIm[size_t(i)];
+    }
+    std::vector<uint8_t> eventMarks(size_t(ref::kPairs), 0);
+    eventMarks[0] = 1;
+    p.ProcessPairs(event.data(), eventIm.data(), eventMarks.data(), ref::kPairs);
+    EXPECT_FALSE(p.IsCollectingBackground());
+    ASSERT_EQ(out.readings.size(), 1u);
+    const double full = ref::kAmplitude * 2.5 / std::sqrt(2.0);
+    const auto& s = out.readings[0].spectrum;
+    EXPECT_NEAR(s[size_t(ref::kLines / 2 + 8)], 0.0, 1e-9);
+    EXPECT_NEAR(s[size_t(ref::kLines / 2 - 16)], 2 * full, 1e-9);
 }
 
 TEST(ZoomProcessor, PreTriggerPairsOpenTheTriggeredFrame)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -106,6 +107,78 @@ TEST(BufferOutput, SpectrumOfAProcessorIsStoredAndReadBack)
     EXPECT_NEAR(back.values[10], 3.0 / std::sqrt(2.0), 0.01);
     // The phase of a sine starting at zero is -90 degrees.
     EXPECT_NEAR(back.values2[10], -90.0, 0.5);
+}
+
+TEST(BufferOutput, ACompleteReadingGivesTheScalarValueOfItsProcessor)
+{
+    // A buffer sized for its processor's scalar value (an online cell's):
+    // the total of a spectrum, with the complete reading only.
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer, [] { return at(5); });
+    SignalAnalysis::CellSettings cell = spectrum_cell(*buffer);
+    cell.averages = 2;
+    cell.window = 1;
+    auto processor = SignalAnalysis::CreateProcessor(cell);
+    ASSERT_NE(processor, nullptr);
+    ASSERT_TRUE(processor->Init(&output));
+    output.SizeScalarValues(processor->GetScalarCount());
+    processor->StartReading();
+    feed_sine(*processor, 3.0, 64.0 * 10, 1024);
+    ASSERT_EQ(buffer->complexValues.size(), 1u);
+    EXPECT_EQ(buffer->complexValues[0], std::complex<double>()); // not yet complete
+    feed_sine(*processor, 3.0, 64.0 * 10, 1024);
+    EXPECT_NEAR(buffer->complexValues[0].real(), 3.0 / std::sqrt(2.0), 0.01);
+    EXPECT_EQ(buffer->complexValues[0].imag(), 0.0);
+}
+
+TEST(BufferOutput, PeakHoldStoresTheMinimumEnvelopeWithItsSpectrum)
+{
+    kr7test::TempDir dir;
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer, [] { return at(5); });
+    const uint32_t values = buffer->header.valueCount;
+    SignalAnalysis::CellSettings cell = spectrum_cell(*buffer);
+    cell.averages = 2;
+    cell.specAveraging = 1; // peak hold
+    cell.window = 1;
+    auto processor = SignalAnalysis::CreateProcessor(cell);
+    ASSERT_NE(processor, nullptr);
+    ASSERT_TRUE(processor->Init(&output));
+    processor->StartReading();
+    feed_sine(*processor, 3.0, 64.0 * 10, 1024);
+    auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+    {
+        // The first frame has no envelope yet.
+        std::lock_guard guard(spec.GetLock());
+        EXPECT_TRUE(spec.extraA.empty());
+    }
+    feed_sine(*processor, 1.0, 64.0 * 10, 1024);
+    {
+        std::lock_guard guard(spec.GetLock());
+        EXPECT_EQ(spec.header.readingsDone, 2u);
+        spec.FormDeferredValues();
+        EXPECT_NEAR(spec.values[10], 3.0 / std::sqrt(2.0), 0.01);
+        ASSERT_EQ(spec.extraA.size(), values);
+        EXPECT_NEAR(spec.extraA[10], 1.0 / std::sqrt(2.0), 0.01);
+        EXPECT_TRUE(spec.extraB.empty());
+    }
+    ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(6), L""));
+    auto reader = make_buffer(type);
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), L""));
+    ASSERT_TRUE(reader->LoadRecord(0));
+    auto& back = dynamic_cast<DataBufferSpec&>(*reader);
+    ASSERT_EQ(back.extraA.size(), values);
+    EXPECT_NEAR(back.extraA[10], 1.0 / std::sqrt(2.0), 0.01);
+
+    // The next reading's first frame stores no envelope of the last one.
+    processor->StartReading();
+    feed_sine(*processor, 2.0, 64.0 * 10, 1024);
+    std::lock_guard guard(spec.GetLock());
+    EXPECT_TRUE(spec.extraA.empty());
 }
 
 // The window of the buffer's record changed while its processor runs (the
@@ -814,11 +887,10 @@ TEST(BufferOutput, ACompleteReadingTakesTheConditionBitsOfItsTresholdCell)
     }
 }
 
-// Before a measurement the scalar list of a buffer whose processor writes
-// scalar values becomes that many zeros, whatever an earlier run left in it;
-// the list of any other buffer stays as it is, and so does one asked for
-// no values.
-TEST(BufferOutput, OnlyBuffersOfProcessorsThatWriteScalarValuesAreSizedForThem)
+// Before a measurement the scalar list of a buffer becomes as many zeros as
+// its processor writes scalar values, whatever an earlier run left in it;
+// a list asked for no values stays as it is.
+TEST(BufferOutput, BuffersAreSizedForTheScalarValuesOfTheirProcessors)
 {
     const std::complex<double> earlier(2.5, -1.0);
     const struct {
@@ -830,8 +902,8 @@ TEST(BufferOutput, OnlyBuffersOfProcessorsThatWriteScalarValuesAreSizedForThem)
         {"merol", DT_MEROL, 6, {}, std::vector<std::complex<double>>(6)},
         {"merol after a run", DT_MEROL, 6, {earlier, earlier}, std::vector<std::complex<double>>(6)},
         {"motor current", DT_MCSA, 7, {}, std::vector<std::complex<double>>(7)},
-        {"spectrum", DT_SPEC, 1, {}, {}},
-        {"overall value after a run", DT_WIDEBAND, 1, {earlier}, {earlier}},
+        {"spectrum", DT_SPEC, 1, {}, std::vector<std::complex<double>>(1)},
+        {"overall value after a run", DT_WIDEBAND, 1, {earlier}, std::vector<std::complex<double>>(1)},
         {"merol asked for none", DT_MEROL, 0, {earlier}, {earlier}},
     };
     for (const auto& c : cases) {
