@@ -63,6 +63,13 @@ enum LimitParamCode : int32_t {
     LIMIT_PARAM_ACC_LIMITS_MULTIPLIER = 59,
     LIMIT_PARAM_BANDS_PER_INTERVAL = 61,
     LIMIT_PARAM_SAMPLING_FREQ = 62,
+    // The recorder settings of a recording (core/base/recordsource.h).
+    LIMIT_PARAM_RECORD_SAMPLE_RATE = 106,
+    LIMIT_PARAM_RECORD_LENGTH = 112,
+    LIMIT_PARAM_RECORD_START = 113,
+    LIMIT_PARAM_RECORD_TRIGGER_LEVEL = 114,
+    LIMIT_PARAM_RECORD_TRIGGER_CHANNEL = 115,
+    LIMIT_PARAM_RECORD_PRETRIGGER = 116,
 };
 
 // Kinds of a reported bound.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/instrumentlimits.h"
+#include "core/base/limits.h"
 #include "core/io/block.h"
 
 namespace k7700
@@ -77,6 +79,17 @@ bool SignalSourceSettings::HasAnyChannel() const
     return tachoOn || GetChannelCount() > 0 || GetDcChannelCount() > 0;
 }
 
+bool SignalSourceSettings::CheckLimits(LimitCheckContext& context)
+{
+    static constexpr int32_t kRates[] = {32,   64,   128,   256,   512,   1024,  2048,
+                                         4096, 8192, 16384, 32768, 65536, 196608};
+    if (LimitList<int32_t>(kRates).Contains(sampleRate))
+        return true;
+    const int32_t rate = 65536;
+    return context.Fail(&sampleRate, &rate,
+                        LimitViolation(VIOLATION_INVALID, LIMIT_PARAM_RECORD_SAMPLE_RATE));
+}
+
 bool SignalSourceSettings::operator==(const SignalSourceSettings& o) const
 {
     return std::equal(acOn, acOn + 4, o.acOn) && std::equal(dcOn, dcOn + 4, o.dcOn) && tachoOn == o.tachoOn &&
@@ -105,6 +118,50 @@ int64_t RecordSettings::GetDurationTicks() const
 int64_t RecordSettings::GetPretriggerTicks() const
 {
     return ticks_of(pretrigger);
+}
+
+bool RecordSettings::CheckLimits(LimitCheckContext& context, float maxPretrigger)
+{
+    bool ok = true;
+    const float zero = 0.0f;
+    if (!(length >= 0.0f))
+        ok =
+            context.Fail(&length, &zero, LimitViolation(VIOLATION_NEGATIVE, LIMIT_PARAM_RECORD_LENGTH)) && ok;
+    if (!(static_cast<uint32_t>(startOfRecording) < 3)) {
+        const KR7_RecorderTrigger freeRun = KR7_REC_TRIGGER_FREERUN;
+        ok = context.Fail(&startOfRecording, &freeRun,
+                          LimitViolation(VIOLATION_INVALID, LIMIT_PARAM_RECORD_START)) &&
+             ok;
+    }
+    if (!(pretrigger >= 0.0f))
+        ok = context.Fail(&pretrigger, &zero,
+                          LimitViolation(VIOLATION_NEGATIVE, LIMIT_PARAM_RECORD_PRETRIGGER)) &&
+             ok;
+    if (!(pretrigger <= maxPretrigger)) {
+        // 0 is the repair only where it is itself allowed.
+        const LimitViolation above(VIOLATION_ABOVE_MAXIMUM, LIMIT_PARAM_RECORD_PRETRIGGER,
+                                   make_limit(kLimitKindOrder, maxPretrigger));
+        if (context.repair && zero <= maxPretrigger) {
+            pretrigger = zero;
+        } else {
+            context.Report(above);
+            ok = false;
+        }
+    }
+    if (startOfRecording != KR7_REC_TRIGGER_AMPLITUDE)
+        return ok;
+    if (triggerLevel == 0.0f) {
+        const float level = 1.0f;
+        ok = context.Fail(&triggerLevel, &level,
+                          LimitViolation(VIOLATION_NOT_ALLOWED, LIMIT_PARAM_RECORD_TRIGGER_LEVEL)) &&
+             ok;
+    }
+    if (triggerChannel < 4)
+        return ok;
+    const uint8_t first = 0;
+    return context.Fail(&triggerChannel, &first,
+                        LimitViolation(VIOLATION_INVALID, LIMIT_PARAM_RECORD_TRIGGER_CHANNEL)) &&
+           ok;
 }
 
 bool RecordSettings::operator==(const RecordSettings& o) const

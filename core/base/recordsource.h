@@ -14,6 +14,10 @@ namespace k7700
 {
 
 class Stream;
+struct LimitCheckContext;
+
+// The longest pretrigger the recorder settings accept.
+constexpr float kMaxRecordPretrigger = 10.0f;
 
 #pragma pack(push, 4)
 
@@ -43,6 +47,10 @@ struct SignalSourceSettings {
     // Any signal or DC channel, or the tacho, switched on.
     bool HasAnyChannel() const;
 
+    // The sample rate must be one the recorder offers (32 Hz to 65536 Hz in
+    // powers of two, or 196608 Hz): else {1, 106}, or 65536 when repairing.
+    bool CheckLimits(LimitCheckContext& context);
+
     // Every stored field.
     bool operator==(const SignalSourceSettings& other) const;
     bool operator!=(const SignalSourceSettings& other) const { return !(*this == other); }
@@ -66,6 +74,13 @@ struct RecordSettings {
     int64_t GetDurationTicks() const;
     // The pretrigger in 100-ns ticks, truncated.
     int64_t GetPretriggerTicks() const;
+
+    // Length and pretrigger not negative ({9, 112}, {9, 116}), a known start
+    // ({1, 113}), a pretrigger not above `maxPretrigger` ({4, 116} with the
+    // maximum) and, for the amplitude start, a trigger level other than 0
+    // ({10, 114}) on a channel below 4 ({1, 115}). Repairing gives a field its
+    // default when that passes; every check runs.
+    bool CheckLimits(LimitCheckContext& context, float maxPretrigger);
 
     // Every stored field.
     bool operator==(const RecordSettings& other) const;

@@ -344,6 +344,9 @@ bool check_type(LimitsRun& r, int type)
         return true;
     }
     case DT_RECORD:
+        r.Add(p.recorder.signalSource.CheckLimits(r.ctx));
+        r.Add(p.recorder.recordSettings.CheckLimits(r.ctx, kMaxRecordPretrigger));
+        return true;
     case DT_ULTRASOUND:
     case DT_IR_CAMERA:
     case DT_IMAGE:

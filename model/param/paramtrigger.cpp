@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/filetimes.h"
+#include "core/base/recordsource.h"
 #include "core/base/textconv.h"
 #include "model/param/paramcommon.h"
 #include "model/param/paramwords.h"
@@ -248,8 +249,8 @@ void ParamDstPretrig::CheckTyped(const float& value) const
     CString text;
     if (!(value >= 0.0f))
         throw Exceptions::MustBeGreaterOrEq(this, ValueToText(text, 0.0f));
-    if (value > 10.0f)
-        throw Exceptions::MustBeLessOrEq(this, ValueToText(text, 10.0f));
+    if (value > kMaxRecordPretrigger)
+        throw Exceptions::MustBeLessOrEq(this, ValueToText(text, kMaxRecordPretrigger));
 }
 
 // ---------------------------------------------------------------- durations in seconds

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "core/base/textconv.h"
@@ -11,6 +12,7 @@
 #include "core/io/stream.h"
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
+#include "model/project/projectrecorder.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
 #include "platform/sys/wholefile.h"
@@ -273,6 +275,43 @@ int32_t ProjectAnalyser::RebuildFromData()
         meas->data.definition.cell_type = type;
         PushBack(std::move(meas));
     }
+
+    // A measurement that recorded signals keeps them in "Records_<id>": the
+    // first record there that opens gives a recording measurement of that id
+    // with the record's channels, sampling and recorder settings.
+    const std::wstring recordsDir = project_records_dir(Folder());
+    DirEntries folders;
+    list_subdirs(folders, recordsDir, nullptr, L"*");
+    sort_dir_entries(folders);
+    for (const auto& folder : folders) {
+        const std::wstring folderName = folder.cFileName;
+        const size_t underscore = folderName.find(L'_');
+        if (underscore == std::wstring::npos)
+            continue;
+        const auto id = static_cast<int32_t>(std::wcstol(folderName.c_str() + underscore + 1, nullptr, 10));
+        if (id == 0 || Contains(id))
+            continue;
+        const std::wstring recordDir = join_path(recordsDir, folderName);
+        DirEntries records;
+        list_subdirs(records, recordDir, nullptr, L"*");
+        sort_dir_entries(records);
+        for (const auto& record : records) {
+            ProjectRecorder recorder;
+            if (recorder.Open(recordDir, record.cFileName) != 0)
+                continue;
+            auto meas = std::make_unique<k7700_item>();
+            k7700_item::MakeDefaultMeas(*meas);
+            meas->id = id;
+            meas->parent = rootId;
+            DataCellTypeParam& type = meas->data.definition.cell_type;
+            type.SetType(DT_RECORD, 0, true);
+            type.params.recorder.signalSource = recorder.GetInfo().header.GetSource();
+            type.params.recorder.recordSettings = recorder.GetInfo().settings;
+            PushBack(std::move(meas));
+            break;
+        }
+    }
+
     const int32_t result = Save();
     FreeItems();
     return result;

@@ -51,11 +51,11 @@ std::vector<std::array<int32_t, 3>> codes(const Check& c)
 TEST(DataCellLimits, DefaultsOfEveryCheckedTypePass)
 {
     for (const DataType type :
-         {DT_WIDEBAND,   DT_TIME,       DT_ORBIT,       DT_SPEC,           DT_SPEED,
-          DT_ZOKT_TIME,  DT_ORDERS,     DT_APS,         DT_FRESP,          DT_DEMOD_WIDEBAND,
-          DT_DEMOD_SPEC, DT_DEMOD_TIME, DT_DC,          DT_CENTER_LINE,    DT_SMAX,
-          DT_CEPSTRUM,   DT_MEROL,      DT_PHASE_SHIFT, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM,
-          DT_VFD_BEARING}) {
+         {DT_WIDEBAND,    DT_TIME,       DT_ORBIT,       DT_SPEC,           DT_SPEED,
+          DT_ZOKT_TIME,   DT_ORDERS,     DT_APS,         DT_FRESP,          DT_DEMOD_WIDEBAND,
+          DT_DEMOD_SPEC,  DT_DEMOD_TIME, DT_DC,          DT_CENTER_LINE,    DT_SMAX,
+          DT_CEPSTRUM,    DT_MEROL,      DT_PHASE_SHIFT, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM,
+          DT_VFD_BEARING, DT_RECORD}) {
         DataCellTypeParam record = record_of(type);
         const Check c = report(record);
         EXPECT_TRUE(c.result) << type;
@@ -106,6 +106,17 @@ TEST(DataCellLimits, ReportListsEveryViolationAndRepairFixesThem)
          },
          {{VIOLATION_INVALID, LIMIT_PARAM_CHANNEL1, 0}, {VIOLATION_INVALID, LIMIT_PARAM_SAMPLES, 0}}},
         {"ir temperature", DT_IR_TEMPERATURE, nullptr, {{VIOLATION_INVALID, 1, 0}}},
+        {"recording at a rate the recorder lacks, amplitude start on channel 5",
+         DT_RECORD,
+         [](DataCellTypeParam& r) {
+             r.params.recorder.signalSource.sampleRate = 48000;
+             r.params.recorder.recordSettings.startOfRecording = KR7_REC_TRIGGER_AMPLITUDE;
+             r.params.recorder.recordSettings.triggerChannel = 5;
+             r.params.recorder.recordSettings.pretrigger = 11.0f;
+         },
+         {{VIOLATION_INVALID, LIMIT_PARAM_RECORD_SAMPLE_RATE, 0},
+          {VIOLATION_ABOVE_MAXIMUM, LIMIT_PARAM_RECORD_PRETRIGGER, 0},
+          {VIOLATION_INVALID, LIMIT_PARAM_RECORD_TRIGGER_CHANNEL, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/project/project.h"
+#include "model/project/projectrecorder.h"
 #include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/fixtures.h"
 
@@ -284,6 +285,58 @@ TEST(ProjectFolder, RebuildFromDataMakesOneMeasurementPerReadableDataFile)
         EXPECT_EQ(meas->data.definition.cell_type.dataType, w.type) << w.id;
     }
     EXPECT_EQ(loaded.GetItem(3)->data.definition.cell_type.params.time.samples, 4u);
+}
+
+TEST(ProjectFolder, RebuildFromDataMakesARecordingMeasurementPerRecordsFolder)
+{
+    using k7700::ProjectRecorder;
+    kr7test::TempDir dir;
+    const fs::path records = dir.path() / "lost" / "records";
+    // Records_00012: a folder without a header first, then a record of two
+    // channels at 32768 Hz with an amplitude start.
+    const std::wstring twelve = (records / "Records_00012").wstring();
+    fs::create_directories(records / "Records_00012" / "2021_01_01_00_00_00_000");
+    ASSERT_EQ(ProjectRecorder::CreateRecordDir(twelve, L"2021_02_02_00_00_00_000"), 0);
+    {
+        ProjectRecorder recorder;
+        ASSERT_EQ(recorder.Open(twelve, L"2021_02_02_00_00_00_000"), 0);
+        k7700::RecordInfo info = recorder.GetInfo();
+        k7700::SignalSourceSettings source = info.header.GetSource();
+        source.sampleRate = 32768;
+        source.acOn[1] = true;
+        source.tachoOn = true;
+        info.header.SetSource(source);
+        info.settings.startOfRecording = k7700::KR7_REC_TRIGGER_AMPLITUDE;
+        info.settings.triggerChannel = 1;
+        ASSERT_TRUE(recorder.SetInfo(&info));
+        ASSERT_EQ(recorder.Create(), 0);
+    }
+    // No id, an id of no number and a folder holding no record give nothing.
+    ASSERT_EQ(ProjectRecorder::CreateRecordDir((records / "Records_00000").wstring(), L"r"), 0);
+    ASSERT_EQ(ProjectRecorder::CreateRecordDir((records / "Records").wstring(), L"r"), 0);
+    fs::create_directories(records / "Records_00015" / "empty");
+
+    ProjectAnalyser rebuilt;
+    ASSERT_EQ(rebuilt.SaveAs(dir.path().wstring(), L"lost"), 0);
+    ASSERT_EQ(rebuilt.RebuildFromData(), 0);
+
+    ProjectAnalyser loaded;
+    ASSERT_EQ(loaded.Load(dir.path().wstring(), L"lost", true), 0);
+    ASSERT_EQ(loaded.Count(), 2u);
+    const k7700_item* meas = loaded.GetItem(12);
+    ASSERT_NE(meas, nullptr);
+    EXPECT_EQ(meas->parent, loaded.GetRoot()->id);
+    EXPECT_TRUE(meas->data.definition.active);
+    const k7700::DataCellTypeParam& type = meas->data.definition.cell_type;
+    EXPECT_EQ(type.dataType, k7700::DT_RECORD);
+    EXPECT_EQ(type.params.recorder.signalSource.sampleRate, 32768);
+    EXPECT_TRUE(type.params.recorder.signalSource.acOn[0]);
+    EXPECT_TRUE(type.params.recorder.signalSource.acOn[1]);
+    EXPECT_TRUE(type.params.recorder.signalSource.tachoOn);
+    EXPECT_EQ(type.params.recorder.recordSettings.startOfRecording, k7700::KR7_REC_TRIGGER_AMPLITUDE);
+    EXPECT_EQ(type.params.recorder.recordSettings.triggerChannel, 1);
+    // The rebuilt measurement finds its records again.
+    EXPECT_TRUE(loaded.HasData(12, true));
 }
 
 } // namespace
