@@ -140,7 +140,10 @@ void GetUpdateFiles(std::vector<std::wstring>& names);
 
 // The start-up clearing of the volume.
 void ClearFlashDisc();
-// Appends the obsolete projects of a module folder. `span` in seconds.
+// Appends the obsolete projects of a module folder. `span` in seconds. A
+// project folder holding anything the program does not write there (a
+// user's file or folder, a link) is not appended whole: its own entries
+// are, and the rest is named in the main log and stays.
 void CollectObsoleteProjects(const std::wstring& folder, int64_t span, std::vector<std::wstring>& paths);
 // A project folder none of whose marker entries changed within `span`
 // seconds before `now` (seconds since 1970). A folder without any marker
