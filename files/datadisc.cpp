@@ -414,6 +414,15 @@ void GetUpdateFiles(std::vector<std::wstring>& names)
     ListUpdateFiles(GetUpdatePath(), names);
 }
 
+bool HoldsProjectMarker(const std::wstring& folder)
+{
+    for (const wchar_t* name : kProjectMarkers) {
+        if (k7700::exists(k7700::join_path(folder, name)))
+            return true;
+    }
+    return false;
+}
+
 bool IsProjectObsolete(const std::wstring& folder, int64_t now, int64_t span)
 {
     bool marked = false;
@@ -438,9 +447,15 @@ void CollectObsoleteProjects(const std::wstring& folder, int64_t span, std::vect
     sys::GetSystemTimeAsFileTime(nowTime);
     const int64_t now = unix_seconds(nowTime);
     k7700::DirIterator it(folder);
+    std::vector<std::wstring> users;
     while (it.Next()) {
-        if (it.IsLink() || !it.IsDirectory() || !IsProjectObsolete(it.GetPath(), now, span))
-            continue; // files and unmarked folders are the user's
+        // Files, links and folders without a project's marker are the user's.
+        if (it.IsLink() || !it.IsDirectory() || !HoldsProjectMarker(it.GetPath())) {
+            users.push_back(it.GetPath());
+            continue;
+        }
+        if (!IsProjectObsolete(it.GetPath(), now, span))
+            continue;
         // Only what the program wrote in the project goes: a folder holding
         // nothing else goes whole, from any other its own entries.
         std::vector<std::wstring> own;
@@ -454,6 +469,7 @@ void CollectObsoleteProjects(const std::wstring& folder, int64_t span, std::vect
             paths.push_back(path);
         }
     }
+    k7700::log_left_entries(users, L"obsolete project");
 }
 
 void ClearFlashDisc()

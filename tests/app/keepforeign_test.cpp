@@ -202,11 +202,15 @@ const std::vector<Row>& rows()
              fs::create_directories(linked);
              fs::create_symlink(at.outside / "old-script", linked / "script");
              put(linked / "thesis.doc", "chapter two");
+             // Beside the projects: a user's file, a folder without a
+             // project's marker, a link out.
+             foreign_beside(at, at.disc / "KR7analyser");
          },
          [](const Place&, RecordingMessageBox&) { ClearFlashDisc(); },
          {"disc/KR7analyser/pump/script", "disc/KR7analyser/pump/data/", "disc/KR7analyser/fan/"},
          {},
-         {"pump/thesis.doc", "pump/mine", "pump/away", "belt/script", "belt/thesis.doc"}},
+         {"pump/thesis.doc", "pump/mine", "pump/away", "belt/script", "belt/thesis.doc",
+          "KR7analyser/thesis.doc", "KR7analyser/mine", "KR7analyser/away"}},
         {"Clear measurements of a project",
          [](const Place& at) {
              project_at(at.work / "data" / "KR7analyser", "pump");
