@@ -67,8 +67,8 @@ void sort_own_entries(const std::wstring& folder, const OwnEntries& rule, std::v
 // as it is (<what>)".
 void log_left_entries(const std::vector<std::wstring>& foreign, const wchar_t* what);
 
-// Deletes what the rule recognises in `folder` (a link is removed as a link
-// and never followed), leaves and logs the rest; `folder` itself stays.
+// Deletes what the rule recognises in `folder`, leaves and logs the rest (a
+// link is neither followed nor removed); `folder` itself stays.
 // 0, or the core code of the first deletion that failed (nothing after it
 // is deleted).
 int delete_own_entries(const std::wstring& folder, const OwnEntries& rule, const wchar_t* what);
