@@ -6,7 +6,6 @@
 #include "core/base/filetimes.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/ownentries.h"
-#include "core/log/logger.h"
 
 namespace
 {
@@ -154,10 +153,8 @@ void ExportLogFiles(const std::wstring& logDir, const std::wstring& target)
             continue;
         const std::wstring name = entry.cFileName;
         const std::wstring to = k7700::join_path(target, name);
-        if (k7700::exists(to) || k7700::is_link(to)) {
-            MainLog.LogFormat(0, L"%s is not the program's; left as it is (log export)", to.c_str());
-            continue;
-        }
+        if (k7700::exists(to) || k7700::is_link(to))
+            continue; // the user's, named when "Log" was cleared
         k7700::copy_file(nullptr, k7700::join_path(logDir, name), to, false, nullptr);
     }
 }

@@ -231,6 +231,8 @@ const std::vector<Row>& rows()
          [](const Place& at) {
              put(at.work / "log" / "0000000002_run.log", "today's lines");
              put(at.work / "log" / "dump.dmp", "dump");
+             // A file of the log folder named as the user's on the disc.
+             put(at.work / "log" / "thesis.doc", "another text");
              put(at.disc / "Log" / "0000000001_run.log", "an export before");
              foreign_beside(at, at.disc / "Log");
          },
