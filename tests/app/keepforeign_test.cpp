@@ -80,9 +80,10 @@ struct Row {
     const char* name;
     std::function<void(const Place&)> prepare;
     std::function<void(const Place&, RecordingMessageBox&)> run; // checks its own result
-    std::vector<std::string> gone;    // own entries (relative to top) that must be gone after
-    std::vector<std::string> written; // where the operation writes its own (prefixes)
-    std::vector<std::string> foreign; // foreign entries the main log names, each once
+    std::vector<std::string> gone;      // own entries (relative to top) that must be gone after
+    std::vector<std::string> written;   // where the operation writes its own (prefixes)
+    std::vector<std::string> foreign;   // foreign entries the main log names, each once
+    std::vector<std::string> said = {}; // other main-log lines, each once
 };
 
 void PrintTo(const Row& row, std::ostream* out)
@@ -176,6 +177,8 @@ TEST_P(KeepForeign, OnlyItsOwnEntriesGoOrChange)
     }
     for (const std::string& name : row.foreign)
         EXPECT_EQ(log.Count(name + " is not the program's; left as it is"), 1) << name << "\n" << log.Text();
+    for (const std::string& line : row.said)
+        EXPECT_EQ(log.Count(line), 1) << line << "\n" << log.Text();
 }
 
 const fs::path kProject = "disc/KR7analyser/pump";
@@ -251,6 +254,10 @@ const std::vector<Row>& rows()
              put(at.disc / "KR7analyser" / "pump" / "script", "an older script");
              put(at.disc / "KR7analyser" / "pump" / "data" / "Data_00009.bin", "older readings");
              foreign_beside(at, at.disc / "KR7analyser" / "pump");
+             // A project whose place on the disc is a link out.
+             put(at.work / "data" / "KR7analyser" / "fan" / "script.kr7", "");
+             put(at.outside / "script.kr7", "");
+             fs::create_directory_symlink(at.outside, at.disc / "KR7analyser" / "fan");
          },
          [](const Place& at, RecordingMessageBox&) {
              EXPECT_TRUE(ExportProjectsToFlashDisc(W(at.work / "data")));
@@ -262,7 +269,8 @@ const std::vector<Row>& rows()
          {"disc/KR7analyser/pump/script", "disc/KR7analyser/pump/info", "disc/KR7analyser/pump/references",
           "disc/KR7analyser/pump/data", "disc/KR7analyser/pump/images", "disc/KR7analyser/pump/records",
           "disc/KR7analyser/pump/ref", "disc/KR7analyser/pump/2026_01_02_03"},
-         {"pump/thesis.doc", "pump/mine", "pump/away"}},
+         {"pump/thesis.doc", "pump/mine", "pump/away"},
+         {"KR7analyser/fan is a link; the project is not written through it"}},
         {"Export All onto a disc whose KR7route is a link",
          [](const Place& at) {
              put(at.work / "data" / "KR7route" / "belt" / "script.kr7", "");
