@@ -1,9 +1,11 @@
 #include "app/loghousekeeping.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "core/base/filetimes.h"
 #include "core/fs/filesystem.h"
+#include "core/fs/ownentries.h"
 
 namespace
 {
@@ -34,6 +36,30 @@ bool is_own_log_entry(const std::wstring& path, const sys::WIN32_FIND_DATAW& ent
     const std::wstring name = entry.cFileName;
     return k7700::has_suffix(name, L".log") || name == L"dump.dmp";
 }
+
+// What the log export writes in the disc's "Log": copies of the log files
+// and of the crash dump, and what a copy cut short leaves of one
+// ("<name>.err", "<name>.<n>.err").
+class ExportedLogFiles : public k7700::OwnEntries
+{
+  public:
+    bool IsOwnFile(const std::wstring&, const std::wstring& name) const override
+    {
+        std::wstring base = name;
+        if (k7700::has_suffix(base, k7700::kUnvalidatedSuffix)) {
+            base.resize(base.size() - std::wstring_view(k7700::kUnvalidatedSuffix).size());
+            const size_t dot = base.find_last_of(L'.');
+            if (dot != std::wstring::npos && dot + 1 < base.size() &&
+                base.find_first_not_of(L"0123456789", dot + 1) == std::wstring::npos)
+                base.resize(dot);
+        }
+        return k7700::has_suffix(base, L".log") || base == L"dump.dmp";
+    }
+    const k7700::OwnEntries* OwnFolder(const std::wstring&, const std::wstring&) const override
+    {
+        return nullptr;
+    }
+};
 
 k7700::DirEntries list_all(const std::wstring& folder)
 {
@@ -112,7 +138,13 @@ void LogDirHousekeeping(const std::wstring& folder, uint32_t filesKept, uint32_t
 
 void ExportLogFiles(const std::wstring& logDir, const std::wstring& target)
 {
-    k7700::delete_dir_code(target, nullptr);
+    // A link in the place of "Log" goes as a link; a "Log" folder keeps
+    // what the export never writes there, and only the program's log files
+    // in it are replaced.
+    if (k7700::is_link(target))
+        k7700::delete_dir_code(target, nullptr);
+    if (k7700::is_real_dir(target))
+        k7700::delete_own_entries(target, ExportedLogFiles(), L"log export");
     k7700::create_dirs(target);
     k7700::DirEntries entries;
     k7700::list_files(entries, logDir, L"*");
@@ -120,7 +152,9 @@ void ExportLogFiles(const std::wstring& logDir, const std::wstring& target)
         if (k7700::is_link_entry(entry))
             continue;
         const std::wstring name = entry.cFileName;
-        k7700::copy_file(nullptr, k7700::join_path(logDir, name), k7700::join_path(target, name), false,
-                         nullptr);
+        const std::wstring to = k7700::join_path(target, name);
+        if (k7700::exists(to) || k7700::is_link(to))
+            continue; // the user's, named when "Log" was cleared
+        k7700::copy_file(nullptr, k7700::join_path(logDir, name), to, false, nullptr);
     }
 }

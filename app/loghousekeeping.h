@@ -22,7 +22,9 @@ void LogDirHousekeeping(const std::wstring& folder, uint32_t filesKept, uint32_t
                         uint64_t bytesKept, uint64_t bytesLimit, uint64_t age);
 
 // Copies the files of the log folder (not its sub-folders, not links) into
-// `target` (the folder "Log" on the data disc), which is deleted and made
-// anew first; a link in its place is removed as a link. A file that cannot
-// be copied is skipped.
+// `target` (the folder "Log" on the data disc). What the export wrote there
+// before (log files, the crash dump) goes first; everything else in it (a
+// user's file or folder, a link) stays, is named in the main log and is not
+// overwritten. A link in the place of `target` is removed as a link and a
+// folder made. A file that cannot be copied is skipped.
 void ExportLogFiles(const std::wstring& logDir, const std::wstring& target);

@@ -9,10 +9,12 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/longprocess.h"
+#include "core/fs/ownentries.h"
 #include "core/fs/pathutils.h"
 #include "core/log/logger.h"
 #include "files/fsutils.h"
 #include "files/utilserror.h"
+#include "model/project/projectentries.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wintime.h"
 #include "text/langtexts.h"
@@ -269,6 +271,8 @@ bool ExportProjectsToFlashDisc(const std::wstring& dataDir)
         return false;
     k7700::CopierEx copier(nullptr);
     copier.checkFat32 = true;
+    // A project on the volume keeps what the program does not write there.
+    copier.ownInTarget = &k7700::project_entries();
     try {
         for (const wchar_t* module : kProjectModules) {
             const std::wstring source = k7700::join_path(dataDir, module);
@@ -278,9 +282,23 @@ bool ExportProjectsToFlashDisc(const std::wstring& dataDir)
             for (const auto& entry : entries) {
                 if (!k7700::is_dir_entry(entry))
                     continue;
+                // Nothing is written through a link: it leads off the volume.
+                if (k7700::is_link(target)) {
+                    const std::wstring detail =
+                        sys::wformat(L"%s is a link; no project is written through it", target.c_str());
+                    utils::UtilsError error(
+                        sys::wformat(L"%s (%s)", lang::Messages::ErrCreatDir().c_str(), target.c_str()),
+                        detail);
+                    error.AddText(detail);
+                    throw error;
+                }
                 const std::wstring to = k7700::join_path(target, entry.cFileName);
                 // A folder of that name that is not a project of the
-                // instrument is left alone.
+                // instrument is left alone, and so is a link.
+                if (k7700::is_link(to)) {
+                    MainLog.LogFormat(0, L"%s is a link; the project is not written through it", to.c_str());
+                    continue;
+                }
                 if (k7700::exists(to) && !k7700::exists(k7700::join_path(to, L"script.kr7")))
                     continue;
                 copier.items.emplace_back(k7700::join_path(source, entry.cFileName), to);
@@ -396,6 +414,15 @@ void GetUpdateFiles(std::vector<std::wstring>& names)
     ListUpdateFiles(GetUpdatePath(), names);
 }
 
+bool HoldsProjectMarker(const std::wstring& folder)
+{
+    for (const wchar_t* name : kProjectMarkers) {
+        if (k7700::exists(k7700::join_path(folder, name)))
+            return true;
+    }
+    return false;
+}
+
 bool IsProjectObsolete(const std::wstring& folder, int64_t now, int64_t span)
 {
     bool marked = false;
@@ -420,12 +447,29 @@ void CollectObsoleteProjects(const std::wstring& folder, int64_t span, std::vect
     sys::GetSystemTimeAsFileTime(nowTime);
     const int64_t now = unix_seconds(nowTime);
     k7700::DirIterator it(folder);
+    std::vector<std::wstring> users;
     while (it.Next()) {
-        if (it.IsLink() || !it.IsDirectory() || !IsProjectObsolete(it.GetPath(), now, span))
-            continue; // files and unmarked folders are the user's
-        MainLog.LogFormat(0, L"Pushing %s to delete", it.GetPath().c_str());
-        paths.push_back(it.GetPath());
+        // Files, links and folders without a project's marker are the user's.
+        if (it.IsLink() || !it.IsDirectory() || !HoldsProjectMarker(it.GetPath())) {
+            users.push_back(it.GetPath());
+            continue;
+        }
+        if (!IsProjectObsolete(it.GetPath(), now, span))
+            continue;
+        // Only what the program wrote in the project goes: a folder holding
+        // nothing else goes whole, from any other its own entries.
+        std::vector<std::wstring> own;
+        std::vector<std::wstring> foreign;
+        k7700::sort_own_entries(it.GetPath(), k7700::project_entries(), own, foreign);
+        if (foreign.empty())
+            own.assign(1, it.GetPath());
+        k7700::log_left_entries(foreign, L"obsolete project");
+        for (const std::wstring& path : own) {
+            MainLog.LogFormat(0, L"Pushing %s to delete", path.c_str());
+            paths.push_back(path);
+        }
     }
+    k7700::log_left_entries(users, L"obsolete project");
 }
 
 void ClearFlashDisc()

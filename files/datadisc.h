@@ -140,8 +140,15 @@ void GetUpdateFiles(std::vector<std::wstring>& names);
 
 // The start-up clearing of the volume.
 void ClearFlashDisc();
-// Appends the obsolete projects of a module folder. `span` in seconds.
+// Appends the obsolete projects of a module folder. `span` in seconds. A
+// project folder holding anything the program does not write there (a
+// user's file or folder, a link) is not appended whole: its own entries
+// are, and the rest is named in the main log and stays, as is every file,
+// link and folder without a project's marker in the module folder.
 void CollectObsoleteProjects(const std::wstring& folder, int64_t span, std::vector<std::wstring>& paths);
+// Whether the folder holds one of a project's marker entries ("script",
+// "script.kr7", "script.qlx", "error.kr7").
+bool HoldsProjectMarker(const std::wstring& folder);
 // A project folder none of whose marker entries changed within `span`
 // seconds before `now` (seconds since 1970). A folder without any marker
 // is not a project of the program and never obsolete.

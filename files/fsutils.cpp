@@ -1,15 +1,19 @@
 #include "files/fsutils.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <netinet/in.h>
+#include <set>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/base/lineends.h"
 #include "core/fs/filesystem.h"
+#include "core/fs/ownentries.h"
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
 #include "files/utilserror.h"
@@ -287,7 +291,226 @@ void RemoveEmptySubdirectories(const std::wstring& directory)
     }
 }
 
-bool ImportSkinFolder(const std::wstring& discRoot, const std::wstring& skinDir)
+namespace
+{
+
+// The skin folder's own list of what the skin import made in it: one path
+// per line, relative to the skin folder, '/' between names, a folder with
+// '/' at its end. Everything else in the skin folder is a user's.
+constexpr const wchar_t* kSkinListName = L"skin.imported";
+
+bool lstat_of(const std::wstring& path, struct stat& st)
+{
+    return ::lstat(sys::native_path(path).c_str(), &st) == 0;
+}
+
+// Whether `relative` names an entry below `top` (no "." or "..", nothing
+// empty between the separators; a folder's closing '/' allowed) and every
+// folder on the way there is a folder itself, not a link.
+bool reachable_below(const std::wstring& top, const std::wstring& relative)
+{
+    std::wstring body = relative;
+    if (!body.empty() && body.back() == L'/')
+        body.pop_back();
+    if (body.empty() || body.front() == L'/')
+        return false;
+    std::wstring path = top;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = body.find(L'/', start);
+        const std::wstring name = body.substr(start, slash == std::wstring::npos ? slash : slash - start);
+        if (name.empty() || name == L"." || name == L"..")
+            return false;
+        if (slash == std::wstring::npos)
+            return true;
+        path = k7700::join_path(path, name);
+        struct stat st {
+        };
+        if (!lstat_of(path, st) || !S_ISDIR(st.st_mode))
+            return false;
+        start = slash + 1;
+    }
+}
+
+std::set<std::wstring> read_skin_list(const std::wstring& skinDir)
+{
+    std::set<std::wstring> listed;
+    const std::wstring path = k7700::join_path(skinDir, kSkinListName);
+    struct stat st {
+    };
+    std::string bytes;
+    if (!lstat_of(path, st) || !S_ISREG(st.st_mode) || sys::read_whole_file(path, bytes) != 0)
+        return listed;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::wstring line = sys::utf8_to_wide(std::string_view(bytes).substr(start, end - start));
+        if (reachable_below(skinDir, line))
+            listed.insert(line);
+        start = end + 1;
+    }
+    return listed;
+}
+
+// Whether two files hold the same bytes (both at most the import limit).
+bool same_bytes(const std::wstring& a, const std::wstring& b)
+{
+    std::string first;
+    std::string second;
+    return sys::read_whole_file(a, first) == 0 && sys::read_whole_file(b, second) == 0 && first == second;
+}
+
+// What lies in the skin folder as the import made it: the listed entries
+// and the list itself.
+class SkinEntries : public k7700::OwnEntries
+{
+  public:
+    SkinEntries(const std::wstring& skinDir, const std::set<std::wstring>& made) : top_(skinDir), made_(made)
+    {
+    }
+    bool IsOwnFile(const std::wstring& folder, const std::wstring& name) const override
+    {
+        const std::wstring relative = Relative(folder, name);
+        return relative == kSkinListName || made_.count(relative) != 0;
+    }
+    const k7700::OwnEntries* OwnFolder(const std::wstring&, const std::wstring&) const override;
+
+  private:
+    std::wstring Relative(const std::wstring& folder, const std::wstring& name) const
+    {
+        if (folder.size() <= top_.size())
+            return name;
+        return folder.substr(top_.size() + 1) + L"/" + name;
+    }
+    std::wstring top_;
+    const std::set<std::wstring>& made_;
+};
+
+const k7700::OwnEntries* SkinEntries::OwnFolder(const std::wstring& path, const std::wstring&) const
+{
+    const std::wstring relative = path.size() > top_.size() ? path.substr(top_.size() + 1) : std::wstring();
+    return made_.count(relative + L"/") != 0 ? this : nullptr;
+}
+
+// One import of a skin folder of the disc into the instrument's skin folder.
+struct SkinImport {
+    std::wstring source;
+    std::wstring target;
+    std::set<std::wstring> listed; // what the import before made
+    std::set<std::wstring> made;   // what this one made or found as it would make it
+    std::vector<std::wstring>* refusals;
+    bool failed = false;
+
+    void Fail(const wchar_t* step, const std::wstring& path)
+    {
+        MainLog.LogFormat(-1, L"Skin import from %s failed: %s %s (%s)", source.c_str(), step, path.c_str(),
+                          GetLastErrorText().c_str());
+        failed = true;
+    }
+
+    void Refuse(const std::wstring& path, const std::wstring& cause)
+    {
+        const std::wstring words =
+            sys::wformat(L"%s was not imported: %s. It stays on KR7_DISC.", path.c_str(), cause.c_str());
+        MainLog.Log(0, words);
+        if (refusals != nullptr)
+            refusals->push_back(words);
+    }
+
+    void CopyFolder(const std::wstring& relative);
+    void CopyFile(const std::wstring& from, const std::wstring& relative, const struct stat& source);
+};
+
+void SkinImport::CopyFolder(const std::wstring& relative)
+{
+    k7700::DirIterator it(relative.empty() ? source : k7700::join_path(source, relative));
+    while (it.Next() && !failed) {
+        const std::wstring inner = relative.empty() ? it.GetName() : relative + L"/" + it.GetName();
+        struct stat st {
+        };
+        if (!lstat_of(it.GetPath(), st)) {
+            Fail(L"stat", it.GetPath());
+            return;
+        }
+        if (S_ISREG(st.st_mode)) {
+            if (inner != kSkinListName) // the instrument's list is its own
+                CopyFile(it.GetPath(), inner, st);
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            MainLog.LogFormat(0, L"%s is a link; not imported", it.GetPath().c_str());
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            Refuse(it.GetPath(), L"not a file or a folder");
+            continue;
+        }
+        // A folder of the skin: made, or taken as it is where the skin
+        // folder has a folder of that name; anything else in its place is
+        // a user's and keeps it.
+        const std::wstring to = k7700::join_path(target, inner);
+        struct stat there {
+        };
+        bool own = listed.count(inner + L"/") != 0;
+        if (!lstat_of(to, there)) {
+            if (!k7700::create_dir(nullptr, to)) {
+                Fail(L"create_dir", to);
+                return;
+            }
+            own = true;
+        } else if (!S_ISDIR(there.st_mode)) {
+            continue;
+        }
+        if (own)
+            made.insert(inner + L"/");
+        CopyFolder(inner);
+    }
+}
+
+void SkinImport::CopyFile(const std::wstring& from, const std::wstring& relative, const struct stat& st)
+{
+    if (static_cast<uint64_t>(st.st_size) > sys::kWholeFileLimit) {
+        Refuse(from, sys::wformat(L"larger than %llu bytes",
+                                  static_cast<unsigned long long>(sys::kWholeFileLimit)));
+        return;
+    }
+    const std::wstring to = k7700::join_path(target, relative);
+    struct stat there {
+    };
+    if (lstat_of(to, there)) {
+        if (!S_ISREG(there.st_mode))
+            return; // a user's folder or link of that name stays
+        const bool sameStamp = there.st_size == st.st_size && there.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+                               there.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+        if (listed.count(relative) != 0) {
+            // The copy keeps the picture's time: one of the same size and
+            // time is the picture as it was copied.
+            if (sameStamp) {
+                made.insert(relative);
+                return;
+            }
+        } else {
+            // A file the import did not list is a user's, unless it is the
+            // skin's picture byte for byte (a copy made before the list was
+            // kept).
+            if (there.st_size == st.st_size && same_bytes(from, to))
+                made.insert(relative);
+            return;
+        }
+    }
+    if (!k7700::copy_file(nullptr, from, to, false, nullptr)) {
+        Fail(L"copy_file", from);
+        return;
+    }
+    made.insert(relative);
+}
+
+} // namespace
+
+bool ImportSkinFolder(const std::wstring& discRoot, const std::wstring& skinDir,
+                      std::vector<std::wstring>* refusals)
 {
     // The disc is the user's: listed as it is, nothing on it tidied.
     k7700::DirEntries entries;
@@ -297,17 +520,62 @@ bool ImportSkinFolder(const std::wstring& discRoot, const std::wstring& skinDir)
     if (entries.empty())
         return false;
     k7700::sort_dir_entries(entries);
-    const std::wstring skin = k7700::join_path(discRoot, entries.front().cFileName);
-    k7700::FsError error;
-    const bool done = (k7700::delete_dir(&error, skinDir, nullptr) || !k7700::exists(skinDir)) &&
-                      k7700::create_dir(&error, skinDir) &&
-                      k7700::copy_dir(&error, skin, skinDir, false, nullptr);
-    if (!done) {
-        MainLog.LogFormat(-1, L"Skin import from %s failed: %hs %s (%u)", skin.c_str(),
-                          error.function.c_str(), error.paths.c_str(), error.error);
+    SkinImport job;
+    job.source = k7700::join_path(discRoot, entries.front().cFileName);
+    job.target = skinDir;
+    job.refusals = refusals;
+    // Nothing is written through a link in the skin folder's place.
+    if (k7700::is_link(skinDir) || (k7700::exists(skinDir) && !k7700::is_real_dir(skinDir))) {
+        MainLog.LogFormat(-1, L"Skin import from %s: %s is not a folder; nothing imported",
+                          job.source.c_str(), skinDir.c_str());
         return false;
     }
-    MainLog.LogFormat(-1, L"Skin imported from %s", skin.c_str());
+    if (!k7700::is_real_dir(skinDir) && k7700::create_dirs(skinDir) != k7700::kResultOk) {
+        job.Fail(L"create_dir", skinDir);
+        return false;
+    }
+    job.listed = read_skin_list(skinDir);
+    job.CopyFolder(std::wstring());
+    if (job.failed)
+        job.made.insert(job.listed.begin(), job.listed.end()); // the next import knows them still
+    // What the import before made and this skin does not hold any more goes,
+    // files first, then the folders left empty (the deepest first).
+    std::vector<std::wstring> gone;
+    for (const std::wstring& relative : job.listed) {
+        if (job.made.count(relative) == 0 && reachable_below(skinDir, relative))
+            gone.push_back(relative);
+    }
+    std::sort(gone.begin(), gone.end(), [](const std::wstring& a, const std::wstring& b) {
+        const bool folderA = a.back() == L'/';
+        const bool folderB = b.back() == L'/';
+        return folderA != folderB ? folderB : a.size() > b.size();
+    });
+    for (const std::wstring& relative : gone) {
+        const std::wstring path = k7700::join_path(skinDir, relative);
+        struct stat st {
+        };
+        if (!lstat_of(path, st))
+            continue;
+        if (relative.back() == L'/') {
+            if (S_ISDIR(st.st_mode) &&
+                ::rmdir(sys::native_path(path.substr(0, path.size() - 1)).c_str()) != 0)
+                job.made.insert(relative); // still holding a user's entry: stays listed
+        } else if (S_ISREG(st.st_mode) && !k7700::delete_file(nullptr, path)) {
+            job.made.insert(relative);
+        }
+    }
+    std::vector<std::wstring> own;
+    std::vector<std::wstring> foreign;
+    k7700::sort_own_entries(skinDir, SkinEntries(skinDir, job.made), own, foreign);
+    k7700::log_left_entries(foreign, L"skin import");
+    std::string list;
+    for (const std::wstring& relative : job.made)
+        list += sys::wide_to_utf8(relative) + "\n";
+    if (sys::replace_whole_file(k7700::join_path(skinDir, kSkinListName), list) != 0)
+        job.Fail(L"list", k7700::join_path(skinDir, kSkinListName));
+    if (job.failed)
+        return false;
+    MainLog.LogFormat(-1, L"Skin imported from %s", job.source.c_str());
     return true;
 }
 

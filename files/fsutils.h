@@ -46,12 +46,21 @@ std::wstring TmpName(const std::wstring& path);    // path + ".tmp"
 
 // Removes the sub-folders (first level only) whose files hold no bytes.
 void RemoveEmptySubdirectories(const std::wstring& directory);
-// Copies the content of the first folder (by name; not a link) whose name
-// begins with "SKIN" at the top of `discRoot` into `skinDir`, which is
-// deleted and made anew first; links in it are left out, and the folder
-// stays on the disc (it is the user's). False, with a log line, when a step
-// failed; false without one when there is no such folder.
-bool ImportSkinFolder(const std::wstring& discRoot, const std::wstring& skinDir);
+// Imports the first folder (by name; not a link) whose name begins with
+// "SKIN" at the top of `discRoot` into `skinDir`; the folder stays on the
+// disc (it is the user's). A picture is copied only where the copy in
+// `skinDir` is missing or differs from it in size or time; what the import
+// made before and the skin no longer holds goes. `skinDir` keeps its own
+// list of what the import made ("skin.imported"); everything else in it (a
+// user's file or folder, a link) stays and is named in the main log, and a
+// picture of the same name is not copied over it. A file above the limit of
+// whole reads, or one that is no file (a pipe, a device), is not imported:
+// its words ("<file> was not imported: <why>. It stays on KR7_DISC.") go to
+// the main log and to `refusals`. Links are left out. False, with a log
+// line, when a step failed or `skinDir` is a link; false without one when
+// there is no such folder.
+bool ImportSkinFolder(const std::wstring& discRoot, const std::wstring& skinDir,
+                      std::vector<std::wstring>* refusals = nullptr);
 // Deletes every sub-folder (not a link) that holds a sub-folder "tmp" and
 // otherwise only what a recording makes (an unfinished record), logging
 // each; a "tmp" entry of any other kind is left with a log line.

@@ -71,6 +71,7 @@
 #include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -448,6 +449,8 @@ BOOL CKR7Dlg::OnInitDialog()
     // The disc's settings files refused before the window was there.
     for (const std::wstring& refused : GlobalConfig().TakeRefusedImports())
         host_.msgOk(lang::Messages::Error(), refused.c_str());
+    for (const std::wstring& refused : std::exchange(skinRefusals_, {}))
+        host_.msgOk(lang::Messages::Error(), refused.c_str());
     bool calibration = false;
     if (host_.processDataVolume) {
         calibration = host_.processDataVolume();
@@ -534,7 +537,7 @@ BOOL CKR7Dlg::OnInitDialog()
 
 void CKR7Dlg::ImportSkin(const std::wstring& root)
 {
-    utils::ImportSkinFolder(root, k7700::join_path(k7700::app_paths().data_dir, L"Bmp"));
+    utils::ImportSkinFolder(root, k7700::join_path(k7700::app_paths().data_dir, L"Bmp"), &skinRefusals_);
 }
 
 CWnd* CKR7Dlg::ClockWindow() const

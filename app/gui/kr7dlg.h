@@ -201,6 +201,7 @@ class CKR7Dlg : public CWnd
     std::unique_ptr<UsbCommandPort> usbPort_; // the USB manager as the long-process dialog uses it
     std::unique_ptr<class ClockBar> clock_;
     sys::SystemPowerStatus lastPower_;
+    std::vector<std::wstring> skinRefusals_; // said in boxes once the window is there
     bool powerKnown_ = false;
     bool questionOpen_ = false;
     bool cleanedUp_ = false;

@@ -310,7 +310,8 @@ constexpr uint64_t kFat32FileLimit = 4000000000; // first file size refused for 
 
 using DirEntries = std::vector<sys::WIN32_FIND_DATAW>;
 
-// An empty file dir/name unless it exists; 0 or 26.
+// An empty file dir/name unless it exists; 0 or 26 (also for a link in its
+// place, which is never written through).
 int touch_file(const std::wstring& dir, const std::wstring& name);
 // dir becomes an existing, empty folder holding only the marker.
 int prepare_dir(const std::wstring& dir, FsError* err);

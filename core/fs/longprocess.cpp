@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "core/fs/ownentries.h"
+
 namespace k7700
 {
 
@@ -192,6 +194,51 @@ int CopierEx::Run()
     return kResultOk;
 }
 
+namespace
+{
+
+// A rule that never counts the unfinished-copy marker as its own, so that
+// clearing a target keeps the marker set before it.
+class ExceptMarker : public OwnEntries
+{
+  public:
+    explicit ExceptMarker(const OwnEntries& rule) : rule_(rule) {}
+    bool IsOwnFile(const std::wstring& folder, const std::wstring& name) const override
+    {
+        return name != kMarkerName && rule_.IsOwnFile(folder, name);
+    }
+    const OwnEntries* OwnFolder(const std::wstring& path, const std::wstring& name) const override
+    {
+        return rule_.OwnFolder(path, name);
+    }
+
+  private:
+    const OwnEntries& rule_;
+};
+
+// prepare_dir for a target that keeps what is not the program's: marked
+// unfinished first, then only the rule's own entries deleted.
+int prepare_own_dir(const std::wstring& dir, const OwnEntries& rule)
+{
+    if (!is_real_dir(dir))
+        return prepare_dir(dir, nullptr); // made anew, or a link refused
+    const int code = touch_file(dir, kMarkerName);
+    if (code != kResultOk)
+        return code;
+    std::vector<std::wstring> own;
+    std::vector<std::wstring> foreign;
+    sort_own_entries(dir, ExceptMarker(rule), own, foreign);
+    log_left_entries(foreign, L"copy target");
+    for (const std::wstring& path : own) {
+        const int deleted = delete_any(path, nullptr);
+        if (deleted != kResultOk)
+            return deleted;
+    }
+    return kResultOk;
+}
+
+} // namespace
+
 int CopierEx::CopyItem(const std::wstring& src, const std::wstring& dst)
 {
     struct Step {
@@ -205,7 +252,9 @@ int CopierEx::CopyItem(const std::wstring& src, const std::wstring& dst)
     };
     int code = kResultOk;
     if (is_dir(src)) {
-        if ((code = run({L"PrepDir", false}, prepare_dir(dst, nullptr))) != kResultOk)
+        const int prepared =
+            ownInTarget != nullptr ? prepare_own_dir(dst, *ownInTarget) : prepare_dir(dst, nullptr);
+        if ((code = run({L"PrepDir", false}, prepared)) != kResultOk)
             return code;
         code = run({L"CopyDirContent", true}, copy_dir_code(src, dst, listener_, &error_));
         if (code != kResultOk || Cancelled())

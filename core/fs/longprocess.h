@@ -89,6 +89,8 @@ class Copier : public LongProcess
 // Copies (source, target) pairs, with hooks before, between and after the
 // copies; a failing step leaves the result text with its label. A target
 // this copy created goes again when its copy fails or is cancelled.
+class OwnEntries;
+
 class CopierEx : public LongProcess
 {
   public:
@@ -104,6 +106,10 @@ class CopierEx : public LongProcess
 
     std::vector<Item> items;
     bool checkFat32 = false;
+    // When given, a target folder that exists already keeps what this rule
+    // does not recognise (named in the main log): only the program's own
+    // entries are deleted before the copy. Without it the target is emptied.
+    const OwnEntries* ownInTarget = nullptr;
 
   private:
     int CopyItem(const std::wstring& src, const std::wstring& dst);

@@ -90,6 +90,12 @@ bool utf16_less(const wchar_t* a, const wchar_t* b)
 int touch_file(const std::wstring& dir, const std::wstring& name)
 {
     const std::wstring path = join_path(dir, name);
+    // A link in the marker's place is not written through, even when it
+    // leads nowhere yet: that would make a file where it leads.
+    if (is_link(path)) {
+        sys::SetLastError(sys::ERROR_DIRECTORY);
+        return kResultOpenFailure;
+    }
     if (exists(path))
         return kResultOk;
     if (!step_allowed(FsStep::CreateFile, path))

@@ -333,6 +333,10 @@ class ProjectAnalyser : public Project
     int32_t ClearAllChecks();
     // Deletes every measured folder and resets every measurement.
     int32_t ClearMeasurements(bool dropPrevious, bool dropKept);
+    // Deletes the project's folders of measured data and its trend
+    // sub-projects with what the program wrote in them; a folder, file or
+    // link it never writes stays and is named in the main log. False at the
+    // first deletion that fails.
     static bool RemoveMeasuredFolders(const std::wstring& rootDir, const std::wstring& name);
     std::wstring GetClearLogPath() const;
 

@@ -9,7 +9,9 @@
 #include "platform/sys/codepage.h"
 
 #include "core/fs/filesystem.h"
+#include "core/fs/ownentries.h"
 #include "model/project/project.h"
+#include "model/project/projectentries.h"
 #include "model/project/projectnames.h"
 
 namespace k7700
@@ -218,16 +220,34 @@ int32_t ProjectAnalyser::ClearAllChecks()
 
 bool ProjectAnalyser::RemoveMeasuredFolders(const std::wstring& rootDir, const std::wstring& name)
 {
+    // The folders of measured data ("data", "images", "records") and the
+    // trend sub-projects go with what the program wrote in them; the kept
+    // folders, the project's files and whatever the program never writes (a
+    // user's folder or file inside those, a link) stay.
     const std::wstring folder = join_path(rootDir, name);
+    const OwnEntries& rule = project_entries();
     std::vector<std::wstring> doomed;
+    std::vector<std::wstring> foreign;
     DirIterator it(folder);
     while (it.Next()) {
         const std::wstring& entry = it.GetName();
-        if (it.IsDirectory() && entry != kRefFolder && entry != kBordersFolder && entry != kNoticesFolder)
+        if (it.IsLink()) {
+            foreign.push_back(it.GetPath());
+            continue;
+        }
+        if (!it.IsDirectory() || entry == kRefFolder || entry == kBordersFolder || entry == kNoticesFolder)
+            continue;
+        const OwnEntries* inside = rule.OwnFolder(it.GetPath(), entry);
+        if (inside == nullptr)
+            foreign.push_back(it.GetPath());
+        else if (holds_only_own(it.GetPath(), *inside))
             doomed.push_back(it.GetPath());
+        else
+            sort_own_entries(it.GetPath(), *inside, doomed, foreign);
     }
+    log_left_entries(foreign, L"Clear measurements");
     for (const std::wstring& path : doomed) {
-        if (delete_dir_code(path, nullptr) != 0)
+        if (delete_any(path, nullptr) != kResultOk)
             return false;
     }
     return true;

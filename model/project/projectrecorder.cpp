@@ -7,6 +7,7 @@
 
 #include "core/base/helpers.h"
 #include "core/fs/filesystem.h"
+#include "core/fs/ownentries.h"
 #include "core/fs/pathutils.h"
 #include "core/fs/stagedfile.h"
 #include "core/log/logger.h"
@@ -266,32 +267,16 @@ bool ProjectRecorder::IsHalfMade(const std::wstring& dir, const std::wstring& na
 
 bool ProjectRecorder::HoldsOnlyRecordFiles(const std::wstring& folder, const wchar_t* alsoAllowed)
 {
-    static constexpr const wchar_t* kRecordFiles[] = {kRecordHeaderName, kRecordDataName, kRecordPreviewName,
-                                                      kRecordTailName, kRecordNoticesName};
     // A record file's own name, or a name the save protocol gives it: its
     // previous version, a damaged copy set aside, an unfinished save.
-    const auto isRecordFile = [](const std::wstring& name) {
-        for (const wchar_t* base : kRecordFiles) {
-            const std::wstring plain(base);
-            if (name == plain)
-                return true;
-            const bool derived = name.compare(0, plain.size() + 1, plain + L".") == 0 ||
-                                 name.compare(0, plain.size() + 2, L"." + plain + L".") == 0;
-            if (derived && sys::is_save_protocol_name(name))
-                return true;
-        }
-        return false;
-    };
-    if (!is_real_dir(folder))
-        return false;
-    DirIterator it(folder);
-    while (it.Next()) {
-        if (alsoAllowed != nullptr && it.NameIs(alsoAllowed))
-            continue;
-        if (it.IsLink() || it.IsDirectory() || !isRecordFile(it.GetName()))
-            return false;
+    std::vector<std::wstring> files = {kRecordHeaderName, kRecordDataName, kRecordPreviewName,
+                                       kRecordTailName, kRecordNoticesName};
+    std::vector<NamedEntries::Folder> folders;
+    if (alsoAllowed != nullptr) {
+        files.emplace_back(alsoAllowed);
+        folders.push_back({alsoAllowed, &any_own_entries()});
     }
-    return !it.Failed();
+    return holds_only_own(folder, NamedEntries(std::move(files), std::move(folders)));
 }
 
 int ProjectRecorder::SettleRecordDirs(const std::wstring& dir)

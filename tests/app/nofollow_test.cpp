@@ -358,7 +358,11 @@ const std::vector<Row>& rows()
          [](const Place& at) {
              const auto skinBefore = fstest::tree_of(at.work / "SKIN1");
              EXPECT_TRUE(utils::ImportSkinFolder(W(at.work), W(at.top / "Bmp")));
-             EXPECT_EQ(names_in(at.top / "Bmp"), std::set<std::string>{"back.bmp"});
+             // The skin's picture and the import's list of what it made; the
+             // file it did not make stays.
+             EXPECT_EQ(names_in(at.top / "Bmp"),
+                       (std::set<std::string>{"back.bmp", "old.bmp", "skin.imported"}));
+             EXPECT_EQ(kr7test::read_bytes(at.top / "Bmp" / "old.bmp"), "the skin before");
              EXPECT_EQ(fstest::tree_of(at.work / "SKIN1"), skinBefore);
              EXPECT_TRUE(is_link(at.work / "SKIN0"));
              EXPECT_EQ(kr7test::read_bytes(at.work / "SKIN2" / "error.kr7"), "the user's");

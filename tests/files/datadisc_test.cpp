@@ -323,7 +323,7 @@ TEST_F(DataDisc, SurplusUpdateFilesAreClearedOldestNamesFirst)
 TEST_F(DataDisc, ObsoleteProjectsGoOnlyWhenSpaceIsShort)
 {
     Put("KR7analyser/old/script.kr7", 40);
-    Put("KR7analyser/old/data.bin", 40);
+    Put("KR7analyser/old/data/Data_00001.bin", 40);
     Put("KR7analyser/fresh/script.kr7", 0);
     Put("KR7analyser/fresh/error.kr7", 40);
     Put("KR7analyser/user/photo.jpg", 400); // no marker: the user's folder

@@ -7,11 +7,13 @@
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "files/fsutils.h"
 #include "files/utilserror.h"
+#include "platform/sys/codepage.h"
 #include "tests/files/utils_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
@@ -264,6 +266,72 @@ TEST_F(UtilsFiles, Housekeeping)
                   1)
             << kept;
     }
+}
+
+// The skin import copies a picture of the disc's skin folder only when the
+// instrument's copy differs from it, and refuses what no other import
+// would read: a file beyond the limit of whole reads, a pipe.
+TEST_F(UtilsFiles, SkinImportCopiesAPictureOnlyWhenItChanged)
+{
+    Put("disc/SKIN1/logo.bmp", "the logo");
+    Put("disc/SKIN1/keys/ok.bmp", "a key");
+    const fs::path skin = dir / "data" / "Bmp";
+    ASSERT_TRUE(ImportSkinFolder(P("disc"), skin.wstring()));
+    struct Stamp {
+        ino_t inode;
+        timespec written;
+    };
+    const auto stamp = [](const fs::path& path) {
+        struct stat st {
+        };
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return Stamp{st.st_ino, st.st_mtim};
+    };
+    const Stamp logo = stamp(skin / "logo.bmp");
+    const Stamp key = stamp(skin / "keys" / "ok.bmp");
+
+    // The next start: nothing changed, nothing copied.
+    ASSERT_TRUE(ImportSkinFolder(P("disc"), skin.wstring()));
+    for (const auto& [path, before] :
+         {std::pair{skin / "logo.bmp", logo}, std::pair{skin / "keys" / "ok.bmp", key}}) {
+        const Stamp now = stamp(path);
+        EXPECT_EQ(now.inode, before.inode) << path;
+        EXPECT_EQ(now.written.tv_sec, before.written.tv_sec) << path;
+        EXPECT_EQ(now.written.tv_nsec, before.written.tv_nsec) << path;
+    }
+
+    // A new picture of the skin is copied; the unchanged key stays as it was.
+    Put("disc/SKIN1/logo.bmp", "the new logo");
+    ASSERT_TRUE(ImportSkinFolder(P("disc"), skin.wstring()));
+    EXPECT_EQ(kr7test::read_bytes(skin / "logo.bmp"), "the new logo");
+    EXPECT_EQ(stamp(skin / "keys" / "ok.bmp").inode, key.inode);
+}
+
+TEST_F(UtilsFiles, SkinImportRefusesAFileBeyondTheLimitAndAPipe)
+{
+    Put("disc/SKIN1/logo.bmp", "the logo");
+    Put("disc/SKIN1/huge.bmp", "");
+    fs::resize_file(dir / "disc" / "SKIN1" / "huge.bmp", uint64_t{2} << 30); // sparse: no real disc
+    ASSERT_EQ(::mkfifo((dir / "disc" / "SKIN1" / "pipe.bmp").c_str(), 0600), 0);
+    const fs::path skin = dir / "data" / "Bmp";
+    std::vector<std::wstring> refusals;
+    EXPECT_TRUE(ImportSkinFolder(P("disc"), skin.wstring(), &refusals));
+    EXPECT_EQ(kr7test::read_bytes(skin / "logo.bmp"), "the logo");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(skin / "huge.bmp")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(skin / "pipe.bmp")));
+    const std::wstring huge = P("disc/SKIN1/huge.bmp");
+    EXPECT_EQ(refusals,
+              (std::vector<std::wstring>{
+                  huge + L" was not imported: larger than 67108864 bytes. It stays on KR7_DISC.",
+                  P("disc/SKIN1/pipe.bmp") + L" was not imported: not a file or a folder. It stays on "
+                                             L"KR7_DISC."}));
+    EXPECT_EQ(log.Count(sys::wide_to_utf8(refusals[0])), 1);
+    // The file on the disc stays as it was, still sparse.
+    struct stat st {
+    };
+    ASSERT_EQ(::stat((dir / "disc" / "SKIN1" / "huge.bmp").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size), uint64_t{2} << 30);
+    EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, uint64_t{1} << 20);
 }
 
 TEST_F(UtilsFiles, PeerAddress)

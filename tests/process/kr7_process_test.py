@@ -3465,5 +3465,88 @@ class Kr7NoFollow(unittest.TestCase):
                                    % os.path.join(records, record)), 1, log[-3000:])
 
 
+    def test_the_start_up_keeps_a_users_entries_in_obsolete_projects_and_the_skin_folder(self):
+        """A data disc under "obsolete project space" (90 %) free, holding in
+        "KR7analyser" an obsolete project with a user's file, sub-folder and
+        link out beside its old script, an obsolete project of nothing else,
+        and in "KR7route" one whose "script" is a link to an old file
+        outside; and a skin folder "SKIN1" with a picture and a sparse file
+        of 2 GB. The instrument's "data/Bmp" holds a user's file, sub-folder
+        and link out. After a start-up: the first project loses only its
+        script and data, the second goes whole, the third keeps its link and
+        the user's file; the picture is copied, the 2 GB file refused with
+        its words (a box, the main log); every entry of the user's and what
+        lies outside keep their hashes. A second start-up copies nothing
+        again: the picture's copy keeps its inode and time."""
+        disc = os.path.join(self.work, "disc")
+        data = os.path.join(self.work, "data")
+        os.makedirs(data)
+        with open(os.path.join(data, "KR7.cfg"), "w") as f:
+            f.write("[globals]\r\nobsolete project space=90\r\n")
+
+        def put(path, text, days=None):
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+            if days is not None:
+                age_path(path, days)
+
+        def users_entries(folder):
+            put(os.path.join(folder, "thesis.doc"), "chapter one")
+            put(os.path.join(folder, "mine", "notes.txt"), "the user's notes")
+            os.symlink(self.outside, os.path.join(folder, "away"))
+
+        put(os.path.join(self.outside, "kept.txt"), "outside")
+        pump = os.path.join(disc, "KR7analyser", "pump")
+        put(os.path.join(pump, "script"), "old script", 40)
+        put(os.path.join(pump, "data", "Data_00001.bin"), "old readings", 40)
+        users_entries(pump)
+        fan = os.path.join(disc, "KR7analyser", "fan")
+        put(os.path.join(fan, "script.kr7"), "", 40)
+        put(os.path.join(fan, "data", "Data_00001.bin"), "old readings", 40)
+        belt = os.path.join(disc, "KR7route", "belt")
+        put(os.path.join(self.outside, "old-script"), "a script kept elsewhere", 40)
+        os.makedirs(belt)
+        os.symlink(os.path.join(self.outside, "old-script"), os.path.join(belt, "script"))
+        put(os.path.join(belt, "thesis.doc"), "chapter two")
+        put(os.path.join(disc, "SKIN1", "note.bmp"), "a picture of the skin")
+        put(os.path.join(disc, "SKIN1", "huge.bmp"), "")
+        os.truncate(os.path.join(disc, "SKIN1", "huge.bmp"), 2 << 30)
+        bmp = os.path.join(data, "Bmp")
+        users_entries(bmp)
+
+        users = ("disc/KR7analyser/pump/thesis.doc", "disc/KR7analyser/pump/mine", "disc/KR7analyser/pump/away",
+                 "disc/KR7route/belt", "disc/SKIN1", "data/Bmp/thesis.doc", "data/Bmp/mine", "data/Bmp/away")
+        kept = {rel: digest for rel, digest in tree_hashes(self.work).items() if rel.startswith(users)}
+        outside_before = tree_hashes(self.outside)
+        refused = "%s was not imported: larger than 67108864 bytes. It stays on KR7_DISC." % os.path.join(
+            disc, "SKIN1", "huge.bmp")
+
+        stamps = []
+        for run in (1, 2):
+            with self.subTest(run=run):
+                program = Program(self.display, self.work, {"KR7_DATA_DISC": disc})
+                self.programs.append(program)
+                program.wait_window(lambda: refused in program.log()[program.log_mark:])
+                log = program.log()[program.log_mark:]
+                program.stop()
+                self.assertEqual(log.count(refused), 1, log[-3000:])
+                self.assertEqual(tree_hashes(self.outside), outside_before)
+                now = tree_hashes(self.work)
+                self.assertEqual({rel: digest for rel, digest in now.items() if rel.startswith(users)}, kept)
+                for gone in ("disc/KR7analyser/pump/script", "disc/KR7analyser/pump/data/",
+                             "disc/KR7analyser/fan/", "data/Bmp/huge.bmp"):
+                    self.assertNotIn(gone, now)
+                self.assertEqual(now["data/Bmp/note.bmp"], hashlib.sha256(b"a picture of the skin").hexdigest())
+                info = os.stat(os.path.join(bmp, "note.bmp"))
+                stamps.append((info.st_ino, info.st_mtime_ns))
+                if run == 1:
+                    for name in ("pump/thesis.doc", "pump/mine", "pump/away", "belt/script", "belt/thesis.doc",
+                                 "Bmp/thesis.doc", "Bmp/mine", "Bmp/away"):
+                        self.assertEqual(log.count(name + " is not the program's; left as it is"), 1,
+                                         name + "\n" + log[-3000:])
+        self.assertEqual(stamps[0], stamps[1])
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

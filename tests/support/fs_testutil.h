@@ -43,7 +43,7 @@ inline std::map<std::string, std::string> snapshot(const fs::path& root)
     if (!fs::exists(root))
         return files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(entry.path(), root).string();
+        const std::string rel = entry.path().lexically_relative(root).string(); // a link named, not resolved
         if (entry.is_directory())
             files[rel + "/"] = "";
         else
@@ -59,7 +59,7 @@ inline std::map<std::string, std::string> tree_of(const fs::path& root)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(entry.path(), root).string();
+        const std::string rel = entry.path().lexically_relative(root).string(); // a link named, not resolved
         if (entry.is_symlink())
             files[rel] = "-> " + fs::read_symlink(entry.path()).string();
         else if (entry.is_directory())

@@ -176,6 +176,14 @@ TEST(FsSafeFiles, FolderMarkers)
 
     EXPECT_EQ(touch_file(W(dir.path()), L"t"), kResultOk);
     EXPECT_EQ(touch_file(W(dir / "none"), L"t"), kResultOpenFailure);
+    // A link in the marker's place, leading nowhere yet: no file is made
+    // where it leads, and a folder holding one is not prepared.
+    fs::create_directories(dir / "linked");
+    fs::create_symlink(dir / "elsewhere" / "error.kr7", dir / "linked" / "error.kr7");
+    fs::create_directories(dir / "elsewhere");
+    EXPECT_EQ(touch_file(W(dir / "linked"), L"error.kr7"), kResultOpenFailure);
+    EXPECT_NE(prepare_dir(W(dir / "linked"), nullptr), kResultOk);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere" / "error.kr7"));
 
     put(dir / "tree" / "x" / "y", "1");
     EXPECT_EQ(delete_path(W(dir / "tree"), nullptr), kResultOk);

@@ -210,11 +210,17 @@ TEST_F(ProjectDelete, ClearMeasurementsKeepsTheProjectFiles)
     ASSERT_EQ(project_.ClearChecks(1, 2), 0);
     ASSERT_EQ(project_.SaveExtension(), 0);
     fs::create_directories(folder() / "borders");
-    fs::create_directories(folder() / "other");
+    // A trend sub-project of the continuous saving: the program's, it goes.
+    fs::create_directories(folder() / "2026_01_02_03" / "data");
+    kr7test::write_bytes(folder() / "2026_01_02_03" / "script", "trend");
+    kr7test::write_bytes(folder() / "2026_01_02_03" / "data" / "Data_00004.bin", "readings");
+    // A folder the program never writes stays with what it holds.
+    fs::create_directories(folder() / "mine");
+    kr7test::write_bytes(folder() / "mine" / "notes.txt", "the user's");
     EXPECT_EQ(project_.ClearMeasurements(true, true), 0);
-    for (const char* kept : {"script", "scriptex", "info", "ref", "borders", "notices"})
+    for (const char* kept : {"script", "scriptex", "info", "ref", "borders", "notices", "mine/notes.txt"})
         EXPECT_TRUE(fs::exists(folder() / kept)) << kept;
-    for (const char* gone : {"data", "records", "images", "other", "clearchecks"})
+    for (const char* gone : {"data", "records", "images", "2026_01_02_03", "clearchecks"})
         EXPECT_FALSE(fs::exists(folder() / gone)) << gone;
     EXPECT_EQ(project_.Count(), 7u);
     EXPECT_FALSE(project_.HasData(4, true));
