@@ -1395,6 +1395,39 @@ class Kr7Process(unittest.TestCase):
                     self.assertLess(seconds, 2.0 * TIME_FACTOR, figures[-1])
         print("\n".join(figures))
 
+    def test_an_import_replaces_a_link_in_the_work_folder_and_not_the_file_it_leads_to(self):
+        """The instrument's sensor library a link to a user's file outside
+        the work folder, and a whole library on the data disc: the start-up
+        imports it in place of the link (a file of the instrument's own, the
+        disc's bytes); the file outside keeps its hash and nothing is
+        written beside it."""
+        outside = os.path.join(self.work, "outside")
+        os.makedirs(outside)
+        theirs = os.path.join(outside, "sensors.json")
+        with open(theirs, "w") as f:
+            json.dump({"sensors": [{"name": "The user's own probe"}]}, f)
+        with open(theirs, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        library = os.path.join(self.work, "data", "Sensors", "sensors.json")
+        os.makedirs(os.path.dirname(library))
+        os.symlink(theirs, library)
+        disc = os.path.join(self.work, "disc")
+        os.makedirs(disc)
+        imported = json.dumps({"sensors": [{"name": "Accelerometer"}]}).encode()
+        with open(os.path.join(disc, "sensors.json"), "wb") as f:
+            f.write(imported)
+        program = Program(self.display, self.work, {"KR7_DATA_DISC": disc})
+        self.programs.append(program)
+        said = os.path.join(disc, "sensors.json") + " imported"
+        program.wait_window(lambda: said in program.log())
+        with open(theirs, "rb") as f:
+            self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest)
+        self.assertEqual(os.listdir(outside), ["sensors.json"])
+        self.assertFalse(os.path.islink(library))
+        with open(library, "rb") as f:
+            self.assertEqual(f.read(), imported)
+        self.assertFalse(os.path.lexists(os.path.join(disc, "sensors.json")))
+
     def test_a_damaged_script_beside_its_previous_version_is_measured_from_that_version(self):
         """The demo project's script cut short, overwritten inside or with
         its first word damaged, beside its whole previous version: the record
