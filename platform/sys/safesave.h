@@ -80,10 +80,10 @@ struct SaveOptions {
 
 // Replaces (or creates) `path` with `bytes` by the protocol above. A target
 // that is a symbolic link is replaced where the link leads (unless
-// `replaceLink` is set); the owner and
-// permissions of an existing target are kept. A target that is a device or
-// a pipe is written in place (a rename would put a file in its stead); a
-// folder is refused.
+// `replaceLink` is set); the owner and permissions of an existing target
+// are kept. A target that is a device or a pipe is written in place (a
+// rename would put a file in its stead), never waiting: a pipe without a
+// reader fails at once; a folder is refused.
 SaveResult safe_save(const std::wstring& path, const std::string& bytes, const SaveOptions& options = {});
 
 // Where a load found its content.

@@ -246,6 +246,10 @@ TEST(WholeFileTest, OnlyARegularFileIsOpened)
                 EXPECT_EQ(kind, c.kind);
             }
         }
+        // A save does not wait on a named pipe either: without a reader it
+        // fails at once.
+        if (c.kind == sys::FileKind::Pipe)
+            EXPECT_EQ(sys::replace_kept_file(at.wstring(), "OK new"), ENXIO);
         // Left where it is, its previous version untouched and not put in
         // its place.
         EXPECT_EQ(sys::file_kind(at.wstring()), c.kind);
