@@ -90,6 +90,8 @@ std::wstring not_copied_text(const std::wstring& source, const std::wstring& des
 int put_import(const std::wstring& destination, const std::string& bytes)
 {
     sys::SaveOptions options;
+    // The instrument's file is replaced, never one a link leads to.
+    options.replaceLink = true;
     options.verify = [&bytes](const std::wstring& fresh) {
         std::string back;
         return sys::read_whole_file(fresh, back) == 0 && back == bytes;
@@ -99,8 +101,13 @@ int put_import(const std::wstring& destination, const std::string& bytes)
 
 } // namespace
 
-std::wstring ImportReadCause(int err)
+std::wstring ImportReadCause(int err, const std::wstring& source)
 {
+    if (err != 0 && !source.empty()) {
+        const sys::FileKind kind = sys::file_kind(source);
+        if (kind != sys::FileKind::Missing && kind != sys::FileKind::Regular)
+            return sys::wformat(L"it is %s, not a file", sys::file_kind_words(kind).c_str());
+    }
     if (err == EFBIG)
         return sys::wformat(L"larger than %llu bytes", static_cast<unsigned long long>(sys::kWholeFileLimit));
     if (err != 0)
@@ -119,7 +126,7 @@ std::wstring CheckImport(const std::wstring& source, const ImportCheck& check, s
                          bool onDisc)
 {
     std::string bytes;
-    std::wstring cause = ImportReadCause(sys::read_whole_file(source, bytes));
+    std::wstring cause = ImportReadCause(sys::read_whole_file(source, bytes), source);
     if (cause.empty() && bytes.empty())
         cause = kEmptyImport;
     if (cause.empty())
@@ -220,7 +227,7 @@ void DataVolumeStartup::RunStartupScripts(const std::wstring& root)
 void DataVolumeStartup::ImportBackground(const std::wstring& root)
 {
     const std::wstring source = k7700::join_path(root, L"bg.jpg");
-    if (!k7700::is_file(source))
+    if (sys::file_kind(source) == sys::FileKind::Missing)
         return;
     MainLog.Log(-1, L"Importing bg");
     // The system's own logon picture has no counterpart on this system:
@@ -241,7 +248,9 @@ void DataVolumeStartup::ImportFile(const std::wstring& sourceDir, const std::wst
     if (sourceDir.empty() || name.empty() || destinationDir.empty())
         return;
     const std::wstring source = k7700::join_path(sourceDir, name);
-    if (!k7700::is_file(source))
+    // Whatever stands under the name is taken up: what is no file (a
+    // folder, a named pipe, a link that leads nowhere) is refused in words.
+    if (sys::file_kind(source) == sys::FileKind::Missing)
         return;
     try {
         utils::CreateDirectory(destinationDir);
@@ -265,11 +274,11 @@ void DataVolumeStartup::ImportFiles(const std::wstring& sourceDir, const std::ws
         return;
     k7700::DirEntries entries;
     k7700::list_dir(entries, sourceDir, L"*" + pattern);
+    // Every entry of the name, as for a single name: what is no file is
+    // refused in words, not passed over.
     std::vector<std::wstring> files;
-    for (const auto& entry : entries) {
-        if (!k7700::is_dir_entry(entry) && !k7700::is_link_entry(entry))
-            files.emplace_back(entry.cFileName);
-    }
+    for (const auto& entry : entries)
+        files.emplace_back(entry.cFileName);
     if (files.empty())
         return;
     try {

@@ -25,8 +25,9 @@
 #include <vector>
 
 // Why an import refuses a file whose whole read failed with `err` (beyond
-// the size limit, unreadable); empty for 0.
-std::wstring ImportReadCause(int err);
+// the size limit, unreadable; with `source`, one that is no file: "it is a
+// named pipe (FIFO), not a file"); empty for 0.
+std::wstring ImportReadCause(int err, const std::wstring& source = {});
 // Why an import refuses a file that is damaged or not what its name says.
 inline constexpr const wchar_t* kNotOfItsKind = L"damaged or not of its kind";
 // Why an import refuses a file of no bytes (a copy cut short leaves one).

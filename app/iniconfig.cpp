@@ -525,6 +525,12 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
         std::error_code ec;
         return !p.empty() && std::filesystem::is_regular_file(sys::wide_to_utf8(p), ec);
     };
+    // Whatever stands under the name: what is no file (a folder, a named
+    // pipe, a device, a link that leads nowhere) is refused in words by the
+    // import's check, not passed over.
+    const auto present = [](const std::wstring& p) {
+        return !p.empty() && sys::file_kind(p) != sys::FileKind::Missing;
+    };
     const auto remove = [](const std::wstring& p) {
         std::error_code ec;
         if (!std::filesystem::remove(sys::wide_to_utf8(p), ec))
@@ -542,7 +548,7 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
     if (itself)
         MainLog.LogFormat(-1, L"IniConfig: %s is the settings file itself, not imported",
                           replacement.c_str());
-    if (!itself && is_file(replacement) && !settingsPath_.empty() &&
+    if (!itself && present(replacement) && !settingsPath_.empty() &&
         importable_settings(replacement, refusedImports_)) {
         MainLog.Log(-1, L"importing config");
         // The disc's file is taken as settings text only: its sections and
@@ -569,7 +575,7 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
         std::error_code ec;
         const bool emptyHere = &path == &merged[1] && is_file(path) &&
                                std::filesystem::file_size(sys::wide_to_utf8(path), ec) == 0 && !ec;
-        if (!is_file(path) || emptyHere || !importable_settings(path, refusedImports_, &path == &merged[0]))
+        if (!present(path) || emptyHere || !importable_settings(path, refusedImports_, &path == &merged[0]))
             continue;
         MainLog.LogFormat(-1, L"Loading %s", path.c_str());
         Import(path);

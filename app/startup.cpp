@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "platform/sys/safesave.h"
 #include "platform/sys/systemrunner.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/wholefile.h"
 #include "text/langstore.h"
 
 namespace
@@ -109,6 +111,17 @@ class FallbackRecord
         NoteLine(sys::wformat(L"%s is larger than %llu bytes and was not read; it is kept as %s",
                               path.c_str(), static_cast<unsigned long long>(limit), keptAs.c_str()));
     }
+    // Once a path: a reader and its fall-back may each meet the same name.
+    void NoteNotRegular(const std::wstring& path, sys::FileKind kind)
+    {
+        {
+            std::lock_guard lock(lock_);
+            if (!notRegular_.insert(path).second)
+                return;
+        }
+        NoteLine(sys::wformat(L"%s is %s, not a file; it was not read and is left as it is", path.c_str(),
+                              sys::file_kind_words(kind).c_str()));
+    }
     void AwaitLog()
     {
         std::lock_guard lock(lock_);
@@ -132,9 +145,10 @@ class FallbackRecord
         else
             waiting_.push_back(std::move(line));
     }
-    std::mutex lock_; // logOpen_, waiting_
+    std::mutex lock_; // logOpen_, waiting_, notRegular_
     bool logOpen_ = false;
     std::vector<std::wstring> waiting_;
+    std::set<std::wstring> notRegular_; // the paths refused as no file, named once
 };
 
 } // namespace
@@ -201,6 +215,13 @@ bool KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
         fallbacks.NoteOversized(path, keptAs, limit);
     };
     sys::set_oversize_notice(&oversize);
+    // Whatever stands where a file is read and is none (a named pipe, a
+    // device, a folder) is refused by the file layer; the refusal is
+    // recorded with the name.
+    static const sys::NotRegularNotice notRegular = [](const std::wstring& path, sys::FileKind kind) {
+        fallbacks.NoteNotRegular(path, kind);
+    };
+    sys::set_not_regular_notice(&notRegular);
 
     IniConfig& config = GlobalConfig();
     config.SetPaths(paths.settings_file, paths.profiles_dir);

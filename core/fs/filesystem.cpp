@@ -13,6 +13,7 @@
 #include "core/fs/fsinternal.h"
 #include "platform/sys/cstring.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/wholefile.h"
 #include "platform/sys/winerror.h"
 
 namespace k7700
@@ -237,19 +238,18 @@ bool write_all(int fd, const char* data, size_t count)
 bool copy_one(const std::wstring& src, const std::wstring& dst, bool failIfExists,
               ILongProcessListener* listener)
 {
-    Fd in(::open(native_path(src).c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
-        sys::set_last_error_for_path(errno, src);
+    // Only a regular file is copied: a named pipe would wait for a writer,
+    // a device give bytes without end. A folder is refused as access denied.
+    const int opened = sys::open_regular_file(src);
+    if (opened < 0) {
+        sys::set_last_error_for_path(-opened, src);
         return false;
     }
+    Fd in(opened);
     struct stat st {
     };
     if (::fstat(in.get(), &st) != 0) {
         sys::set_last_error_from_errno();
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        sys::SetLastError(sys::ERROR_ACCESS_DENIED);
         return false;
     }
     if (failIfExists && exists(dst)) {
@@ -923,7 +923,14 @@ int create_file_new(const std::wstring& path)
 
 std::FILE* open_read(const std::wstring& path)
 {
-    return std::fopen(native_path(path).c_str(), "r");
+    // A regular file alone: a named pipe or a device is not waited on.
+    const int fd = sys::open_regular_file(path);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "r");
+    if (file == nullptr)
+        ::close(fd);
+    return file;
 }
 
 std::FILE* open_write(const std::wstring& path)

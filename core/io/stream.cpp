@@ -1,6 +1,7 @@
 #include "core/io/stream.h"
 
 #include "platform/sys/codepage.h"
+#include "platform/sys/wholefile.h"
 #include "platform/sys/winerror.h"
 
 #include <algorithm>
@@ -55,9 +56,13 @@ StreamFile::~StreamFile()
 bool StreamFile::Open(const std::wstring& path, int flags)
 {
     Close();
-    fd_ = ::open(native_path(path).c_str(), flags | O_CLOEXEC, 0666);
+    // A file opened only to be read must be a regular one (never waiting on
+    // a named pipe or a device); the others are made or written here.
+    fd_ = flags == O_RDONLY ? sys::open_regular_file(path)
+                            : ::open(native_path(path).c_str(), flags | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        note_failure(errno);
+        note_failure(flags == O_RDONLY ? -fd_ : errno);
+        fd_ = -1;
         error = STREAM_OPEN_FAILURE;
         return false;
     }
@@ -212,7 +217,16 @@ StreamFileBuffered::~StreamFileBuffered()
 bool StreamFileBuffered::Open(const std::wstring& path, const char* mode, bool append)
 {
     Close();
-    file_ = std::fopen(native_path(path).c_str(), mode);
+    if (std::strcmp(mode, "rbe") == 0) {
+        // Read only: a regular file alone, as StreamFile opens it.
+        const int fd = sys::open_regular_file(path);
+        file_ = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+        if (fd < 0)
+            errno = -fd;
+        else if (file_ == nullptr)
+            ::close(fd);
+    } else
+        file_ = std::fopen(native_path(path).c_str(), mode);
     if (file_ == nullptr) {
         note_failure(errno);
         error = STREAM_OPEN_FAILURE;

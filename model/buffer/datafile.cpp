@@ -19,6 +19,7 @@
 #include "model/buffer/databuffer_typeinfo.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/wholefile.h"
 #include "platform/sys/winerror.h"
 
 namespace k7700
@@ -361,9 +362,13 @@ DataFileStream::~DataFileStream()
 bool DataFileStream::Open(const std::wstring& path, int flags)
 {
     Close();
-    const int fd = ::open(sys::wide_to_utf8(path).c_str(), flags | O_CLOEXEC, 0666);
+    // Read only: a regular file alone, never waiting on a named pipe.
+    const int fd = flags == O_RDONLY ? sys::open_regular_file(path)
+                                     : ::open(sys::wide_to_utf8(path).c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
         // The cause stays as the thread's last error for the caller's report.
+        if (flags == O_RDONLY)
+            errno = -fd;
         sys::set_last_error_from_errno();
         error = STREAM_OPEN_FAILURE;
         return false;

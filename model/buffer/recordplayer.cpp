@@ -14,6 +14,7 @@
 #include "model/buffer/rawchannelblock.h"
 #include "model/buffer/recordpreview.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/wholefile.h"
 
 namespace k7700
 {
@@ -120,9 +121,12 @@ bool RecordPlayer::StartReading(uint32_t back)
     StopReading();
     if (dataPath_.empty())
         return false;
-    data_ = ::open(to_path(dataPath_).c_str(), O_RDONLY | O_CLOEXEC);
-    if (data_ < 0)
+    // A data file that is no file (a named pipe) is refused, never waited on.
+    data_ = sys::open_regular_file(dataPath_);
+    if (data_ < 0) {
+        data_ = -1;
         return false;
+    }
     idle_ = false;
     std::lock_guard lock(positionLock_);
     if (!positionSet_) {

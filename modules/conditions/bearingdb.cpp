@@ -399,8 +399,10 @@ void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& da
     create_dirs(databaseDir);
     const std::wstring target = join_path(databaseDir, L"bdx01.kr7");
 
+    // Whatever stands under a name is taken up: what is no file (a folder,
+    // a named pipe, a link that leads nowhere) is refused in words.
     const std::wstring table = join_path(importDir, L"BearTable.csv");
-    if (is_file(table)) {
+    if (sys::file_kind(table) != sys::FileKind::Missing) {
         ui.ShowBusy(lang::BearingSettingsDlg::Import());
         const ImportOutcome outcome = ImportChecked(table, target, table_check);
         ui.CloseBusy();
@@ -409,7 +411,7 @@ void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& da
     }
 
     const std::wstring ready = join_path(importDir, L"bdx01.kr7");
-    if (is_file(ready)) {
+    if (sys::file_kind(ready) != sys::FileKind::Missing) {
         ui.ShowBusy(lang::BearingSettingsDlg::Import());
         int32_t error = BEARDB_OK;
         const ImportOutcome outcome =

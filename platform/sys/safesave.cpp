@@ -203,7 +203,7 @@ bool holds_bytes(const std::filesystem::path& path, const std::string& bytes)
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<unsigned long long>(st.st_size) != bytes.size())
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular_file(utf8_to_wide(path.string()));
     if (fd < 0)
         return false;
     char chunk[16384];
@@ -304,17 +304,21 @@ int link_aside_damaged(const std::wstring& path, std::wstring* keptAs)
 
 SaveResult save_protocol(const std::wstring& path, const std::string& bytes, const SaveOptions& options)
 {
-    const std::filesystem::path target = resolve_link(to_path(path));
-    const std::filesystem::path dir = folder_of(target);
-
     struct stat old {
     };
-    const bool existed = ::stat(target.c_str(), &old) == 0;
+    // A link replaced itself: nothing of where it leads is looked at.
+    const bool linkReplaced =
+        options.replaceLink && ::lstat(to_path(path).c_str(), &old) == 0 && S_ISLNK(old.st_mode);
+    const std::filesystem::path target = linkReplaced ? to_path(path) : resolve_link(to_path(path));
+    const std::filesystem::path dir = folder_of(target);
+
+    const bool existed = !linkReplaced && ::stat(target.c_str(), &old) == 0;
 
     if (existed && S_ISDIR(old.st_mode))
         return {SaveStep::Create, EISDIR};
     if (existed && !S_ISREG(old.st_mode)) {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // Never waiting: a named pipe without a reader refuses at once.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             return {SaveStep::Create, errno};
         int err = write_all(fd, bytes);
@@ -458,6 +462,14 @@ LoadResult safe_load_path(const std::wstring& path,
     };
     if (::stat(target.c_str(), &st) != 0)
         return {LoadSource::None, errno};
+    // Anything but a regular file (a named pipe, a device, a folder) is
+    // neither read nor set aside: it is refused where it stands.
+    if (!S_ISREG(st.st_mode)) {
+        const int fd = open_regular_file(path);
+        if (fd < 0)
+            return {LoadSource::None, -fd};
+        ::close(fd); // a regular file by now: read below
+    }
     // A file beyond the limit is not read: it goes aside at once.
     const bool oversized = S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit;
     std::wstring keptAs;
@@ -500,9 +512,9 @@ LoadResult safe_load(const std::wstring& path, std::string& bytes,
         path,
         [&](const std::wstring& file) {
             std::string read;
-            const int fd = ::open(to_path(file).c_str(), O_RDONLY | O_CLOEXEC);
+            const int fd = open_regular_file(file);
             if (fd < 0) {
-                readError = errno;
+                readError = -fd;
                 return false;
             }
             char chunk[16384];

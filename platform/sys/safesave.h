@@ -71,13 +71,19 @@ struct SaveOptions {
     // several files into one folder in a row may leave it to the last of
     // them: one folder flush makes every rename before it durable.
     bool flushFolder = true;
+    // Replace a target that is a symbolic link itself, by a regular file of
+    // its own, instead of the file the link leads to (an import replaces
+    // the instrument's file, never one outside its folder); what the link
+    // leads to stays as it is, and no previous version is kept of it.
+    bool replaceLink = false;
 };
 
 // Replaces (or creates) `path` with `bytes` by the protocol above. A target
-// that is a symbolic link is replaced where the link leads; the owner and
-// permissions of an existing target are kept. A target that is a device or
-// a pipe is written in place (a rename would put a file in its stead); a
-// folder is refused.
+// that is a symbolic link is replaced where the link leads (unless
+// `replaceLink` is set); the owner and permissions of an existing target
+// are kept. A target that is a device or a pipe is written in place (a
+// rename would put a file in its stead), never waiting: a pipe without a
+// reader fails at once; a folder is refused.
 SaveResult safe_save(const std::wstring& path, const std::string& bytes, const SaveOptions& options = {});
 
 // Where a load found its content.

@@ -63,17 +63,120 @@ void sync_dir(const std::filesystem::path& dir)
     }
 }
 
+std::atomic<const NotRegularNotice*> g_notRegularNotice{nullptr};
+
+FileKind kind_of_mode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileKind::Regular;
+    if (S_ISDIR(mode))
+        return FileKind::Folder;
+    if (S_ISFIFO(mode))
+        return FileKind::Pipe;
+    if (S_ISSOCK(mode))
+        return FileKind::Socket;
+    return FileKind::Device;
+}
+
+// The refusal of `path`, found to be of `kind` (no regular file): told to
+// the notice, and the errno returned.
+int refuse(const std::wstring& path, FileKind kind)
+{
+    if (const NotRegularNotice* notice = g_notRegularNotice.load())
+        (*notice)(path, kind);
+    switch (kind) {
+    case FileKind::Folder:
+        return EISDIR;
+    case FileKind::DanglingLink:
+        return ENOENT;
+    default:
+        return kNotRegularFile;
+    }
+}
+
 } // namespace
+
+FileKind file_kind(const std::wstring& path)
+{
+    const std::filesystem::path native = to_path(path);
+    struct stat st {
+    };
+    if (::stat(native.c_str(), &st) == 0)
+        return kind_of_mode(st.st_mode);
+    const int err = errno;
+    if (err == ELOOP || (err == ENOENT && ::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)))
+        return FileKind::DanglingLink;
+    return FileKind::Missing;
+}
+
+std::wstring file_kind_words(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Folder:
+        return L"a folder";
+    case FileKind::Pipe:
+        return L"a named pipe (FIFO)";
+    case FileKind::Device:
+        return L"a device";
+    case FileKind::Socket:
+        return L"a socket";
+    case FileKind::DanglingLink:
+        return L"a link that leads nowhere";
+    case FileKind::Missing:
+    case FileKind::Regular:
+        break;
+    }
+    return {};
+}
+
+int open_regular_file(const std::wstring& path)
+{
+    const std::filesystem::path native = to_path(path);
+    // What is no regular file is not even opened: opening a device can
+    // act on it (a tape rewinds), a named pipe waits for its writer.
+    struct stat st {
+    };
+    if (::stat(native.c_str(), &st) != 0) {
+        const int err = errno;
+        const FileKind kind = err == ENOENT || err == ELOOP ? file_kind(path) : FileKind::Missing;
+        return -(kind == FileKind::DanglingLink ? refuse(path, kind) : err);
+    }
+    if (!S_ISREG(st.st_mode))
+        return -refuse(path, kind_of_mode(st.st_mode));
+    // Without waiting, should the name have been given to a pipe or a
+    // device since: what was opened is looked at again before a read.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -errno;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return -err;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -refuse(path, kind_of_mode(st.st_mode));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+void set_not_regular_notice(const NotRegularNotice* notice)
+{
+    g_notRegularNotice.store(notice);
+}
 
 int read_whole_file(const std::wstring& path, std::string& bytes, uint64_t limit)
 {
     bytes.clear();
-    const int fd = ::open(to_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular_file(path);
     if (fd < 0)
-        return errno;
+        return -fd;
     struct stat st {
     };
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) == 0) {
         if (static_cast<uint64_t>(st.st_size) > limit) {
             ::close(fd);
             return EFBIG;

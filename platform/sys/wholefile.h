@@ -10,6 +10,7 @@
 
 #include "platform/sys/safesave.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,8 +18,46 @@
 namespace sys
 {
 
+// What stands under a name where the program expects a file.
+enum class FileKind {
+    Missing,      // nothing: no entry of that name
+    Regular,      // a regular file, or a link to one
+    Folder,       // a folder, or a link to one
+    Pipe,         // a named pipe (FIFO): a read would wait for a writer
+    Device,       // a character or block device: reads may never end
+    Socket,       // a local socket: it cannot be opened
+    DanglingLink, // a symbolic link that leads nowhere (or round in a loop)
+};
+
+// The kind of `path`, following links.
+FileKind file_kind(const std::wstring& path);
+// The words for a kind that is not a regular file: "a named pipe (FIFO)",
+// "a folder", "a device", "a socket", "a link that leads nowhere"; empty
+// for Missing and Regular.
+std::wstring file_kind_words(FileKind kind);
+
+// The errno for a name that holds something other than a regular file or
+// a folder (a named pipe, a device, a socket): one that no open or read of
+// a regular file gives (Win32: ERROR_BAD_FILE_TYPE).
+inline constexpr int kNotRegularFile = EMEDIUMTYPE;
+
+// The one way the program opens a file to read it: only a regular file (or
+// a link to one) is opened, and never in a way that waits. Anything else is
+// refused before a byte is read and left as it is: a folder with EISDIR, a
+// named pipe, a device or a socket with kNotRegularFile, a link that leads
+// nowhere with ENOENT; such a refusal (not a plain missing file) is told to
+// the installed notice. The descriptor returned (close-on-exec, blocking
+// again) or -errno.
+int open_regular_file(const std::wstring& path);
+
+// Called when open_regular_file refused `path` for what it is; the
+// application installs one that records it. Not owned; null removes it.
+using NotRegularNotice = std::function<void(const std::wstring& path, FileKind kind)>;
+void set_not_regular_notice(const NotRegularNotice* notice);
+
 // Reads the whole file into `bytes`; 0 or the errno of the failure. A file
-// of more than `limit` bytes is not read: EFBIG, `bytes` empty.
+// of more than `limit` bytes is not read: EFBIG, `bytes` empty. Anything but
+// a regular file is refused as open_regular_file does.
 int read_whole_file(const std::wstring& path, std::string& bytes, uint64_t limit = kWholeFileLimit);
 
 // As read_whole_file, for a file the program keeps for the user: one of

@@ -37,6 +37,9 @@ constexpr ErrnoMapping kErrnoMappings[] = {
     {EIO, ERROR_IO_DEVICE},
     // Too many levels of symbolic links (a link loop).
     {ELOOP, ERROR_CANT_RESOLVE_FILENAME},
+    // A name that holds no regular file where one is read (a named pipe, a
+    // device): the file layer's refusal (wholefile.h kNotRegularFile).
+    {EMEDIUMTYPE, ERROR_BAD_FILE_TYPE},
 };
 
 // The system's English messages of the codes the program meets.
@@ -65,6 +68,7 @@ constexpr ErrorText kErrorTexts[] = {
     {170, L"The requested resource is in use."},
     {183, L"Cannot create a file when that file already exists."},
     {206, L"The filename or extension is too long."},
+    {222, L"The file type being saved or retrieved has been blocked."},
     {223, L"The file size exceeds the limit allowed and cannot be saved."},
     {258, L"The wait operation timed out."},
     {288, L"Attempt to release mutex not owned by caller."},

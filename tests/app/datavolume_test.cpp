@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/fs/filesystem.h"
@@ -248,6 +249,91 @@ TEST_F(DataVolume, ARefusedImportReplacesNothingAndStaysOnTheVolume)
         EXPECT_EQ(host_.calls, std::vector<std::wstring>{box});
         EXPECT_EQ(log.Count(sys::wide_to_utf8(why)), 1);
     }
+}
+
+// What stands under an import name and is no file (a named pipe, a folder,
+// a link to a device, a link that leads nowhere) is refused at once, in the
+// words of every refused import, in the log and in a box, and is left on
+// the volume as it was; the instrument's file stays.
+TEST_F(DataVolume, WhatIsNoFileUnderAnImportNameIsRefusedInWords)
+{
+    struct Kind {
+        const char* name;
+        void (*make)(const fs::path& at, const fs::path& volume);
+        const wchar_t* cause;
+    };
+    const std::vector<Kind> kinds{
+        {"named_pipe", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); },
+         L"it is a named pipe (FIFO), not a file"},
+        {"folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); },
+         L"it is a folder, not a file"},
+        {"link_to_a_device", [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/zero", at); },
+         L"it is a device, not a file"},
+        {"dangling_link", [](const fs::path& at, const fs::path& v) { fs::create_symlink(v / "gone", at); },
+         L"it is a link that leads nowhere, not a file"},
+    };
+    for (const Kind& kind : kinds) {
+        for (const char* file : {"sensors.json", "bg.jpg", "a.col", "plate.model", "probe.lin"}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + file);
+            fs::remove_all(dir_.path());
+            host_.calls.clear();
+            const std::string extension = fs::path(file).extension().string();
+            const bool many = extension == ".col" || extension == ".model" || extension == ".lin";
+            const bool background = std::string(file) == "bg.jpg";
+            const fs::path folder = data() / "target";
+            const fs::path own = background ? data() / "KR7-desktop.jpg" : folder / file;
+            put(own, "the instrument's own");
+            const fs::path source = volume() / file;
+            fs::create_directories(volume());
+            kind.make(source, volume());
+            const fs::file_type type = fs::symlink_status(source).type();
+            MainLogCapture log;
+            if (background)
+                startup_.ImportBackground(volume().wstring());
+            else if (many)
+                startup_.ImportFiles(volume().wstring(), sys::utf8_to_wide(extension), folder.wstring());
+            else
+                startup_.ImportFile(volume().wstring(), sys::utf8_to_wide(file), folder.wstring());
+
+            EXPECT_EQ(kr7test::read_bytes(own), "the instrument's own");
+            EXPECT_FALSE(fs::exists(own.string() + ".backup"));
+            EXPECT_EQ(fs::symlink_status(source).type(), type);
+            const std::wstring why =
+                source.wstring() + L" was not imported: " + kind.cause + L". It stays on KR7_DISC.";
+            const std::wstring box =
+                many         ? L"ok Error while importing file " + sys::utf8_to_wide(file) + L" / " + why
+                : background ? L"ok Copy bg1 error / " + why
+                             : L"ok Error / " + why;
+            EXPECT_EQ(host_.calls, std::vector<std::wstring>{box});
+            EXPECT_EQ(log.Count(sys::wide_to_utf8(why)), 1);
+        }
+    }
+}
+
+// An import replaces the instrument's file, never one a link leads to: the
+// link in the instrument's folder gives way to a file of its own, and the
+// file it led to (outside the work folder) stays as it was, with nothing
+// written beside it.
+TEST_F(DataVolume, AnImportReplacesALinkNotTheFileItLeadsTo)
+{
+    kr7test::TempDir outside;
+    kr7test::write_bytes(outside / "sensors.json", kLibraryOfOne);
+    const fs::path own = data() / "sensors" / "sensors.json";
+    fs::create_directories(own.parent_path());
+    fs::create_symlink(outside / "sensors.json", own);
+    put(volume() / "sensors.json", kLibraryOfTwo);
+    startup_.ImportFile(volume().wstring(), L"sensors.json", own.parent_path().wstring());
+
+    EXPECT_EQ(kr7test::read_bytes(outside / "sensors.json"), kLibraryOfOne);
+    std::vector<fs::path> beside;
+    for (const auto& entry : fs::directory_iterator(outside.path()))
+        beside.push_back(entry.path().filename());
+    EXPECT_EQ(beside, std::vector<fs::path>{"sensors.json"});
+    EXPECT_FALSE(fs::is_symlink(own));
+    EXPECT_EQ(kr7test::read_bytes(own), kLibraryOfTwo);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(own.string() + ".backup")));
+    EXPECT_FALSE(fs::exists(volume() / "sensors.json"));
+    EXPECT_EQ(host_.calls, std::vector<std::wstring>{L"ok Import OK / sensors.json"});
 }
 
 // What the program writes, it imports: a library saved empty ("sensors" is

@@ -29,6 +29,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -465,14 +466,36 @@ TEST_F(IniConfigTest, StartUpRefusesADamagedOrOversizedSettingsFileOfTheDisc)
          L"damaged or not of its kind"},
         {"merge_beyond_the_size_limit", "kr7ex.cfg", kSparse, L"larger than 67108864 bytes"},
         {"merge_of_no_bytes", "kr7ex.cfg", "", L"empty"},
+        // What is no file under the name: refused in words, not passed over.
+        {"replacement_that_is_a_named_pipe", "KR7.cfg", "<fifo>", L"it is a named pipe (FIFO), not a file"},
+        {"replacement_that_is_a_folder", "KR7.cfg", "<folder>", L"it is a folder, not a file"},
+        {"replacement_that_is_a_link_to_a_device", "KR7.cfg", "<device>", L"it is a device, not a file"},
+        {"replacement_that_is_a_dangling_link", "KR7.cfg", "<dangling>",
+         L"it is a link that leads nowhere, not a file"},
+        {"merge_that_is_a_named_pipe", "kr7ex.cfg", "<fifo>", L"it is a named pipe (FIFO), not a file"},
+        {"merge_that_is_a_folder", "kr7ex.cfg", "<folder>", L"it is a folder, not a file"},
+        {"merge_that_is_a_link_to_a_device", "kr7ex.cfg", "<device>", L"it is a device, not a file"},
+        {"merge_that_is_a_dangling_link", "kr7ex.cfg", "<dangling>",
+         L"it is a link that leads nowhere, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kr7test::TempDir disc;
         const fs::path file = disc / c.file;
-        kr7test::write_bytes(file, c.content == kSparse ? std::string() : c.content);
+        const bool noFile = c.content.starts_with("<");
+        if (c.content == "<fifo>")
+            ASSERT_EQ(::mkfifo(file.c_str(), 0666), 0);
+        else if (c.content == "<folder>")
+            fs::create_directory(file);
+        else if (c.content == "<device>")
+            fs::create_symlink("/dev/null", file);
+        else if (c.content == "<dangling>")
+            fs::create_symlink(disc / "gone", file);
+        else
+            kr7test::write_bytes(file, c.content == kSparse ? std::string() : c.content);
         if (c.content == kSparse)
             fs::resize_file(file, uint64_t{2} << 30);
+        const fs::file_type type = fs::symlink_status(file).type();
         WriteSettings(L"[globals]\nlanguage=ENG\ncascade spectra=16\n");
         MainLogCapture log;
         store.SetPaths(Settings(), Profiles());
@@ -480,8 +503,10 @@ TEST_F(IniConfigTest, StartUpRefusesADamagedOrOversizedSettingsFileOfTheDisc)
         EXPECT_EQ(r.globals.language, L"ENG");
         EXPECT_EQ(r.globals.cascadeSpectra, 16);
         EXPECT_EQ(Stored(L"globals", L"language"), L"ENG");
-        ASSERT_TRUE(fs::exists(file));
-        EXPECT_EQ(fs::file_size(file), c.content == kSparse ? uint64_t{2} << 30 : c.content.size());
+        // Left where it is, as it was.
+        ASSERT_EQ(fs::symlink_status(file).type(), type);
+        if (!noFile)
+            EXPECT_EQ(fs::file_size(file), c.content == kSparse ? uint64_t{2} << 30 : c.content.size());
         const std::wstring refused =
             file.wstring() + L" was not imported: " + c.cause + L". It stays on KR7_DISC.";
         EXPECT_EQ(log.Count(sys::wide_to_utf8(refused)), 1);

@@ -18,6 +18,7 @@ import os
 import re
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -1305,6 +1306,127 @@ class Kr7Process(unittest.TestCase):
                                    (name, seconds, peak >> 20))
                     self.assertLess(seconds, 2.0 * TIME_FACTOR, figures[-1])
         print("\n".join(figures))
+
+    def test_a_named_pipe_under_any_name_the_start_up_or_the_record_run_reads_is_refused_at_once(self):
+        """A named pipe (FIFO, no writer) under each name the start-up
+        imports from the data disc and inside its skin folder, as the
+        settings "KR7.cfg" and "layout.cfg" of the work folder, as the
+        project's "script" and as the played record's "header": nothing
+        waits on it. Within 2 s of its start the start-up has a line in the
+        main log naming the pipe, and goes on to the launcher (the boxes of
+        refused imports closed by Enter); the record run ends within 2 s,
+        with the damage's exit code where the pipe stands for the project's
+        script or the record's header. The pipe is left where it is. The
+        times are printed."""
+        record, project, point = self.prepare_demo()
+        data = os.path.join(self.work, "data")
+        disc = os.path.join(self.work, "disc")
+        header = os.path.join(data, "KR7recorder", record, "header")
+        # path, read by the window's start-up, read by the record run, the
+        # run's exit code (None: the run ends by itself, any code).
+        cases = [(os.path.join(disc, name), True, False, None) for name in (
+            "bg.jpg", "BearTable.csv", "bdx01.kr7", "icons.json", "bal1_templ.rtf", "plate.col", "plate.model",
+            "probe.lin", "sensors.json", "meas_templates", "calibration.txt", "KR7.cfg", "kr7ex.cfg",
+            os.path.join("SKIN1", "Logo.bmp"))]
+        cases += [
+            (os.path.join(data, "KR7.cfg"), True, True, None),
+            (os.path.join(data, "layout.cfg"), True, True, None),
+            (os.path.join(project, "script"), False, True, 4),
+            (header, False, True, 2),
+        ]
+        figures = []
+
+        def named(path):
+            return re.compile(re.escape(path) + r" (?:was not imported: it )?is a named pipe \(FIFO\), not a file")
+
+        def piped(path):
+            """`path` made a named pipe; what to call to put the file back."""
+            shutil.rmtree(disc, ignore_errors=True)
+            os.makedirs(disc)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            kept = None
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    kept = f.read()
+                os.remove(path)
+            os.mkfifo(path)
+
+            def put_back():
+                self.assertTrue(stat.S_ISFIFO(os.lstat(path).st_mode), path + " is no longer the pipe")
+                os.remove(path)
+                if kept is not None:
+                    with open(path, "wb") as f:
+                        f.write(kept)
+            return put_back
+
+        for path, window, run, code in cases:
+            name = os.path.relpath(path, self.work)
+            if run:
+                with self.subTest(name, way="record run"):
+                    put_back = piped(path)
+                    mark = len(main_log(self.work))
+                    started = time.monotonic()
+                    exit_code, stderr, log = self.record_run_failing(record, project, point, seconds=30)
+                    seconds = time.monotonic() - started
+                    put_back()
+                    self.assertIsNotNone(named(path).search(log), log[-3000:])
+                    if code is not None:
+                        self.assertEqual(exit_code, code, stderr)
+                    figures.append("%s, record run: ended in %.2f s, exit %d" % (name, seconds, exit_code))
+                    self.assertLess(seconds, 2.0 * TIME_FACTOR, figures[-1])
+            if window:
+                with self.subTest(name, way="window start-up"):
+                    put_back = piped(path)
+                    started = time.monotonic()
+                    program = Program(self.display, self.work, {"KR7_DATA_DISC": disc})
+                    self.programs.append(program)
+                    said = None
+                    while said is None and time.monotonic() - started < 30:
+                        said = named(path).search(program.log(), program.log_mark)
+                        if said is None:
+                            time.sleep(0.05)
+                    seconds = time.monotonic() - started
+                    self.assertIsNotNone(said, "no word of %s\n%s" % (path, program.log()[-3000:]))
+                    program.wait_window(lambda: True)
+                    program.stop()
+                    self.programs.remove(program)
+                    put_back()
+                    figures.append("%s, window start-up: named after %.2f s" % (name, seconds))
+                    self.assertLess(seconds, 2.0 * TIME_FACTOR, figures[-1])
+        print("\n".join(figures))
+
+    def test_an_import_replaces_a_link_in_the_work_folder_and_not_the_file_it_leads_to(self):
+        """The instrument's sensor library a link to a user's file outside
+        the work folder, and a whole library on the data disc: the start-up
+        imports it in place of the link (a file of the instrument's own, the
+        disc's bytes); the file outside keeps its hash and nothing is
+        written beside it."""
+        outside = os.path.join(self.work, "outside")
+        os.makedirs(outside)
+        theirs = os.path.join(outside, "sensors.json")
+        with open(theirs, "w") as f:
+            json.dump({"sensors": [{"name": "The user's own probe"}]}, f)
+        with open(theirs, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        library = os.path.join(self.work, "data", "Sensors", "sensors.json")
+        os.makedirs(os.path.dirname(library))
+        os.symlink(theirs, library)
+        disc = os.path.join(self.work, "disc")
+        os.makedirs(disc)
+        imported = json.dumps({"sensors": [{"name": "Accelerometer"}]}).encode()
+        with open(os.path.join(disc, "sensors.json"), "wb") as f:
+            f.write(imported)
+        program = Program(self.display, self.work, {"KR7_DATA_DISC": disc})
+        self.programs.append(program)
+        said = os.path.join(disc, "sensors.json") + " imported"
+        program.wait_window(lambda: said in program.log())
+        with open(theirs, "rb") as f:
+            self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest)
+        self.assertEqual(os.listdir(outside), ["sensors.json"])
+        self.assertFalse(os.path.islink(library))
+        with open(library, "rb") as f:
+            self.assertEqual(f.read(), imported)
+        self.assertFalse(os.path.lexists(os.path.join(disc, "sensors.json")))
 
     def test_a_damaged_script_beside_its_previous_version_is_measured_from_that_version(self):
         """The demo project's script cut short, overwritten inside or with

@@ -342,9 +342,14 @@ TEST(JsonFileTest, LoadCodes)
         int a; // member "a" afterwards; the value starts as {"a": -1}
     };
     const Case cases[] = {
-        {"good.json", true, 0, 1},     {"missing.json", false, 0, -1}, {"missing.json", true, 26, -1},
-        {"bad.json", true, 27, -1},    {"utf16.json", true, 27, -1},   {"cut.json", true, 0, 2},
-        {"folder.json", true, 25, -1},
+        {"good.json", true, 0, 1},
+        {"missing.json", false, 0, -1},
+        {"missing.json", true, 26, -1},
+        {"bad.json", true, 27, -1},
+        {"utf16.json", true, 27, -1},
+        {"cut.json", true, 0, 2},
+        // A folder is no file: refused before it is opened.
+        {"folder.json", true, 26, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.required ? " required" : ""));

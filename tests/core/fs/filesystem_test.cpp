@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "core/fs/filesystem.h"
 #include "platform/sys/winerror.h"
@@ -219,6 +222,34 @@ TEST_F(FsCopy, MissingSourceOrTargetFolder)
     put(src, "x");
     EXPECT_EQ(copy_file_code(W(src), W(dir / "none" / "dst"), nullptr, &err), kResultPathNotFound);
     EXPECT_EQ(err.error, sys::ERROR_PATH_NOT_FOUND);
+}
+
+// Only a file is copied: a named pipe (which a read would wait on for
+// ever), a device (which never ends) or a folder as the source fails at
+// once, and nothing is left under the target's name.
+TEST_F(FsCopy, WhatIsNoFileIsNotCopied)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& at);
+        uint32_t error;
+    };
+    const std::vector<Case> cases{
+        {"named_pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); },
+         sys::ERROR_BAD_FILE_TYPE},
+        {"link_to_an_endless_device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); },
+         sys::ERROR_BAD_FILE_TYPE},
+        {"folder", [](const fs::path& at) { fs::create_directory(at); }, sys::ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(src);
+        c.make(src);
+        FsError err;
+        EXPECT_FALSE(copy_file(&err, W(src), W(dst), false, nullptr));
+        EXPECT_EQ(err.error, c.error);
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"src.dat"}));
+    }
 }
 
 // ------------------------------------------------------------- folders

@@ -186,11 +186,15 @@ TEST(StreamErrorCodes, EachFailureLeavesItsCode)
              return s.OpenRead(file_in(d, "abc")) && s.Read(b, 8);
          }),
          2},
-        {"file: read that fails outright (a directory)", on<StreamFile>([](auto& s, auto& d) {
+        // A file whose reads fail (the process's own memory at address 0).
+        {"file: read that fails outright", on<StreamFile>([](auto& s, auto&) {
              char b[8];
-             return s.OpenRead(d.path().wstring()) && s.Read(b, 8);
+             return s.OpenRead(L"/proc/self/mem") && s.Read(b, 8);
          }),
          25},
+        // Only a regular file is opened for reading.
+        {"file: open a directory for reading",
+         on<StreamFile>([](auto& s, auto& d) { return s.OpenRead(d.path().wstring()); }), 26},
         {"file: read when closed", on<StreamFile>([](auto& s, auto&) {
              char b;
              return s.Read(&b, 1);
@@ -217,12 +221,13 @@ TEST(StreamErrorCodes, EachFailureLeavesItsCode)
              return s.OpenRead(file_in(d, "abc")) && s.Read(b, 8);
          }),
          2},
-        {"buffered: read that stops short without the end (a directory)",
-         on<StreamFileBuffered>([](auto& s, auto& d) {
+        {"buffered: read that stops short without the end", on<StreamFileBuffered>([](auto& s, auto&) {
              char b[8];
-             return s.OpenRead(d.path().wstring()) && s.Read(b, 8);
+             return s.OpenRead(L"/proc/self/mem") && s.Read(b, 8);
          }),
          25},
+        {"buffered: open a directory for reading",
+         on<StreamFileBuffered>([](auto& s, auto& d) { return s.OpenRead(d.path().wstring()); }), 26},
         {"buffered: read when closed", on<StreamFileBuffered>([](auto& s, auto&) {
              char b;
              return s.Read(&b, 1);

@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -97,9 +100,12 @@ TEST(WholeFileTest, AFileBeyondTheLimitIsNotRead)
     }
     EXPECT_EQ(kr7test::read_bytes(dir / "layout.cfg"), "0123456789");
 
-    // A file of no stated size is stopped where it passes the limit.
+    // A file of no stated size (the system's own, size 0, that reads on) is
+    // stopped where it passes the limit; a device is not read at all.
     std::string bytes;
-    EXPECT_EQ(sys::read_whole_file(L"/dev/zero", bytes, 100000), EFBIG);
+    EXPECT_EQ(sys::read_whole_file(L"/proc/self/maps", bytes, 16), EFBIG);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(sys::read_whole_file(L"/dev/zero", bytes, 100000), sys::kNotRegularFile);
     EXPECT_TRUE(bytes.empty());
 }
 
@@ -142,6 +148,140 @@ TEST(WholeFileTest, ABoundedReadSetsAnOversizedFileAside)
     kr7test::write_bytes(file, "whole");
     EXPECT_EQ(sys::read_bounded_file(file.wstring(), bytes), 0);
     EXPECT_EQ(bytes, "whole");
+}
+
+} // namespace
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// What stands under a name where a file is read. Only a regular file (or a
+// link to one) is opened; the others are refused at once, without a byte
+// read and without waiting (a named pipe without a writer, a device), are
+// told to the notice with what they are, and stay where they are: the safe
+// load neither sets them aside nor puts their previous version in their
+// place.
+TEST(WholeFileTest, OnlyARegularFileIsOpened)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& at, const fs::path& dir);
+        sys::FileKind kind;
+        int error; // 0: opened and read
+    };
+    const std::vector<Case> cases{
+        {"regular_file", [](const fs::path& at, const fs::path&) { kr7test::write_bytes(at, "OK file"); },
+         sys::FileKind::Regular, 0},
+        {"link_to_a_regular_file",
+         [](const fs::path& at, const fs::path& dir) {
+             kr7test::write_bytes(dir / "elsewhere", "OK file");
+             fs::create_symlink(dir / "elsewhere", at);
+         },
+         sys::FileKind::Regular, 0},
+        {"named_pipe", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); },
+         sys::FileKind::Pipe, sys::kNotRegularFile},
+        {"link_to_a_named_pipe",
+         [](const fs::path& at, const fs::path& dir) {
+             ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0666), 0);
+             fs::create_symlink(dir / "pipe", at);
+         },
+         sys::FileKind::Pipe, sys::kNotRegularFile},
+        {"folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); },
+         sys::FileKind::Folder, EISDIR},
+        {"link_to_a_device", [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/null", at); },
+         sys::FileKind::Device, sys::kNotRegularFile},
+        {"link_to_an_endless_device",
+         [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/zero", at); },
+         sys::FileKind::Device, sys::kNotRegularFile},
+        {"dangling_link",
+         [](const fs::path& at, const fs::path& dir) { fs::create_symlink(dir / "gone", at); },
+         sys::FileKind::DanglingLink, ENOENT},
+        {"link_loop", [](const fs::path& at, const fs::path&) { fs::create_symlink(at, at); },
+         sys::FileKind::DanglingLink, ENOENT},
+    };
+    std::vector<std::pair<std::wstring, sys::FileKind>> told;
+    const sys::NotRegularNotice notice = [&](const std::wstring& path, sys::FileKind kind) {
+        told.emplace_back(path, kind);
+    };
+    sys::set_not_regular_notice(&notice);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kr7test::TempDir dir;
+        const fs::path at = dir / "layout.cfg";
+        c.make(at, dir.path());
+        kr7test::write_bytes(dir / "layout.cfg.backup", "OK previous");
+        told.clear();
+
+        EXPECT_EQ(sys::file_kind(at.wstring()), c.kind);
+        const int fd = sys::open_regular_file(at.wstring());
+        if (c.error == 0) {
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0); // blocking again, as any read expects
+            ::close(fd);
+        } else {
+            EXPECT_EQ(fd, -c.error);
+        }
+        std::string bytes = "left over";
+        EXPECT_EQ(sys::read_whole_file(at.wstring(), bytes), c.error);
+        EXPECT_EQ(bytes, c.error == 0 ? "OK file" : "");
+
+        const sys::LoadResult loaded =
+            sys::safe_load(at.wstring(), bytes, [](const std::string& b) { return b.rfind("OK", 0) == 0; });
+        if (c.error == 0) {
+            EXPECT_EQ(loaded.source, sys::LoadSource::Current);
+        } else {
+            EXPECT_EQ(loaded.source, sys::LoadSource::None);
+            // A link that leads nowhere is a missing file to the load (ENOENT,
+            // or ELOOP for a loop).
+            if (c.kind != sys::FileKind::DanglingLink)
+                EXPECT_EQ(loaded.error, c.error);
+            else
+                EXPECT_NE(loaded.error, 0);
+            // Told with what it is, at each refusal.
+            ASSERT_GE(told.size(), 2u);
+            for (const auto& [path, kind] : told) {
+                EXPECT_EQ(path, at.wstring());
+                EXPECT_EQ(kind, c.kind);
+            }
+        }
+        // A save does not wait on a named pipe either: without a reader it
+        // fails at once.
+        if (c.kind == sys::FileKind::Pipe)
+            EXPECT_EQ(sys::replace_kept_file(at.wstring(), "OK new"), ENXIO);
+        // Left where it is, its previous version untouched and not put in
+        // its place.
+        EXPECT_EQ(sys::file_kind(at.wstring()), c.kind);
+        EXPECT_EQ(kr7test::read_bytes(dir / "layout.cfg.backup"), "OK previous");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "layout.cfg.damaged")));
+    }
+    sys::set_not_regular_notice(nullptr);
+    EXPECT_EQ(sys::file_kind_words(sys::FileKind::Pipe), L"a named pipe (FIFO)");
+    EXPECT_EQ(sys::file_kind((fs::temp_directory_path() / "kr7-no-such-file").wstring()),
+              sys::FileKind::Missing);
+}
+
+// A save whose target is a link replaces the link itself where asked (an
+// import): the file it led to, outside, stays as it was, and nothing is
+// written beside it.
+TEST(WholeFileTest, ASaveReplacingALinkLeavesWhereItLedAlone)
+{
+    kr7test::TempDir work;
+    kr7test::TempDir outside;
+    kr7test::write_bytes(outside / "sensors.json", "the user's own");
+    const fs::path target = work / "sensors.json";
+    fs::create_symlink(outside / "sensors.json", target);
+    sys::SaveOptions options;
+    options.replaceLink = true;
+    ASSERT_TRUE(sys::safe_save(target.wstring(), "imported", options).Ok());
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(kr7test::read_bytes(target), "imported");
+    EXPECT_EQ(kr7test::read_bytes(outside / "sensors.json"), "the user's own");
+    std::vector<fs::path> beside;
+    for (const auto& entry : fs::directory_iterator(outside.path()))
+        beside.push_back(entry.path().filename());
+    EXPECT_EQ(beside, std::vector<fs::path>{"sensors.json"});
 }
 
 } // namespace
