@@ -246,10 +246,9 @@ void DisplayIconIso::DrawIso(CDC* dc, const CString& line1, const CString& line2
     const int h = GetTextHeight(dc);
     RECT text = inner;
     const int innerHeight = height_of(inner);
-    // The standard's name, not its bare number: "20816" above a group or
-    // "not used" said nothing of what the box is.
+    // Room for three lines: the standard's number heads the group and zone lines.
     if (innerHeight > 3 * h) {
-        dc->DrawText(lang::Limits::TypeIso20816(), &text, DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX);
+        dc->DrawText(L"20816", &text, DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX);
         text.top += h;
     }
     if (innerHeight > 2 * h || line2.IsEmpty())

@@ -197,11 +197,11 @@ TEST_F(DisplayOnBitmap, IsoBadgeInTheZoneColourAndTheStandardWhenThereIsRoom)
     EXPECT_STREQ(DisplayIconIso::ZoneLetter(3), L"C");
 
     // Two and a half lines: the first line stands at the top, where the
-    // standard's name goes when three lines fit.
+    // standard's number goes when three lines fit.
     CDC& measure = dc;
     measure.SelectObject(&theme().fontGraph);
     const int lineWidth = MeasureText(&measure, CString(L"group 1")).cx;
-    const int numberWidth = MeasureText(&measure, CString(L"ISO 20816")).cx;
+    const int numberWidth = MeasureText(&measure, CString(L"20816")).cx;
     ASSERT_NE(lineWidth, numberWidth);
     auto topLineWidth = [&] { return Ink(RECT{badge.right, 0, 300, h}).Width(); };
     Clear();
