@@ -11,6 +11,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/sourceplaylist.h"
+#include "engine/hwmodul.h"
 #include "engine/measengine.h"
 #include "files/runupglobals.h"
 #include "graphs/gui/graph.h"
@@ -212,6 +213,7 @@ void ScreenModulAnalyser::StartMeas(bool restart)
     }
     analyzer_.PrepareMeasurement();
     CheckStartMode(restart);
+    SetupRunUpModules();
     // Continuous saving writes each record as it comes, in pieces of the
     // run-up settings' size and length.
     const bool continuous = UsesContinuousRecording();
@@ -543,6 +545,21 @@ void ScreenModulAnalyser::CheckRouteResults(const std::vector<k7700::DataBuffer*
     else if (highSpeed)
         warn(lang::Error::HiSpeed());
     SaveData();
+}
+
+// In the run-up the modules read only inside the trigger record's run-up
+// speed band and finish once more readings than "max readings" have
+// started (0 or less: no limit).
+void ScreenModulAnalyser::SetupRunUpModules()
+{
+    const int32_t maxReadings = GlobalRunupSettings().maxReadings;
+    for (size_t m = 0; m < engine_->ModulCount(); ++m) {
+        HwModul* modul = engine_->Modul(m);
+        if (modul == nullptr)
+            continue;
+        modul->runUp = mode_.isRunup;
+        modul->runUpReadingLimit = mode_.isRunup && maxReadings > 0 ? static_cast<uint32_t>(maxReadings) : 0;
+    }
 }
 
 void ScreenModulAnalyser::SetupInstrument()

@@ -113,6 +113,8 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void StopMeas() override;
     void OnMeasStopped() override;
     void SetupInstrument() override;
+    // The engine's modules of the run-up: speed band and reading limit.
+    void SetupRunUpModules();
     void ApplyDetectedSpeed(bool detected) override;
     // The run-up module, or a point whose continuous-recording option is
     // on: records are written as they come.

@@ -896,6 +896,43 @@ TEST_P(AnalyserMeasuring, TheRunUpStartsEachModuleInTheModeOfItsRunUpStart)
     }
 }
 
+// The run-up ends by itself once more readings than "max readings" have
+// started; the reading that passed the limit is completed and stored.
+TEST_P(AnalyserMeasuring, TheRunUpEndsAfterItsMaxReadings)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_RUNUP), nullptr);
+    // After the start, which read the settings.
+    RunupGlobals& runup = GlobalRunupSettings();
+    const RunupGlobals saved = runup;
+    runup.maxReadings = 2;
+    ASSERT_NO_FATAL_FAILURE(NewRunupSet());
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
+    for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m)
+        GlobalInstrument().GetModul(m)->triggerDefaults.runupStart = k7700::RUNUP_ASAP;
+    Press(VK_RETURN);
+    ASSERT_TRUE(Page()->IsMeasuring());
+    const bool ended = RunUntil([&] { return !Page()->IsMeasuring(); });
+    runup = saved;
+    if (!ended) {
+        Press(VK_ESCAPE);
+        ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+    }
+    EXPECT_TRUE(ended);
+    // The run-up's records, over the pieces of its continuous saving.
+    uint32_t records = 0;
+    Page()->Model().ReadTrendList();
+    for (size_t i = 0; Page()->Model().GetTrendName(i).GetLength() > 0; ++i) {
+        ASSERT_TRUE(Page()->Model().OpenTrendReference(Page()->Model().GetTrendName(i).GetString()));
+        const AnalyzerSet* piece = Page()->Model().GetReferenceSet();
+        ASSERT_NE(piece, nullptr);
+        ASSERT_EQ(piece->Cells().size(), 1u);
+        records += piece->Cells()[0]->GetRecordCount();
+    }
+    Page()->Model().CloseReference();
+    EXPECT_EQ(records, 3u);
+}
+
 // The octave analysis measures its set as the analyser does: a new set,
 // a measurement added, Enter, and the reading holds the tone's band.
 TEST_P(AnalyserMeasuring, TheOctaveAnalysisMeasuresItsSet)
