@@ -13,7 +13,7 @@
 namespace
 {
 std::mutex pathsLock;
-RecordPaths& paths()
+RecordPaths& record_paths()
 {
     static RecordPaths global;
     return global;
@@ -38,13 +38,13 @@ std::wstring name_of(uint64_t time)
 RecordPaths RecordPaths::Get()
 {
     std::lock_guard guard(pathsLock);
-    return paths();
+    return record_paths();
 }
 
 void RecordPaths::Set(const RecordPaths& value)
 {
     std::lock_guard guard(pathsLock);
-    paths() = value;
+    record_paths() = value;
 }
 
 DataProcessorRecord::DataProcessorRecord(const SignalAnalysis::CellSettings& cell,

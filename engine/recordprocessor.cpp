@@ -21,7 +21,7 @@
 namespace
 {
 constexpr uint32_t kInputBlockHeaderSize = 16;
-constexpr uint64_t kTicksPerSecond = 10'000'000;
+constexpr uint64_t kRecordTicksPerSecond = 10'000'000;
 
 // The status byte of eight instants' marks: bit i where mark i is not 0.
 // Each byte's low seven bits plus 0x7F carry into its top bit when any is
@@ -363,8 +363,8 @@ bool RecordProcessor::Init(k7700::DataBufferRecord* buffer, RecordInput* input,
         header_.slots[c] = c;
 
     const int32_t moduleRate = input_->GetSampleRate();
-    blockDuration_ = moduleRate > 0 ? uint64_t(std::max(input_->GetSamplesPerBlock(), 0)) * kTicksPerSecond /
-                                          uint64_t(moduleRate)
+    blockDuration_ = moduleRate > 0 ? uint64_t(std::max(input_->GetSamplesPerBlock(), 0)) *
+                                          kRecordTicksPerSecond / uint64_t(moduleRate)
                                     : 0;
     lengthLimit_ = uint64_t(std::max<int64_t>(settings.GetDurationTicks(), 0));
     pretriggerTime_ = 0;

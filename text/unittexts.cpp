@@ -246,7 +246,7 @@ CString ValueTypeText(const int32_t* valueType)
 namespace
 {
 
-using TextFn = const std::wstring& (*)();
+using QuantityNameFn = const std::wstring& (*)();
 
 const std::wstring& EmptyText()
 {
@@ -260,7 +260,7 @@ const std::wstring& DashText()
 }
 
 // Quantity numbers of the unit table and their names; null: UnknownValueText.
-const TextFn kQuantityNames[] = {
+const QuantityNameFn kQuantityNames[] = {
     &DashText,                         // 0 no unit
     &DashText,                         // 1 user unit
     &lang::Common::DisplacementLength, // 2

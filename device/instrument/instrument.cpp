@@ -26,7 +26,7 @@ const std::vector<PlatformModel>& platform_models()
     return models;
 }
 
-std::wstring lower(std::wstring s)
+std::wstring lower_case(std::wstring s)
 {
     for (wchar_t& c : s)
         c = static_cast<wchar_t>(std::towlower(c));
@@ -38,7 +38,7 @@ std::wstring lower(std::wstring s)
 const PlatformModel* find_platform_model(const std::wstring& computerModel)
 {
     std::wstring key;
-    for (wchar_t c : lower(computerModel)) {
+    for (wchar_t c : lower_case(computerModel)) {
         if (!std::iswspace(c))
             key += c;
     }
@@ -153,7 +153,7 @@ bool Instrument::IsLanguageAllowed(const std::wstring& fileName, int32_t layoutT
 {
     if (layoutType < 2)
         return true;
-    const std::wstring name = lower(fileName);
+    const std::wstring name = lower_case(fileName);
     if (name.find(L"chn") != std::wstring::npos || name.find(L"chin") != std::wstring::npos)
         return IsRegionalBrand();
     return true;

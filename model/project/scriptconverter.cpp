@@ -37,7 +37,7 @@ float float_at(const uint8_t* p, uint32_t at)
 }
 
 // A narrow text field of `size` bytes, cut to size - 1 bytes and terminated.
-std::string text_at(const uint8_t* p, uint32_t at, uint32_t size)
+std::string stored_text_at(const uint8_t* p, uint32_t at, uint32_t size)
 {
     std::string text(reinterpret_cast<const char*>(p + at), size - 1);
     return text.substr(0, text.find('\0'));
@@ -163,7 +163,7 @@ void apply_move(const FieldMove& f, const uint8_t* definition, uint8_t* record)
         break;
     case Move::Unit: {
         Unit unit;
-        const std::string name = text_at(definition, 159, Unit::kNameSize);
+        const std::string name = stored_text_at(definition, 159, Unit::kNameSize);
         ConvertOldUnit(definition + 7, unit, name.c_str());
         uint8_t stored[Unit::StoredSize()] = {};
         StreamMem stream;
@@ -410,7 +410,7 @@ bool ScriptConverter::ConvertItem(const uint8_t* record, k7700_item& item)
         break;
     }
     item.id = packed::load<int32_t>(record);
-    item.SetName(text_at(record, 4, k7700_item::kNameSize).c_str(), item.code_page);
+    item.SetName(stored_text_at(record, 4, k7700_item::kNameSize).c_str(), item.code_page);
     item.parent = packed::load<int32_t>(record + 54);
     item.link_id = packed::load<int32_t>(record + 62);
     item.cell_id = packed::load<int32_t>(record + 66);
@@ -431,7 +431,7 @@ bool ScriptConverter::ConvertPointSettings(const uint8_t* part, MeasPointSetting
         type.sensitivity = float_at(entry, 12);
         type.offset = float_at(entry, 16);
         type.angle = float_at(entry, 40); // the mounting angle
-        ConvertOldUnit(entry, type.unit, text_at(entry, 20, Unit::kNameSize).c_str());
+        ConvertOldUnit(entry, type.unit, stored_text_at(entry, 20, Unit::kNameSize).c_str());
     }
     settings.calib_count = 1;
     ConvertOldCalib(packed::load<double>(part + 84), settings.calib);

@@ -102,7 +102,7 @@ smart::Style cell_style(bool editable)
 }
 
 // The label parts joined by single blanks (none beside an empty part).
-CString joined(std::initializer_list<CString> parts)
+CString joined_label(std::initializer_list<CString> parts)
 {
     CString text;
     for (const CString& p : parts) {
@@ -399,8 +399,9 @@ void AdvBalancerWnd::BuildResultView()
     for (uint32_t sol = 0; sol < count; ++sol) {
         const int row = 4 + 5 * static_cast<int>(sol);
         const CString name = solution_name(sol, count);
-        AddLabel(joined({CString(lang::Common::Mass()), name, bracketed(massUnit)}), 0, 1, row, row + 2);
-        AddLabel(joined({CString(lang::Common::Angle()), name, bracketed(AngleMark())}), 0, 1, row + 2,
+        AddLabel(joined_label({CString(lang::Common::Mass()), name, bracketed(massUnit)}), 0, 1, row,
+                 row + 2);
+        AddLabel(joined_label({CString(lang::Common::Angle()), name, bracketed(AngleMark())}), 0, 1, row + 2,
                  row + 4);
         for (uint32_t p = 0; p < planes; ++p) {
             massCells_[sol].push_back(AddCell(CString(), static_cast<int>(p), row, row + 2));
@@ -408,8 +409,8 @@ void AdvBalancerWnd::BuildResultView()
         }
     }
     int row = 6 + 5 * static_cast<int>(count);
-    AddLabel(joined({CString(lang::Balancer::ResidualVibrations()), bracketed(AmplitudeUnitText())}), 0, 17,
-             row, row + 2);
+    AddLabel(joined_label({CString(lang::Balancer::ResidualVibrations()), bracketed(AmplitudeUnitText())}), 0,
+             17, row, row + 2);
     row += 2;
     AddLabel(CString(lang::Balancer::Point()), 0, 1, row, row + 2);
     for (uint32_t i = 0; i < points; ++i) {
@@ -436,7 +437,7 @@ void AdvBalancerWnd::BuildResultView()
                 percent.Format(L"%.0f%%", static_cast<double>(curve.percent));
             else
                 percent.Format(L"%.1f%%", static_cast<double>(curve.percent));
-            AddLabel(joined({name, percent}), 0, 1, row, row + 2);
+            AddLabel(joined_label({name, percent}), 0, 1, row, row + 2);
             std::vector<smart::Display*> cells;
             for (uint32_t i = 0; i < points; ++i)
                 cells.push_back(AddCell(CString(), static_cast<int>(i), row, row + 2));
@@ -467,13 +468,14 @@ void AdvBalancerWnd::BuildRunView()
         else
             title.Format(lang::Balancer::TrialWeightInPlane().c_str(), static_cast<int>(currentRun_));
         AddLabel(title, 0, 17, 0, 1);
-        const CString massLabel = joined({CString(lang::Common::Mass()), bracketed(UnitText(&s.massUnit))});
+        const CString massLabel =
+            joined_label({CString(lang::Common::Mass()), bracketed(UnitText(&s.massUnit))});
         AddLabel(massLabel, 0, 1, 1, 2);
         trialMass_ = AddEntry(std::make_unique<smart::NumEntry<double>>(), 0, 1, 2);
         trialMass_->SetPrompt(title + L"\n" + massLabel);
         trialMass_->SetCanEdit([this] { return ConfirmDeleteNextRuns(); });
         trialMass_->SetAfterEdit([this] { return OnTrialMassEntered(); });
-        const CString angleLabel = joined({CString(lang::Balancer::Angle()), bracketed(AngleMark())});
+        const CString angleLabel = joined_label({CString(lang::Balancer::Angle()), bracketed(AngleMark())});
         AddLabel(angleLabel, 0, 1, 2, 3);
         trialAngle_ = AddEntry(std::make_unique<smart::NumEntry<double>>(), 0, 2, 3);
         trialAngle_->SetPrompt(title + L"\n" + angleLabel);
@@ -489,7 +491,8 @@ void AdvBalancerWnd::BuildRunView()
         removeTrial_->SetAfterEdit([this] { return OnRemoveTrialChosen(); });
     }
     if (currentRun_ == 0) {
-        const CString label = joined({CString(lang::Common::Speed()), bracketed(UnitText(&s.speedUnit))});
+        const CString label =
+            joined_label({CString(lang::Common::Speed()), bracketed(UnitText(&s.speedUnit))});
         AddLabel(label, 0, 1, 1, 2);
         speed_ = AddEntry(std::make_unique<smart::NumEntry<double>>(), 0, 1, 2);
         speed_->SetPrompt(label);
@@ -498,8 +501,8 @@ void AdvBalancerWnd::BuildRunView()
         editSequence_.push_back(speed_);
     }
     const CString amplitudeLabel =
-        joined({CString(lang::Common::Amplitude()), bracketed(AmplitudeUnitText())});
-    const CString phaseLabel = joined({CString(lang::Common::Phase()), bracketed(AngleMark())});
+        joined_label({CString(lang::Common::Amplitude()), bracketed(AmplitudeUnitText())});
+    const CString phaseLabel = joined_label({CString(lang::Common::Phase()), bracketed(AngleMark())});
     for (uint32_t k = 0; k < points; ++k) {
         const int band = 5 + 5 * static_cast<int>(k / kColumns);
         const int column = static_cast<int>(k % kColumns);
