@@ -444,7 +444,9 @@ void SkinImport::CopyFolder(const std::wstring& relative)
             continue;
         }
         if (!S_ISDIR(st.st_mode)) {
-            Refuse(it.GetPath(), L"not a file or a folder");
+            // The words of every other import that meets no file.
+            Refuse(it.GetPath(), sys::wformat(L"it is %s, not a file",
+                                              sys::file_kind_words(sys::file_kind(it.GetPath())).c_str()));
             continue;
         }
         // A folder of the skin: made, or taken as it is where the skin

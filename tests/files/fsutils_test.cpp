@@ -320,11 +320,11 @@ TEST_F(UtilsFiles, SkinImportRefusesAFileBeyondTheLimitAndAPipe)
     EXPECT_FALSE(fs::exists(fs::symlink_status(skin / "huge.bmp")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(skin / "pipe.bmp")));
     const std::wstring huge = P("disc/SKIN1/huge.bmp");
-    EXPECT_EQ(refusals,
-              (std::vector<std::wstring>{
-                  huge + L" was not imported: larger than 67108864 bytes. It stays on KR7_DISC.",
-                  P("disc/SKIN1/pipe.bmp") + L" was not imported: not a file or a folder. It stays on "
-                                             L"KR7_DISC."}));
+    EXPECT_EQ(refusals, (std::vector<std::wstring>{
+                            huge + L" was not imported: larger than 67108864 bytes. It stays on KR7_DISC.",
+                            P("disc/SKIN1/pipe.bmp") +
+                                L" was not imported: it is a named pipe (FIFO), not a file. It stays on "
+                                L"KR7_DISC."}));
     EXPECT_EQ(log.Count(sys::wide_to_utf8(refusals[0])), 1);
     // The file on the disc stays as it was, still sparse.
     struct stat st {

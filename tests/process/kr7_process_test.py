@@ -2551,9 +2551,10 @@ class Kr7Process(unittest.TestCase):
         program.key("Escape")  # STOP
         stopped = program.wait_log(r"Meas stopped", 30, started)
         self.assertNotIn("Start refused", program.log()[started:stopped])
-        # Set: View Trend, the run's trend; Meas: Export to csv under the
-        # proposed name, into the data disc's "csv" folder.
-        program.key("F5", "Down", "Down", "Return", pause=0.8)
+        # Set (Notices, Clear Data, the speed entry, View Trend): View Trend,
+        # the run's trend; Meas: Export to csv under the proposed name, into
+        # the data disc's "csv" folder.
+        program.key("F5", "Down", "Down", "Down", "Return", pause=0.8)
         program.key("Return", pause=1.5)
         program.key("F7", pause=0.8)
         program.key(*["Down"] * 4, pause=0.3)
@@ -2711,9 +2712,9 @@ class Kr7Process(unittest.TestCase):
         self.assertAlmostEqual(float(shown_speed.group(1)), speed, delta=0.1)
         self.assertAlmostEqual(float(shown_speed.group(1)) * 60, 1455, delta=0.01 * 1455)
 
-    # The lubrication page's level line above its oil meter ("0.707 g /
-    # 100% of 0.707 g": the level now, then the reference level that START
-    # takes), in its window of 800 x 600.
+    # The lubrication page's level line above its oil meter ("0.707 g RMS /
+    # 100% of 0.707 g RMS": the level now, then the reference level that
+    # START takes, each with its detection), in its window of 800 x 600.
     UNGUO_LEVEL_BOX = (100 / 800, 40 / 600, 700 / 800, 74 / 600)
 
     def test_the_lubrication_page_shows_the_wideband_level_of_the_rigs_tone(self):
@@ -2734,8 +2735,8 @@ class Kr7Process(unittest.TestCase):
         program.key("Return", "Left", pause=1.0)
         started = program.press_until("Return", r"Starting meas", mark)
         program.wait_log(r"data processing running", 60, started)
-        shown = self.read_screen(program, self.UNGUO_LEVEL_BOX, r"(\d+\.\d+)\s*g\s*/\s*\d+\s*%\s*of\s*(\d+\.\d+)", 60,
-                                 "level in g")
+        shown = self.read_screen(program, self.UNGUO_LEVEL_BOX,
+                                 r"(\d+\.\d+)\s*g\s*RMS\s*/\s*\d+\s*%\s*of\s*(\d+\.\d+)\s*g\s*RMS", 60, "level in g")
         level, reference = float(shown.group(1)), float(shown.group(2))
         print("\n  lubrication level: %.4g g RMS, reference %.4g g RMS; the rig's %.4f g RMS" %
               (level, reference, 1 / math.sqrt(2)))
