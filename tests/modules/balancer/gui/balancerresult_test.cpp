@@ -167,6 +167,18 @@ TEST_P(BalancingPage, APlaneWithComponentsSplitsItsWeightOntoTwoOfThem)
         Key(VK_DOWN);
     Key(VK_RETURN);
     EXPECT_FALSE(page->Data().Project().HasSplitComponents(2, 0));
+
+    // Back at plane 1's trial run the header names the component its trial
+    // weight sits on, not an angle.
+    Key(VK_UP);
+    Key(VK_UP);
+    ASSERT_EQ(page->Data().CurrentRun(), 1);
+    ASSERT_EQ(page->MeasWnd()->Mode(), BalancerMeasWnd::kRunView);
+    std::vector<std::pair<std::wstring, std::wstring>> header;
+    for (const auto& row : page->MeasWnd()->HeaderRows())
+        header.emplace_back(row.label.str(), row.value.str());
+    ASSERT_EQ(header.size(), 4u);
+    EXPECT_EQ(header[3], std::make_pair(std::wstring(L"Component:"), std::wstring(L"3")));
 }
 
 TEST_P(BalancingPage, SlidingBlockAnglesAreAskedBeforeAnyRunAndStoredPerPlane)
