@@ -423,6 +423,28 @@ void BalancerMeasWnd::BuildResultView()
                     {block_label(static_cast<int>(i)), FormatSignedOneDecimal(c.blockAngles[i]), L"\u00B0"});
             continue;
         }
+        // A weight split to two angles or two components: the two parts,
+        // each with where it goes.
+        if (c.kind == k7700::BalancerCorrection::SplitAngles ||
+            c.kind == k7700::BalancerCorrection::SplitComponents) {
+            const CString mass = lang::Common::Mass().c_str();
+            const bool angles = c.kind == k7700::BalancerCorrection::SplitAngles;
+            const CString where =
+                angles ? lang::Balancer::Angle().c_str() : lang::Balancer::Component().c_str();
+            auto position = [&](double angle, int component) {
+                CString text;
+                if (angles)
+                    text = FormatSignedOneDecimal(angle);
+                else
+                    text.Format(L"%d", component);
+                return text;
+            };
+            rows.push_back({mass + L" 1:", number_text(c.mass1), unit});
+            rows.push_back({where + L" 1:", position(c.angle1, c.position1), angles ? L"\u00B0" : L""});
+            rows.push_back({mass + L" 2:", number_text(c.mass2), unit});
+            rows.push_back({where + L" 2:", position(c.angle2, c.position2), angles ? L"\u00B0" : L""});
+            continue;
+        }
         rows.push_back({with_colon(lang::Common::Mass()), number_text(c.mass), unit});
         rows.push_back({with_colon(lang::Balancer::Angle()), FormatSignedOneDecimal(c.angle), L"\u00B0"});
         // A single weight: the arc from the 0 mark along the correction
@@ -435,21 +457,6 @@ void BalancerMeasWnd::BuildResultView()
                                      &rec.radius_unit, nullptr, nullptr);
             rows.push_back({with_colon(lang::Balancer::Arc()), UnitDecimalsText(arc, rec.radius_unit),
                             UnitText(&rec.radius_unit)});
-        }
-        if (c.kind == k7700::BalancerCorrection::SplitAngles ||
-            c.kind == k7700::BalancerCorrection::SplitComponents) {
-            CString first, second;
-            if (c.kind == k7700::BalancerCorrection::SplitAngles) {
-                first.Format(L"%s @ %s\u00B0", number_text(c.mass1).GetString(),
-                             FormatSignedOneDecimal(c.angle1).GetString());
-                second.Format(L"%s @ %s\u00B0", number_text(c.mass2).GetString(),
-                              FormatSignedOneDecimal(c.angle2).GetString());
-            } else {
-                first.Format(L"%s @ %d", number_text(c.mass1).GetString(), c.position1);
-                second.Format(L"%s @ %d", number_text(c.mass2).GetString(), c.position2);
-            }
-            rows.push_back({L"1:", first, unit});
-            rows.push_back({L"2:", second, unit});
         }
     }
 }
