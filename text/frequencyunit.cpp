@@ -2,6 +2,9 @@
 
 #include "text/formatsettings.h"
 
+#include <cwchar>
+#include <iterator>
+
 namespace k7700
 {
 
@@ -71,6 +74,22 @@ std::wstring speed_unit_label()
 Unit speed_unit()
 {
     return Unit(display_unit_id(CurrentFormatSettings().speedUnitId), kNoPrefix);
+}
+
+std::wstring frequency_value_text(double hz)
+{
+    const double factor = frequency_unit_factor();
+    wchar_t buffer[64];
+    if (factor == 1.0) {
+        std::swprintf(buffer, std::size(buffer), L"%d", static_cast<int>(hz));
+        return buffer;
+    }
+    std::swprintf(buffer, std::size(buffer), L"%.1f", factor * hz);
+    std::wstring s = buffer;
+    for (wchar_t trailing : {L'0', L'.', L','})
+        while (!s.empty() && s.back() == trailing)
+            s.pop_back();
+    return s;
 }
 
 } // namespace k7700

@@ -23,4 +23,9 @@ Unit speed_unit();
 // for an id that is no frequency unit); true when a unit row was found.
 bool frequency_unit_of(int32_t unitId, std::wstring& label, double& factor);
 
+// A frequency in hertz as the user's frequency unit shows it: whole hertz
+// ("%d") when the unit's factor is 1, else the scaled value with one
+// decimal, trailing "0", then ".", then "," removed.
+std::wstring frequency_value_text(double hz);
+
 } // namespace k7700

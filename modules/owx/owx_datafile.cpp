@@ -373,6 +373,9 @@ void Project::StoreRecord(const std::vector<int>& directions, const IRecord& rec
                           const double* referenceSpectrum, const k7700::MeasPointSettings& pointSettings)
 {
     const k7700::DataRecordHeader& header = record.GetHeader();
+    // A failed measurement is refused before anything is written: a stored
+    // record with a status would make every later scan of the file fail.
+    ThrowIf(header.status != 0, CorruptedData);
     ThrowIf(!SensorsMatch(record), CompatibilityError);
     ThrowIf(TypeParamsIncompatible(record.GetTypeParam(), measItem_.data.definition.cell_type),
             CompatibilityError);

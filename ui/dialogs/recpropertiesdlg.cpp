@@ -14,24 +14,6 @@
 namespace
 {
 
-// A frequency in the user's frequency unit: whole hertz as they are, any
-// other unit with one decimal and no trailing zeros or separator.
-CString frequency_text(double hz)
-{
-    const double factor = k7700::frequency_unit_factor();
-    CString text;
-    if (factor == 1.0) {
-        text.Format(L"%d", static_cast<int>(hz));
-        return text;
-    }
-    text.Format(L"%.1f", factor * hz);
-    std::wstring s = text.str();
-    for (wchar_t trailing : {L'0', L'.', L','})
-        while (!s.empty() && s.back() == trailing)
-            s.pop_back();
-    return CString(s);
-}
-
 CString on_with(const CString& detail)
 {
     CString text;
@@ -75,8 +57,9 @@ void RecPropertiesDlg::BuildRows()
     CString label, range;
     label.Format(L"%s [%s]", lang::MeasDlg::SamplingFreq().c_str(), unitLabel.c_str());
     range.Format(L"%s=%s%s", lang::RecordDlg::FrequencyRange().c_str(),
-                 frequency_text(k7700::fmax_for_fs(header_.sampleRate)).GetString(), unitLabel.c_str());
-    row(label, frequency_text(header_.sampleRate), range);
+                 k7700::frequency_value_text(k7700::fmax_for_fs(header_.sampleRate)).c_str(),
+                 unitLabel.c_str());
+    row(label, CString(k7700::frequency_value_text(header_.sampleRate)), range);
     if (header_.startTime.dwLowDateTime != 0) {
         // The stored time is shown as it is, without a time-zone change.
         sys::SYSTEMTIME st{};

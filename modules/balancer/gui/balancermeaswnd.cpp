@@ -31,6 +31,9 @@ constexpr int kMargin = 3;
 constexpr COLORREF kRed = RGB(220, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 70, 200);
 constexpr COLORREF kGrey = RGB(110, 110, 110);
+// A figure over its limit, and one within it (equal counts as within).
+constexpr COLORREF kOverLimit = RGB(255, 0, 0);
+constexpr COLORREF kWithinLimit = RGB(0, 180, 0);
 
 CString with_colon(const std::wstring& text)
 {
@@ -95,9 +98,10 @@ void draw_rows(CDC* dc, const std::vector<BalancerMeasWnd::Row>& rows, int left,
         RECT v{left + labelWidth + 6, y, right, y + h};
         dc->SelectObject(&theme().fontTextBold);
         const CString value = row.unit.IsEmpty() ? row.value : row.value + L" " + row.unit;
-        const COLORREF old = row.error ? dc->SetTextColor(theme().graph.textError) : 0;
+        const bool own = row.error || row.coloured;
+        const COLORREF old = own ? dc->SetTextColor(row.error ? theme().graph.textError : row.colour) : 0;
         dc->DrawText(value.GetString(), -1, &v, DT_SINGLELINE | DT_NOPREFIX);
-        if (row.error)
+        if (own)
             dc->SetTextColor(old);
         y += h;
     }
@@ -284,7 +288,20 @@ void BalancerMeasWnd::BuildRunView()
         header_.push_back({with_colon(lang::Common::Mass()), number_text(mass), UnitText(&rec.mass_unit)});
         header_.push_back({CString(L"    ") + with_colon(lang::Balancer::RecommendedTrial()),
                            number_text(data_->GetRecommendedTrialMass()), UnitText(&rec.mass_unit)});
-        header_.push_back({with_colon(lang::Balancer::Angle()), FormatSignedOneDecimal(angle), L"\u00B0"});
+        // A plane with fixed positions takes its trial weight at one of
+        // them: its number, counted from the one at 0 degrees.
+        const int components = p.ComponentsOf(trialPlane == 1);
+        if (components > 2) {
+            CString number = number_text(k7700::undef_value());
+            if (k7700::is_defined(angle)) {
+                const double turned = std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0);
+                number.Format(L"%d", 1 + static_cast<int>(std::floor(turned * components / 360.0)));
+            }
+            header_.push_back({with_colon(lang::Balancer::Component()), number, CString()});
+        } else {
+            header_.push_back(
+                {with_colon(lang::Balancer::Angle()), FormatSignedOneDecimal(angle), L"\u00B0"});
+        }
     }
     for (int point = 0; point < planes; ++point) {
         titles_[static_cast<size_t>(point)] = point_title(point, planes);
@@ -348,13 +365,28 @@ void BalancerMeasWnd::BuildResultView()
     const int run = data_->CurrentRun();
     double quality = k7700::undef_value(), unbalance = k7700::undef_value();
     const bool initial = run <= planes;
-    if (p.GetUnbalanceAndQuality(run, quality, unbalance)) {
-        header_.push_back(
-            {with_colon(initial ? lang::Balancer::InitUnbalance() : lang::Balancer::ResUnbalance()),
-             number_text(unbalance), UnitText(&rec.unbalance_unit)});
-        header_.push_back({with_colon(initial ? lang::Balancer::InitQuality() : lang::Balancer::ResQuality()),
-                           number_text(quality), L"mm/s"});
-    }
+    p.GetUnbalanceAndQuality(run, quality, unbalance);
+    // Each figure beside its limit: the permissible unbalance of the rotor
+    // and the quality grade of the rotor setup.
+    const double permissible = p.GetPermissibleUnbalance(-1, 0);
+    const double grade = p.GetQualityGradeOrNone();
+    auto against = [](CString label, double value, double limit, const CString& unit) {
+        Row row{std::move(label), number_text(value), unit};
+        if (k7700::is_defined(value) && k7700::is_defined(limit)) {
+            row.coloured = true;
+            row.colour = value > limit ? kOverLimit : kWithinLimit;
+        }
+        return row;
+    };
+    const CString unbalanceUnit = UnitText(&rec.unbalance_unit);
+    header_.push_back(
+        against(with_colon(initial ? lang::Balancer::InitUnbalance() : lang::Balancer::ResUnbalance()),
+                unbalance, permissible, unbalanceUnit));
+    header_.push_back({L"    max:", number_text(permissible), unbalanceUnit});
+    header_.push_back(
+        against(with_colon(initial ? lang::Balancer::InitQuality() : lang::Balancer::ResQuality()), quality,
+                grade, CString()));
+    header_.push_back({L"    max:", number_text(grade), CString()});
     const bool slidingBlocks = rec.correction_weights == k7700::BalancerRecord::kSlidingBlocks;
     trialNotes_.resize(static_cast<size_t>(planes));
     for (int plane = 0; plane < planes; ++plane) {
@@ -391,6 +423,28 @@ void BalancerMeasWnd::BuildResultView()
                     {block_label(static_cast<int>(i)), FormatSignedOneDecimal(c.blockAngles[i]), L"\u00B0"});
             continue;
         }
+        // A weight split to two angles or two components: the two parts,
+        // each with where it goes.
+        if (c.kind == k7700::BalancerCorrection::SplitAngles ||
+            c.kind == k7700::BalancerCorrection::SplitComponents) {
+            const CString mass = lang::Common::Mass().c_str();
+            const bool angles = c.kind == k7700::BalancerCorrection::SplitAngles;
+            const CString where =
+                angles ? lang::Balancer::Angle().c_str() : lang::Balancer::Component().c_str();
+            auto position = [&](double angle, int component) {
+                CString text;
+                if (angles)
+                    text = FormatSignedOneDecimal(angle);
+                else
+                    text.Format(L"%d", component);
+                return text;
+            };
+            rows.push_back({mass + L" 1:", number_text(c.mass1), unit});
+            rows.push_back({where + L" 1:", position(c.angle1, c.position1), angles ? L"\u00B0" : L""});
+            rows.push_back({mass + L" 2:", number_text(c.mass2), unit});
+            rows.push_back({where + L" 2:", position(c.angle2, c.position2), angles ? L"\u00B0" : L""});
+            continue;
+        }
         rows.push_back({with_colon(lang::Common::Mass()), number_text(c.mass), unit});
         rows.push_back({with_colon(lang::Balancer::Angle()), FormatSignedOneDecimal(c.angle), L"\u00B0"});
         // A single weight: the arc from the 0 mark along the correction
@@ -403,21 +457,6 @@ void BalancerMeasWnd::BuildResultView()
                                      &rec.radius_unit, nullptr, nullptr);
             rows.push_back({with_colon(lang::Balancer::Arc()), UnitDecimalsText(arc, rec.radius_unit),
                             UnitText(&rec.radius_unit)});
-        }
-        if (c.kind == k7700::BalancerCorrection::SplitAngles ||
-            c.kind == k7700::BalancerCorrection::SplitComponents) {
-            CString first, second;
-            if (c.kind == k7700::BalancerCorrection::SplitAngles) {
-                first.Format(L"%s @ %s\u00B0", number_text(c.mass1).GetString(),
-                             FormatSignedOneDecimal(c.angle1).GetString());
-                second.Format(L"%s @ %s\u00B0", number_text(c.mass2).GetString(),
-                              FormatSignedOneDecimal(c.angle2).GetString());
-            } else {
-                first.Format(L"%s @ %d", number_text(c.mass1).GetString(), c.position1);
-                second.Format(L"%s @ %d", number_text(c.mass2).GetString(), c.position2);
-            }
-            rows.push_back({L"1:", first, unit});
-            rows.push_back({L"2:", second, unit});
         }
     }
 }

@@ -41,6 +41,9 @@ class BalancerMeasWnd : public CWnd
         // The value is one the checks found faulty: drawn in the error
         // colour.
         bool error = false;
+        // A figure held against its limit: drawn in `colour`.
+        bool coloured = false;
+        COLORREF colour = 0;
     };
 
     BalancerMeasWnd() = default;

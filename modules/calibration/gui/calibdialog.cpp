@@ -9,6 +9,7 @@
 #include "platform/gui/filedialog.h"
 #include "platform/sys/codepage.h"
 #include "text/channelnames.h"
+#include "text/frequencyunit.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "ui/dialogs/msgdlg.h"
@@ -78,8 +79,8 @@ void CalibDialog::BuildRows()
     AddRow(CString(lang::CalibDlg::Channel()), ChannelNumberText(&m.board.channel, 1), kChannel,
            &m.board.channel, &m.board.channel, 1);
     CString fsLabel;
-    fsLabel.Format(L"%s [%s]", lang::MeasDlg::SamplingFreq().c_str(), L"Hz");
-    AddRow(fsLabel, CountText(m.board.fsc), kFsc, &m.board.fsc, &m.board.fsc, 4);
+    fsLabel.Format(L"%s [%s]", lang::MeasDlg::SamplingFreq().c_str(), k7700::frequency_unit_label().c_str());
+    AddRow(fsLabel, CString(k7700::frequency_value_text(m.board.fsc)), kFsc, &m.board.fsc, &m.board.fsc, 4);
     AddRow(L"ICP", OnOff(m.board.icp), kIcp, &m.board.icp, &m.board.icp, 1);
     AddRow(L"Turn off hp", YesNo(m.board.turnOffHipass), kTurnOffHp, &m.board.turnOffHipass,
            &m.board.turnOffHipass, 1);
@@ -121,7 +122,7 @@ void CalibDialog::FillChoices(int id)
     }
     case kFsc:
         for (int32_t fs : {196608, 65536, 32768})
-            AddChoice<int32_t>(CountText(fs), fs);
+            AddChoice<int32_t>(CString(k7700::frequency_value_text(fs)), fs);
         break;
     case kIcp:
     case kExportCsv:

@@ -243,6 +243,9 @@ TEST_F(OwxDataFile, RefusedRecords)
     auto flagged = Live(0, 1.0);
     flagged->GetHeader().status = 4;
     EXPECT_EQ(CodeOf([&] { project_.StoreRecord({2}, *flagged, nullptr, point_); }), CorruptedData);
+    // Nothing of the failed measurement reached the file: it still opens.
+    EXPECT_FALSE(project_.IsMeasured(2));
+    EXPECT_EQ(CodeOf([&] { project_.Reload(); }), 0);
 
     project_.StoreRecord({2}, *Live(0, 1.0), nullptr, point_);
     auto otherUnit = Live(0, 1.0);

@@ -166,6 +166,42 @@ TEST_P(BalancingPage, TheResultNamesItsCorrectionAndWhetherEachTrialWeightStays)
     Screenshot("result_notes");
 }
 
+// The header of the result holds the rotor's unbalance and quality grade
+// against their limits (the permissible unbalance, the grade of the rotor
+// setup, 6.3): green within, red over.
+TEST_P(BalancingPage, TheResultHoldsTheUnbalanceAndQualityAgainstTheirLimits)
+{
+    const Rotor rotor;
+    ScreenModulBalancer* page = OpenWithTypedJob(rotor);
+    ASSERT_NE(page, nullptr);
+    const k7700::ProjectBalancer& project = page->Data().Project();
+    double quality = 0.0, unbalance = 0.0;
+    ASSERT_TRUE(project.GetUnbalanceAndQuality(2, quality, unbalance));
+    const double permissible = project.GetPermissibleUnbalance(-1, 0);
+    ASSERT_TRUE(k7700::is_defined(permissible));
+    ASSERT_TRUE(k7700::is_defined(quality));
+
+    const auto& rows = page->MeasWnd()->HeaderRows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].label, CString(L"Init. Unbalance:"));
+    EXPECT_NEAR(std::wcstod(rows[0].value.GetString(), nullptr), unbalance, 1e-3 * unbalance);
+    EXPECT_EQ(rows[1].label, CString(L"    max:"));
+    EXPECT_NEAR(std::wcstod(rows[1].value.GetString(), nullptr), permissible, 1e-3 * permissible);
+    EXPECT_EQ(rows[1].unit, rows[0].unit);
+    EXPECT_EQ(rows[2].label, CString(L"Init. Quality:"));
+    EXPECT_TRUE(rows[2].unit.IsEmpty());
+    EXPECT_EQ(rows[3].label, CString(L"    max:"));
+    EXPECT_EQ(rows[3].value, CString(L"6.3"));
+    const COLORREF red = RGB(255, 0, 0), green = RGB(0, 180, 0);
+    EXPECT_TRUE(rows[0].coloured);
+    EXPECT_TRUE(rows[2].coloured);
+    EXPECT_EQ(rows[0].colour, unbalance > permissible ? red : green);
+    EXPECT_EQ(rows[2].colour, quality > 6.3 ? red : green);
+    EXPECT_FALSE(rows[1].coloured);
+    EXPECT_FALSE(rows[3].coloured);
+    Screenshot("result_limits");
+}
+
 TEST_P(BalancingPage, SlidingBlockRowsShowTheAnglesEnteredAtEachPoint)
 {
     k7700::BalancerRecord record;

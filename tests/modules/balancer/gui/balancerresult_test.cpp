@@ -88,13 +88,23 @@ TEST_P(BalancingPage, ACorrectionIsSplitToTwoAnglesAndBackToItsDefault)
     const C sum = polar(split.mass1, split.angle1) + polar(split.mass2, split.angle2);
     EXPECT_NEAR(std::abs(sum), mass, 0.05);
     EXPECT_LE(angle_gap(degrees(sum), angle), 0.2);
-    // The window shows both parts; the menu now offers the default back.
+    // The window shows both parts, each with its mass and angle; the menu
+    // now offers the default back.
     const auto& column = page->MeasWnd()->ColumnRows(0);
     const auto first = std::find_if(column.begin(), column.end(), [](const BalancerMeasWnd::Row& row) {
-        return row.label == CString(L"1:");
+        return row.label == CString(L"Mass 1:");
     });
-    ASSERT_NE(first, column.end());
-    EXPECT_NE(first->value.str().find(L"-90.0"), std::wstring::npos);
+    ASSERT_GE(column.end() - first, 4);
+    EXPECT_NEAR(std::wcstod(first[0].value.GetString(), nullptr), split.mass1, 1e-3 * std::fabs(split.mass1));
+    EXPECT_EQ(first[1].label, CString(L"Angle 1:"));
+    EXPECT_EQ(first[1].value, CString(L"-90.0"));
+    EXPECT_EQ(first[2].label, CString(L"Mass 2:"));
+    EXPECT_EQ(first[3].label, CString(L"Angle 2:"));
+    EXPECT_EQ(first[3].value, CString(L"+180.0"));
+    // No single weight beside its parts.
+    EXPECT_EQ(std::count_if(column.begin(), column.end(),
+                            [](const BalancerMeasWnd::Row& row) { return row.label == CString(L"Mass:"); }),
+              0);
     Screenshot("split_angles");
     const auto rows = Menu1Rows(page);
     ASSERT_EQ(rows.size(), 6u);
@@ -161,12 +171,30 @@ TEST_P(BalancingPage, APlaneWithComponentsSplitsItsWeightOntoTwoOfThem)
     EXPECT_EQ(split.kind, k7700::BalancerCorrection::SplitComponents);
     EXPECT_EQ(split.position1, 2);
     EXPECT_EQ(split.position2, 5);
+    std::vector<std::pair<std::wstring, std::wstring>> shown;
+    for (const auto& row : page->MeasWnd()->ColumnRows(0))
+        if (row.label.str().rfind(L"Component", 0) == 0)
+            shown.emplace_back(row.label.str(), row.value.str());
+    EXPECT_EQ(shown, (std::vector<std::pair<std::wstring, std::wstring>>{{L"Component 1:", L"2"},
+                                                                         {L"Component 2:", L"5"}}));
     EXPECT_EQ(Menu1Rows(page)[4].first, L"Set default components (Plane 1)");
     Key(MenuKey());
     for (int i = 0; i < 4; ++i)
         Key(VK_DOWN);
     Key(VK_RETURN);
     EXPECT_FALSE(page->Data().Project().HasSplitComponents(2, 0));
+
+    // Back at plane 1's trial run the header names the component its trial
+    // weight sits on, not an angle.
+    Key(VK_UP);
+    Key(VK_UP);
+    ASSERT_EQ(page->Data().CurrentRun(), 1);
+    ASSERT_EQ(page->MeasWnd()->Mode(), BalancerMeasWnd::kRunView);
+    std::vector<std::pair<std::wstring, std::wstring>> header;
+    for (const auto& row : page->MeasWnd()->HeaderRows())
+        header.emplace_back(row.label.str(), row.value.str());
+    ASSERT_EQ(header.size(), 4u);
+    EXPECT_EQ(header[3], std::make_pair(std::wstring(L"Component:"), std::wstring(L"3")));
 }
 
 TEST_P(BalancingPage, SlidingBlockAnglesAreAskedBeforeAnyRunAndStoredPerPlane)
