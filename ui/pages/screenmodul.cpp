@@ -47,7 +47,10 @@ void MeasCountDownWnd::Update()
 {
     MeasCountDown& model = MeasCountDown::Global();
     total_ = static_cast<int32_t>(std::lround(model.Longest()));
-    elapsed_ = std::clamp(total_ - model.Remaining(), 0, std::max(total_, 0));
+    // Nothing remaining means the count-down has not begun (the model shows
+    // the full time again, never 0, once it counts): nothing has elapsed.
+    const int32_t remaining = model.Remaining();
+    elapsed_ = remaining > 0 ? std::clamp(total_ - remaining, 0, std::max(total_, 0)) : 0;
     CString t;
     t.Format(L"%ds/%ds", static_cast<int>(elapsed_), static_cast<int>(total_));
     SetPos(total_ > 0 ? elapsed_ * 100 / total_ : 0, t);
