@@ -34,9 +34,16 @@
 
 // ---- MeasCountDownWnd -------------------------------------------------------------
 
+int32_t MeasCountDownWnd::TotalSeconds()
+{
+    // A measurement shorter than the count-down follows (or none) still
+    // takes time: at least one second.
+    return std::max<int32_t>(1, static_cast<int32_t>(std::lround(MeasCountDown::Global().Longest())));
+}
+
 void MeasCountDownWnd::Reset()
 {
-    total_ = static_cast<int32_t>(std::lround(MeasCountDown::Global().Longest()));
+    total_ = TotalSeconds();
     elapsed_ = 0;
     CString t;
     t.Format(L"%ds/%ds", 0, static_cast<int>(total_));
@@ -46,7 +53,7 @@ void MeasCountDownWnd::Reset()
 void MeasCountDownWnd::Update()
 {
     MeasCountDown& model = MeasCountDown::Global();
-    total_ = static_cast<int32_t>(std::lround(model.Longest()));
+    total_ = TotalSeconds();
     // Nothing remaining means the count-down has not begun (the model shows
     // the full time again, never 0, once it counts): nothing has elapsed.
     const int32_t remaining = model.Remaining();

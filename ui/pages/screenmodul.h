@@ -47,6 +47,8 @@ class MeasCountDownWnd : public ProgresBar
     int32_t Elapsed() const { return elapsed_; }
 
   private:
+    // The longest measurement's duration to the nearest second, at least 1.
+    static int32_t TotalSeconds();
     int32_t total_ = 0;
     int32_t elapsed_ = 0;
 };

@@ -1,6 +1,6 @@
 // The count-down window of a measuring page, read from the engine's
 // count-down model: before the model counts it shows nothing elapsed of the
-// total, then the seconds the measurement has run.
+// total (at least one second), then the seconds the measurement has run.
 
 #include "ui/pages/screenmodul.h"
 
@@ -48,7 +48,15 @@ TEST(MeasCountDownWnd, ShowsTheElapsedSecondsOnceTheCountDownRuns)
         EXPECT_EQ(window.text.str(), s.text);
         EXPECT_EQ(window.Total(), 8);
     }
+
+    // Nothing long enough to follow: nothing elapsed of one second.
     model.Reset();
+    model.Init();
+    window.Reset();
+    EXPECT_EQ(window.text.str(), L"0s/1s");
+    model.Update();
+    window.Update();
+    EXPECT_EQ(window.text.str(), L"0s/1s");
 }
 
 } // namespace
