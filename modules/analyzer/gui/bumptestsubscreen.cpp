@@ -63,6 +63,9 @@ MeasItem trigger_item(int32_t index, uint8_t channel)
 
 const RECT kNoRect{0, 0, 0, 0};
 
+// The marks of a reading cut short by a stop or by the end of a record.
+constexpr uint32_t kCutShortMarks = SignalAnalysis::kStatusInterrupted | kStatusEndOfRecord;
+
 // The first channel of a type record (0 for a type without one).
 uint8_t first_channel(const DataCellTypeParam* record)
 {
@@ -396,24 +399,12 @@ void BumpTestSubscreen::AfterStart()
     UpdateText();
 }
 
-bool BumpTestSubscreen::StopCutAReading() const
-{
-    for (const auto& buffer : m_buffers) {
-        std::lock_guard guard(buffer->GetLock());
-        if (buffer->hasRecord && buffer->currentHeader != nullptr &&
-            (buffer->currentHeader->status & SignalAnalysis::kStatusInterrupted) != 0)
-            return true;
-    }
-    return false;
-}
-
 void BumpTestSubscreen::Finish()
 {
-    // The stop cuts the running peak reading short and stores it with the
-    // interruption mark; that reading says nothing of the hits, so the
-    // values of the last whole readings stand.
-    if (!StopCutAReading())
-        Refresh();
+    // The largest peak of the run decides, whatever the last reading was:
+    // a record is played through in a moment and its last reading is cut
+    // short by its end.
+    Refresh();
     if (!HasUsablePeak())
         return; // trigger setting goes on: the user hits again
     DeleteValuesPanel();
@@ -430,12 +421,17 @@ void BumpTestSubscreen::OnTick()
     }
     m_shown.Reset();
     m_shown.channels.clear();
+    const double peak = MaxPeak();
+    const uint8_t peakChannel = MaxPeakChannel();
+    double peakScale = 1.0;
     for (size_t i = 0; i < m_buffers.size(); ++i) {
         DataBuffer& buffer = *m_buffers[i];
         std::lock_guard guard(buffer.GetLock());
         if (!buffer.hasRecord || buffer.currentHeader == nullptr)
             continue;
-        const uint32_t status = buffer.currentHeader->status;
+        // A reading that a stop or the end of a record cut short carries
+        // that mark; it is no fault of the signal.
+        const uint32_t status = buffer.currentHeader->status & ~kCutShortMarks;
         if (status_has_error(status))
             m_shown.icpError = true;
         if (status_has_overload(status))
@@ -447,17 +443,18 @@ void BumpTestSubscreen::OnTick()
         status_set_slot_overload(m_shown.status, slot, status_slot_overload(0, status));
         const uint8_t channel = first_channel(buffer.currentType);
         m_shown.channels.push_back(channel);
-        const auto* peak = dynamic_cast<const DataBufferStatic*>(&buffer);
-        if (peak == nullptr || buffer.currentHeader->readingsDone == 0 || status != 0)
-            continue;
-        // The largest peak at the sensor's output wins: the value in sensor
-        // units times the sensitivity (mV per unit) in volts.
-        const double scale = static_cast<double>(buffer.GetSensor(0).GetSensitivity()) / 1000.0;
-        if (std::fabs(scale) * peak->value > std::fabs(m_shown.scale) * m_shown.value) {
-            m_shown.value = peak->value;
-            m_shown.scale = scale;
-            m_shown.channel = channel;
-        }
+        if (channel == peakChannel)
+            peakScale = static_cast<double>(buffer.GetSensor(0).GetSensitivity()) / 1000.0;
+    }
+    // The panel shows the largest peak of the run, the one the trigger is
+    // taken from, not the last reading's: the strike is long over when the
+    // user stops, and a record's last reading may hold no strike at all.
+    // The scale (the sensor's sensitivity, mV per unit, in volts) places it
+    // at the sensor's output.
+    if (peak > 0.0) {
+        m_shown.value = peak;
+        m_shown.scale = peakScale;
+        m_shown.channel = peakChannel;
     }
     if (m_values) {
         m_values->Update(&m_shown, 1);

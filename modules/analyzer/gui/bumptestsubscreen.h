@@ -141,8 +141,6 @@ class BumpTestSubscreen : public Subscreen
     // The usable peak: a reading without status and a value above 0.
     bool HasUsablePeak() const { return m_shown.status == 0 && m_shown.value > 0.0; }
     void UpdateText();
-    // Whether a trigger-setting buffer holds a reading the stop cut short.
-    bool StopCutAReading() const;
     RECT PageGraphArea() const;
     bool PageMeasuring() const;
 

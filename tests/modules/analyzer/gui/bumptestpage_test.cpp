@@ -13,6 +13,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "device/kr7device.h"
+#include "dsp/processors/dataprocessor.h"
 #include "engine/hwmodul.h"
 #include "engine/sources/signalsourcegenerator.h"
 #include "files/datadisc.h"
@@ -21,6 +22,7 @@
 #include "graphs/gui/textwindow.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/recordstatus.h"
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
 #include "model/project/triggerparam.h"
@@ -244,6 +246,53 @@ TEST_P(BumpTestPage, TheTriggerIsTheLevelShareOfTheFirstLargestPeak)
         // the flag went in as the pretrigger: 0 or 1 %.)
         EXPECT_EQ(trigger->pretrigger, int8_t(c.pretrigger));
         EXPECT_EQ(GlobalInstrument().GetModul(0)->background, c.negativeAveraging);
+    }
+}
+
+// The end of trigger setting: the largest peak of the run goes on to the
+// hits unless the last reading carries a fault; a reading that a stop or the
+// end of a record cut short is no fault.
+TEST_P(BumpTestPage, TriggerSettingEndsOnTheLargestPeakUnlessTheLastReadingIsFaulty)
+{
+    page = std::make_unique<ScreenModulBumpTest>();
+    ASSERT_TRUE(page->Create(env_->main()));
+    page->BuildBuffers();
+    struct Case {
+        const char* name;
+        uint32_t lastStatus; // of the last reading, whose peak is the hum's
+        bool toHits;
+    };
+    const Case cases[] = {
+        {"whole readings", 0, true},
+        {"the last cut short by a stop", SignalAnalysis::kStatusInterrupted, true},
+        {"the last cut short by the record's end", kStatusEndOfRecord | SignalAnalysis::kStatusInterrupted,
+         true},
+        {"the last overloaded", kStatusSlotOverload[0], false},
+        {"the last with a stream error", kStatusStreamError, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int hits = 0;
+        BumpTestSubscreen sub(
+            page.get(), page.get(), BumpTestInRouteSettings{}, {}, [&hits] { ++hits; }, {},
+            BumpTestSubscreen::kPageMode);
+        ASSERT_EQ(sub.TriggerBuffers().size(), 1u);
+        auto* peak = dynamic_cast<DataBufferStatic*>(sub.TriggerBuffers().front().get());
+        ASSERT_NE(peak, nullptr);
+        // A strike's reading, then the hum's.
+        for (const auto& [value, status] : {std::pair{1.0, 0u}, std::pair{0.01, c.lastStatus}}) {
+            std::lock_guard guard(peak->GetLock());
+            DataRecordHeader header;
+            header.readingsDone = 1;
+            header.status = status;
+            peak->value = value;
+            peak->CommitRecord(header, false, true);
+        }
+        sub.OnTick();
+        EXPECT_DOUBLE_EQ(sub.Shown().value, 1.0) << "the panel shows the strike";
+        sub.Finish();
+        EXPECT_EQ(hits, c.toHits ? 1 : 0);
+        EXPECT_EQ(sub.IsActive(), !c.toHits);
     }
 }
 

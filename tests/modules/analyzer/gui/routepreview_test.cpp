@@ -72,7 +72,7 @@ class RoutePreviewTest : public analysertest::AnalyserMeasuring
             AddPoint(project, m1, "P1",
                      {{"Overall", k7700::DT_WIDEBAND, 4.2, 3.0, 2.5},
                       {"FFT", k7700::DT_SPEC, 1.0},
-                      {"Speed", k7700::DT_SPEED, 24.0, DBL_MAX, DBL_MAX, kStatusLowSpeed}}));
+                      {"Speed", k7700::DT_SPEED, 24.0, DBL_MAX, DBL_MAX, k7700::kStatusLowSpeed}}));
         ASSERT_NO_FATAL_FAILURE(
             AddPoint(project, m1, "P2",
                      {{"Overall", k7700::DT_WIDEBAND, DBL_MAX, 3.5, 2.0}, {"Speed", k7700::DT_SPEED}}));
@@ -183,7 +183,8 @@ TEST_P(RoutePreviewTest, ShowsThePointsValuesOrElseItsPreviousResultsAndFollowsT
         L"Overall",
         FormatNumberDefault(4.2).str() + L" " + velocity + L" [L+40%, R+68%]",
         L"Speed",
-        FormatNumberDefault(24.0).str() + L" " + speed + L" " + FlagListText(kStatusLowSpeed, nullptr).str(),
+        FormatNumberDefault(24.0).str() + L" " + speed + L" " +
+            FlagListText(k7700::kStatusLowSpeed, nullptr).str(),
     };
     EXPECT_EQ(Lines(), measured);
     SettledScreenshot("analyser_preview_values");

@@ -1,0 +1,154 @@
+// The bump test on a stored record in the running window, driven by keys:
+// the record holds strikes of the structure (ringing at 80 Hz) and ends
+// with a faint hum alone. START plays it through at once; the trigger
+// is taken from the strike's peak, not from the hum of the last reading,
+// the page goes on to the hits, and the strike measured again gives the
+// spectrum whose cursor reads the value under it.
+
+#include "tests/modules/analyzer/gui/analyser_measuring.h"
+
+#include "engine/sources/recordmaker.h"
+#include "engine/sources/signalsourcegenerator.h"
+#include "graphs/gui/textwindow.h"
+#include "modules/analyzer/gui/bumptestpage.h"
+#include "modules/analyzer/gui/bumptestsubscreen.h"
+#include "text/counttexts.h"
+
+#include <cstdlib>
+
+namespace
+{
+
+constexpr wchar_t kRecord[] = L"Strike";
+
+class BumpTestRecord : public analysertest::AnalyserMeasuring
+{
+  protected:
+    // Nine seconds at 65536 S/s: a strike of 1 g at the sensor every four
+    // seconds from the first on (at 1 s and 5 s), ringing at 80 Hz and
+    // decaying with a time constant of 50 ms, over a hum of 0.01 g at 300 Hz;
+    // the last seconds hold the hum alone.
+    void MakeRecord()
+    {
+        kr7test::TempDir generators;
+        kr7test::write_bytes(generators.path() / "strike.json",
+                             R"({"AC1": {"type": "sum", "generators": [{"type": "shocks", "ampl": 100, )"
+                             R"("freq": 0.25, "phase": 270, "tau": 0.05, "inner freq": 80},)"
+                             R"({"type": "sine", "ampl": 1, "freq": 300}]}})");
+        ModulSettings modul;
+        modul.SetGeneratorSource(L"strike.json");
+        SignalSourceGenerator generator;
+        generator.SetGeneratorFolder(generators.path().wstring());
+        ASSERT_EQ(RecordFromSource(generator, modul, k7700::app_paths().recorder_dir, kRecord, 65536, 72), 0);
+    }
+
+    // Runs the page until it no longer measures, closing every box it
+    // shows with OK; their texts are kept.
+    void RunThrough(ScreenModulBumpTest* page, UINT startKey)
+    {
+        for (int run = 0; run < 4 && (run == 0 || page->IsMeasuring() || gui::current_modal_window());
+             ++run) {
+            uitest::DialogScript box;
+            box.when([page] { return gui::current_modal_window() != nullptr || !page->IsMeasuring(); },
+                     "a box or the end of the run")
+                .then([&] {
+                    auto* msg = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+                    if (msg == nullptr)
+                        return;
+                    boxes_.push_back(msg->MainText().str());
+                    uitest::DialogScript::press(VK_RETURN);
+                });
+            box.start();
+            if (run == 0)
+                Press(startKey);
+            ASSERT_TRUE(RunUntil([&] { return box.finished(); }));
+            gui::PumpMessages(false);
+        }
+    }
+
+    std::vector<std::wstring> boxes_;
+};
+
+double peak_of(const k7700::DataBuffer& buffer)
+{
+    const auto* peak = dynamic_cast<const k7700::DataBufferStatic*>(&buffer);
+    return peak != nullptr ? peak->value : -1.0;
+}
+
+TEST_P(BumpTestRecord, TheRecordsLargestPeakSetsTheTriggerAndItsHitsAreMeasured)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRecord());
+    StartWindow();
+    ASSERT_TRUE(GlobalInstrument().OpenRecSource(k7700::app_paths().recorder_dir, kRecord, 1));
+    uitest::DialogScript settings;
+    settings.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_ESCAPE);
+    settings.start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_BUMPTEST);
+    ASSERT_TRUE(RunUntil([&] { return settings.finished(); }));
+    auto* page = dynamic_cast<ScreenModulBumpTest*>(dialog_->Page());
+    ASSERT_NE(page, nullptr);
+    BumpTestSubscreen* sub = page->Sub();
+    ASSERT_TRUE(sub != nullptr && sub->IsActive());
+
+    // Trigger setting plays the record through under its "End of Record".
+    ASSERT_NO_FATAL_FAILURE(RunThrough(page, panel() ? SoftKeys::VkOf(softkey::kEnter) : VK_RETURN));
+    // Both runs end with the record: trigger setting, then the hits.
+    EXPECT_EQ(boxes_, (std::vector<std::wstring>{lang::Error::EndOfRec(), lang::Error::EndOfRec()}));
+
+    // The strike's peak (0.94 g: the ringing's first crest after the
+    // decay of its first quarter period) sets the trigger, not the hum of
+    // the last reading (0.01 g); the panel showed the same peak.
+    const double peak = sub->MaxPeak();
+    EXPECT_NEAR(peak, 0.94, 0.03);
+    EXPECT_LT(peak_of(*sub->TriggerBuffers().front()), 0.02);
+    EXPECT_DOUBLE_EQ(sub->Shown().value, peak);
+    EXPECT_EQ(sub->MaxPeakChannel(), 0);
+    const TriggerParam* trigger = GlobalInstrument().GetModulTrigger(0);
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->source, TRIGGER_AMPLITUDE);
+    EXPECT_NEAR(trigger->level, page->Settings().trigger_level / 100.0 * peak, 1e-6);
+
+    // The page went on to the hits: the record played again gives hit
+    // spectra that peak at the ringing's 80 Hz, far above the hum.
+    EXPECT_FALSE(sub->IsActive());
+    ASSERT_NE(page->GraphWindow(), nullptr);
+    k7700::DataBuffer& buffer = *page->SpectrumBuffers().front();
+    std::vector<double> lines;
+    double df = 0.0;
+    {
+        std::lock_guard guard(buffer.GetLock());
+        ASSERT_TRUE(buffer.hasRecord && buffer.currentHeader != nullptr);
+        EXPECT_GE(buffer.currentHeader->readingsDone, 1u);
+        auto* spectrum = dynamic_cast<k7700::DataBufferSpec*>(&buffer);
+        ASSERT_NE(spectrum, nullptr);
+        lines = spectrum->values;
+        df = spectrum->GetDeltaX();
+    }
+    ASSERT_GT(df, 0.0);
+    const size_t top = size_t(std::max_element(lines.begin(), lines.end()) - lines.begin());
+    EXPECT_NEAR(double(top) * df, 80.0, df);
+    EXPECT_GT(lines[top], 20.0 * lines[size_t(300.0 / df)]);
+    SettledScreenshot("bumptest_record_hits");
+
+    // The cursor, which the page puts on the peak, reads the value of the
+    // line it stands on.
+    CGraph* graph = page->GraphWindow()->GetSelectedGraph();
+    ASSERT_NE(graph, nullptr);
+    const std::wstring readout = graph->readoutText.str();
+    SCOPED_TRACE(sys::wide_to_utf8(readout));
+    const auto field = [&readout](const wchar_t* name) {
+        const size_t at = readout.find(name);
+        return at == std::wstring::npos ? std::nan("")
+                                        : std::wcstod(readout.c_str() + at + wcslen(name), nullptr);
+    };
+    const double f = field(L"f=");
+    EXPECT_NEAR(f, 80.0, df);
+    const size_t line = size_t(std::lround(f / df));
+    ASSERT_LT(line, lines.size());
+    EXPECT_NEAR(field(L"Y="), lines[line], lines[line] * 5e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BumpTestRecord, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
+
+} // namespace
