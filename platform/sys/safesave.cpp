@@ -231,13 +231,14 @@ bool holds_bytes(const std::filesystem::path& path, const std::string& bytes)
 int copy_to_fresh(const std::filesystem::path& from, const std::filesystem::path& to,
                   std::filesystem::path& fresh)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is copied, and its opening never waits.
+    const int in = open_regular_file(utf8_to_wide(from.string()));
     if (in < 0)
-        return errno;
+        return -in;
     struct stat st {
     };
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISREG(st.st_mode) ? errno : EINVAL;
+    if (::fstat(in, &st) != 0) {
+        const int err = errno;
         ::close(in);
         return err;
     }
