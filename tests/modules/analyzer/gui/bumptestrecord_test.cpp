@@ -42,20 +42,17 @@ class BumpTestRecord : public analysertest::AnalyserMeasuring
         ASSERT_EQ(RecordFromSource(generator, modul, k7700::app_paths().recorder_dir, kRecord, 65536, 72), 0);
     }
 
-    // Runs the page until it no longer measures, closing every box it
-    // shows with OK; their texts are kept.
-    void RunThrough(ScreenModulBumpTest* page, UINT startKey)
+    // Runs the page through `runs` measurements, each ended by a box that is
+    // closed with OK; their texts are kept. Each run waits for its box
+    // itself: a run that has ended before its box shows still has the box
+    // to come, and a box with no one waiting for it would never close.
+    void RunThrough(UINT startKey, int runs)
     {
-        for (int run = 0; run < 4 && (run == 0 || page->IsMeasuring() || gui::current_modal_window());
-             ++run) {
+        for (int run = 0; run < runs; ++run) {
             uitest::DialogScript box;
-            box.when([page] { return gui::current_modal_window() != nullptr || !page->IsMeasuring(); },
-                     "a box or the end of the run")
+            box.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }, "a box")
                 .then([&] {
-                    auto* msg = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
-                    if (msg == nullptr)
-                        return;
-                    boxes_.push_back(msg->MainText().str());
+                    boxes_.push_back(dynamic_cast<CMsgDlg*>(gui::current_modal_window())->MainText().str());
                     uitest::DialogScript::press(VK_RETURN);
                 });
             box.start();
@@ -91,8 +88,9 @@ TEST_P(BumpTestRecord, TheRecordsLargestPeakSetsTheTriggerAndItsHitsAreMeasured)
     BumpTestSubscreen* sub = page->Sub();
     ASSERT_TRUE(sub != nullptr && sub->IsActive());
 
-    // Trigger setting plays the record through under its "End of Record".
-    ASSERT_NO_FATAL_FAILURE(RunThrough(page, panel() ? SoftKeys::VkOf(softkey::kEnter) : VK_RETURN));
+    // Trigger setting plays the record through under its "End of Record",
+    // then the hits play it again.
+    ASSERT_NO_FATAL_FAILURE(RunThrough(panel() ? SoftKeys::VkOf(softkey::kEnter) : VK_RETURN, 2));
     // Both runs end with the record: trigger setting, then the hits.
     EXPECT_EQ(boxes_, (std::vector<std::wstring>{lang::Error::EndOfRec(), lang::Error::EndOfRec()}));
 
