@@ -90,6 +90,10 @@ void BufferOutput::SetEnvelopes(const double* minimum, const double* maximum, in
     if (spec == nullptr)
         return;
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    // Most spectra keep no envelope: a reading without one over a buffer
+    // without one has nothing to change.
+    if (minimum == nullptr && maximum == nullptr && spec->extraA.empty() && spec->extraB.empty())
+        return;
     // Stored only when as long as the record's lines.
     const bool fits = lines >= 0 && static_cast<uint32_t>(lines) == spec->count;
     const auto take = [&](std::vector<double>& to, const double* from) {
