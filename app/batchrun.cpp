@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/log/logger.h"
+#include "device/instrument/instrumentglobals.h"
 #include "platform/sys/codepage.h"
 
 namespace
@@ -24,6 +25,9 @@ BatchRunResult run(const KR7CCommandLineInfo& commandLine)
         MainLog.LogFormat(0, L"Batch run refused: %s", refused.message.c_str());
         return refused;
     }
+    // The record runs as fast as it is read, whatever the settings say of
+    // the window's replay.
+    GlobalSettings().SetBatchMode();
     const RecordBatchRunner& runner = installed_runner();
     if (runner)
         return runner(commandLine);

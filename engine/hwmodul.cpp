@@ -1,12 +1,14 @@
 #include "engine/hwmodul.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/base/datatype.h"
 #include "core/base/freqtables.h"
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "dsp/processors/densityprocessor.h"
 #include "dsp/processors/dependentprocessor.h"
@@ -416,6 +418,7 @@ bool HwModul::WaitForContinuousPiece()
 
 void HwModul::OnLoopEnd()
 {
+    pacer_.StopPlayer();
     std::lock_guard guard(loopLock_);
     loopEnded_ = true;
     loopEnd_.notify_all();
@@ -473,10 +476,12 @@ void HwModul::StopAll()
 void HwModul::Pause()
 {
     paused_ = true;
+    pacer_.Pause();
 }
 
 void HwModul::Restart()
 {
+    pacer_.Resume();
     paused_ = false;
 }
 
@@ -527,6 +532,28 @@ void HwModul::OnSetupDone()
         speedCheck_->Reset();
         flow_.SetSpeedCheckValue(0.0);
     }
+    PreparePacer();
+}
+
+void HwModul::PreparePacer()
+{
+    SignalSource* source = Source();
+    BoardDataHandler& handler = Handler();
+    const k7700::RecordHeader& header = source->GetRecordHeader();
+    pacerRecord_.samplingRate = static_cast<int32_t>(header.GetSampleRate());
+    pacerRecord_.rateDivisor =
+        std::bit_cast<float>(source->GetBoardInfo().boardValues[SourceBoardInfo::kRateDivisor]);
+    pacerRecord_.blockLength = handler.SamplesPerBlock();
+    pacerRecord_.sampleCount = handler.SamplesPerBlock();
+    pacerRecord_.samples.clear();
+    pacerRecord_.sensitivity.clear();
+    for (int32_t c = 0; c < SigBlock::kChannels; ++c) {
+        pacerRecord_.samples.push_back(handler.Samples(c));
+        pacerRecord_.sensitivity.push_back(header.sensors[static_cast<size_t>(c)].GetSensitivity());
+    }
+    // A live board paces itself; a finite source runs as fast as it is
+    // read unless the settings ask for real time.
+    pacer_.Start(&pacerRecord_, nullptr, source->IsUnpaced() && GlobalSettings().recPlaySpeed == 1);
 }
 
 void HwModul::ConnectInputs()
@@ -849,6 +876,9 @@ void HwModul::OnBlock()
         sys::Sleep(100);
     if (!WaitForContinuousPiece())
         return;
+    // Outside the module lock: the pacer may wait up to a block's time, and
+    // the page reads the module meanwhile.
+    pacer_.Tick();
     std::lock_guard guard(modulLock_);
     TakeBlock();
     WantInputs();

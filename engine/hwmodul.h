@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "device/kr7device.h"
+#include "device/links/playbackpacer.h"
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/speedcheck.h"
 #include "engine/recordprocessor.h"
@@ -201,6 +202,9 @@ class HwModul : public KR7Device, public RecordInput
     bool EncodeSamples(int32_t channel, const double* values, uint32_t count, int32_t* counts) const override;
 
     void OnSetupDone() override;
+    // The pacer of the pass: the block's samples and sensitivities, on for
+    // a finite source when the settings play records in real time.
+    void PreparePacer();
     void OnDeviceError(bool sourceFinished) override;
     void OnBlock() override;
     void OnInitBlock() override;
@@ -339,6 +343,11 @@ class HwModul : public KR7Device, public RecordInput
     uint64_t minTimeMs_ = 0; // per multiplexer position
     std::atomic<bool> stopPending_{false};
     std::atomic<bool> paused_{false};
+    // Keeps a finite source (a record, a generator) at real-time speed when
+    // the settings ask for it ("rec play speed" 1), and plays a channel of
+    // it; what it reads of the module is in pacerRecord_.
+    PlaybackPacer pacer_;
+    PacerModuleRecord pacerRecord_;
     mutable std::mutex modulLock_;
     std::mutex processorsLock_;
     std::mutex loopLock_; // guards loopEnded_

@@ -8,6 +8,7 @@
 #include <thread>
 #include <tuple>
 
+#include "device/instrument/instrumentglobals.h"
 #include "dsp/coeffiles.h"
 #include "dsp/octavebank.h"
 #include "engine/meascountdown.h"
@@ -1097,4 +1098,80 @@ TEST_F(HwModulTest, NarrowOctaveBandsWaitTheirWholeDelayBeforeTheFirstReading)
     }
     RecordProperty("largest_deviation_from_the_tone_percent", std::to_string(100 * worst));
     SetCoefDirectory(L"");
+}
+
+namespace
+{
+
+// A player that counts what the module hands it, or refuses to open.
+struct CountingPlayer : AudioPlayer {
+    CountingPlayer(bool opens, int& feeds, std::vector<double>& scales)
+        : opens_(opens), feeds_(feeds), scales_(scales)
+    {
+    }
+    bool Start(uint32_t /*rate*/, double /*gain*/, uint32_t /*count*/, const double* /*samples*/,
+               double scale, const double* /*samples2*/, double /*scale2*/, bool /*finite*/,
+               AudioStatus& status) override
+    {
+        scales_.push_back(scale);
+        status.code = opens_ ? 0 : 7;
+        return opens_;
+    }
+    void WaitForRoom(AudioStatus& status) override { status.code = 0; }
+    bool Feed(AudioStatus& status) override
+    {
+        ++feeds_;
+        status.code = 0;
+        return true;
+    }
+    bool opens_;
+    int& feeds_;
+    std::vector<double>& scales_;
+};
+
+} // namespace
+
+// A finite source runs as fast as it is read unless the settings play
+// records in real time: then every measured block waits for its own
+// duration (on the test's clock, which sleeping moves on) until a player
+// plays the first channel and its queue paces the loop.
+TEST_F(HwModulTest, AFiniteSourceRunsInRealTimeWhenTheSettingsAskForIt)
+{
+    struct Run {
+        uint64_t slept = 0;
+        int feeds = 0;
+        std::vector<double> scales;
+    };
+    const auto measure = [&](int32_t speed, bool playerOpens) {
+        Run run;
+        SetAudioPlayerFactory(
+            [&] { return std::make_unique<CountingPlayer>(playerOpens, run.feeds, run.scales); });
+        sys::FakeClock clock;
+        sys::ScopedClock scoped(clock);
+        GlobalSettings().recPlaySpeed = speed;
+        RecordingOutput output;
+        EXPECT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+        MeasureToEnd(spectrum(output, 64));
+        SetAudioPlayerFactory(nullptr);
+        EXPECT_FALSE(output.readings.empty());
+        if (!output.readings.empty())
+            EXPECT_EQ(output.readings.back().header.averagesDone, 64);
+        run.slept = clock.tick_ms();
+        return run;
+    };
+    const Run fast = measure(0, true);
+    EXPECT_EQ(fast.slept, 0u);
+    EXPECT_TRUE(fast.scales.empty());
+
+    // Without a player every block waits its time: N blocks of B ms.
+    const Run silent = measure(1, false);
+    EXPECT_EQ(silent.scales.size(), 1u); // a refused player is not tried again
+    EXPECT_EQ(silent.feeds, 0);
+    // With one, only the first block waits (no player yet); every block is
+    // fed to it, the first channel at its sensitivity in V.
+    const Run heard = measure(1, true);
+    ASSERT_EQ(heard.scales.size(), 1u);
+    EXPECT_GT(heard.feeds, 2);
+    EXPECT_GT(heard.slept, 0u);
+    EXPECT_EQ(silent.slept, heard.slept * uint64_t(heard.feeds));
 }

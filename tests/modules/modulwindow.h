@@ -175,6 +175,9 @@ inline std::unique_ptr<CKR7Dlg> start_main_window(MainDialogHost host)
 {
     auto dialog = std::make_unique<CKR7Dlg>(std::move(host));
     EXPECT_TRUE(dialog->CreateMain());
+    // The start read "rec play speed" (real time unless set): the pages'
+    // tests measure their generator and records as fast as they are read.
+    GlobalSettings().recPlaySpeed = 0;
     dialog->ShowWindow(SW_SHOW);
     gui::PumpMessages(false);
     return dialog;
