@@ -367,10 +367,8 @@ void CGraphOrbit::DrawOrbit()
     orbitWindow.ClipToPlot(dc);
     if (x && y) {
         orbitWindow.DrawXYCurve(dc, &g.general.pen, x, y, w.first, w.last);
-        if (const uint8_t* marks = Marks())
-            for (int i = w.first; i <= w.last; ++i)
-                if (marks[i] == 1)
-                    orbitWindow.DrawPointMarker(dc, x[i], y[i], 3, &g.tachoPen, nullptr);
+        // Each tacho pulse as a short stroke outwards from its point.
+        orbitWindow.DrawKeyphasorMarks(dc, &g.tachoPen, x, y, Marks(), w.first, w.last);
         if (w.cursor >= w.lowest && w.cursor <= w.highest)
             orbitWindow.DrawLineFromOrigin(dc, &g.cursorPen, x[w.cursor], y[w.cursor]);
     }

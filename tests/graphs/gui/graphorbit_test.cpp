@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "core/base/undef.h"
+#include "graphs/gui/plotresources.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "processor_scene.h"
 #include "ui/widgets/theme.h"
@@ -61,6 +63,7 @@ TEST(GraphOrbit, OffsetsOfXAndYNeedBothProbeOffsetsAndAUsableFrame)
 TEST(GraphOrbit, EllipseOfTwoProbesIsDrawnWithItsAxes)
 {
     Scene scene(orbit_type());
+    const graphtest::TachoPenOfItsOwn tacho;
     fill_ellipse(scene, 45.0f, 135.0f);
     scene.Show();
     scene.SavePng("orbit");
@@ -83,6 +86,14 @@ TEST(GraphOrbit, EllipseOfTwoProbesIsDrawnWithItsAxes)
     const std::wstring text = g.readoutText;
     EXPECT_EQ(text.rfind(L"t=", 0), 0u);
     EXPECT_NE(text.find(L";X=3"), std::wstring::npos) << std::string(text.begin(), text.end());
+    // The pulses, each at the start of a turn at (3, 0), are one stroke a
+    // text height long along the direction from the origin to their point.
+    const graphtest::Box pulses = scene.Find(graphtest::TachoPenOfItsOwn::kColour, &inner);
+    ASSERT_FALSE(pulses.Empty());
+    // (The start mark covers the stroke's first pixels.)
+    EXPECT_LE(pulses.Height(), 2);
+    EXPECT_NEAR(std::max(std::abs(pulses.left - x3), std::abs(pulses.right - x3)),
+                GetPlotMetrics().labelTextHeight, 2);
 }
 
 TEST(GraphOrbit, TimeReadoutInDegreesOfTheRevolution)
