@@ -412,11 +412,7 @@ void CGraphStaticFOrbit::DrawOrbit()
         CursorPoint(cx, cy);
         orbitPlot.DrawLineFromOrigin(dc, &g.cursorPen, cx, cy);
     }
-    CString labelA, labelB;
-    labelA.Format(L"A%d", channels.empty() ? 1 : channels[0] + 1);
-    labelB.Format(L"B%d", channels.size() < 2 ? 2 : channels[1] + 1);
-    DrawProbeMark(rect, SensorAngle(0), labelA, ChannelPen(0));
-    DrawProbeMark(rect, SensorAngle(1), labelB, ChannelPen(1));
+    DrawProbeMarks(rect);
     if (drawn) {
         const double x0 = orbit.x[0], y0 = orbit.y[0];
         orbitPlot.DrawPointMarker(dc, x0, y0, 3, &g.orbitArrowPen, &g.orbitArrowBrush);

@@ -94,6 +94,20 @@ TEST(GraphOrbit, EllipseOfTwoProbesIsDrawnWithItsAxes)
     EXPECT_LE(pulses.Height(), 2);
     EXPECT_NEAR(std::max(std::abs(pulses.left - x3), std::abs(pulses.right - x3)),
                 GetPlotMetrics().labelTextHeight, 2);
+    // The probes at 45 and 135 degrees (0 on top, clockwise), each with an
+    // arc of 30 degrees towards the other; the middle between them is free.
+    const QImage picture = scene.Picture();
+    const auto inkAt = [&](double angle, COLORREF colour) {
+        const double a = angle * M_PI / 180.0;
+        const double radius = 0.9 * std::min(plot.right - plot.left, plot.bottom - plot.top) / 2;
+        const int x = (plot.left + plot.right) / 2 + static_cast<int>(std::lround(std::sin(a) * radius));
+        const int y = (plot.top + plot.bottom) / 2 - static_cast<int>(std::lround(std::cos(a) * radius));
+        return !uitest::box_of(picture, CRect(x - 2, y - 2, x + 3, y + 3), colour).IsRectEmpty();
+    };
+    ASSERT_GE(g.channelColours.size(), 2u);
+    EXPECT_TRUE(inkAt(60.0, g.channelColours[0]));
+    EXPECT_TRUE(inkAt(120.0, g.channelColours[1]));
+    EXPECT_FALSE(inkAt(90.0, g.channelColours[0]) || inkAt(90.0, g.channelColours[1]));
 }
 
 TEST(GraphOrbit, TimeReadoutInDegreesOfTheRevolution)
