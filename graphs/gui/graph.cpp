@@ -347,6 +347,50 @@ void CGraph::DrawProbeMark(const CRect& r, float angle, const CString& label, CP
     dc.SelectObject(oldFont);
 }
 
+void CGraph::DrawProbeMarks(const CRect& r)
+{
+    // Probe A and probe B where they are mounted, on the circle of the
+    // plot, labelled with their channel numbers. A probe without a defined
+    // mounting angle has no place to be drawn at.
+    float angles[2] = {};
+    bool placed[2] = {};
+    for (int probe = 0; probe < 2; ++probe) {
+        angles[probe] = SensorAngle(probe);
+        placed[probe] = std::fabs(angles[probe]) <= 360.0f;
+        if (!placed[probe])
+            continue;
+        const size_t i = static_cast<size_t>(probe);
+        CString label;
+        label.Format(L"%c%d", probe == 0 ? L'A' : L'B', i < channels.size() ? channels[i] + 1 : probe + 1);
+        DrawProbeMark(r, angles[probe], label, ChannelPen(i));
+    }
+    if (!placed[0] || !placed[1])
+        return;
+    // The angle between the probes: from each probe an arc along the
+    // circle towards the other, at most 30 degrees and at most half the way.
+    double between = std::remainder(double(angles[1]) - double(angles[0]), 360.0);
+    const double sweep = std::min(30.0, std::fabs(between) / 2);
+    if (sweep <= 0.0)
+        return;
+    const double towardsB = between < 0 ? -1.0 : 1.0;
+    const double cx = (r.left + r.right) / 2;
+    const double cy = (r.top + r.bottom) / 2;
+    const double radius = 0.9 * std::min(r.Width(), r.Height()) / 2;
+    for (int probe = 0; probe < 2; ++probe) {
+        const double start = angles[probe];
+        const double direction = probe == 0 ? towardsB : -towardsB;
+        constexpr int kSteps = 15;
+        POINT points[kSteps + 1];
+        for (int k = 0; k <= kSteps; ++k) {
+            const double a = (start + direction * sweep * k / kSteps) * M_PI / 180.0;
+            points[k] = POINT{static_cast<LONG>(std::lround(cx + std::sin(a) * radius)),
+                              static_cast<LONG>(std::lround(cy - std::cos(a) * radius))};
+        }
+        DcObjectsScope scope(memDC, ChannelPen(static_cast<size_t>(probe)));
+        memDC.Polyline(points, kSteps + 1);
+    }
+}
+
 const k7700::DataCellTypeParam& CGraph::Type() const
 {
     return buffer->currentType ? *buffer->currentType : buffer->item.typeParam;

@@ -445,6 +445,9 @@ class CGraph : public CWndDoubleBuffer
     // the shaft from the edge of the plot: a short line pointing at the
     // centre, with its label outside.
     void DrawProbeMark(const CRect& plotRect, float angle, const CString& label, CPen* pen);
+    // Both probes of the graph's two channels on the plot's circle, and
+    // from each an arc towards the other marking the angle between them.
+    void DrawProbeMarks(const CRect& plotRect);
     void NotifyCursorListeners();
 
   private:

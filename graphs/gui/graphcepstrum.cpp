@@ -174,6 +174,7 @@ void CGraphCepstrum::DrawCurves()
     if (values) {
         plotWindow.DrawLineCurve(dc, ChannelPen(0), values, w.first, w.last);
         DrawSpeedPeriodMarks(plotWindow);
+        DrawBearingPeriodMarks(plotWindow);
         DrawCursorAndReadout(values);
     }
     plotWindow.ClearClip(dc);

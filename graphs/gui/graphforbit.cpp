@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/base/numeric.h"
 #include "core/base/undef.h"
@@ -403,19 +404,15 @@ void CGraphStaticFOrbit::DrawOrbit()
     const bool drawn = n > 0 && k7700::is_defined(orbit.x[0]);
     if (drawn) {
         orbitPlot.DrawXYCurve(dc, &g.general.pen, orbit.x.data(), orbit.y.data(), 0, n - 1);
-        for (int i = 0; i < n; ++i)
-            if (orbit.keyMarks[static_cast<size_t>(i)])
-                orbitPlot.DrawPointMarker(dc, orbit.x[size_t(i)], orbit.y[size_t(i)], 3, &g.tachoPen,
-                                          nullptr);
+        // The first point of each revolution as a short stroke outwards.
+        std::vector<uint8_t> marks(orbit.keyMarks.begin(), orbit.keyMarks.end());
+        marks.resize(static_cast<size_t>(n), 0);
+        orbitPlot.DrawKeyphasorMarks(dc, &g.tachoPen, orbit.x.data(), orbit.y.data(), marks.data(), 0, n - 1);
         double cx = 0.0, cy = 0.0;
         CursorPoint(cx, cy);
         orbitPlot.DrawLineFromOrigin(dc, &g.cursorPen, cx, cy);
     }
-    CString labelA, labelB;
-    labelA.Format(L"A%d", channels.empty() ? 1 : channels[0] + 1);
-    labelB.Format(L"B%d", channels.size() < 2 ? 2 : channels[1] + 1);
-    DrawProbeMark(rect, SensorAngle(0), labelA, ChannelPen(0));
-    DrawProbeMark(rect, SensorAngle(1), labelB, ChannelPen(1));
+    DrawProbeMarks(rect);
     if (drawn) {
         const double x0 = orbit.x[0], y0 = orbit.y[0];
         orbitPlot.DrawPointMarker(dc, x0, y0, 3, &g.orbitArrowPen, &g.orbitArrowBrush);

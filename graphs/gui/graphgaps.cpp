@@ -244,51 +244,6 @@ void CGraphStaticGaps::DrawCurrentValues()
     DrawStatusText(plot, 0);
 }
 
-void CGraphStaticGaps::DrawProbeMarks()
-{
-    // Probe A and probe B where they are mounted, on the circle of the
-    // centreline plot, labelled with their channel numbers. A probe without
-    // a defined mounting angle has no place to be drawn at.
-    float angles[2] = {};
-    bool placed[2] = {};
-    for (int probe = 0; probe < 2; ++probe) {
-        angles[probe] = SensorAngle(probe);
-        placed[probe] = std::fabs(angles[probe]) <= 360.0f;
-        if (!placed[probe])
-            continue;
-        const size_t i = static_cast<size_t>(probe);
-        CString label;
-        label.Format(L"%c%d", probe == 0 ? L'A' : L'B', i < channels.size() ? channels[i] + 1 : probe + 1);
-        DrawProbeMark(centrePlot.plotRect, angles[probe], label, ChannelPen(i));
-    }
-    if (!placed[0] || !placed[1])
-        return;
-    // The angle between the probes: from each probe an arc along the
-    // circle towards the other, at most 30 degrees and at most half the way.
-    double between = std::remainder(double(angles[1]) - double(angles[0]), 360.0);
-    const double sweep = std::min(30.0, std::fabs(between) / 2);
-    if (sweep <= 0.0)
-        return;
-    const double towardsB = between < 0 ? -1.0 : 1.0;
-    const CRect& r = centrePlot.plotRect;
-    const double cx = (r.left + r.right) / 2;
-    const double cy = (r.top + r.bottom) / 2;
-    const double radius = 0.9 * std::min(r.Width(), r.Height()) / 2;
-    for (int probe = 0; probe < 2; ++probe) {
-        const double start = angles[probe];
-        const double direction = probe == 0 ? towardsB : -towardsB;
-        constexpr int kSteps = 15;
-        POINT points[kSteps + 1];
-        for (int k = 0; k <= kSteps; ++k) {
-            const double a = (start + direction * sweep * k / kSteps) * M_PI / 180.0;
-            points[k] = POINT{static_cast<LONG>(std::lround(cx + std::sin(a) * radius)),
-                              static_cast<LONG>(std::lround(cy - std::cos(a) * radius))};
-        }
-        DcObjectsScope scope(memDC, ChannelPen(static_cast<size_t>(probe)));
-        memDC.Polyline(points, kSteps + 1);
-    }
-}
-
 void CGraphStaticGaps::DrawTrend()
 {
     k7700::TrendStore* trend = ShownTrend();
@@ -338,7 +293,7 @@ void CGraphStaticGaps::DrawTrend()
         DrawXYPlotWithMarker(centrePlot, rows[2].data(), rows[3].data(), general, yUnitText, cursorX.shown,
                              yUnitText, cursorY.shown);
         AddToTrendView(centrePlot, *trend);
-        DrawProbeMarks();
+        DrawProbeMarks(centrePlot.plotRect);
         ReadoutXYValues(centrePlot, L"X", cursorX.exact, L"Y", cursorY.exact);
         DrawStatusText(centrePlot, 1);
         break;

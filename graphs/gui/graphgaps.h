@@ -55,5 +55,4 @@ class CGraphStaticGaps : public CGraphStatic
     template <typename Action> void ForEachViewOrdinate(Action action);
     void DrawCurrentValues() override;
     void DrawTrend() override;
-    void DrawProbeMarks();
 };

@@ -367,18 +367,12 @@ void CGraphOrbit::DrawOrbit()
     orbitWindow.ClipToPlot(dc);
     if (x && y) {
         orbitWindow.DrawXYCurve(dc, &g.general.pen, x, y, w.first, w.last);
-        if (const uint8_t* marks = Marks())
-            for (int i = w.first; i <= w.last; ++i)
-                if (marks[i] == 1)
-                    orbitWindow.DrawPointMarker(dc, x[i], y[i], 3, &g.tachoPen, nullptr);
+        // Each tacho pulse as a short stroke outwards from its point.
+        orbitWindow.DrawKeyphasorMarks(dc, &g.tachoPen, x, y, Marks(), w.first, w.last);
         if (w.cursor >= w.lowest && w.cursor <= w.highest)
             orbitWindow.DrawLineFromOrigin(dc, &g.cursorPen, x[w.cursor], y[w.cursor]);
     }
-    CString labelA, labelB;
-    labelA.Format(L"A%d", channels.empty() ? 1 : channels[0] + 1);
-    labelB.Format(L"B%d", channels.size() < 2 ? 2 : channels[1] + 1);
-    DrawProbeMark(orbitWindow.plotRect, SensorAngle(0), labelA, ChannelPen(0));
-    DrawProbeMark(orbitWindow.plotRect, SensorAngle(1), labelB, ChannelPen(1));
+    DrawProbeMarks(orbitWindow.plotRect);
     if (x && y && w.count > 0) {
         orbitWindow.DrawPointMarker(dc, x[0], y[0], 3, &g.orbitArrowPen, &g.orbitArrowBrush);
         // The arrow points along the orbit at the first sample a tenth of

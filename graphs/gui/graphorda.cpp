@@ -428,7 +428,9 @@ void CGraphStaticOrda::CreateView()
     else if (viewKind == kOrderCurrent)
         viewKind = kOrderTime;
     if (asTrend)
-        sizeClass = KeyView() == kOrderTime || viewKind == kOrderCurrent ? 3 : 2;
+        // The three time plots and the 3-D polar plot need the taller class.
+        sizeClass =
+            KeyView() == kOrderTime || KeyView() == kOrderPolar3D || viewKind == kOrderCurrent ? 3 : 2;
     else
         sizeClass = isOrderSpectrum ? 2 : 0;
 

@@ -6,7 +6,6 @@
 #include "core/base/undef.h"
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/overallstats.h"
-#include "graphs/gui/dcscope.h"
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "ui/widgets/theme.h"
@@ -257,16 +256,9 @@ void CGraphTime::DrawCircular()
     circularWindow.DrawCircularFrame(dc);
     if (v) {
         circularWindow.DrawCircularCurve(dc, ChannelPen(0), v, angles.data(), w.first, w.last);
-        if (const uint8_t* marks = Marks()) {
-            GraphColours& g = theme().graph;
-            for (int i = w.first; i <= w.last; ++i)
-                if (marks[i] == 1) {
-                    const POINT p = circularWindow.DataToPixel(v[i], angles[size_t(i)]);
-                    DcObjectsScope scope(dc, &g.tachoPen);
-                    dc.SelectStockObject(NULL_BRUSH);
-                    dc.Ellipse(p.x - 3, p.y - 3, p.x + 4, p.y + 4);
-                }
-        }
+        // Each tacho pulse as a stroke in from the rim at its angle.
+        circularWindow.DrawCircularMarks(dc, &theme().graph.tachoPen, Marks(), angles.data(), w.first,
+                                         w.last);
         if (w.cursor >= w.lowest && w.cursor <= w.highest) {
             circularWindow.DrawRadialCursor(dc, &theme().graph.cursorPen, v[w.cursor],
                                             angles[size_t(w.cursor)]);

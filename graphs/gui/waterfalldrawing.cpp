@@ -13,6 +13,7 @@
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/signalwindow.h"
+#include "ui/widgets/layoutmetrics.h"
 
 namespace
 {
@@ -295,7 +296,11 @@ void SignalWindowFlat::DrawSpectrogram(CDC& dc, const std::vector<const double*>
     // The colour legend, left of the ordinate labels and drawn unclipped.
     ClearClip(dc);
     const PlotMetrics& metrics = GetPlotMetrics();
-    const int h = plotRect.Height() - 10;
+    // As tall as half the page's work area, but ten pixels short of the plot
+    // at most (the plot's height alone before the pages are measured).
+    int h = plotRect.Height() - 10;
+    if (const LayoutMetrics& lm = layout_metrics(); lm.pageHeight > 0)
+        h = std::min(h, (lm.pageHeight - lm.workAreaTop) / 2);
     if (legendWidth > 0 && h > 0) {
         const int stripLeft = metrics.shortLabelMargin;
         const int stripTop = plotRect.top + (plotRect.Height() - h) / 2;

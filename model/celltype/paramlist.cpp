@@ -608,14 +608,6 @@ ParamList DataCellTypeParam::ToParamList(std::shared_ptr<ParamsConditions> condi
         list.push_back(std::make_shared<ParamDstDataType>(field, setup, callback));
     }
 
-    std::shared_ptr<ParamDstAllChannels> allChannels;
-    const DataType effective = GetEffectiveType();
-    if (conditions->allChannels != nullptr && !conditions->hideChannels && GetChannel() != nullptr &&
-        effective != DT_MCSA && !(dialogType == DT_SPEED && conditions->speedChannels.size() <= 1)) {
-        allChannels = std::make_shared<ParamDstAllChannels>(conditions->allChannels);
-        list.push_back(allChannels);
-    }
-
     if (IsManualEntry() || dialogType == DT_DC) {
         auto callback = [this, conditions](const KR7_Subtype&, const KR7_Subtype&) {
             return OnSubtypeChanging(conditions);
@@ -630,6 +622,16 @@ ParamList DataCellTypeParam::ToParamList(std::shared_ptr<ParamsConditions> condi
             }
             return list;
         }
+    }
+
+    // Below the manual entry: a value typed in by hand is no measurement of
+    // every channel.
+    std::shared_ptr<ParamDstAllChannels> allChannels;
+    const DataType effective = GetEffectiveType();
+    if (conditions->allChannels != nullptr && !conditions->hideChannels && GetChannel() != nullptr &&
+        effective != DT_MCSA && !(dialogType == DT_SPEED && conditions->speedChannels.size() <= 1)) {
+        allChannels = std::make_shared<ParamDstAllChannels>(conditions->allChannels);
+        list.push_back(allChannels);
     }
 
     Builder builder(*this, conditions, dialogType, allChannels);

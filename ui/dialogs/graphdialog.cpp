@@ -1,10 +1,13 @@
 #include "ui/dialogs/graphdialog.h"
 
+#include <algorithm>
+
 #include "core/base/instrumentlimits.h"
 #include "device/instrument/instrumentglobals.h"
 #include "model/celltype/celltypetexts.h"
 #include "model/celltype/meastexts.h"
 #include "model/celltype/paramlist.h"
+#include "model/param/paramchannel.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/triggertexts.h"
@@ -64,8 +67,12 @@ void CGraphDialog::CollectParams(k7700::ParamList& out)
 {
     rowConditions_ = MakeConditions();
     out = working_.cell_type.ToParamList(rowConditions_, true);
-    // The switch keeps its value only while its row is there.
-    if (k7700::find_param_by_key(out, CString(L"all")) == nullptr && !offerAllChannels_)
+    // The switch keeps its value only while its row is there: a type or a
+    // manual entry that takes the row away also turns it off.
+    const bool shown = std::any_of(out.begin(), out.end(), [](const std::shared_ptr<k7700::Param>& p) {
+        return std::dynamic_pointer_cast<k7700::ParamDstAllChannels>(p) != nullptr;
+    });
+    if (!shown)
         allChannels_ = false;
 }
 

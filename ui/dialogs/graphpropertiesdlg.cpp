@@ -833,9 +833,19 @@ void GraphPropertiesDlg::AddFrespRows()
     }
     if (view == 7)
         AddChoiceRow(kRowDetect, CString(lang::MeasDlg::Detect()));
-    // The format of the ratio needs a force and a vibration channel.
-    if (const auto* frf = dynamic_cast<const k7700::DataBufferFrf*>(buffer_); frf && frf->HasImpactSensors())
-        AddChoiceRow(kRowFrfFormat, CString(G::FrfFormat()));
+    // The format of the ratio needs a force and a vibration channel: those
+    // the record was measured with, or, outside the trend display, those the
+    // measurement's two channels are set to now.
+    if (const auto* frf = dynamic_cast<const k7700::DataBufferFrf*>(buffer_)) {
+        bool impact = frf->HasImpactSensors();
+        uint8_t a = 0, b = 0;
+        if (!impact && !trendDisplay_ && descriptor_ && descriptor_->GetChannelByIndex(0, a) &&
+            descriptor_->GetChannelByIndex(1, b))
+            impact = k7700::DataBufferFresp::IsImpactPair(GlobalInstrument().GetChannel(a),
+                                                          GlobalInstrument().GetChannel(b));
+        if (impact)
+            AddChoiceRow(kRowFrfFormat, CString(G::FrfFormat()));
+    }
     if (view == 0 || view == 3)
         AddChoiceRow(kRowFrfGraphLines, CString(G::GraphLines()));
     else if (view == 7)

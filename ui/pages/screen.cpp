@@ -163,6 +163,7 @@ int Screen::OnCreate(LPCREATESTRUCT cs)
     g.contentTop1 = placement_of(&strip1_).bottom + page.top;
     g.contentTop = SoftKeyPanelActive() ? placement_of(&strip2_).bottom + page.top : g.contentTop1;
     PageContentTop() = g.contentTop;
+    layout_metrics().workAreaTop = g.contentTop - page.top;
 
     GraphHeightInputs in;
     in.avail = cs->cy - placement_of(&strip1_).bottom;

@@ -64,6 +64,9 @@ struct LayoutMetrics {
     // Written by the theme's metrics step.
     RECT pageRect{0, 0, 0, 0};
     int32_t pageWidth = 0, pageHeight = 0;
+    // Where a page's work area starts under its status strips, from the
+    // page's top; written when the pages place their strips, 0 before.
+    int32_t workAreaTop = 0;
 
     // Defaults of the type (types other than 1 and 2 become 0), then the
     // non-empty setting texts over them.

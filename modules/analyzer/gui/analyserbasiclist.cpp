@@ -167,7 +167,7 @@ void ScreenModulAnalyser::ShowBasicMeasurement()
     SetupInstrument();
     ShowStatusText(templ->GetDisplayName());
     CGraphDialog dialog;
-    dialog.Init(definition, &k7700::instrument_limits(), true, false, mode_.isSound, false);
+    dialog.Init(definition, &k7700::instrument_limits(), true, false, mode_.isSound, true);
     dialog.DoModal(true);
     ShowStatusText(CString());
 }

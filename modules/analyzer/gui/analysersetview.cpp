@@ -202,8 +202,9 @@ bool ScreenModulAnalyser::EditMeasDefinition(k7700::MeasDefinition& definition, 
     // The dialog offers what the instrument can do as it is set up now.
     SetupInstrument();
     CGraphDialog dialog;
+    // The triggers and start modes just set stay: the Type row tells them.
     dialog.Init(definition, &k7700::instrument_limits(), viewOnly, allChannels != nullptr, mode_.isSound,
-                false);
+                true);
     const bool saved = dialog.DoModal(false);
     ShowStatusText(CString());
     if (!saved || viewOnly)

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <string>
 
+#include "device/instrument/instrumentglobals.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "processor_scene.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {
@@ -108,6 +110,53 @@ TEST(GraphCepstrum, SegmentWidthStaysWithinOneAndTheData)
     EXPECT_FALSE(g.CanMoveSegmentRight());
     scene.Params().timeCursorType = kTimeCursorSingle;
     EXPECT_FALSE(g.CanMoveSegmentLeft());
+}
+
+// The marks of the shaft period or of the first bearing defect flag set,
+// around the cursor, as in the time waveform.
+TEST(GraphCepstrum, PeriodMarksOfTheSpeedAndOfTheFirstBearingFlagSet)
+{
+    Scene scene(cepstrum_type());
+    fill_family(scene);
+    const graphtest::BearingOnChannel bearing(0);
+    scene.Show();
+    CGraphCepstrum& g = scene.graph;
+    struct Case {
+        const char* name;
+        uint8_t speed, bpfo;
+        double factor; // 0: no marks
+    };
+    const Case cases[] = {{"speed", 1, 0, 1.0}, {"BPFO", 0, 1, 3.5}, {"no flag", 0, 0, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int cursor = 0;
+        int period = 0;
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            k7700::ViewRange& w = scene.Window();
+            cursor = (w.first + w.last) / 2;
+            period = std::max(2, (w.last - w.first) / 24);
+            w.cursor = cursor;
+            scene.Params().speedPeriod = c.speed;
+            scene.Params().bpfoPeriod = c.bpfo;
+            // A shaft speed that puts a period of the factor at `period` lines.
+            scene.buffer->fixedSpeed = 1;
+            scene.buffer->fixedSpeedValue = 1.0 / ((c.factor > 0.0 ? c.factor : 1.0) * period * w.step);
+        }
+        scene.Redraw();
+        std::vector<int> expected;
+        const int count = static_cast<int>(GlobalSettings().graphProperties.periodicLines);
+        for (int k = -count; k <= count; ++k) {
+            int x = 0;
+            if (c.factor > 0.0 && k != 0 && g.plotWindow.X(cursor + period * k, x) &&
+                x >= g.plotWindow.plotRect.left && x <= g.plotWindow.plotRect.right)
+                expected.push_back(x);
+        }
+        std::sort(expected.begin(), expected.end());
+        CRect lower = g.plotWindow.plotRect;
+        lower.top = (lower.top + lower.bottom) / 2;
+        EXPECT_EQ(scene.Columns(theme().graph.faultFreqs, lower), expected);
+    }
 }
 
 } // namespace

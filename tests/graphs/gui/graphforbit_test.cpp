@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "graphs/gui/plotresources.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/recordstatus.h"
 #include "tests/graphs/gui/trend_scene.h"
@@ -66,6 +67,7 @@ TEST(FilteredOrbitGraph, OrderOneOfAQuarterTurnBehindDrawsACircleAboutTheProbesD
     // cos 135°·10)/sin(−90°) and y0 = (sin 135°·10 − sin 45°·20)/sin(−90°),
     // and the read-out counts from there.
     FOrbitScene s;
+    const graphtest::TachoPenOfItsOwn tacho;
     fill_filtered_orbit(*s.buffer, 25.0, 1.0, 10.0f, 20.0f);
     s.Select({1});
     s.Show(kFilteredOrbitOrbit);
@@ -94,6 +96,20 @@ TEST(FilteredOrbitGraph, OrderOneOfAQuarterTurnBehindDrawsACircleAboutTheProbesD
     EXPECT_NEAR(ring.Width(), ring.Height(), 3);
     EXPECT_NEAR(ring.CenterPoint().x, plot.CenterPoint().x, 3);
     EXPECT_NEAR(ring.CenterPoint().y, plot.CenterPoint().y, 3);
+    // The key-phasor marks (both turns start at one point) are a stroke a
+    // text height long out from that point, away from the orbit's centre.
+    const CRect pulse = uitest::box_of(s.Picture(), plot, graphtest::TachoPenOfItsOwn::kColour);
+    ASSERT_FALSE(pulse.IsRectEmpty());
+    // (The start mark covers the stroke's first pixels.)
+    int px = 0, py = 0;
+    ASSERT_TRUE(g.orbitPlot.X(g.orbit.x[0], px));
+    ASSERT_TRUE(g.orbitPlot.Y(g.orbit.y[0], py));
+    const CPoint far(
+        std::abs(pulse.left - px) > std::abs(pulse.right - 1 - px) ? pulse.left : pulse.right - 1,
+        std::abs(pulse.top - py) > std::abs(pulse.bottom - 1 - py) ? pulse.top : pulse.bottom - 1);
+    EXPECT_NEAR(std::hypot(far.x - px, far.y - py), GetPlotMetrics().labelTextHeight, 2.0);
+    EXPECT_GT(std::hypot(far.x - plot.CenterPoint().x, far.y - plot.CenterPoint().y),
+              std::hypot(px - plot.CenterPoint().x, py - plot.CenterPoint().y));
 }
 
 TEST(FilteredOrbitGraph, TheOrbitCursorStepsAFifthOfTheKeyStepAndStopsAtTheEnds)

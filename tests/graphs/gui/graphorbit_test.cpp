@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "core/base/undef.h"
+#include "graphs/gui/plotresources.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "processor_scene.h"
 #include "ui/widgets/theme.h"
@@ -61,6 +63,7 @@ TEST(GraphOrbit, OffsetsOfXAndYNeedBothProbeOffsetsAndAUsableFrame)
 TEST(GraphOrbit, EllipseOfTwoProbesIsDrawnWithItsAxes)
 {
     Scene scene(orbit_type());
+    const graphtest::TachoPenOfItsOwn tacho;
     fill_ellipse(scene, 45.0f, 135.0f);
     scene.Show();
     scene.SavePng("orbit");
@@ -83,6 +86,28 @@ TEST(GraphOrbit, EllipseOfTwoProbesIsDrawnWithItsAxes)
     const std::wstring text = g.readoutText;
     EXPECT_EQ(text.rfind(L"t=", 0), 0u);
     EXPECT_NE(text.find(L";X=3"), std::wstring::npos) << std::string(text.begin(), text.end());
+    // The pulses, each at the start of a turn at (3, 0), are one stroke a
+    // text height long along the direction from the origin to their point.
+    const graphtest::Box pulses = scene.Find(graphtest::TachoPenOfItsOwn::kColour, &inner);
+    ASSERT_FALSE(pulses.Empty());
+    // (The start mark covers the stroke's first pixels.)
+    EXPECT_LE(pulses.Height(), 2);
+    EXPECT_NEAR(std::max(std::abs(pulses.left - x3), std::abs(pulses.right - x3)),
+                GetPlotMetrics().labelTextHeight, 2);
+    // The probes at 45 and 135 degrees (0 on top, clockwise), each with an
+    // arc of 30 degrees towards the other; the middle between them is free.
+    const QImage picture = scene.Picture();
+    const auto inkAt = [&](double angle, COLORREF colour) {
+        const double a = angle * M_PI / 180.0;
+        const double radius = 0.9 * std::min(plot.right - plot.left, plot.bottom - plot.top) / 2;
+        const int x = (plot.left + plot.right) / 2 + static_cast<int>(std::lround(std::sin(a) * radius));
+        const int y = (plot.top + plot.bottom) / 2 - static_cast<int>(std::lround(std::cos(a) * radius));
+        return !uitest::box_of(picture, CRect(x - 2, y - 2, x + 3, y + 3), colour).IsRectEmpty();
+    };
+    ASSERT_GE(g.channelColours.size(), 2u);
+    EXPECT_TRUE(inkAt(60.0, g.channelColours[0]));
+    EXPECT_TRUE(inkAt(120.0, g.channelColours[1]));
+    EXPECT_FALSE(inkAt(90.0, g.channelColours[0]) || inkAt(90.0, g.channelColours[1]));
 }
 
 TEST(GraphOrbit, TimeReadoutInDegreesOfTheRevolution)

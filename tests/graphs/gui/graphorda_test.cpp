@@ -184,7 +184,7 @@ TEST(OrdaTrend, EachViewShowsTheCursorOrder)
                               {kOrderSpeed, 2, L"S="},
                               {kOrderDistance, 2, L"S="},
                               {kOrderPolar, 2, L"Re="},
-                              {kOrderPolar3D, 2, L"Re="}};
+                              {kOrderPolar3D, 3, L"Re="}};
     for (const ViewCase& c : cases) {
         SCOPED_TRACE(c.view);
         OrdaScene s(k7700::DT_ORDERS);

@@ -5,6 +5,7 @@
 
 #include "ui/dialogs/graphpropertiesdlg.h"
 
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/gui/graphwideband.h"
 #include "model/buffer/bufferproject.h"
@@ -214,6 +215,50 @@ TEST(GraphPropertiesRows, RowsFollowTheMeasurementTypeAndTheShownViews)
             s.in.secondXAxis = &s.secondAxis;
         EXPECT_EQ(s.Open(c.set).Ids(), c.ids);
     }
+}
+
+// "Frf Format" needs a force and a vibration channel: those the record holds,
+// or outside the trend display those the measurement's channels are set to.
+TEST(GraphPropertiesRows, TheFrfFormatRowNeedsAForceAndAVibrationChannel)
+{
+    const k7700::Sensor hammer(false, 2.25f, k7700::units::N);
+    const k7700::Sensor accelerometer(true, 100.0f, k7700::units::gAcc);
+    const k7700::Sensor plain = k7700::Sensor::Default();
+    struct Case {
+        const char* name;
+        std::vector<k7700::Sensor> recorded;
+        k7700::Sensor channel0, channel1;
+        bool trend;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"recorded with a hammer", {hammer, accelerometer}, plain, plain, false, true},
+        {"channels set to a hammer", {}, hammer, accelerometer, false, true},
+        {"channels set to a hammer, trend display", {}, hammer, accelerometer, true, false},
+        {"no force channel anywhere", {}, accelerometer, accelerometer, false, false},
+    };
+    // Channels to set (one module when there is none), as they were again
+    // at the end.
+    Instrument& instrument = GlobalInstrument();
+    const uint32_t boards = instrument.GetBoardCount(), modules = instrument.GetModulCount();
+    if (modules == 0)
+        instrument.InitCnt(1, 1);
+    ASSERT_NE(instrument.GetChannel(1), nullptr);
+    const k7700::Sensor was0 = *instrument.GetChannel(0), was1 = *instrument.GetChannel(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        instrument.SetChannel(0, c.channel0);
+        instrument.SetChannel(1, c.channel1);
+        ProbeScene s(graphtest::fresp_type());
+        s.buffer->sensors.sensors = c.recorded;
+        s.in.trendDisplay = c.trend;
+        const std::vector<int> ids = s.Open().Ids();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), G::kRowFrfFormat), c.offered ? 1 : 0);
+    }
+    instrument.SetChannel(0, was0);
+    instrument.SetChannel(1, was1);
+    if (modules == 0)
+        instrument.InitCnt(boards, 0);
 }
 
 TEST(GraphPropertiesRows, CorrectionsAtOpeningReachOnlyTheCopy)

@@ -438,6 +438,21 @@ TEST(GraphTime, CircularViewWindsTheRunUpRoundTheCircle)
     EXPECT_GT(box.right, c.x + g.circularWindow.innerRadius);
     EXPECT_LT(box.top, c.y - g.circularWindow.innerRadius);
     EXPECT_GT(box.bottom, c.y + g.circularWindow.innerRadius);
+    // The tacho pulses are strokes in from the outer ring, one text height
+    // long, at their angles: none of their pixels lies inside that band.
+    const QImage picture = scene.Picture();
+    const int outer = g.circularWindow.outerRadius;
+    const int inner = outer - GetPlotMetrics().labelTextHeight;
+    int pulsePixels = 0;
+    for (int y = 0; y < Scene::kHeight; ++y)
+        for (int x = 0; x < Scene::kWidth; ++x)
+            if (uitest::pixel_of(picture, x, y) == theme().graph.tacho) {
+                ++pulsePixels;
+                const double r = std::hypot(x - c.x, y - c.y);
+                EXPECT_GE(r, inner - 1.5) << x << "," << y;
+                EXPECT_LE(r, outer + 1.5) << x << "," << y;
+            }
+    EXPECT_GT(pulsePixels, 0);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/bearing_on_channel.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/widgets/theme.h"
 
 namespace graphtest
 {
@@ -296,6 +297,19 @@ inline std::vector<double> sine_values(int n, double offset = 0.0)
         v[size_t(k)] = offset + 3.0 * std::sin(2.0 * M_PI * (k + 0.5) / n);
     return v;
 }
+
+// The tacho pen in a colour of its own while it lives (the default skin
+// gives the orbit arrow the same orange), the skin's pen back afterwards.
+struct TachoPenOfItsOwn {
+    static constexpr COLORREF kColour = RGB(1, 254, 2);
+    TachoPenOfItsOwn() { Make(kColour); }
+    ~TachoPenOfItsOwn() { Make(theme().graph.tacho); }
+    static void Make(COLORREF colour)
+    {
+        theme().graph.tachoPen.DeleteObject();
+        theme().graph.tachoPen.CreatePen(PS_SOLID, 1, colour);
+    }
+};
 
 struct Box {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;

@@ -15,6 +15,7 @@
 #include "graphs/gui/plotresources.h"
 #include "platform/gui/textlog.h"
 #include "tests/graphs/gui/plot_fixture.h"
+#include "ui/widgets/layoutmetrics.h"
 
 using namespace plottest;
 
@@ -172,6 +173,44 @@ TEST(WaterfallDrawing, TheColourLegendShowsItsUnitInTheAxisColourOverTheBackgrou
     axisText = oldAxisText;
     EXPECT_EQ(others, 0);
     EXPECT_GT(glyphs, 5);
+}
+
+// The legend strip is half the page's work area tall, ten pixels short of
+// the plot at most, and centred on the plot.
+TEST(WaterfallDrawing, TheColourLegendIsHalfThePagesWorkAreaTallAtMost)
+{
+    LayoutMetrics& lm = layout_metrics();
+    const int32_t oldHeight = lm.pageHeight, oldTop = lm.workAreaTop;
+    struct Case {
+        int pageHeight, workAreaTop;
+        int strip; // 0: the plot's height less ten pixels
+    };
+    const Case cases[] = {{400, 40, 180}, {800, 40, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageHeight);
+        lm.pageHeight = c.pageHeight;
+        lm.workAreaTop = c.workAreaTop;
+        Spectrogram s;
+        const std::vector<double> row(11, 1.0);
+        const std::vector<const double*> slices = {row.data()};
+        const std::vector<double> depths = {1};
+        s.window.DrawSpectrogram(s.canvas.dc, slices, depths, 1.0, 60, 0, 10);
+        const CRect plot = s.window.plotRect;
+        // Up and down the strip's second column from the plot's middle row,
+        // frame lines included.
+        const int x = GetPlotMetrics().shortLabelMargin + 1;
+        const COLORREF background = RGB(0, 128, 0);
+        int top = plot.CenterPoint().y, bottom = top;
+        while (top > 0 && s.canvas.at(x, top - 1) != background)
+            --top;
+        while (bottom < 299 && s.canvas.at(x, bottom + 1) != background)
+            ++bottom;
+        const int expected = c.strip > 0 ? c.strip : plot.Height() - 10;
+        EXPECT_EQ(bottom - top + 1, expected + 2);
+        EXPECT_NEAR((top + bottom) / 2.0, plot.top + plot.Height() / 2.0, 1.5);
+    }
+    lm.pageHeight = oldHeight;
+    lm.workAreaTop = oldTop;
 }
 
 TEST(WaterfallDrawing, SpectrogramWithoutADepthScaleShowsItsFirstSliceOverTheWholePlot)

@@ -691,6 +691,31 @@ TEST_F(GraphDialogTest, AllChannelsIsReportedOnlyWhenItWasOffered)
     EXPECT_FALSE(all);
 }
 
+// "All Channels" stands below "Manual Entry"; a value typed in by hand has
+// no such row, and the switch goes off with its row.
+TEST_F(GraphDialogTest, AllChannelsStandsBelowTheManualEntryAndGoesWithItsRow)
+{
+    // A dc value in volts, as the test instrument's dc inputs measure.
+    k7700::MeasDefinition dc = definition_of(k7700::DT_DC);
+    dc.cell_type.SetUnit(&k7700::units::V);
+    Open(dc, false, false, true);
+    std::vector<std::wstring> measured, manual;
+    Note(measured);
+    Choose(L"All Channels", L"yes");
+    Choose(L"Manual Entry", L"yes");
+    Note(manual);
+    ASSERT_TRUE(Save());
+    ASSERT_GE(measured.size(), 4u);
+    EXPECT_EQ(std::vector<std::wstring>(measured.begin(), measured.begin() + 4),
+              (std::vector<std::wstring>{L"Type", L"Manual Entry", L"All Channels", L"Channel"}));
+    EXPECT_EQ(manual, (std::vector<std::wstring>{L"Type", L"Manual Entry", L"Unit", lang::Buttons::Save()}));
+    k7700::MeasDefinition out;
+    bool all = true;
+    dlg.GetResult(out, &all);
+    EXPECT_FALSE(all);
+    EXPECT_EQ(out.cell_type.subtype, k7700::KR7_SUBTYPE_MANUAL_ENTRY);
+}
+
 TEST_F(GraphDialogTest, ATypedPhaseShiftFrequencyJoinsTheRecentOnes)
 {
     instrument.AddPhaseShiftFrequency(50.0);

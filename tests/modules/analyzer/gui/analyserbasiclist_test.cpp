@@ -8,6 +8,8 @@
 #include "tests/modules/analyzer/gui/analyser_measuring.h"
 
 #include "core/fs/apppaths.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/modulsettings.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "modules/analyzer/meastemplates.h"
 
@@ -176,21 +178,31 @@ TEST_P(AnalyserBasicList, TheListsKeysInsertShowAndDeleteTemplates)
     EXPECT_EQ(NamesOnDisc().size(), 16u);
 
     // Right shows the current row's template read-only; nothing changes.
+    // The module keeps the start mode the page set up for it while the
+    // dialog shows it (a module that starts on its trigger: retrig).
     const std::string fileBefore = kr7test::read_bytes(TemplatesFile());
+    ModulSettings* modul = GlobalInstrument().GetModul(0);
+    ASSERT_NE(modul, nullptr);
+    const auto startOnTrigger = modul->triggerDefaults.startOnTrigger;
+    modul->triggerDefaults.startOnTrigger = 1;
     {
         bool readOnly = false;
+        int startMode = -1;
         uitest::DialogScript s;
         s.when([] { return Dialog() != nullptr; })
-            .then([this, &readOnly] {
+            .then([this, &readOnly, &startMode, modul] {
                 CGraphDialog* d = Dialog();
                 viewed_ =
                     RowOf(*d, L"Type") >= 0 && d->Row(RowOf(*d, L"Type"))->valueText.str() == L"spectrum";
                 readOnly = d->readOnly != 0;
+                startMode = static_cast<int>(modul->startMode);
             })
             .key(VK_ESCAPE);
         KeyWithScript(FKey(softkey::kF2, VK_RIGHT), s);
         EXPECT_TRUE(readOnly);
+        EXPECT_EQ(startMode, 1);
     }
+    modul->triggerDefaults.startOnTrigger = startOnTrigger;
     EXPECT_TRUE(viewed_);
     EXPECT_EQ(Dialog(), nullptr);
     EXPECT_EQ(BasicRows().size(), 16u);
