@@ -298,11 +298,16 @@ void RecordPlayer::SetSpeedUnit(double factor, const std::wstring& label)
 
 bool RecordPlayer::GetRowScale(double& factor, double& offset, std::wstring& unit) const
 {
+    return GetRowScale(GetRow(), factor, offset, unit);
+}
+
+bool RecordPlayer::GetRowScale(int32_t row, double& factor, double& offset, std::wstring& unit) const
+{
     factor = 1.0;
     offset = 0.0;
     unit.clear();
     std::lock_guard lock(rowLock_);
-    const RecordPreviewTrace* trace = preview_->GetRow(row_);
+    const RecordPreviewTrace* trace = preview_->GetRow(row);
     if (!trace)
         return false;
     const int32_t c = trace->channel;

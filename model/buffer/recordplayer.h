@@ -128,6 +128,8 @@ class RecordPlayer
     // False (factor 1, offset 0, empty text) without a current row or when
     // the playback record has no usable sensitivity.
     bool GetRowScale(double& factor, double& offset, std::wstring& unit) const;
+    // The same for the preview row `row`.
+    bool GetRowScale(int32_t row, double& factor, double& offset, std::wstring& unit) const;
     // The display tacho marks of the preview (one per column).
     const uint8_t* GetPreviewMarks() const;
     RecordPreview& GetPreview() { return *preview_; }

@@ -193,11 +193,18 @@ bool ModalParamDlg::DoModal(bool atRight)
         const bool mainWasDisabled = !main->IsWindowEnabled();
         if (mainWasDisabled)
             main->EnableWindow(TRUE);
+        // In the panel layouts a dialog at the left hides the page's lists,
+        // which would otherwise stand beside it and under its choice list.
+        const std::vector<HWND> hidden =
+            IsPanelLayout() && !atRight ? HideOtherLists(main) : std::vector<HWND>{};
         const std::vector<HWND> disabled = DisableOtherTabStops(main, this);
         SetFocus();
         Rebuild(true);
         result = RunModalLoop(0);
         EnableWindowsAgain(disabled);
+        for (HWND h : hidden)
+            if (CWnd* list = CWnd::FromHandle(h))
+                list->ShowWindow(SW_SHOW);
         if (mainWasDisabled)
             main->EnableWindow(FALSE);
         submenu_.reset();
@@ -210,6 +217,22 @@ bool ModalParamDlg::DoModal(bool atRight)
         switcher.Restore();
     main->UpdateWindow();
     return result == 1;
+}
+
+std::vector<HWND> ModalParamDlg::HideOtherLists(CWnd* parent)
+{
+    std::vector<HWND> hidden;
+    for (CWnd* at = this;;) {
+        CWnd* next = parent->GetNextDlgTabItem(at);
+        if (!next || next == this || next == at)
+            break;
+        if (dynamic_cast<MyListBox*>(next) && next->IsWindowVisible()) {
+            next->ShowWindow(SW_HIDE);
+            hidden.push_back(next->m_hWnd);
+        }
+        at = next;
+    }
+    return hidden;
 }
 
 void ModalParamDlg::Rebuild(bool mayAutoOpen)
@@ -509,10 +532,11 @@ LRESULT ModalParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             OnSubmenuEvent();
             break;
         case paramcode::SaveKey:
-            if (submenu_ && submenu_->GetCurId() != 1) {
+            // Save takes the entry and closes; on the value-entry entry it
+            // saves what the rows hold without opening the editor.
+            if (submenu_ && submenu_->GetCurId() != 1)
                 TakeChoice();
-                OnKeyLeft();
-            }
+            OnKeyLeft();
             break;
         case paramcode::Leave:
             CloseSubmenu(false);

@@ -139,6 +139,8 @@ class ModalParamDlg : public MyListBox
     void MarkChanged(int id);
     void BindKeys();
     void ResetSaveKey();
+    // Hides the visible row lists among the other tab stops of `parent`.
+    std::vector<HWND> HideOtherLists(CWnd* parent);
 
     std::unique_ptr<ModalParamSubmenu> submenu_;
 };

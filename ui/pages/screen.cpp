@@ -10,6 +10,7 @@
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
+#include "ui/widgets/mybutton.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/tabstops.h"
 #include "ui/widgets/theme.h"
@@ -133,9 +134,15 @@ bool Screen::Create(CWnd* parent)
         KeyLegend& legend = NormalKeyLegend();
         if (legend.pageCount < 1)
             legend.Init(1);
-        for (int key : {KeyLegend::kUpKey, KeyLegend::kDownKey, KeyLegend::kLeftKey, KeyLegend::kRightKey,
-                        KeyLegend::kEnterKey, KeyLegend::kEscapeKey, KeyLegend::kShiftKey, KeyLegend::kF2Key,
-                        KeyLegend::kF3Key, KeyLegend::kTabKey})
+        // The arrows, Enter and Escape keep their pictures while disabled,
+        // so a page that only enables them shows them as they should be.
+        const std::pair<int, int> pictured[] = {
+            {KeyLegend::kUpKey, sharedkey::kUp},       {KeyLegend::kDownKey, sharedkey::kDown},
+            {KeyLegend::kLeftKey, sharedkey::kLeft},   {KeyLegend::kRightKey, sharedkey::kRight},
+            {KeyLegend::kEnterKey, sharedkey::kStart}, {KeyLegend::kEscapeKey, sharedkey::kStop}};
+        for (const auto& [key, picture] : pictured)
+            legend.SetKey(key, SharedKeyPicture(picture), nullptr, 0, 0);
+        for (int key : {KeyLegend::kShiftKey, KeyLegend::kF2Key, KeyLegend::kF3Key, KeyLegend::kTabKey})
             legend.SetKey(key, nullptr, nullptr, 0, 0);
         legend.SetKeyText(6, nullptr, lang::Menu::Sensors(), 1, 0);
         legend.SetKeyText(8, nullptr, lang::Menu::Global(), 1, 0);

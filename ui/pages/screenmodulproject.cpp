@@ -305,6 +305,10 @@ void ScreenModulProject::RenameSelected()
             lang::Messages::EnterNewName(), current, 49,
             [&](const std::wstring& n) { return manager_->RenameProject(current.str(), n); }, renamed))
         return;
+    // The copy on the data volume follows, or the next start would import
+    // the project again under its old name.
+    if (use_flash())
+        RenameOnFlashDisc(manager_->flashFolder, current.str(), renamed.str());
     FillProjectList();
     SelectRow(renamed);
 }
@@ -319,6 +323,7 @@ void ScreenModulProject::DeleteChecked()
     if (!AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), names))
         return;
     const int oldIndex = SecondList()->CurIndex();
+    std::vector<std::wstring> deleted;
     for (const std::wstring& name : names) {
         const int32_t error = k7700::ProjectAnalyser::IsLocked(manager_->root, name)
                                   ? k7700::kProjectLocked
@@ -328,7 +333,12 @@ void ScreenModulProject::DeleteChecked()
                      CString(name.c_str()) + L": " + ErrorCodeText(error));
             break;
         }
+        deleted.push_back(name);
     }
+    // Their copies on the data volume go too, or the next start would
+    // import them again.
+    if (use_flash() && !deleted.empty())
+        DeletePathsWithDialog(&manager_->flashFolder, std::wstring(), deleted);
     FillProjectList();
     if (MySelectDlg* list = SecondList(); list != nullptr && list->Count() > 0)
         list->SetCurSel(std::clamp(oldIndex, 0, list->Count() - 1), true);

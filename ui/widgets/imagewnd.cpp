@@ -146,6 +146,12 @@ void ImageWnd::DrawImage(CDC* dc)
     }
 }
 
+void ImageWnd::OnPaint()
+{
+    Draw(&memDC);
+    CWndDoubleBuffer::OnPaint();
+}
+
 void ImageWnd::OnLButtonDown(UINT flags, CPoint point)
 {
     pressX_ = point.x;

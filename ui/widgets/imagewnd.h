@@ -60,6 +60,8 @@ class ImageWnd : public CWndDoubleBuffer
     const RECT& PictureArea() const { return pictureArea_; }
 
   protected:
+    // The whole content drawn into the buffer, then copied to the screen.
+    void OnPaint() override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;

@@ -58,7 +58,7 @@ void MemoryPicture::Draw(CDC* dc, const RECT* rect)
     const int rw = rect->right - rect->left;
     const int rh = rect->bottom - rect->top;
     if (rw == width && rh == height) {
-        dc->BitBlt(0, 0, width, height, &dc_, 0, 0, SRCCOPY);
+        dc->BitBlt(rect->left, rect->top, width, height, &dc_, 0, 0, SRCCOPY);
         return;
     }
     if (!IsPanelLayout()) {
@@ -66,8 +66,8 @@ void MemoryPicture::Draw(CDC* dc, const RECT* rect)
         return;
     }
     dc->FillRect(rect, theme().Brush(18));
-    dc->BitBlt(rect->left + (rw - width) / 2, rect->top + (rh - height) / 2, width, height, &dc_, 0, 0,
-               SRCCOPY);
+    dc->BitBlt((rect->left + rect->right) / 2 - width / 2, (rect->top + rect->bottom) / 2 - height / 2, width,
+               height, &dc_, 0, 0, SRCCOPY);
 }
 
 bool RenderSkinPicture(MemoryPicture& out, const PictureFileLookup& source, int w, int h, CBrush* background,

@@ -21,7 +21,8 @@ class MemoryPicture
     // with the skin's transparent colour as key, mirrored left to right
     // when `mirror` is 1.
     void Render(const Picture* picture, int width, int height, CBrush* background, int mirror);
-    // A rectangle of the picture's size gets the picture at (0, 0) of `dc`.
+    // A rectangle of the picture's size gets the picture at its top-left
+    // corner.
     // Otherwise, in the key-legend layouts the picture is stretched into the
     // rectangle; in the panel layouts the rectangle is filled with the
     // key-panel background and the picture is copied unscaled, centred.

@@ -4,7 +4,10 @@
 #include <cfloat>
 #include <cmath>
 
+#include "graphs/axis/axislabels.h"
 #include "platform/gui/gdiplus.h"
+#include "text/fixedformat.h"
+#include "text/numberformat.h"
 #include "ui/widgets/drawutils.h"
 #include "ui/widgets/theme.h"
 
@@ -83,9 +86,15 @@ void PolarDiagram::LayoutWithAxes(CDC* dc, const RECT& area, double maximum, con
         draw_centred(dc, labels[i], PolarToPoint(r, labelAngles[i] * kDegToRad));
     }
     if (maximum > 0.0 && !cornerText.IsEmpty()) {
+        // The largest bold font up to the sixth that fits the corner above
+        // the circle and right of its centre.
+        const int index = theme().boldFonts.FindFitting(dc, area.right - cx_ - 4,
+                                                        cy_ - area.top - radius_ - 4, cornerText, 5);
+        CFont* before = dc->SelectObject(theme().boldFonts.Get(std::max(index, 0)));
         const SIZE s = text_size(dc, cornerText);
         RECT r{area.right - 1 - s.cx, area.top + 1, area.right - 1, area.top + 1 + s.cy};
         dc->DrawText(cornerText.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_RIGHT);
+        dc->SelectObject(before);
     }
     dc->SetTextColor(oldColour);
     dc->SetBkMode(oldMode);
@@ -142,18 +151,28 @@ void PolarDiagram::DrawScaleLabels(CDC* dc) const
     const COLORREF oldText = dc->SetTextColor(theme().Colour(23));
     const int n = RingCount();
     const double step = maximum_ * 0.25;
-    for (int i = 1; i < n; ++i) {
-        CString text;
-        text.Format(L"%.3g", i * step);
-        const int x = cx_ + i * scaleRadius_ / 4;
+    // Up the vertical axis, one label on each ring from the centre: the
+    // value's text with its left edge beside the axis, its bottom on the
+    // ring.
+    for (int i = 0; i < n; ++i) {
+        const CString text = ScaleLabelText(step, i);
         const SIZE s = text_size(dc, text);
-        RECT r{x - s.cx / 2, cy_ + 2, x - s.cx / 2 + s.cx, cy_ + 2 + s.cy};
+        const int bottom = cy_ - scaleRadius_ * i / 4;
+        RECT r{cx_ + 1, bottom - s.cy, cx_ + 1 + s.cx, bottom};
         dc->DrawText(text.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
     }
     dc->SetTextColor(oldText);
     dc->SetBkColor(oldBk);
     dc->SetBkMode(oldMode);
     dc->SelectObject(oldFont);
+}
+
+CString PolarDiagram::ScaleLabelText(double step, int i)
+{
+    const double value = i * step;
+    if (step < 0.01)
+        return FormatNumber(value, 3, true, true, true, false);
+    return DecimalsText(value, Decimals(step, 4), true);
 }
 
 void PolarDiagram::DrawVectorDot(CDC* dc, double magnitude, double angleDeg, COLORREF colour) const

@@ -35,8 +35,13 @@ class PolarDiagram
 
     // Dashed rings, the solid outer circle, dashed diagonals and the axes.
     void DrawGrid(CDC* dc) const;
-    // The values of the rings along the horizontal axis.
+    // The values of the rings up the vertical axis, 0 at the centre, on a
+    // white background; nothing for a maximum of 0.
     void DrawScaleLabels(CDC* dc) const;
+    // The text of scale label i for a step of a quarter of the maximum: three
+    // significant digits for steps below 0.01, else the decimals the step
+    // needs (at most four), trailing zeros cut.
+    static CString ScaleLabelText(double step, int i);
     // A filled dot of diameter 10 at the value; nothing for no value.
     void DrawVectorDot(CDC* dc, double magnitude, double angleDeg, COLORREF colour) const;
     // Green dots of diameter 6 at the pairs of magnitude and angle (degrees;

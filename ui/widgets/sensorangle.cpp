@@ -73,17 +73,9 @@ void SensorHelperWindow::OnPaint()
     dc.Rectangle(&client);
     dc.SelectObject(oldPen);
     dc.SelectObject(oldBrush);
+    // Without its picture (the load was logged) the box stays empty.
     const RECT inner{client.left + 1, client.top + 1, client.right - 2, client.bottom - 2};
-    if (!picture_.Draw(&dc, inner)) {
-        // The placeholder of a missing picture: the box crossed corner to
-        // corner.
-        CPen* old = dc.SelectObject(&frame);
-        dc.MoveTo(inner.left, inner.top);
-        dc.LineTo(inner.right, inner.bottom);
-        dc.MoveTo(inner.right, inner.top);
-        dc.LineTo(inner.left, inner.bottom);
-        dc.SelectObject(old);
-    }
+    picture_.Draw(&dc, inner);
 }
 
 // ---- marker -----------------------------------------------------------------------------

@@ -535,9 +535,15 @@ void LayerWndRecPreviewAll::DrawItem(int i, int32_t n)
         // or moved value axis stays where the user put it.
         if (plot.ordinate.fixedMin() != low || plot.ordinate.fixedMax() != high)
             plot.ordinate.SetFixedRange(low, high);
+        // The range in the units the record is played back in, with the
+        // unit.
+        double factor = 1.0, offset = 0.0;
+        std::wstring unit;
+        record_->GetRowScale(i, factor, offset, unit);
         CString range;
-        range.Format(L"(%s; %s)", GraphNumberText(plot.ordinate.windowMin()).GetString(),
-                     GraphNumberText(plot.ordinate.windowMax()).GetString());
+        range.Format(
+            L"(%s; %s)%s", GraphNumberText((plot.ordinate.windowMin() + offset) * factor).GetString(),
+            GraphNumberText((plot.ordinate.windowMax() + offset) * factor).GetString(), unit.c_str());
         name += range;
         plot.ClipToPlot(layerDC);
         plot.DrawMinMaxBand(layerDC, pen, item->shownMin.data(), item->shownMax.data(), 0, n - 1);

@@ -373,6 +373,20 @@ TEST(RecordPlayer, PreviewRowsAndTheirScaleToThePlaybackSettings)
     ASSERT_TRUE(player.GetRowScale(factor, offset, unit)); // tacho
     EXPECT_DOUBLE_EQ(factor, 60.0 * 2.0);
     EXPECT_EQ(unit, L"rpm");
+    // Every row by its index answers as it does when it is the current row.
+    for (int32_t row = 0; row < 4; ++row) {
+        double byIndex = 0.0, byIndexOffset = 0.0;
+        std::wstring byIndexUnit;
+        ASSERT_TRUE(player.GetRowScale(row, byIndex, byIndexOffset, byIndexUnit)) << row;
+        ASSERT_TRUE(player.GetRowScale(factor, offset, unit));
+        EXPECT_EQ(player.GetRow(), row);
+        EXPECT_EQ(byIndex, factor) << row;
+        EXPECT_EQ(byIndexOffset, offset) << row;
+        EXPECT_EQ(byIndexUnit, unit) << row;
+        player.NextRow();
+    }
+    EXPECT_FALSE(player.GetRowScale(4, factor, offset, unit));
+    EXPECT_EQ(unit, L"");
 
     player.Close();
     EXPECT_EQ(player.GetCurrentRowItem(), nullptr);

@@ -7,6 +7,7 @@
 
 #include "platform/gui/vkeys.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/widgets/softkeys.h"
 
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/ui_fixture.h"
@@ -223,6 +224,91 @@ TEST_F(ParamDlgTest, TypedValuesAreCheckedAndOnlyStoredValuesMarkTheRow)
     EXPECT_EQ(asked[0].prompt, CString(L"Lines"));
     // A value that differs among the items offers no initial text.
     EXPECT_TRUE(asked[0].initial.IsEmpty());
+}
+
+// On the soft-key panel F2 in the choice list saves and closes the dialog:
+// an offered entry is taken first; on "user" nothing is typed and the rows'
+// values are saved as they stand.
+TEST(ParamDlgPanel, F2InTheChoiceListSavesAndCloses)
+{
+    struct Case {
+        int downs; // from the current 2 in the gain list (1, 2, 5, user)
+        int32_t gain;
+    };
+    for (const Case c : {Case{1, 5}, Case{2, 2}}) {
+        SCOPED_TRACE(c.downs);
+        UiEnvironment env(2);
+        SoftKeys::BuildPanel();
+        bool editorAsked = false;
+        ParamTextEntry() = [&](const TextEntryRequest&, CString&) {
+            editorAsked = true;
+            return false;
+        };
+        SettingsDlg d;
+        DialogScript s;
+        s.key(VK_DOWN).key(VK_DOWN).key(VK_RIGHT).when([&] { return d.Submenu() != nullptr; });
+        for (int i = 0; i < c.downs; ++i)
+            s.key(VK_DOWN);
+        bool stillRunning = false;
+        s.key(VK_F2)
+            .then([] {}) // the list's notification of F2 runs first
+            .then([&] {
+                stillRunning = d.m_hWnd && d.ContinueModal();
+                if (stillRunning)
+                    d.EndModalLoop(-7);
+            })
+            .start();
+        EXPECT_TRUE(d.DoModal(false));
+        EXPECT_FALSE(stillRunning);
+        EXPECT_EQ(d.copy.gain, c.gain);
+        EXPECT_FALSE(editorAsked);
+        ParamTextEntry() = nullptr;
+        SoftKeys::DestroyPanel();
+    }
+}
+
+// In the panel layouts a dialog at the left hides the page's row lists while
+// it runs and shows them again afterwards; at the right, or in the
+// key-legend layouts, they stay in view (disabled while the dialog runs).
+TEST(ParamDlgPlacement, ADialogAtTheLeftOfThePanelLayoutHidesThePagesLists)
+{
+    struct Case {
+        int layout;
+        bool atRight;
+        bool hiddenWhileOpen;
+    };
+    for (const Case c : {Case{2, false, true}, Case{2, true, false}, Case{0, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "layout " << c.layout << " at right " << c.atRight);
+        UiEnvironment env(c.layout);
+        MyListBox pageList;
+        MyListBox::Placement p;
+        p.minX = 0;
+        p.maxX = 400;
+        p.minY = 0;
+        p.maxY = 300;
+        p.left = 300;
+        p.right = 400;
+        p.top = 0;
+        p.bottom = 100;
+        ASSERT_TRUE(pageList.CreateList(p, env.main(), env.main(), 5));
+        pageList.AddTextRow(L"Pump", 1, true);
+        pageList.ShowWindow(SW_SHOW);
+        SettingsDlg d;
+        bool visible = true, enabled = true;
+        DialogScript s;
+        s.then([&] {
+             visible = pageList.IsWindowVisible() != FALSE;
+             enabled = pageList.IsWindowEnabled() != FALSE;
+         })
+            .key(VK_ESCAPE)
+            .start();
+        EXPECT_FALSE(d.DoModal(c.atRight));
+        EXPECT_EQ(visible, !c.hiddenWhileOpen);
+        if (!c.hiddenWhileOpen)
+            EXPECT_FALSE(enabled);
+        EXPECT_TRUE(pageList.IsWindowVisible());
+        EXPECT_TRUE(pageList.IsWindowEnabled());
+    }
 }
 
 TEST(StoreUnsignedInRange, LimitsAreIncluded)

@@ -277,7 +277,7 @@ TEST_F(SensorDialogTest, DcRowsSayMilliampereAndAllChannelsHaveNoPosition)
 
 // Rows: Sensitivity, Offset, Unit, Name, Position. The angle picture
 // stands beside the Position choices only, and a missing picture file
-// shows the crossed frame and is logged.
+// shows the empty frame and is logged.
 TEST_F(SensorDialogTest, TheAnglePictureAccompaniesThePositionChoices)
 {
     const std::filesystem::path bmp = dir / "bin" / "Bmp";

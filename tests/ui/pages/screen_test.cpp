@@ -6,7 +6,9 @@
 
 #include "platform/gui/msgloop.h"
 #include "text/langtexts.h"
+#include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
+#include "ui/widgets/mybutton.h"
 #include "ui/widgets/mystaticdisplay.h"
 
 #include "tests/ui/test_page.h"
@@ -160,6 +162,40 @@ TEST_P(PageTest, AModalPageEndsItsLoopWithTwoAndHandsTheKeysBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, PageTest, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
+
+// In the key-legend layouts a new page starts its legend with the arrows,
+// Enter and Escape pictured but disabled, F10, F2, F3 and Tab blank and
+// disabled, and "Sensors" and "Global" on F6 and F8.
+TEST(NewPageLegend, ArrowsEnterAndEscapeKeepTheirPicturesWhileDisabled)
+{
+    for (const int layout : {0, 1}) {
+        SCOPED_TRACE(layout);
+        uitest::UiEnvironment env(layout);
+        CreateSharedKeyPictures();
+        {
+            TestPage page;
+            ASSERT_TRUE(page.Create(env.main()));
+            const KeyLegend& legend = NormalKeyLegend();
+            const std::pair<int, int> pictured[] = {
+                {KeyLegend::kUpKey, sharedkey::kUp},       {KeyLegend::kDownKey, sharedkey::kDown},
+                {KeyLegend::kLeftKey, sharedkey::kLeft},   {KeyLegend::kRightKey, sharedkey::kRight},
+                {KeyLegend::kEnterKey, sharedkey::kStart}, {KeyLegend::kEscapeKey, sharedkey::kStop}};
+            for (const auto& [key, picture] : pictured) {
+                const SoftKeyEntry& e = legend.Entry(key, 0);
+                ASSERT_NE(SharedKeyPicture(picture), nullptr);
+                EXPECT_EQ(e.picture, SharedKeyPicture(picture)) << key;
+                EXPECT_EQ(e.enabled, 0) << key;
+            }
+            for (int key : {KeyLegend::kShiftKey, KeyLegend::kF2Key, KeyLegend::kF3Key, KeyLegend::kTabKey}) {
+                EXPECT_EQ(legend.Entry(key, 0).picture, nullptr) << key;
+                EXPECT_EQ(legend.Entry(key, 0).enabled, 0) << key;
+            }
+            EXPECT_EQ(legend.Entry(KeyLegend::kF6Key, 0).DisplayText(), CString(lang::Menu::Sensors()));
+            EXPECT_EQ(legend.Entry(8, 0).DisplayText(), CString(lang::Menu::Global()));
+        }
+        FreeSharedKeyPictures();
+    }
+}
 
 TEST(KeyContexts, TheWalkSkipsContextsWithoutKeys)
 {

@@ -4,6 +4,7 @@
 #include "ui/pages/screenmodulproject.h"
 
 #include "device/instrument/instrumentglobals.h"
+#include "files/datadisc.h"
 #include "model/project/project.h"
 #include "model/project/projectmanager.h"
 #include "platform/gui/msgloop.h"
@@ -244,6 +245,47 @@ TEST_P(ProjectPageTest, DeleteAndClearAskFirstAndSkipALockedProject)
     EXPECT_EQ(boxes[1], lang::Messages::CannotDeleteItems());
     EXPECT_EQ(Folders(), (std::vector<std::string>{"Beta", "Gamma"}));
     EXPECT_TRUE(fs::exists(root / "Gamma" / "data.bin"));
+}
+
+// With the data volume in use a project's copy there follows its rename and
+// goes with its deletion; a copy of another project stays.
+TEST_P(ProjectPageTest, TheDataVolumesCopyFollowsARenameAndADeletion)
+{
+    kr7test::TempDir disc;
+    setenv("KR7_DATA_DISC", disc.path().c_str(), 1);
+    const bool savedUse = data_disc_settings().useFlash;
+    data_disc_settings().useFlash = true;
+    GlobalSettings().useFlash = true;
+    manager.flashFolder = L"Shapes";
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+        fs::create_directories(disc.path() / "Shapes" / name);
+        kr7test::write_bytes(disc.path() / "Shapes" / name / "data.bin", name);
+    }
+    auto discFolders = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(disc.path() / "Shapes"))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    Select(L"Beta");
+    Naming({L"Delta"}, [this] { page->RenameSelected(); });
+    EXPECT_EQ(discFolders(), (std::vector<std::string>{"Alpha", "Delta", "Gamma"}));
+    EXPECT_EQ(kr7test::read_bytes(disc.path() / "Shapes" / "Delta" / "data.bin"), "Beta");
+
+    Select(L"Alpha");
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).key(VK_RETURN);
+    script.start();
+    page->DeleteChecked();
+    gui::PumpMessages(false);
+    EXPECT_EQ(Folders(), (std::vector<std::string>{"Delta", "Gamma"}));
+    EXPECT_EQ(discFolders(), (std::vector<std::string>{"Delta", "Gamma"}));
+
+    data_disc_settings().useFlash = savedUse;
+    GlobalSettings().useFlash = false;
+    unsetenv("KR7_DATA_DISC");
 }
 
 TEST_P(ProjectPageTest, ClearEmptiesTheMarkedProjectsOnly)

@@ -10,6 +10,7 @@
 #include "ui/widgets/memorypicture.h"
 #include "ui/widgets/picturefilelookup.h"
 #include "ui/widgets/skin.h"
+#include "ui/widgets/theme.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,42 @@ TEST(Picture, AFileThatDoesNotLoadIsLoggedAndDrawsNothing)
     MemoryPicture rendered;
     EXPECT_FALSE(RenderSkinPicture(rendered, source, 4, 4, nullptr, 0));
     EXPECT_TRUE(rendered.IsEmpty());
+}
+
+// A rendered picture of 3 x 3 drawn into a rectangle of its size lands at
+// the rectangle's corner; into a larger one it is stretched in the
+// key-legend layouts and centred on the key background in the panel
+// layouts, at (left + right) / 2 - width / 2.
+TEST(MemoryPicture, DrawsAtTheCornerStretchedOrCentred)
+{
+    struct Case {
+        int layout;
+        RECT rect;
+        int firstX, lastX, firstY, lastY; // where the picture's colour is
+    };
+    const Case cases[] = {
+        {1, {5, 2, 8, 5}, 5, 7, 2, 4},  {2, {5, 2, 8, 5}, 5, 7, 2, 4},  {1, {0, 0, 10, 7}, 0, 9, 0, 6},
+        {2, {0, 0, 10, 7}, 4, 6, 2, 4}, {2, {1, 1, 12, 8}, 5, 7, 3, 5},
+    };
+    for (const Case& c : cases) {
+        UiEnvironment env(c.layout);
+        CBrush red(RGB(255, 0, 0));
+        MemoryPicture rendered;
+        rendered.Render(nullptr, 3, 3, &red, 0);
+        Canvas canvas(14, 10);
+        rendered.Draw(&canvas.dc, &c.rect);
+        const COLORREF keyBackground = theme().Colour(18);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 14; ++x) {
+                const bool inPicture = x >= c.firstX && x <= c.lastX && y >= c.firstY && y <= c.lastY;
+                const bool inRect =
+                    x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+                const COLORREF expected =
+                    inPicture ? RGB(255, 0, 0) : (inRect && c.layout == 2 ? keyBackground : kBackground);
+                ASSERT_EQ(canvas.At(x, y), expected) << "layout " << c.layout << " rect " << c.rect.left
+                                                     << "," << c.rect.top << " at " << x << "," << y;
+            }
+    }
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "ui/widgets/polardiagram.h"
 
+#include "tests/ui/ui_fixture.h"
+#include "text/numberformat.h"
+
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -74,6 +77,57 @@ TEST(PolarDiagram, PointCloudDotsAtHalfOpacityWherePairsHaveValues)
         }
     }
     EXPECT_EQ(canvas.at(unpaired), qRgb(255, 255, 255));
+}
+
+// Scale label texts: the decimals a quarter of the maximum needs, three
+// significant digits for small steps.
+TEST(PolarDiagram, ScaleLabelTextsFollowTheStep)
+{
+    struct Case {
+        double step;
+        std::vector<std::wstring> texts; // labels 0 to 4
+    };
+    const Case cases[] = {
+        {2.5, {L"0", L"2.5", L"5", L"7.5", L"10"}},
+        {25.0, {L"0", L"25", L"50", L"75", L"100"}},
+        {0.125, {L"0", L"0.125", L"0.25", L"0.375", L"0.5"}},
+        {0.005,
+         {L"0", FormatNumber(0.005, 3, true, true, true, false).str(),
+          FormatNumber(0.01, 3, true, true, true, false).str(),
+          FormatNumber(0.015, 3, true, true, true, false).str(),
+          FormatNumber(0.02, 3, true, true, true, false).str()}},
+    };
+    for (const Case& c : cases)
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(PolarDiagram::ScaleLabelText(c.step, i).str(), c.texts[static_cast<size_t>(i)])
+                << c.step << " " << i;
+}
+
+// The labels stand up the vertical axis: each label's ink right of the axis
+// and just above its ring; none below the horizontal axis.
+TEST(PolarDiagram, ScaleLabelsStandUpTheVerticalAxis)
+{
+    uitest::UiEnvironment env(1);
+    PolarDiagram diagram;
+    // Centre (120, 110), radius 100, scale radius 80 (inner scale): five
+    // labels at 0, 20, 40, 60 and 80 pixels above the centre.
+    diagram.Layout(RECT{20, 10, 220, 210}, 10.0, 0, 0, 0, 0, 0, true);
+    CloudCanvas canvas(240, 220);
+    diagram.DrawScaleLabels(&canvas.dc);
+    const QImage& image = *canvas.dc.GetImage();
+    auto ink = [&image](int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (qRed(image.pixel(x, y)) < 100)
+                    return true;
+        return false;
+    };
+    for (int i = 0; i < 5; ++i) {
+        const int bottom = 110 - 80 * i / 4;
+        EXPECT_TRUE(ink(121, bottom - 12, 160, bottom)) << i;
+    }
+    EXPECT_FALSE(ink(0, 0, 120, 220)) << "nothing left of the axis";
+    EXPECT_FALSE(ink(121, 111, 240, 220)) << "nothing below the centre";
 }
 
 } // namespace

@@ -47,9 +47,16 @@ TEST(SensorHelperWindow, SitsInThePagesCornerHiddenAndShowsTheAnglePicture)
     const CRect inside(r.left + 2, r.top + 2, r.right - 3, r.bottom - 3);
     EXPECT_GT(uitest::dark_box(screen, inside).Width(), 100);
 
-    // Without the picture: the empty framed box.
+    window.ShowWindow(SW_HIDE);
+
+    // Without the picture: the empty framed box, nothing drawn inside.
     SensorHelperWindow empty(L"/nonexistent");
     EXPECT_FALSE(empty.HasPicture());
+    ASSERT_TRUE(empty.Create());
+    empty.ShowWindow(SW_SHOW);
+    const QImage bare = env.Screen();
+    EXPECT_EQ(uitest::pixel_of(bare, r.left, r.top + 100), RGB(0, 0, 0));
+    EXPECT_EQ(uitest::dark_box(bare, inside).Width(), 0);
 }
 
 TEST(SensorAngleMarker, TheLabelTouchesTheCircleFromInsideAtItsAngle)

@@ -104,6 +104,23 @@ TEST_F(PreviewAll, TheWindowStartsOverTheMiddleHalfAndShrinksToOneBlockAtTheEnd)
     EXPECT_EQ(first, 6);
 }
 
+// Each plot's title gives its value range in the unit the record is played
+// back in, the unit after it.
+TEST_F(PreviewAll, EachTitleGivesItsRangeWithTheUnit)
+{
+    LayerWndRecPreviewAll& p = Show(8);
+    ASSERT_GT(p.ItemCount(), 0);
+    for (int i = 0; i < p.ItemCount(); ++i) {
+        double factor = 0.0, offset = 0.0;
+        std::wstring unit;
+        ASSERT_TRUE(player_.GetRowScale(i, factor, offset, unit)) << i;
+        ASSERT_FALSE(unit.empty()) << i;
+        const std::wstring name = p.Name(i).str();
+        ASSERT_GE(name.size(), unit.size() + 1) << i;
+        EXPECT_EQ(name.substr(name.size() - unit.size() - 1), L")" + unit) << name;
+    }
+}
+
 TEST_F(PreviewAll, ARecordOfOneBlockIsOneWindowThatNeitherMovesNorShrinks)
 {
     LayerWndRecPreviewAll& p = Show(1);
