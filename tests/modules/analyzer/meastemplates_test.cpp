@@ -158,7 +158,7 @@ TEST(MeasTemplates, LoadingFallsBackToTheDefaults)
 
 // A list file that a safe save left behind (its new content under the
 // backup name) or that is damaged comes back from the backup, which then
-// becomes the list's file.
+// becomes the list's file; a damaged one is kept as "<name>.damaged".
 TEST(MeasTemplates, AMissingOrDamagedFileComesBackFromItsBackup)
 {
     MeasTemplate kept;
@@ -186,6 +186,12 @@ TEST(MeasTemplates, AMissingOrDamagedFileComesBackFromItsBackup)
         EXPECT_EQ(list.templates[0].name, "kept");
         EXPECT_EQ(kr7test::read_bytes(path), std::string(good.begin(), good.end()));
         EXPECT_FALSE(fs::exists(dir / "meas_templates.backup"));
+        // The damaged file is kept aside, not deleted.
+        if (c.present)
+            EXPECT_EQ(kr7test::read_bytes(dir / "meas_templates.damaged"),
+                      std::string(cut.begin(), cut.end()));
+        else
+            EXPECT_FALSE(fs::exists(dir / "meas_templates.damaged"));
     }
 }
 
