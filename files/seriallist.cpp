@@ -1,10 +1,13 @@
 #include "files/seriallist.h"
 
+#include <cstring>
+
 #include "core/fs/filesystem.h"
 #include "core/io/stream.h"
 #include "core/log/logger.h"
 #include "files/fsutils.h"
 #include "files/utilserror.h"
+#include "platform/sys/safesave.h"
 #include "text/langtexts.h"
 
 namespace utils
@@ -66,13 +69,16 @@ void LoadSerializableList(SerializableList& list, const std::wstring& path, cons
         return;
     ShowMessage(lang::Messages::LoadingBackup(), displayName);
     LoadSerializableList(list, backup, displayName, false, false);
-    try {
-        DeletePath(path);
-        MoveFile(backup, path);
-    } catch (const UtilsError& error) {
-        error.Show();
-    } catch (const std::exception& error) {
-        MainLog.LogFormat(0, L"Error restoring %s: %hs", path.c_str(), error.what());
+    // The backup takes the list's name; a damaged file there is set aside
+    // as "<name>.damaged", not deleted, so none of its bytes are lost.
+    std::wstring keptAs;
+    const int err = sys::restore_previous(path, false, &keptAs);
+    if (err != 0) {
+        UtilsError(lang::Messages::ErrLoadingBackup() + L"\n" + displayName, L"Error restoring " + path)
+            .Show();
+        MainLog.LogFormat(0, L"Error restoring %s: %hs", path.c_str(), std::strerror(err));
+    } else if (!keptAs.empty()) {
+        MainLog.LogFormat(0, L"%s was damaged: kept as %s", path.c_str(), keptAs.c_str());
     }
 }
 

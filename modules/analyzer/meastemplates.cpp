@@ -7,6 +7,7 @@
 #include "core/io/block.h"
 #include "core/io/stream.h"
 #include "core/log/logger.h"
+#include "files/seriallist.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wholefile.h"
 #include "text/langtexts.h"
@@ -237,17 +238,35 @@ void MeasTemplateList::Erase(size_t index)
         templates.erase(templates.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
+namespace
+{
+
+// The list as the list files read it: a file read after a damaged one (its
+// backup) replaces what the damaged one gave.
+class TemplateListFile : public utils::SerializableList
+{
+  public:
+    explicit TemplateListFile(MeasTemplateList& list) : list_(list) {}
+    bool Read(k7700::Stream& stream) override
+    {
+        list_.templates.clear();
+        return list_.Read(stream);
+    }
+    bool Write(k7700::Stream& stream) override { return list_.Write(stream); }
+
+  private:
+    MeasTemplateList& list_;
+};
+
+} // namespace
+
 void MeasTemplateList::Load(const std::wstring& path)
 {
-    MainLog.LogFormat(-1, L"Loading %s...", path.c_str());
     templates.clear();
-    std::string bytes;
-    if (sys::read_bounded_file(path, bytes) == 0 && !bytes.empty()) {
-        k7700::StreamMem stream;
-        stream.Attach(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        if (!Read(stream))
-            MainLog.LogFormat(0, L"Error while reading %s", path.c_str());
-    }
+    // A damaged file is reported; a missing or damaged one comes back from
+    // the backup that an interrupted safe save leaves.
+    TemplateListFile file(*this);
+    utils::LoadSerializableList(file, path, lang::Messages::BasicMeasurements(), true, false);
     if (templates.empty())
         ResetToDefaults();
 }

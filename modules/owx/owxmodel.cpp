@@ -236,6 +236,11 @@ Model TryLoadModel(const std::wstring& path)
         return ModelFromJson(value);
     } catch (const std::runtime_error&) {
         return {};
+    } catch (const Json::Exception&) {
+        // A value of the wrong kind (a length that is a text): the file is
+        // damaged like any other that cannot be read, not a fault of the
+        // view that shows it.
+        return {};
     }
 }
 
@@ -250,7 +255,12 @@ Model LoadModel(const std::wstring& path)
                            if (code == 27)
                                throw utils::UtilsError(sys::utf8_to_wide(errors), std::wstring());
                            utils::ThrowOnError(code);
-                           model = ModelFromJson(value);
+                           try {
+                               model = ModelFromJson(value);
+                           } catch (const Json::Exception& error) {
+                               // A value of the wrong kind: the model cannot be read.
+                               throw utils::UtilsError(sys::utf8_to_wide(error.what()), std::wstring());
+                           }
                        });
     return model;
 }

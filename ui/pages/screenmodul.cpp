@@ -142,6 +142,14 @@ bool ScreenModul::OnKeySpace()
 bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, std::vector<CString>& errors,
                               bool fast)
 {
+    bool cancelled = false;
+    return StartEngine(buffers, errors, fast, EngineStartSteps{}, cancelled);
+}
+
+bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, std::vector<CString>& errors,
+                              bool fast, const EngineStartSteps& steps, bool& cancelled)
+{
+    cancelled = false;
     if (engine_ || !MeasEngineGuiUtils::CanStart()) {
         MainLog.Log(0, L"Start refused: a measurement is still running");
         return false;
@@ -156,12 +164,25 @@ bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, st
     auto engine = std::make_unique<MeasEngine>();
     if (!engine->BeginInit(errors, GetName().str()))
         return refused();
-    std::vector<CString> warnings;
+    bool addFailed = false;
     for (k7700::DataBuffer* buffer : buffers) {
         int32_t code = 0;
-        if (!engine->AddMeas(buffer, buffers, code, errors, warnings))
+        std::vector<CString> warnings;
+        if (!engine->AddMeas(buffer, buffers, code, errors, warnings)) {
+            if (!steps.askWarnings)
+                return refused();
+            addFailed = true;
+            continue;
+        }
+        if (steps.askWarnings && !addFailed && !warnings.empty() && !steps.askWarnings(warnings)) {
+            cancelled = true;
             return refused();
+        }
     }
+    if (addFailed)
+        return refused();
+    if (steps.afterAdds)
+        steps.afterAdds();
     if (!engine->EndInitialisation(errors))
         return refused();
     MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine->GetModuls(), false, false);

@@ -88,6 +88,19 @@ class ScreenModul : public Screen
     // else 125 ms). False with the reasons in `errors`; no engine then.
     bool StartEngine(const std::vector<k7700::DataBuffer*>& buffers, std::vector<CString>& errors,
                      bool fast = false);
+    // What a page may do between the buffers' adding and the engine's start.
+    struct EngineStartSteps {
+        // After each buffer added with warnings, while no add has failed:
+        // false cancels the start. With it, a failed add does not stop the
+        // adding: every buffer's errors are collected.
+        std::function<bool(const std::vector<CString>& warnings)> askWarnings;
+        // Once every buffer is added and the start goes on.
+        std::function<void()> afterAdds;
+    };
+    // As above, with the page's steps; `cancelled` tells a start that the
+    // user stopped at a warning (no error then).
+    bool StartEngine(const std::vector<k7700::DataBuffer*>& buffers, std::vector<CString>& errors, bool fast,
+                     const EngineStartSteps& steps, bool& cancelled);
     // Asks the engine to stop; returns at once.
     void StopEngine();
     // After the engine stopped: the end messages, the status display gone,

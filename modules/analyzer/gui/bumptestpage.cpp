@@ -195,17 +195,27 @@ void ScreenModulBumpTest::StartMeas(bool)
         GetBuffers(buffers);
     m_settings.trigger_level = std::clamp<uint32_t>(m_settings.trigger_level, 10, 90);
     SetupInstrument();
-    if (!m_subscreen->IsActive()) {
+    EngineStartSteps steps;
+    // Each buffer's warnings may stop the start; the spectra of the last
+    // hits are cleared only once every buffer was added, so a start that
+    // stops there keeps them.
+    steps.askWarnings = [](const std::vector<CString>& warnings) {
+        CMsgDlg box(CString(lang::Messages::Warning()), msgbtn::RunMeas | msgbtn::StopMeas, 0, CString());
+        box.SetLines(warnings);
+        return box.DoModal() != static_cast<int>(msgbtn::StopMeas);
+    };
+    steps.afterAdds = [this] {
         for (const auto& buffer : m_buffers) {
             std::lock_guard guard(buffer->GetLock());
             buffer->Clear();
         }
         if (m_graphWnd)
             m_graphWnd->RefreshAll(false);
-    }
+    };
     m_errors.clear();
-    if (!StartEngine(buffers, m_errors, m_subscreen->WantsFastTimer())) {
-        if (!m_errors.empty())
+    bool cancelled = false;
+    if (!StartEngine(buffers, m_errors, m_subscreen->WantsFastTimer(), steps, cancelled)) {
+        if (!cancelled && !m_errors.empty())
             MsgDlgOkJoined(CString(lang::Messages::Error().c_str()), m_errors);
         OnMeasStopped();
         return;

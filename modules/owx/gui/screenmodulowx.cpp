@@ -629,6 +629,9 @@ bool ScreenModulOWX::OnKeyEnter()
         RefreshKeys();
         return false;
     }
+    // An open notice of the running measurement takes Enter: it closes.
+    if (CloseEngineNotes())
+        return true;
     if (IsMeasuring() || view_ == nullptr)
         return false;
     const int reference = ReferenceForType();

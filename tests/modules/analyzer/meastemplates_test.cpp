@@ -156,4 +156,43 @@ TEST(MeasTemplates, LoadingFallsBackToTheDefaults)
     EXPECT_FALSE(mine.Save((dir / "blocked").wstring()));
 }
 
+// A list file that a safe save left behind (its new content under the
+// backup name) or that is damaged comes back from the backup, which then
+// becomes the list's file; a damaged one is kept as "<name>.damaged".
+TEST(MeasTemplates, AMissingOrDamagedFileComesBackFromItsBackup)
+{
+    MeasTemplate kept;
+    kept.name = "kept";
+    MeasTemplateList saved;
+    saved.Insert(kept, 0);
+    const std::vector<uint8_t> good = written(saved);
+    const std::vector<uint8_t> defaults = written(MakeDefaultMeasTemplates());
+    const std::vector<uint8_t> cut(defaults.begin(), defaults.end() - 10);
+
+    struct Case {
+        const char* what;
+        bool present;
+    };
+    for (const Case& c : {Case{"missing", false}, Case{"damaged", true}}) {
+        SCOPED_TRACE(c.what);
+        kr7test::TempDir dir;
+        const fs::path path = dir / "meas_templates";
+        if (c.present)
+            kr7test::write_bytes(path, std::string(cut.begin(), cut.end()));
+        kr7test::write_bytes(dir / "meas_templates.backup", std::string(good.begin(), good.end()));
+        MeasTemplateList list;
+        list.Load(path.wstring());
+        ASSERT_EQ(list.templates.size(), 1u);
+        EXPECT_EQ(list.templates[0].name, "kept");
+        EXPECT_EQ(kr7test::read_bytes(path), std::string(good.begin(), good.end()));
+        EXPECT_FALSE(fs::exists(dir / "meas_templates.backup"));
+        // The damaged file is kept aside, not deleted.
+        if (c.present)
+            EXPECT_EQ(kr7test::read_bytes(dir / "meas_templates.damaged"),
+                      std::string(cut.begin(), cut.end()));
+        else
+            EXPECT_FALSE(fs::exists(dir / "meas_templates.damaged"));
+    }
+}
+
 } // namespace

@@ -150,7 +150,11 @@ TEST(OwxModel, LoadersOnFiles)
     const std::wstring missing = (dir / "none.owx").wstring();
     const std::wstring broken = (dir / "broken.owx").wstring();
     kr7test::write_bytes(dir / "broken.owx", "{\"vertices\": [");
-    for (const std::wstring& path : {missing, broken}) {
+    // A length that is a text: damaged like a file that is no JSON, never an
+    // exception that the views showing the model do not expect.
+    const std::wstring kind = (dir / "kind.owx").wstring();
+    kr7test::write_bytes(dir / "kind.owx", "{\"vertices\":[{\"id\":1,\"x\":\"1\"}]}");
+    for (const std::wstring& path : {missing, broken, kind}) {
         EXPECT_TRUE(TryLoadModel(path).IsEmpty());
         try {
             LoadModel(path);
@@ -160,10 +164,6 @@ TEST(OwxModel, LoadersOnFiles)
             EXPECT_EQ(error.GetTexts().front(), L"Error while loading model");
         }
     }
-
-    kr7test::write_bytes(dir / "kind.owx", "{\"vertices\":[{\"id\":1,\"x\":\"1\"}]}");
-    EXPECT_THROW(TryLoadModel((dir / "kind.owx").wstring()), Json::LogicError);
-    EXPECT_THROW(LoadModel((dir / "kind.owx").wstring()), Json::LogicError);
 }
 
 TEST(OwxModel, MatrixBuildersMapPoints)

@@ -360,6 +360,77 @@ TEST_P(BumpTestPage, EveryHitGivesOneAverageUntilTheHitsAreComplete)
     Shot("results");
 }
 
+// A start of the hits that the channels' sensors refuse names every refused
+// channel in one "Error" box: a refused buffer does not keep the others from being
+// tried.
+TEST_P(BumpTestPage, ARefusedStartNamesEveryRefusedChannel)
+{
+    Open();
+    page->Settings().channel_count = 2;
+    page->Settings().hits = 1;
+    page->BuildBuffers();
+    auto run = [this](const std::function<bool()>& done) { return RunUntil(done); };
+    hit_until_the_trigger_is_set(*page, run);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }, 40));
+    // Voltage sensors cannot give the spectra in mm/s.
+    ModulSettings& modul = *GlobalInstrument().GetModul(0);
+    const k7700::Sensor before[2] = {*modul.GetSensor(0), *modul.GetSensor(1)};
+    for (uint32_t channel : {0u, 1u}) {
+        k7700::Sensor volts = before[channel];
+        volts.unit = k7700::Unit(k7700::UNIT_VOLT, k7700::kNoPrefix);
+        modul.SetSensor(channel, volts);
+    }
+    std::wstring shown;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([&] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            shown = box->MainText().str() + L"|" + box->DetailText().str();
+        })
+        .key(VK_RETURN);
+    script.start();
+    page->StartMeas(false);
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(page->IsMeasuring());
+    EXPECT_NE(shown.find(L"-ch1)"), std::wstring::npos) << shown;
+    EXPECT_NE(shown.find(L"-ch2)"), std::wstring::npos) << shown;
+    // The sensors outlive the test's instrument.
+    modul.SetSensor(0, before[0]);
+    modul.SetSensor(1, before[1]);
+}
+
+// Setting the trigger again starts by clearing the spectra of the last hits,
+// so neither the graphs nor an export offer them as the new test's.
+TEST_P(BumpTestPage, SettingTheTriggerAgainClearsTheLastSpectra)
+{
+    Open();
+    page->Settings().hits = 1;
+    page->BuildBuffers();
+    auto run = [this](const std::function<bool()>& done) { return RunUntil(done); };
+    hit_until_the_trigger_is_set(*page, run);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }, 40));
+    DataBuffer& spectrum = *page->SpectrumBuffers().front();
+    ASSERT_EQ(readings_done(spectrum), 1u);
+
+    // The settings confirmed unchanged: trigger setting again, the same
+    // spectrum buffers.
+    uitest::DialogScript confirm;
+    // Left leaves the dialog with OK.
+    confirm.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_LEFT);
+    confirm.start();
+    page->OnKeyMenu3();
+    ASSERT_TRUE(confirm.finished());
+    ASSERT_TRUE(page->Sub()->IsActive());
+    ASSERT_EQ(&spectrum, page->SpectrumBuffers().front().get());
+    EXPECT_EQ(readings_done(spectrum), 1u);
+    page->StartMeas(false);
+    ASSERT_TRUE(page->IsMeasuring());
+    EXPECT_EQ(readings_done(spectrum), 0u);
+    page->OnKeyEscape();
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+}
+
 TEST_P(BumpTestPage, StrikesBelowTheTriggerAreNotCounted)
 {
     Open();

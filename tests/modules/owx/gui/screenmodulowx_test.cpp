@@ -489,6 +489,28 @@ TEST_F(OwxJourney, AProjectClosedWhileMeasuringEndsTheMeasurementFirst)
         EXPECT_TRUE(reopened.IsMeasured(direction)) << direction;
 }
 
+TEST_F(OwxJourney, EnterWhileMeasuringClosesANoticeOfTheMeasurement)
+{
+    Start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_OWX);
+    gui::PumpMessages(false);
+    OpenFromList(L"Test Aps");
+    ScreenModulOWX* page = Page();
+    Tone(0.5);
+    modultest::play_generators_from(generators_.wstring(), 1.0);
+    Press(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring());
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
+    ASSERT_NE(gui, nullptr);
+    gui->ShowNotice(L"Waiting for trigger");
+    ASSERT_TRUE(gui->HasNotifyWnd());
+    EXPECT_TRUE(page->OnKeyEnter());
+    EXPECT_FALSE(gui->HasNotifyWnd());
+    EXPECT_TRUE(page->IsMeasuring());
+    page->CloseCurrentProject(true);
+    EXPECT_FALSE(page->IsMeasuring());
+}
+
 class OwxOnThePanel : public OwxJourney
 {
   protected:
