@@ -285,6 +285,19 @@ class AnalyserBumpRun : public AnalyserBumpPoint
         return text != nullptr ? text->str() : std::wstring();
     }
     UINT StopKey() const { return panel() ? SoftKeys::VkOf(softkey::kEscape) : VK_ESCAPE; }
+    // START or STOP: the set view's key of the panel, else `vk`.
+    UINT RunKey(UINT vk) const { return panel() ? SoftKeys::VkOf(0) : vk; }
+    // The averages of the first graph's record (0 without one).
+    uint32_t ReadingsDone()
+    {
+        const std::vector<k7700::DataBuffer*> shown = Shown();
+        if (shown.empty())
+            return 0;
+        std::lock_guard guard(shown[0]->GetLock());
+        return shown[0]->hasRecord && shown[0]->currentHeader != nullptr
+                   ? shown[0]->currentHeader->readingsDone
+                   : 0;
+    }
     // The in-route settings dialog, opened by `open`: negative averaging
     // set to `on` and saved; its rows' labels kept in rows_.
     void NegativeAveraging(bool on, const std::function<void()>& open)
@@ -347,14 +360,14 @@ TEST_P(AnalyserBumpRun, TheRoutePointSetsItsTriggerAndMeasuresItsHitsIntoItsSpec
     // graph keys have them.
     if (panel())
         EXPECT_EQ(SoftKeys::GetKeyText(0).str(), lang::Buttons::Start());
-    Press(panel() ? SoftKeys::VkOf(0) : VK_RETURN);
+    Press(RunKey(VK_RETURN));
     ASSERT_TRUE(Page()->IsMeasuring());
     EXPECT_EQ(LineText(), lang::BumpTest::MakeHits());
     if (panel())
         EXPECT_EQ(SoftKeys::GetKeyText(0).str(), lang::Buttons::Stop());
     ASSERT_TRUE(RunUntil([&] { return bump->Shown().value > 0.5; }));
     Screenshot("analyser_bump_hitting");
-    Press(panel() ? SoftKeys::VkOf(0) : VK_ESCAPE);
+    Press(RunKey(VK_ESCAPE));
     ASSERT_TRUE(RunUntil([&] { return !bump->IsActive(); }));
 
     // The strikes (1 g at the sensor) set the trigger, not the hum (0.01 g),
@@ -399,8 +412,9 @@ TEST_P(AnalyserBumpRun, TheRoutePointSetsItsTriggerAndMeasuresItsHitsIntoItsSpec
 // A single-set bump-test project: while the trigger is set the settings key
 // (F7, or its key of the panel) opens the point's in-route settings, whose
 // change is written to the project; Escape goes on to the hits without a
-// trigger, where menu 1 offers the settings and "New Test", which sets the
-// trigger again.
+// trigger, where menu 1 offers the settings and "New Test". A START there
+// sets the trigger first; once the hits are done a START measures them again
+// with that trigger, and "New Test" sets the trigger again.
 TEST_P(AnalyserBumpRun, TheSettingsKeyEditsThePointsBumpTestAndNewTestSetsTheTriggerAgain)
 {
     StartWindow();
@@ -450,12 +464,39 @@ TEST_P(AnalyserBumpRun, TheSettingsKeyEditsThePointsBumpTestAndNewTestSetsTheTri
     });
     EXPECT_FALSE(stored());
 
-    // "New Test": trigger setting again, in place of the graphs.
+    // START in the hit phase without a trigger measures trigger setting
+    // again; Stop after a strike goes on to the hits.
+    Press(RunKey(VK_RETURN));
+    EXPECT_TRUE(Page()->IsMeasuring());
+    EXPECT_TRUE(bump->IsActive());
+    EXPECT_EQ(Page()->GraphWnd(), nullptr);
+    EXPECT_EQ(LineText(), lang::BumpTest::MakeHits());
+    ASSERT_TRUE(RunUntil([&] { return bump->Shown().value > 0.5; }));
+    Press(RunKey(VK_ESCAPE));
+    ASSERT_TRUE(RunUntil([&] { return !bump->IsActive(); }));
+    ASSERT_TRUE(wndtest::pump_until([&] { return !Page()->IsMeasuring(); }, std::chrono::seconds(40)));
+    EXPECT_EQ(ReadingsDone(), 2u);
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    EXPECT_FALSE(Page()->Model().IsModified());
+
+    // START once the hits are done measures them again with that trigger.
+    Press(RunKey(VK_RETURN));
+    EXPECT_TRUE(Page()->IsMeasuring());
+    EXPECT_FALSE(bump->IsActive());
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    ASSERT_TRUE(wndtest::pump_until([&] { return !Page()->IsMeasuring(); }, std::chrono::seconds(40)));
+    EXPECT_EQ(ReadingsDone(), 2u);
+    EXPECT_TRUE(Page()->Model().IsModified());
+
+    // "New Test": trigger setting again, in place of the graphs; the
+    // spectra measured are kept until it measures them anew.
     Choose(1, ScreenModulAnalyser::kNewBumpTestRun);
     EXPECT_EQ(Page()->Sub(), bump);
     EXPECT_TRUE(bump->IsActive());
     EXPECT_EQ(Page()->GraphWnd(), nullptr);
-    EXPECT_EQ(LineText(), lang::BumpTest::PressStartForMeasuring());
+    EXPECT_EQ(LineText(), lang::BumpTest::PressStartForMeasurementRepeating());
+    EXPECT_TRUE(Page()->Model().IsModified());
+    SettledScreenshot("analyser_bump_new_test");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserBumpRun, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
