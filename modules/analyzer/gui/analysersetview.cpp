@@ -80,7 +80,7 @@ void ScreenModulAnalyser::CreateSubscreen()
     // The panel takes the place of the list the point was chosen from.
     if (OpenList() != nullptr)
         CloseDialogs();
-    // The hits of a single-set project are its only measurement.
+    // Mode 1 in a single-set project, 0 in a project of levels.
     const int32_t mode = analyzer_.IsTopLevelNotAPoint() ? 0 : 1;
     subscreen_ = std::make_unique<BumpTestSubscreen>(
         this, &analyzer_, *point->data.point.bump_test, [this] { DeleteGraphWnd(); },
