@@ -614,7 +614,10 @@ void ScreenModul::CreateCountDown()
     strip.GetItemRect(row, &r);
     CFont* font = strip.GetFont(row, CMyStatusBar::kLeft);
     const int textWidth = MeasureText(font, L"  888888 / 888888  ").cx;
-    const int right = std::max((r.right - r.left) / 4, static_cast<int>(r.left) + textWidth);
+    // The window goes after the row's left text: a long text must not
+    // leave it too narrow for the count.
+    const int left = std::max(static_cast<int>(r.left), strip.GetLeftTextEnd(row));
+    const int right = std::max((r.right - r.left) / 4, left + textWidth);
     countDown_ = std::make_unique<MeasCountDownWnd>();
     countDown_->Create(&strip, r.left, r.top, right, r.bottom, theme().Brush(36), font);
     countDown_->Reset();

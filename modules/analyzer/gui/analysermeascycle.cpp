@@ -20,6 +20,7 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/writebudget.h"
 #include "modules/analyzer/analyzerset.h"
+#include "modules/analyzer/gui/bumptestsubscreen.h"
 #include "text/langtexts.h"
 #include "text/settingstexts.h"
 #include "ui/dialogs/msgdlg.h"
@@ -121,6 +122,10 @@ bool ScreenModulAnalyser::IsPointComplete()
 
 std::vector<k7700::DataBuffer*> ScreenModulAnalyser::BuffersToMeasure()
 {
+    // Trigger setting measures the bump test's peak buffers; its hits are
+    // the graphs' spectra.
+    if (subscreen_ && subscreen_->IsActive())
+        return subscreen_->GetBuffers();
     std::vector<k7700::DataBuffer*> buffers;
     if (graphWnd_) {
         std::vector<CGraph*> graphs;
@@ -144,6 +149,10 @@ void ScreenModulAnalyser::StartMeas(bool restart)
     GlobalInstrument().SetPointValue(analyzer_.GetSpeedInfo().GetDiameter());
     UpdateTitle();
     bool ok = restart || (MeasEngineGuiUtils::CanStart() && CheckMeasLoaded());
+    // A bump test without a usable trigger goes back to trigger setting
+    // here, so that this start measures what its phase needs.
+    if (subscreen_)
+        subscreen_->BeforeStart();
     if (!ok) {
         FinishMeas(false);
         return;
@@ -196,7 +205,8 @@ void ScreenModulAnalyser::StartMeas(bool restart)
     analyzer_.GetSpeedInfo().GetSpeedHz(speed);
     GlobalInstrument().SetReferenceValue(speed.speed > 0.0 ? speed.speed : 0.0, speed.fromPoint ? 1 : 0, 0);
     GlobalInstrument().SetSpeedValue(k7700::hertz_or_zero(detectedLineFrequency));
-    SetupInstrument();
+    if (!subscreen_ || !subscreen_->SetupInstrument())
+        SetupInstrument();
     if (!(graphWnd_ ? AddGraphMeasToEngine() : AddMeasToEngine(buffers))) {
         FinishMeas(false);
         return;
@@ -216,7 +226,8 @@ void ScreenModulAnalyser::StartMeas(bool restart)
     SetupRunUpModules();
     // Continuous saving writes each record as it comes, in pieces of the
     // run-up settings' size and length.
-    const bool continuous = UsesContinuousRecording();
+    // Trigger setting records nothing: its peaks are no records of the set.
+    const bool continuous = UsesContinuousRecording() && !(subscreen_ && subscreen_->IsActive());
     if (continuous) {
         const RunupGlobals& runup = GlobalRunupSettings();
         k7700::WriteBudget::Instance().Start(true, runup.MaxMemoryBytes(), runup.LengthIn100ns(), true);
@@ -235,7 +246,9 @@ void ScreenModulAnalyser::StartMeas(bool restart)
         LogMeasStopped();
         return;
     }
-    gui->StartTimer(this, false);
+    gui->StartTimer(this, subscreen_ && subscreen_->WantsFastTimer());
+    if (subscreen_)
+        subscreen_->AfterStart();
     RefreshKeys();
     UpdateTitle();
 }
@@ -255,7 +268,8 @@ void ScreenModulAnalyser::OnTimer(UINT_PTR id)
         OnTestTick();
         return;
     }
-    if (id == kMeasTimer && engine_ && !IsDetectionRunning()) {
+    // Trigger setting saves nothing: its peaks are no records of the set.
+    if (id == kMeasTimer && engine_ && !IsDetectionRunning() && !(subscreen_ && subscreen_->IsActive())) {
         // A piece of continuous saving that is due (the modules time the
         // pieces by their data and wait meanwhile): the files are changed
         // while the engine's modules write nothing.
@@ -443,7 +457,8 @@ void ScreenModulAnalyser::StopMeas()
         return;
     }
     MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
-    engine_->StopAll(true, gui != nullptr && gui->HasNotifyWnd());
+    const bool finishReadings = subscreen_ ? subscreen_->FinishReadingsOnStop() : false;
+    engine_->StopAll(true, (gui != nullptr && gui->HasNotifyWnd()) || finishReadings);
 }
 
 void ScreenModulAnalyser::ApplyDetectedSpeed(bool)
@@ -480,6 +495,14 @@ void ScreenModulAnalyser::FinishMeas(bool advance)
     if (engine_)
         measured = engine_->Buffers();
     EndEngine();
+    // The end of trigger setting belongs to the bump test: with a usable
+    // peak it goes on to the hits, else the user hits again.
+    if (subscreen_ && subscreen_->IsActive()) {
+        subscreen_->Finish();
+        RefreshKeys();
+        UpdateTitle();
+        return;
+    }
     analyzer_.StopContinuousSaving();
     k7700::WriteBudget::Instance().Start(false, 0, 0, false);
     if (graphWnd_)

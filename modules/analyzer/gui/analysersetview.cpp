@@ -13,6 +13,7 @@
 #include "graphs/gui/historytimestate.h"
 #include "model/buffer/databuffer.h"
 #include "modules/analyzer/analyzerset.h"
+#include "modules/analyzer/gui/bumptestsubscreen.h"
 #include "platform/gui/vkeys.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
@@ -60,7 +61,39 @@ void ScreenModulAnalyser::ShowSet()
         analyzer_.OpenSet(current->id);
     if (!CheckMeasLoaded())
         return;
-    CreateGraphWnd();
+    CreateSubscreen();
+    // Trigger setting shows its values panel where the graphs would be.
+    if (!subscreen_ || !subscreen_->ShowsPanel()) {
+        CreateGraphWnd();
+        return;
+    }
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulAnalyser::CreateSubscreen()
+{
+    const k7700_item* point = analyzer_.GetSetPoint();
+    if (subscreen_ || point == nullptr || point->data.kind != ItemKind::MeasPlace ||
+        !point->data.point.bump_test)
+        return;
+    // The panel takes the place of the list the point was chosen from.
+    if (OpenList() != nullptr)
+        CloseDialogs();
+    // Mode 1 in a single-set project, 0 in a project of levels.
+    const int32_t mode = analyzer_.IsTopLevelNotAPoint() ? 0 : 1;
+    subscreen_ = std::make_unique<BumpTestSubscreen>(
+        this, &analyzer_, *point->data.point.bump_test, [this] { DeleteGraphWnd(); },
+        [this] {
+            RebuildGraphWnd();
+            StartMeas(true);
+        },
+        [this] { RebuildGraphWnd(); }, mode);
+}
+
+void ScreenModulAnalyser::DeleteSubscreen()
+{
+    subscreen_.reset();
 }
 
 bool ScreenModulAnalyser::OpenPoint(int32_t pointId)
@@ -109,7 +142,11 @@ void ScreenModulAnalyser::CreateGraphWnd()
         sets_ = std::make_unique<AnalyzerGraphSets>(analyzer_);
     int32_t selectId = 0;
     if (!graphWnd_) {
-        graphWnd_ = std::make_unique<CGraphWnd>(this, &KeyStrip1(), sets_.get(), GraphArea());
+        // Above the bump test's text line when the point runs one.
+        RECT area = subscreen_ ? subscreen_->GetGraphArea() : RECT{0, 0, 0, 0};
+        if (area.right <= area.left || area.bottom <= area.top)
+            area = GraphArea();
+        graphWnd_ = std::make_unique<CGraphWnd>(this, &KeyStrip1(), sets_.get(), area);
     } else {
         selectId = graphWnd_->GetSelectedId();
     }
@@ -506,14 +543,42 @@ bool ScreenModulAnalyser::OnKeyF10()
     return graphWnd_->NextSubMode();
 }
 
+bool ScreenModulAnalyser::OnKeyMenu3()
+{
+    // While the bump test sets its trigger the key opens its settings.
+    if (subscreen_ && subscreen_->OwnsKeys()) {
+        if (!IsMeasuring())
+            EditBumpTestInRouteSettings();
+        return true;
+    }
+    return ScreenModulProject::OnKeyMenu3();
+}
+
+void ScreenModulAnalyser::RefreshData()
+{
+    if (subscreen_)
+        subscreen_->RefreshData();
+}
+
+void ScreenModulAnalyser::RefreshAll()
+{
+    if (subscreen_)
+        subscreen_->RefreshAll();
+}
+
 void ScreenModulAnalyser::RefreshGraph()
 {
+    // The bump test shows its peaks and counts the hits first.
+    if (subscreen_)
+        subscreen_->OnTick();
     if (graphWnd_)
         graphWnd_->RefreshDirtyGraphs();
 }
 
 void ScreenModulAnalyser::RebuildGraph()
 {
+    if (subscreen_)
+        subscreen_->RebuildGraph();
     if (!graphWnd_)
         return;
     // After a change of the signal source the record preview follows the

@@ -18,6 +18,7 @@
 #include "modules/analyzer/analyzerexport.h"
 #include "modules/analyzer/analyzerset.h"
 #include "modules/analyzer/bumptestsettings.h"
+#include "modules/analyzer/gui/bumptestsubscreen.h"
 #include "modules/analyzer/gui/routegalery.h"
 #include "modules/analyzer/gui/routepreview.h"
 #include "platform/sys/codepage.h"
@@ -74,6 +75,7 @@ ScreenModulAnalyser::~ScreenModulAnalyser()
         engine_->StopAll();
         EndEngine();
     }
+    DeleteSubscreen();
     DeleteGraphWnd();
     routePreview_.reset();
     galery_.reset();
@@ -204,6 +206,7 @@ bool ScreenModulAnalyser::CloseSetView(bool withCancel, bool ask)
     if (ask && !mode_.isRunup && analyzer_.GetActualSet() != nullptr && !QuerySaveSet(withCancel))
         return false;
     DeleteGraphWnd();
+    DeleteSubscreen();
     return true;
 }
 
@@ -617,7 +620,7 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
             menu->AddTextRow(lang::MenuProject::SortAlphabetically(), kSortAlphabetically, true);
         return;
     }
-    if (graphWnd_ && OpenList() == nullptr) {
+    if (IsSetView() && OpenList() == nullptr) {
         if (IsMeasuring())
             return;
         const bool trendData = analyzer_.HasTrendSubprojects() || analyzer_.SetHasStoredData(false);
@@ -641,6 +644,11 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
             menu->AddTextRow(lang::MenuProject::ClearData(), kClearSetData, storedData);
         AddSpeedEntries(menu);
         menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewTrend())), kViewTrend, trendData);
+        const k7700_item* point = analyzer_.GetSetPoint();
+        if (point != nullptr && point->data.kind == ItemKind::MeasPlace && point->data.point.bump_test) {
+            menu->AddTextRow(lang::BumpTest::BumpTestSettings(), kBumpTestSettings, true);
+            menu->AddTextRow(lang::BumpTest::NewTest(), kNewBumpTestRun, true);
+        }
         return;
     }
     if (IsItemListOpen()) {
@@ -761,7 +769,7 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
         }
         return;
     }
-    if (graphWnd_ && OpenList() == nullptr && !IsMeasuring()) {
+    if (IsSetView() && OpenList() == nullptr && !IsMeasuring()) {
         switch (value) {
         case kSaveData:
             SaveData();
@@ -787,6 +795,17 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             break;
         case kCancelSpeed:
             CancelRunningSpeed();
+            break;
+        case kBumpTestSettings:
+            EditBumpTestInRouteSettings();
+            break;
+        case kNewBumpTestRun:
+            // Trigger setting again, the peak of the last one forgotten.
+            if (auto* bump = dynamic_cast<BumpTestSubscreen*>(subscreen_.get())) {
+                bump->Restart();
+                RefreshKeys();
+                UpdateTitle();
+            }
             break;
         default:
             break;
@@ -1035,7 +1054,7 @@ bool ScreenModulAnalyser::OnKeyEnter()
         return false;
     if (IsMeasuring())
         return true;
-    if (!graphWnd_ || IsTrendView())
+    if (!subscreen_ && (!graphWnd_ || IsTrendView()))
         ShowSet();
     StartMeas(false);
     return true;
@@ -1049,6 +1068,12 @@ bool ScreenModulAnalyser::OnKeyEscape()
     }
     if (!IsProjectOpen())
         return false;
+    // Escape in trigger setting goes on to the hits.
+    if (subscreen_ && subscreen_->OnKeyEscape()) {
+        RefreshKeys();
+        UpdateTitle();
+        return true;
+    }
     if (IsTrendView()) {
         ShowSet();
         return true;
@@ -1266,9 +1291,10 @@ void ScreenModulAnalyser::ClearItemData()
 
 void ScreenModulAnalyser::BuildKeyStrip()
 {
-    static CString set, meas, menu;
+    static CString set, meas, bump, menu;
     set = lang::Menu::Set();
     meas = lang::Menu::Meas();
+    bump = lang::Menu::BumpTestSettings();
     menu = lang::MenuGlobals::MENU();
     if (IsMeasuring()) {
         for (int k : {softkey::kF9, softkey::kF10, softkey::kF11})
@@ -1281,7 +1307,10 @@ void ScreenModulAnalyser::BuildKeyStrip()
         SoftKeys::SetKeyTextRef(softkey::kF8, &set, graphWnd_ != nullptr, nullptr, &menuKey1);
     SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(7), IsShortcutUsable(7), nullptr,
                          shortcutKeys[7].get());
-    if (!MenuList() && !OpenList())
+    // While the bump test sets its trigger the key opens its settings.
+    if (!MenuList() && !OpenList() && subscreen_ && subscreen_->OwnsKeys())
+        SoftKeys::SetKeyTextRef(softkey::kF10, &bump, true, nullptr, &menuKey3);
+    else if (!MenuList() && !OpenList())
         SoftKeys::SetKeyTextRef(softkey::kF10, &meas, graphWnd_ != nullptr, nullptr, &menuKey3);
     else
         SoftKeys::DisableKey(softkey::kF10);
@@ -1296,6 +1325,18 @@ void ScreenModulAnalyser::FillKeys()
     }
     if (SetEngineNoteKeys())
         return;
+    if (subscreen_ && subscreen_->OwnsKeys()) {
+        SoftKeys::ClearKeys();
+        subscreen_->FillKeys();
+        // START and STOP where the set view's graph keys have them, unless
+        // the record preview took that key.
+        if (!SoftKeys::IsKeyEnabledAt(0)) {
+            const bool idle = !IsMeasuring();
+            SoftKeys::SetKeyText(0, idle ? lang::Buttons::Start() : lang::Buttons::Stop(), true, nullptr,
+                                 idle ? &enterKey : &escapeKey);
+        }
+        return;
+    }
     if (graphWnd_) {
         SetGraphWndKeys(graphWnd_.get(), GetKeyContext(), false);
         BuildKeyStrip();
@@ -1315,6 +1356,23 @@ void ScreenModulAnalyser::FillKeys()
 void ScreenModulAnalyser::FillKeysOld()
 {
     KeyLegend& legend = NormalKeyLegend();
+    if (subscreen_ && subscreen_->OwnsKeys()) {
+        subscreen_->FillKeysOld();
+        // The menus and the way back stay the page's while the trigger is
+        // set; F7 opens the bump test's settings.
+        if (IsMeasuring()) {
+            for (int k = KeyLegend::kF6Key; k <= 9; ++k)
+                legend.SetKeyText(k, nullptr, CString(), 0, 0);
+            return;
+        }
+        legend.SetKeyText(KeyLegend::kF6Key, nullptr, lang::Menu::Sensors(), 1, 0);
+        legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::Menu::BumpTestSettings(), 1, 0);
+        legend.SetKeyText(8, nullptr, lang::Menu::Global(), 1, 0);
+        legend.SetKeyText(9, nullptr, lang::Menu::CloseProject(), 1, 0);
+        // An open menu takes the keys.
+        SetOpenListKeysOld();
+        return;
+    }
     if (IsMeasuring()) {
         legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Stop(), 1, 0);
         for (int k = 5; k <= 9; ++k)
@@ -1356,15 +1414,19 @@ void ScreenModulAnalyser::UpdateTitle()
         left = analyzer_.IsTopLevelNotAPoint() && current != nullptr ? analyzer_.GetItemPathText(current)
                                                                      : analyzer_.GetProjectName();
     }
+    if (subscreen_)
+        if (const CString title = subscreen_->GetTitle(); !title.IsEmpty())
+            left = title;
     KeyStrip1().SetText(left, 0, CMyStatusBar::kLeft);
     if (test_)
         KeyStrip1().SetText(TestDelayText(), 0, CMyStatusBar::kRight);
     // The set view has no list hint under the title: the actual view names
     // itself and the point's speeds; the trend view's time is the graph
     // window's.
-    if (graphWnd_ && OpenList() == nullptr) {
-        CString view;
-        if (!IsTrendView()) {
+    if (IsSetView() && OpenList() == nullptr) {
+        // The bump test names itself and its channels.
+        CString view = subscreen_ ? subscreen_->GetStatusText() : CString();
+        if (view.IsEmpty() && !IsTrendView()) {
             view = lang::Analyzer::Actual();
             if (const CString point = PointSpeedText(); !point.IsEmpty())
                 view += L"; " + point;

@@ -27,6 +27,7 @@ struct MeasTemplate;
 class Processor;
 class RouteGalery;
 class RoutePreviewWnd;
+class Subscreen;
 namespace k7700
 {
 class DataBuffer;
@@ -64,6 +65,8 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // Menu 1 numbers of the running speed (item list at a machine or point,
     // set view).
     static constexpr int kEnterSpeed = 33, kCancelSpeed = 34;
+    // Menu 1 numbers of the set view of a point that carries a bump test.
+    static constexpr int kBumpTestSettings = 57, kNewBumpTestRun = 58;
     // Menu 3 numbers (the selected graph's measurement).
     static constexpr int kMeasNewAdvanced = 1, kMeasNewBasic = 2, kMeasCopy = 3, kMeasEdit = 4,
                          kMeasDelete = 5, kMeasInfo = 6;
@@ -104,6 +107,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void OnDialog2Result(WPARAM code, LPARAM id, int value, int index, CString& text) override;
     void FillMenu3(MyListBox* menu) override;
     void OnMenu3Item(int index, int value, CString& text) override;
+    bool OnKeyMenu3() override;
+    void RefreshData() override;
+    void RefreshAll() override;
     void RefreshGraph() override;
     void RebuildGraph() override;
 
@@ -199,6 +205,10 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // is no point); they become the template's in-route settings.
     bool EditNewBumpTestSettings(k7700::k7700_item& templ, k7700::BumpTestSettings& settings);
     void AddPointBumpTestItems(const k7700::k7700_item& point, const k7700::BumpTestSettings& settings);
+    // The in-route bump-test settings of the open set's point in their
+    // dialog; a change is stored with the point and written to the project,
+    // and the running bump test takes it.
+    void EditBumpTestInRouteSettings();
     void RenameItem();
     void DeleteItems();
     void CopyItem();
@@ -227,6 +237,11 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void ViewTrend();
     bool IsTrendView() const;
     CGraphWnd* GraphWnd() const { return graphWnd_.get(); }
+    // The bump test of the open set's point (trigger setting, then the hits
+    // into the point's spectra), or null when the point carries none.
+    Subscreen* Sub() const { return subscreen_.get(); }
+    // The set view: the bump test of the open point, or the graph window.
+    bool IsSetView() const { return subscreen_ != nullptr || graphWnd_ != nullptr; }
 
     // ---- measurements of the open set
     // The item of the selected graph's measurement, or null.
@@ -424,6 +439,10 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // again. False when the view must stay.
     bool QuerySaveSet(bool withCancel);
     RECT GraphArea();
+    // The bump test of the open set's point when it carries one and none
+    // runs yet; deleting it deletes its panel and text line.
+    void CreateSubscreen();
+    void DeleteSubscreen();
     // Asks until the name is valid (a base name: also without "."); false
     // when cancelled.
     bool AskExportName(const CString& prompt, CString& name, bool baseName, bool numeric);
@@ -442,6 +461,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     std::unique_ptr<class BusyNote> busy_;
     std::unique_ptr<AnalyzerGraphSets> sets_;
     std::unique_ptr<CGraphWnd> graphWnd_;
+    // Refers to the set's buffers through analyzer_ and draws over the
+    // graph area: it goes before either.
+    std::unique_ptr<Subscreen> subscreen_;
     std::unique_ptr<RoutePreviewWnd> routePreview_;
     std::unique_ptr<RouteGalery> galery_;
     std::unique_ptr<SequenceTest::Page> testDriver_;

@@ -2,17 +2,27 @@
 // point's name, then its bump-test settings dialog driven by keys; Save adds
 // the point with its in-route bump-test settings and one spectrum per
 // bump-test channel under it, all written to the project on disc. A cancel
-// of the settings adds nothing.
+// of the settings adds nothing. Such a point opened runs its bump test in
+// the set view: trigger setting on the test hits of a simulated structure,
+// Stop, then the hits measured into the point's own spectra and saved.
 //
 // With KR7_SCREENSHOTS=<folder> the test writes PNGs of the settings
-// dialog and of the list.
+// dialog, of the list and of the bump test's phases.
 
 #include "tests/modules/analyzer/gui/analyser_measuring.h"
 #include "tests/modules/analyzer/gui/timed_steps.h"
 
+#include "app/iniconfig.h"
+#include "graphs/gui/meterwindow.h"
+#include "graphs/gui/textwindow.h"
 #include "model/param/paramwords.h"
 #include "model/project/project.h"
+#include "modules/analyzer/analyzerprojects.h"
+#include "modules/analyzer/bumptestsettings.h"
+#include "modules/analyzer/gui/bumptestpage.h"
+#include "modules/analyzer/gui/bumptestsubscreen.h"
 #include "ui/dialogs/paramsnewdlg.h"
+#include "ui/widgets/mystatusbar.h"
 
 namespace
 {
@@ -232,6 +242,264 @@ TEST_P(AnalyserBumpPoint, TheSettingsDialogTakesTheUnitsOfTheGlobalSettings)
     for (const std::wstring& u : offered)
         EXPECT_EQ(u.find(L"m/s"), std::wstring::npos) << "a metric unit offered: " << sys::wide_to_utf8(u);
 }
+
+// A point carrying a bump test, over a structure that rings at 80 Hz after a
+// strike of about 1 g every 2.5 s (over a hum at 300 Hz): the tests make the
+// point (or a single-set project of it) with two hits, as the bump-test page
+// last saved its settings, and run it by keys.
+class AnalyserBumpRun : public AnalyserBumpPoint
+{
+  protected:
+    void SetUp() override
+    {
+        AnalyserBumpPoint::SetUp();
+        Generate(R"({"AC1": {"type": "sum", "generators": [{"type": "shocks", "ampl": 100, )"
+                 R"("freq": 0.4, "phase": 300, "tau": 0.05, "inner freq": 80},)"
+                 R"({"type": "sine", "ampl": 1, "freq": 300}]}})");
+    }
+    void TwoHits()
+    {
+        k7700::BumpTestSettings settings(GlobalSettings().unitsType);
+        settings.hits = 2;
+        GlobalConfig().SaveParamList(kBumpTestSettingsSection, BumpTestStoreRows(settings));
+        GlobalConfig().Save();
+    }
+    // "New Bump Test" of menu 1 entry `entry`, its name and settings taken
+    // as offered; the name is kept in name_.
+    void AddBumpTest(int entry)
+    {
+        TwoHits();
+        TimedSteps add;
+        add.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+            .then(
+                [this] { name_ = dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText().str(); })
+            .key(VK_RETURN);
+        add.when([] { return SettingsRows() != nullptr; }).key(VK_LEFT);
+        NewBumpTest(add, entry);
+    }
+    BumpTestSubscreen* Bump() { return dynamic_cast<BumpTestSubscreen*>(Page()->Sub()); }
+    std::wstring LineText() { return Bump()->TextLine()->text.str(); }
+    std::wstring StatusText()
+    {
+        const CString* text = Page()->KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft);
+        return text != nullptr ? text->str() : std::wstring();
+    }
+    UINT StopKey() const { return panel() ? SoftKeys::VkOf(softkey::kEscape) : VK_ESCAPE; }
+    // START or STOP: the set view's key of the panel, else `vk`.
+    UINT RunKey(UINT vk) const { return panel() ? SoftKeys::VkOf(0) : vk; }
+    // The averages of the first graph's record (0 without one).
+    uint32_t ReadingsDone()
+    {
+        const std::vector<k7700::DataBuffer*> shown = Shown();
+        if (shown.empty())
+            return 0;
+        std::lock_guard guard(shown[0]->GetLock());
+        return shown[0]->hasRecord && shown[0]->currentHeader != nullptr
+                   ? shown[0]->currentHeader->readingsDone
+                   : 0;
+    }
+    // The in-route settings dialog, opened by `open`: negative averaging
+    // set to `on` and saved; its rows' labels kept in rows_.
+    void NegativeAveraging(bool on, const std::function<void()>& open)
+    {
+        CString yes;
+        k7700::param_word_text(yes, on ? k7700::ParamWord::Yes : k7700::ParamWord::No);
+        TimedSteps edit;
+        // Its one row opens its choices at once.
+        edit.when([] { return SettingsChoices() != nullptr; }).then([this] {
+            rows_.clear();
+            ParamsNewDlg* dialog = Current();
+            for (int i = 0; i < dialog->Count(); ++i)
+                rows_.push_back(dialog->Row(i)->label.str());
+        });
+        edit.moveTo(SettingsChoices, ValueOf, yes.str()).key(VK_RETURN);
+        edit.when([] { return SettingsRows() != nullptr; }).key(VK_LEFT);
+        edit.start();
+        open();
+        EXPECT_TRUE(RunUntil([&] { return edit.finished(); }));
+    }
+
+    std::wstring name_;
+    std::vector<std::wstring> rows_;
+};
+
+// A route's bump-test point opened from its list: trigger setting in a
+// values panel instead of the graphs; START measures the peaks ("Make
+// several hits ..."), Stop after a strike takes the trigger from the largest
+// peak and starts the hits at once. The two hits fill the point's own
+// spectrum (peaking at the structure's 80 Hz), which the route saves, and the
+// point list marks the point measured.
+TEST_P(AnalyserBumpRun, TheRoutePointSetsItsTriggerAndMeasuresItsHitsIntoItsSpectra)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ROUTE), nullptr);
+    GlobalSettings().routeSave = true;
+    GlobalSettings().routeForward = false;
+    std::vector<std::wstring> points;
+    NewRouteWithTwoPoints(points);
+    ASSERT_NO_FATAL_FAILURE(AddBumpTest(ScreenModulAnalyser::kNewBumpTest));
+    MySelectDlg* list = Page()->SecondList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCurText().str(), name_);
+    const int32_t pointId = list->GetCurId();
+    const std::wstring unmeasured = list->Row(1)->mark.str();
+
+    Press(VK_RETURN);
+    BumpTestSubscreen* bump = Bump();
+    ASSERT_NE(bump, nullptr);
+    EXPECT_TRUE(bump->IsActive());
+    EXPECT_EQ(Page()->GraphWnd(), nullptr);
+    EXPECT_FALSE(Page()->IsItemListOpen());
+    ASSERT_NE(bump->ValuesPanel(), nullptr);
+    EXPECT_TRUE(bump->ValuesPanel()->IsWindowVisible());
+    EXPECT_EQ(LineText(), lang::BumpTest::PressStartForMeasuring());
+    EXPECT_EQ(StatusText(), lang::Moduls::BumpTest() + L" " + lang::MenuSensors::Ac() + L" 1");
+    SettledScreenshot("analyser_bump_trigger");
+
+    // The key panel offers START, then STOP, on the key where the set view's
+    // graph keys have them.
+    if (panel())
+        EXPECT_EQ(SoftKeys::GetKeyText(0).str(), lang::Buttons::Start());
+    Press(RunKey(VK_RETURN));
+    ASSERT_TRUE(Page()->IsMeasuring());
+    EXPECT_EQ(LineText(), lang::BumpTest::MakeHits());
+    if (panel())
+        EXPECT_EQ(SoftKeys::GetKeyText(0).str(), lang::Buttons::Stop());
+    ASSERT_TRUE(RunUntil([&] { return bump->Shown().value > 0.5; }));
+    Screenshot("analyser_bump_hitting");
+    Press(RunKey(VK_ESCAPE));
+    ASSERT_TRUE(RunUntil([&] { return !bump->IsActive(); }));
+
+    // The strikes (1 g at the sensor) set the trigger, not the hum (0.01 g),
+    // and the hits measure the point's spectrum in the graph window.
+    EXPECT_GT(bump->MaxPeak(), 0.5);
+    const k7700::TriggerParam* trigger = GlobalInstrument().GetModulTrigger(0);
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->source, k7700::TRIGGER_AMPLITUDE);
+    EXPECT_NEAR(trigger->level, 0.25 * bump->MaxPeak(), 1e-6);
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    EXPECT_TRUE(Page()->IsMeasuring());
+    EXPECT_EQ(bump->ValuesPanel(), nullptr);
+    ASSERT_TRUE(wndtest::pump_until([&] { return !Page()->IsMeasuring(); }, std::chrono::seconds(40)));
+    const std::vector<k7700::DataBuffer*> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    {
+        std::lock_guard guard(shown[0]->GetLock());
+        ASSERT_TRUE(shown[0]->hasRecord && shown[0]->currentHeader != nullptr);
+        EXPECT_EQ(shown[0]->currentHeader->readingsDone, 2u);
+    }
+    const analysertest::SpectrumPeak peak = analysertest::spectrum_peak(*shown[0]);
+    EXPECT_NEAR(peak.hz, 80.0, 0.5);
+    EXPECT_EQ(LineText(), lang::BumpTest::PressStartForMeasurementRepeating());
+    // Saved with the point: nothing left to save, the records on disc.
+    EXPECT_FALSE(Page()->Model().IsModified());
+    EXPECT_TRUE(Page()->Model().ItemHasStoredData(pointId, true));
+    SettledScreenshot("analyser_bump_hits");
+
+    // Back in the point list, the point is marked measured; the others are
+    // not.
+    Press(StopKey());
+    EXPECT_EQ(Page()->Sub(), nullptr);
+    ASSERT_TRUE(Page()->IsItemListOpen());
+    list = Page()->SecondList();
+    ASSERT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->Row(0)->mark.str(), unmeasured);
+    EXPECT_NE(list->Row(1)->mark.str(), unmeasured);
+    EXPECT_EQ(list->Row(1)->mark.str(), measured_state_mark(Page()->Model().GetMeasuredState(pointId)));
+    SettledScreenshot("analyser_bump_measured");
+}
+
+// A single-set bump-test project: while the trigger is set the settings key
+// (F7, or its key of the panel) opens the point's in-route settings, whose
+// change is written to the project; Escape goes on to the hits without a
+// trigger, where menu 1 offers the settings and "New Test". A START there
+// sets the trigger first; once the hits are done a START measures them again
+// with that trigger, and "New Test" sets the trigger again.
+TEST_P(AnalyserBumpRun, TheSettingsKeyEditsThePointsBumpTestAndNewTestSetsTheTriggerAgain)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    ASSERT_NO_FATAL_FAILURE(AddBumpTest(ScreenModulAnalyser::kNewBumpTestProject));
+    MySelectDlg* list = Page()->SecondList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(name_.c_str())), true));
+    Press(VK_RETURN);
+    BumpTestSubscreen* bump = Bump();
+    ASSERT_NE(bump, nullptr);
+    EXPECT_TRUE(bump->IsActive());
+    EXPECT_EQ(StatusText(), lang::Moduls::BumpTest() + L" " + lang::MenuSensors::Ac() + L" 1");
+    const auto stored = [this] {
+        k7700::BumpTestInRouteSettings settings;
+        TreeOnDisc(ProjectDir(name_), &settings);
+        return settings.neg_averaging;
+    };
+    EXPECT_FALSE(stored());
+
+    // The settings key of trigger setting: the point's one row, changed and
+    // written.
+    NegativeAveraging(true, [this] { Press(MenuKey(3)); });
+    CString negLabel;
+    k7700::param_word_text(negLabel, k7700::ParamWord::NegativeAveraging);
+    // Its one setting, and the dialog's own Save row.
+    EXPECT_EQ(rows_, (std::vector<std::wstring>{negLabel.str(), lang::Buttons::Save()}));
+    EXPECT_TRUE(stored());
+    EXPECT_TRUE(bump->IsActive());
+
+    // Escape goes on to the hits, the project stays open.
+    Press(StopKey());
+    EXPECT_EQ(Page()->Sub(), bump);
+    EXPECT_FALSE(bump->IsActive());
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    EXPECT_TRUE(Page()->IsProjectOpen());
+    SettledScreenshot("analyser_bump_project_hits");
+    const std::vector<std::pair<int, bool>> entries = OpenMenu(1);
+    Press(VK_ESCAPE);
+    for (int entry : {ScreenModulAnalyser::kBumpTestSettings, ScreenModulAnalyser::kNewBumpTestRun})
+        EXPECT_NE(std::find(entries.begin(), entries.end(), std::make_pair(entry, true)), entries.end())
+            << entry;
+    NegativeAveraging(false, [this] {
+        OpenMenu(1);
+        ASSERT_TRUE(Page()->MenuList()->SelectById(ScreenModulAnalyser::kBumpTestSettings));
+        Press(VK_RETURN);
+    });
+    EXPECT_FALSE(stored());
+
+    // START in the hit phase without a trigger measures trigger setting
+    // again; Stop after a strike goes on to the hits.
+    Press(RunKey(VK_RETURN));
+    EXPECT_TRUE(Page()->IsMeasuring());
+    EXPECT_TRUE(bump->IsActive());
+    EXPECT_EQ(Page()->GraphWnd(), nullptr);
+    EXPECT_EQ(LineText(), lang::BumpTest::MakeHits());
+    ASSERT_TRUE(RunUntil([&] { return bump->Shown().value > 0.5; }));
+    Press(RunKey(VK_ESCAPE));
+    ASSERT_TRUE(RunUntil([&] { return !bump->IsActive(); }));
+    ASSERT_TRUE(wndtest::pump_until([&] { return !Page()->IsMeasuring(); }, std::chrono::seconds(40)));
+    EXPECT_EQ(ReadingsDone(), 2u);
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    EXPECT_FALSE(Page()->Model().IsModified());
+
+    // START once the hits are done measures them again with that trigger.
+    Press(RunKey(VK_RETURN));
+    EXPECT_TRUE(Page()->IsMeasuring());
+    EXPECT_FALSE(bump->IsActive());
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    ASSERT_TRUE(wndtest::pump_until([&] { return !Page()->IsMeasuring(); }, std::chrono::seconds(40)));
+    EXPECT_EQ(ReadingsDone(), 2u);
+    EXPECT_TRUE(Page()->Model().IsModified());
+
+    // "New Test": trigger setting again, in place of the graphs; the
+    // spectra measured are kept until it measures them anew.
+    Choose(1, ScreenModulAnalyser::kNewBumpTestRun);
+    EXPECT_EQ(Page()->Sub(), bump);
+    EXPECT_TRUE(bump->IsActive());
+    EXPECT_EQ(Page()->GraphWnd(), nullptr);
+    EXPECT_EQ(LineText(), lang::BumpTest::PressStartForMeasurementRepeating());
+    EXPECT_TRUE(Page()->Model().IsModified());
+    SettledScreenshot("analyser_bump_new_test");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserBumpRun, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserBumpPoint, ::testing::ValuesIn(uitest::kLayouts),
                          uitest::LayoutName);
