@@ -664,10 +664,10 @@ class Kr7Process(unittest.TestCase):
         program.wait_window(first_page=first_page)
         return program
 
-    def measure_demo_point(self, program, stop_by_key, click=True, opened=None):
+    def measure_demo_point(self, program, stop_by_key, click=True, opened=None, timing=None):
         """Launcher -> Analyzer -> the demo project -> its point -> START,
         then (stopped by key when the source does not end by itself) saved."""
-        mark = self.measure_on_demo_point(program, stop_by_key, click, opened)
+        mark = self.measure_on_demo_point(program, stop_by_key, click, opened, timing)
         program.key("Escape")  # leaving the point asks to save
         program.key("Return")  # "Save data?" Yes
         time.sleep(2)
@@ -675,11 +675,13 @@ class Kr7Process(unittest.TestCase):
         for refused in ("incorrect channels", "error get modul", "Device Initialisation (2)"):
             self.assertNotIn(refused, log)
 
-    def measure_on_demo_point(self, program, stop_by_key, click=True, opened=None):
+    def measure_on_demo_point(self, program, stop_by_key, click=True, opened=None, timing=None):
         """Launcher -> Analyzer -> the demo project -> its point -> START,
         until the measurement stopped; the point's graphs stay shown. The
         log offset of the stop. `opened`: called once the project opened,
-        before the next key (a box the opening shows is still up)."""
+        before the next key (a box the opening shows is still up).
+        `timing`: a dict that gets the seconds from the start seen in the
+        log to the record's end seen there ("measured")."""
         program.open_page("analyzer", click)
         mark = program.wait_log(r'project list')
         # The project, its machine and the point's set, each with Enter.
@@ -687,6 +689,7 @@ class Kr7Process(unittest.TestCase):
         if opened is not None:
             opened()
         mark = program.press_until("Return", r"Starting meas", mark, tries=6)
+        started = time.monotonic()
         self.assertNotIn("Start refused", program.log()[mark:])
         if stop_by_key:
             program.wait_log(r"data processing running", 60, mark)
@@ -694,6 +697,8 @@ class Kr7Process(unittest.TestCase):
             program.key("Escape")  # STOP
         else:
             program.wait_log(r"End of Record|user termination|MeasLoop END", 60, mark)
+            if timing is not None:
+                timing["measured"] = time.monotonic() - started
             # OK on the "End of Record" box. The box opens when the window
             # side handles the end, which under load comes well after these
             # log lines; a press before it is lost, so it is pressed again
@@ -711,7 +716,14 @@ class Kr7Process(unittest.TestCase):
 
         program = self.start()
         self.assertRegex(program.log(), r"Signal source: RecordRunDemo \(1 module\(s\), no board\)")
-        self.measure_demo_point(program, stop_by_key=False)
+        # The window plays the record at its own pace (the settings' default
+        # "rec play speed" 1): its 4 s take 4 s less the settling blocks
+        # before the first reading (about 1.5 s of it), which run as fast as
+        # they are read.
+        timing = {}
+        self.measure_demo_point(program, stop_by_key=False, timing=timing)
+        print("the window measured the 4 s demo record in %.2f s" % timing["measured"])
+        self.assertGreater(timing["measured"], 2.0)
 
         measured = demo_summary(project)
         window_peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
