@@ -668,6 +668,7 @@ TEST_F(RecorderPage, ThePanelsKeysFollowThePreviewAndItsZoomKeys)
         EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(key)) << key;
         EXPECT_EQ(SoftKeys::GetKeyText(key), CString()) << key;
     }
+    Screenshot("empty_record_panel");
     Press(VK_RETURN);
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->escapeKey); // STOP
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
@@ -678,6 +679,7 @@ TEST_F(RecorderPage, ThePanelsKeysFollowThePreviewAndItsZoomKeys)
     EXPECT_EQ(SoftKeys::GetKeyText(softkey::kF5), CString(lang::Buttons::Start()));
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF5), &page->enterKey);
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF4), &page->zoomModeKey);
+    Screenshot("recorded_panel");
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF6), &page->saveSelectionKey);
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF7), &page->propertiesKey);
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF10), &page->menuKey3);
