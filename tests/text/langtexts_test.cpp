@@ -83,7 +83,7 @@ constexpr SectionCount kSections[] = {
     {L"GraphPropertiesDlg", 102},
     {L"SynchTable", 4},
     {L"RecordDlg", 15},
-    {L"Recorder", 10},
+    {L"Recorder", 11},
     {L"MerolDlg", 8},
     {L"Merol", 10},
     {L"MCADlg", 9},
@@ -150,7 +150,7 @@ TEST(LangBuiltinTexts, EverySectionHoldsItsNumberOfTexts)
         EXPECT_EQ(s.EntryCount(), kSections[i].count) << sys::wide_to_utf8(s.Name());
         total += s.EntryCount();
     }
-    EXPECT_EQ(total, 1720u);
+    EXPECT_EQ(total, 1721u);
     EXPECT_EQ(total, static_cast<std::size_t>(lang::kBuiltinTextCount));
 }
 
@@ -333,7 +333,7 @@ TEST_F(LangProgramStore, AddedTextsCloseTheirSectionAndOlderFilesLoad)
         const wchar_t* last[2]; // the section's last keys, in order
     } ends[] = {
         {SectionId::Messages, {L"InstrumentHwRequiresLaterVersion", L"SignalBoardOnly"}},
-        {SectionId::Recorder, {L"WavOverload", L"EmptyRecordHint"}},
+        {SectionId::Recorder, {L"EmptyRecordHint", L"EmptyRecordNoBoard"}},
         {SectionId::BumpTest, {L"RecordPressStart", L"RecordSetsTrigger"}},
     };
     for (const auto& e : ends) {
@@ -358,6 +358,8 @@ TEST_F(LangProgramStore, AddedTextsCloseTheirSectionAndOlderFilesLoad)
     EXPECT_EQ(lang::Messages::SignalBoardOnly(),
               L"Signal board is not connected. This page measures from the signal board only.");
     EXPECT_EQ(lang::Recorder::EmptyRecordHint(), L"The record holds no data yet. Press START to record.");
+    EXPECT_EQ(lang::Recorder::EmptyRecordNoBoard(),
+              L"The record holds no data. No signal board to record from.");
     EXPECT_EQ(lang::BumpTest::RecordPressStart(),
               L"Press Start: the largest peak of the record sets the trigger");
 }

@@ -21,6 +21,7 @@
 #include "text/unittexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/notifywnd.h"
+#include "ui/widgets/btnwindows.h"
 #include "ui/widgets/icon.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
@@ -397,16 +398,89 @@ void MeasEngineGuiUtils::OnTimer()
     }
 }
 
+namespace
+{
+
+// A window's rectangle in the main window's client area.
+RECT client_rect_of(CWnd& wnd)
+{
+    RECT r;
+    wnd.GetWindowRect(&r);
+    if (CWnd* main = AfxGetMainWnd())
+        main->ScreenToClient(&r);
+    return r;
+}
+
+// The rectangles of the keys on the screen that say STOP now: the key a
+// user needs while the measurement runs.
+std::vector<RECT> stop_key_rects()
+{
+    std::vector<RECT> out;
+    const auto add = [&out](CWnd* button, const CString& text) {
+        const std::wstring& t = text.str();
+        if (button != nullptr && button->m_hWnd && button->IsWindowVisible() &&
+            t.substr(0, t.find(L'\n')) == lang::Buttons::Stop())
+            out.push_back(client_rect_of(*button));
+    };
+    if (SoftKeyPanelActive()) {
+        for (int k = 0; k < SoftKeys::kKeyCount; ++k)
+            if (SoftKeys::IsKeyEnabledAt(k))
+                add(SoftKeys::Button(k), SoftKeys::GetKeyText(k));
+    } else {
+        const KeyLegend& legend = NormalKeyLegend();
+        for (int k = 0; k < BtnWindows::kCount; ++k) {
+            const SoftKeyEntry& e = legend.Entry(k, legend.currentPage);
+            if (e.enabled)
+                add(&btn_windows().buttons[k], e.DisplayText());
+        }
+    }
+    return out;
+}
+
+bool rects_meet(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+} // namespace
+
 void MeasEngineGuiUtils::LayOut()
 {
     int y = layout_metrics().clientHeight;
-    const int x = layout_metrics().clientWidth;
-    if (progressWnd_ && progressWnd_->m_hWnd) {
-        RECT r;
-        progressWnd_->GetWindowRect(&r);
-        if (CWnd* main = AfxGetMainWnd())
-            main->ScreenToClient(&r);
-        y = r.top;
+    int x = layout_metrics().clientWidth;
+    if (progressWnd_ && progressWnd_->m_hWnd)
+        y = client_rect_of(*progressWnd_).top;
+    // The boxes stacked upwards from the corner at (x, y); the rectangle
+    // they take together.
+    const auto stack = [this](int right, int bottom) {
+        RECT taken{right, bottom, right, bottom};
+        const auto place = [&](InfoWnd& wnd) {
+            wnd.Place(right, bottom);
+            const RECT r = client_rect_of(wnd);
+            taken.left = std::min(taken.left, r.left);
+            taken.top = std::min(taken.top, r.top);
+            bottom = r.top;
+        };
+        for (size_t k = infoWnds_.size(); k-- > 0;)
+            if (visible_[k])
+                place(*infoWnds_[k]);
+        if (mpxWnd_)
+            place(*mpxWnd_);
+        return taken;
+    };
+    // The boxes stay in the corner unless they would cover a key that says
+    // STOP: then they move up above it or to its left, whichever is the
+    // shorter way.
+    RECT taken = stack(x, y);
+    for (const RECT& key : stop_key_rects()) {
+        if (!rects_meet(taken, key))
+            continue;
+        const int up = taken.bottom - key.top, left = taken.right - key.left;
+        if (up <= left)
+            y -= up;
+        else
+            x -= left;
+        taken = stack(x, y);
     }
     for (size_t k = infoWnds_.size(); k-- > 0;) {
         InfoWnd& wnd = *infoWnds_[k];
@@ -414,17 +488,10 @@ void MeasEngineGuiUtils::LayOut()
             wnd.ShowWindow(SW_HIDE);
             continue;
         }
-        wnd.Place(x, y);
         wnd.ShowWindow(SW_SHOWNA);
         wnd.Draw();
-        RECT r;
-        wnd.GetWindowRect(&r);
-        if (CWnd* main = AfxGetMainWnd())
-            main->ScreenToClient(&r);
-        y = r.top;
     }
     if (mpxWnd_) {
-        mpxWnd_->Place(x, y);
         mpxWnd_->ShowWindow(SW_SHOWNA);
         mpxWnd_->Draw();
     }

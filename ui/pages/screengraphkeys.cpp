@@ -14,6 +14,7 @@
 #include "text/langtexts.h"
 #include "ui/pages/animationkeys.h"
 #include "ui/pages/screen.h"
+#include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/softkeys.h"
 
 namespace
@@ -230,9 +231,17 @@ void Screen::SetGraphWndKeys(CGraphWnd* window, int context, bool withEscape)
                              window->KeyHandler(CGraphWnd::kRowCursorRight));
     }
 
+    // With a record playing, F2 leads to the record preview's keys, and
+    // START and STOP are on Enter and Escape. Where the panel has no right
+    // column, Enter and Escape show nothing on the screen: F2 keeps START
+    // and STOP, and the preview's key moves to F5 unless the spectral window
+    // takes F5.
+    const bool record = preview != nullptr && has_records();
+    const bool recordOnF5 =
+        record && layout_metrics().rightButtonsWidth <= 0 && !GraphOffersWindowKeys(graph);
     switch (context) {
     case 0:
-        if (preview != nullptr && has_records())
+        if (record && !recordOnF5)
             SoftKeys::SetKeyText(0, lang::Graph::Record(), true, nullptr, contextKeys[1].get());
         else if (IsMeasuring())
             SoftKeys::SetKeyText(0, lang::Buttons::Stop(), true, nullptr, &escapeKey);
@@ -246,8 +255,11 @@ void Screen::SetGraphWndKeys(CGraphWnd* window, int context, bool withEscape)
                              can(graph, &CGraph::CanMoveSegment) || can(graph, &CGraph::CanZoomZ) ||
                                  trendBack || trendForward || window->CanMoveGraphPosition(),
                              nullptr, contextKeys[3].get());
-        SoftKeys::SetKeyText(3, lang::Graph::SpectralWindow(), GraphOffersWindowKeys(graph), nullptr,
-                             contextKeys[4].get());
+        if (recordOnF5)
+            SoftKeys::SetKeyText(3, lang::Graph::Record(), true, nullptr, contextKeys[1].get());
+        else
+            SoftKeys::SetKeyText(3, lang::Graph::SpectralWindow(), GraphOffersWindowKeys(graph), nullptr,
+                                 contextKeys[4].get());
         SoftKeys::SetKeyText(4, lang::Buttons::MinMaxGraph(), count >= 2, nullptr,
                              window->KeyHandler(CGraphWnd::kRowShowAll));
         SoftKeys::SetKeyText(5, lang::Buttons::GraphProperties(), window->SelectedHasProperties(), nullptr,

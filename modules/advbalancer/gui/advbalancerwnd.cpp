@@ -1329,6 +1329,15 @@ void AdvBalancerWnd::FillSoftKeys(bool measuring)
     SoftKeys::DisableKey(softkey::kF6);
     SoftKeys::DisableKey(softkey::kF7);
     if (page_ != nullptr) {
+        // START and STOP on F2 as well as on Enter and Escape, as the
+        // balancer has them: the panel's right column may not be shown.
+        static CString start, stop;
+        start = lang::Buttons::Start();
+        stop = lang::Buttons::Stop();
+        if (measuring)
+            SoftKeys::SetKeyTextRef(softkey::kF2, &stop, true, nullptr, &page_->escapeKey);
+        else
+            SoftKeys::SetKeyTextRef(softkey::kF2, &start, runView, nullptr, &page_->enterKey);
         SoftKeys::SetKeyTextRef(softkey::kF8, &menu1, !measuring, nullptr, &page_->menuKey1);
         SoftKeys::SetKeyTextRef(softkey::kF10, &menu3, !measuring, nullptr, &page_->menuKey3);
         SoftKeys::SetKeyTextRef(softkey::kEnter, nullptr, runView && !measuring, nullptr, &page_->enterKey);

@@ -1375,6 +1375,8 @@ void ScreenModulAnalyser::FillKeysOld()
     }
     if (IsMeasuring()) {
         legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Stop(), 1, 0);
+        // START is no key of a running measurement.
+        legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(), 0, 0);
         for (int k = 5; k <= 9; ++k)
             legend.SetKeyText(k, nullptr, CString(), 0, 0);
         return;

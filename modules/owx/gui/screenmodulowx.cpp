@@ -40,6 +40,7 @@
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/theme.h"
@@ -998,10 +999,19 @@ void ScreenModulOWX::FillKeys()
             softkey::kF5,
             CString(view_->IsBlinking() ? lang::OWX::ButtonBlinkOff() : lang::OWX::ButtonBlinkOn()), true,
             nullptr, &toggleBlinkKey);
-        SoftKeys::SetKeyText(
-            softkey::kF6,
-            CString(view_->IsHidingMeasured() ? lang::OWX::ButtonHideOff() : lang::OWX::ButtonHideOn()), true,
-            nullptr, &toggleHideKey);
+        // Where the panel has no right column, Enter shows nothing on the
+        // screen: F6 says what Enter does (OK on a point off the selection,
+        // else START) in place of hiding the measured directions, which
+        // blinking the unmeasured ones (F5) stands in for.
+        if (layout_metrics().rightButtonsWidth <= 0)
+            SoftKeys::SetKeyText(softkey::kF6,
+                                 CString(onSelection ? lang::Buttons::Start() : lang::Buttons::Ok()),
+                                 !measuring, nullptr, &enterKey);
+        else
+            SoftKeys::SetKeyText(
+                softkey::kF6,
+                CString(view_->IsHidingMeasured() ? lang::OWX::ButtonHideOff() : lang::OWX::ButtonHideOn()),
+                true, nullptr, &toggleHideKey);
         SoftKeys::SetKeyText(softkey::kF7, CString(lang::OWX::Zoom()), true, nullptr, &zoomLayoutKey);
     } else {
         static const CString zoom(lang::OWX::Zoom()), move(lang::OWX::Move()), rotate(lang::OWX::Rotate());

@@ -9,6 +9,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
+#include "device/kr7device.h"
 #include "engine/measengine.h"
 #include "files/datadisc.h"
 #include "files/encodercsv.h"
@@ -42,6 +43,7 @@
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
@@ -444,10 +446,12 @@ void ScreenModulRecorder::UpdateTitle()
     if (hint == 1 || IsMeasuring())
         return;
     // An open record without data shows nothing else: the line says what
-    // to do with it.
-    const bool empty = record_.IsOpen() && !record_.HasData();
-    KeyStrip1().SetText(empty ? CString(lang::Recorder::EmptyRecordHint()) : CString(), 1,
-                        CMyStatusBar::kLeft);
+    // to do with it, or, without a board to record from, why it stays empty.
+    CString line;
+    if (record_.IsOpen() && !record_.HasData())
+        line = KR7Device::BoardsPresent() ? lang::Recorder::EmptyRecordHint()
+                                          : lang::Recorder::EmptyRecordNoBoard();
+    KeyStrip1().SetText(line, 1, CMyStatusBar::kLeft);
 }
 
 void ScreenModulRecorder::BuildKeyStrip()
@@ -504,7 +508,12 @@ void ScreenModulRecorder::FillKeys()
             SoftKeys::SetKeyPairIconsA(0, &length, p->CanShrink(), &p->shrinkWindowKey, p->CanGrow(),
                                        &p->growWindowKey);
             SoftKeys::SetKeyTextRef(softkey::kF4, &zoom, true, nullptr, &zoomModeKey);
-            SoftKeys::SetKeyTextRef(softkey::kF5, nullptr, false, nullptr, nullptr);
+            // START is on Enter; where the panel has no right column, Enter
+            // shows nothing on the screen, and the free F5 says START.
+            if (layout_metrics().rightButtonsWidth <= 0)
+                SoftKeys::SetKeyTextRef(softkey::kF5, &start, !measuring, nullptr, &enterKey);
+            else
+                SoftKeys::SetKeyTextRef(softkey::kF5, nullptr, false, nullptr, nullptr);
             SoftKeys::SetKeyTextRef(softkey::kF6, &saveAs, p->IsSubSelection(), nullptr, &saveSelectionKey);
             SoftKeys::SetKeyTextRef(softkey::kF7, &properties, true, nullptr, &propertiesKey);
             BuildKeyStrip();
@@ -526,6 +535,9 @@ void ScreenModulRecorder::FillKeys()
         SoftKeys::SetKeyTextRef(softkey::kF2, &stop, true, nullptr, &escapeKey);
     else
         SoftKeys::SetKeyTextRef(softkey::kF2, &start, record_.IsOpen(), nullptr, &enterKey);
+    // The other keys the record list bound say nothing here.
+    for (int key : {softkey::kF3, softkey::kF4, softkey::kF5, softkey::kF6, softkey::kF7, softkey::kF9})
+        SoftKeys::DisableKey(key);
     SoftKeys::SetKeyTextRef(softkey::kEnter, nullptr, !measuring && record_.IsOpen(), nullptr, &enterKey);
     SoftKeys::SetKeyTextRef(softkey::kEscape, nullptr, true, nullptr, &escapeKey);
     BuildKeyStrip();

@@ -6,13 +6,25 @@
 //
 // With KR7_SCREENSHOTS=<folder> the tests write PNGs of each state.
 
+#include "engine/sources/boardtable.h"
+#include "files/moduleglobals.h"
+#include "modules/advbalancer/advprojectmanager.h"
+#include "modules/analyzer/recordrundemo.h"
+#include "modules/balancer/projectbalancer.h"
 #include "modules/calculator/gui/calculatordialog.h"
 #include "modules/calculator/gui/unitslayer.h"
+#include "modules/owx/owx_project.h"
+#include "modules/owx/owxmodel.h"
+#include "modules/owx/testprojects.h"
+#include "modules/wavanimation/gui/screenmodulwavanimation.h"
+#include "modules/wavanimation/gui/wavanimationdialog.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/menudialog.h"
 #include "ui/dialogs/modalparamdlg.h"
+#include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/texteditdlg.h"
+#include "ui/pages/measenginegui.h"
 #include "ui/pages/screen.h"
 #include "ui/pages/screenlauncher.h"
 #include "ui/pages/screenmodul.h"
@@ -20,11 +32,14 @@
 #include "ui/widgets/mystatusbar.h"
 
 #include "tests/modules/modulwindow.h"
+#include "tests/support/boardsim_control.h"
+#include "tests/support/plate_model.h"
 #include "tests/ui/key_table.h"
 
 #include <QImage>
 #include <QTimer>
 
+#include <fstream>
 #include <functional>
 
 namespace
@@ -44,17 +59,23 @@ class DialogsCancelled
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (CWnd* modal = gui::current_modal_window()) {
+                if (take && take(modal))
+                    return;
                 ++opened;
                 if (seen_) {
                     gui::PumpMessages(false);
                     seen_();
                 }
-                modal->EndModalLoop(IDCANCEL);
+                modal->EndModalLoop(answer);
             }
         });
         timer_.start();
     }
     int opened = 0;
+    // What the dialogs are ended with.
+    int answer = IDCANCEL;
+    // A dialog for which it answers true is left open for someone else.
+    std::function<bool(CWnd*)> take;
 
   private:
     std::function<void()> seen_;
@@ -455,6 +476,253 @@ TEST_P(PageKeys, TheCalculatorIsReachedAndUsedByKeys)
     EXPECT_EQ(from, L"25");
     EXPECT_FALSE(to.empty());
     EXPECT_NE(to, L"25");
+}
+
+// The legend of the keys a user sees that act now: the fifteen side keys of
+// the key-legend layouts; on the panel its function keys, and the right
+// column (Escape, the arrows, Enter...) only where the layout shows it.
+std::vector<std::pair<UINT, std::wstring>> VisibleLegends(bool panel)
+{
+    std::vector<std::pair<UINT, std::wstring>> out;
+    const int last = !panel                                   ? KeyLegend::kUpKey
+                     : layout_metrics().rightButtonsWidth > 0 ? softkey::kHome
+                                                              : softkey::kF11;
+    for (int k = 0; k <= last; ++k)
+        if (uitest::entry_acts(k, panel))
+            out.emplace_back(uitest::entry_vk(k, panel), uitest::entry_of(k, panel).DisplayText().str());
+    return out;
+}
+
+// The key whose legend's first line is `word`; 0 when no key a user sees
+// offers it.
+UINT KeyOffering(const std::wstring& word, bool panel)
+{
+    for (const auto& [vk, text] : VisibleLegends(panel))
+        if (text.substr(0, text.find(L'\n')) == word)
+            return vk;
+    return 0;
+}
+
+std::string LegendsText(bool panel)
+{
+    std::string out;
+    for (const auto& [vk, text] : VisibleLegends(panel)) {
+        std::wstring one = text;
+        std::replace(one.begin(), one.end(), L'\n', L' ');
+        out += " [" + sys::wide_to_utf8(one) + "]";
+    }
+    return out;
+}
+
+enum class Source { Record, Board };
+
+// What the measuring pages open on, as a user has left it: a point of each
+// analyser kind measuring the demo record's channels, a project of the
+// balancer, the advanced balancer, the deflection shapes and the waveform
+// animation.
+void MakeProjects()
+{
+    const k7700::AppPaths& paths = k7700::app_paths();
+    const auto folder = [](const std::wstring& path) {
+        std::filesystem::create_directories(sys::wide_to_utf8(path));
+    };
+    for (const std::wstring& analyser :
+         {paths.analyser_dir, paths.route_dir, paths.runup_dir, paths.octave_dir}) {
+        int32_t point = 0;
+        folder(analyser);
+        ASSERT_EQ(recordrundemo::MakeProject(analyser, L"RecordRunDemo", point), 0);
+    }
+    folder(paths.balancer_dir);
+    ASSERT_EQ(k7700::ProjectBalancer::CreateProject(paths.balancer_dir, L"Fan", k7700::BalancerRecord{}), 0);
+    k7700::ProjectBalancer fan;
+    ASSERT_EQ(fan.Load(paths.balancer_dir, L"Fan"), 0);
+    ASSERT_TRUE(fan.AppendRun());
+    ASSERT_EQ(fan.Save(), 0);
+    k7700::AdvBalancerProjectManager advanced(&GlobalSettings().balancer);
+    advanced.root = k7700::join_path(paths.data_dir, k7700::AdvBalancerProjectManager::kFolder);
+    folder(advanced.root);
+    ASSERT_EQ(advanced.CreateProject(L"Rotor"), 0);
+    owx::Project scratch;
+    k7700::MeasPointSettings point;
+    owx::GenerateTestProjects(scratch, k7700::join_path(paths.work_dir, L"KR7owx"), scratch.GetDefinition(),
+                              point, [](const std::exception& e) { ADD_FAILURE() << e.what(); });
+    // The plate as the model of the first one.
+    std::ofstream(sys::wide_to_utf8(k7700::join_path(paths.work_dir, L"KR7owx/Test Aps/mesh")))
+        << owx::ModelToJson(kr7test::plate_model()).toStyledString();
+    // A beam of two points, each with one direction along z, as the model
+    // the waveform animation's project takes.
+    owx::Model beam;
+    beam.vertices = {{"a", 0, 0, 0}, {"b", 1, 0, 0}};
+    beam.edges = {{"a", "b"}};
+    beam.directions = {{1, "a", 0.0, 1.5707963267948966}, {2, "b", 0.0, 1.5707963267948966}};
+    folder(k7700::GetModelsDir());
+    std::ofstream(sys::wide_to_utf8(k7700::join_path(k7700::GetModelsDir(), L"beam.model")))
+        << owx::ModelToJson(beam).toStyledString();
+    WavAnimationProjects animations;
+    animations.root = k7700::join_path(paths.work_dir, ScreenModulWavAnimation::kFolder);
+    folder(animations.root);
+    ASSERT_EQ(animations.CreateProject(L"Shaft"), 0);
+}
+
+// Every page of the launcher that measures, with the demo record (no board:
+// the program plays the record of its recorder folder) and with the
+// simulated board: before a measurement a key a user sees offers START, and
+// pressed it starts the measurement; while it runs a key offers STOP, and
+// pressed it ends it. Pages that cannot measure from a record refuse the
+// start with a box; pages that do not measure are listed with the reason.
+TEST_P(PageKeys, EveryMeasuringPageOffersStartBeforeAndStopDuringAMeasurement)
+{
+    // The pages' own tests judge the layout of what they draw; here only a
+    // character without a font or an axis without a scale fails.
+    fontsAndScalesOnly_ = true;
+    struct Row {
+        int32_t type;
+        // Empty: the page measures with this source. Otherwise why it
+        // cannot: its START is still offered, but not pressed here.
+        const char* notWithRecord;
+        const char* notWithBoard;
+        // Enter presses that take the page from its opening to what it
+        // measures (a project list: the project, the machine, the point).
+        int enters;
+        // START asks whether the data already there may be overwritten: Yes.
+        bool overwrites = false;
+    };
+    const Row rows[] = {
+        {MODUL_ANALYZER, "", "", 3},
+        {MODUL_ROUTE, "", "", 3},
+        {MODUL_RUNUP, "", "", 3},
+        {MODUL_OCTAVE, "", "", 3},
+        {MODUL_BUMPTEST, "", "", 0},
+        {MODUL_RECORDER, "the recorder records the board only", "", 1, true},
+        {MODUL_STETHOSCOPE, "", "", 0},
+        {MODUL_ULTRASOUND, "the ultrasound listens to the board only", "", 0},
+        {MODUL_UNGUO, "", "", 0},
+        {MODUL_MEROL, "", "", 0},
+        {MODUL_MCSA, "", "", 0},
+        {MODUL_BALANCER, "", "", 1},
+        {MODUL_ADVBALANCER, "", "", 1},
+        {MODUL_OWX, "", "", 1},
+        {MODUL_WAVANIMATION, "", "", 1},
+        {MODUL_CALIB, "calibration measures the board's inputs only", "", 0},
+        {MODUL_TESTS, "the self-tests test the board only", "", 0},
+    };
+    std::vector<std::string> findings;
+    for (const Source source : {Source::Record, Source::Board}) {
+        const std::string sourceName = source == Source::Record ? "record" : "board";
+        std::unique_ptr<BoardSimControl> sim;
+        if (source == Source::Board) {
+            dialog_.reset();
+            modultest::end_window_test();
+            program_.reset();
+            sim = std::make_unique<BoardSimControl>();
+            sim->reset(1);
+            sim->setPace(1);
+            BoardTable::Clear();
+            program_ = std::make_unique<modultest::ProgramStart>(work_.path(), KR7_BOARDSIM_PATH);
+        } else {
+            const k7700::AppPaths& paths = k7700::app_paths();
+            std::filesystem::create_directories(modultest::generator_folder());
+            std::filesystem::create_directories(sys::wide_to_utf8(paths.recorder_dir));
+            ASSERT_EQ(recordrundemo::MakeRecord(sys::utf8_to_wide(modultest::generator_folder().string()),
+                                                paths.recorder_dir, L"RecordRunDemo", 4.0),
+                      0);
+            ASSERT_NO_FATAL_FAILURE(MakeProjects());
+        }
+        StartWindow();
+        // Current clamps on the motor-current page's channels, as its
+        // sensor settings give them.
+        for (k7700::Sensor& clamp : GlobalModuleSettings().mca.sensors)
+            clamp.unit = k7700::units::A;
+        for (const Row& row : rows) {
+            const char* reason = source == Source::Record ? row.notWithRecord : row.notWithBoard;
+            SCOPED_TRACE(std::to_string(row.type) + " " + sourceName);
+            DialogsCancelled dialogs;
+            // The new animation project's settings, which come up as it
+            // opens: the beam as its model.
+            std::unique_ptr<uitest::DialogScript> settings;
+            int ticksAfter = 0; // the script's last key is still to come
+            dialogs.take = [&settings, &ticksAfter](CWnd* modal) {
+                if (dynamic_cast<WavAnimationDialog*>(modal) == nullptr)
+                    return false;
+                if (!settings) {
+                    settings = std::make_unique<uitest::DialogScript>();
+                    settings->key(VK_RIGHT);
+                    settings->then([] {})
+                        .then([] {
+                            dynamic_cast<WavAnimationDialog*>(gui::current_modal_window())
+                                ->Submenu()
+                                ->SetCurSel(0, true);
+                        })
+                        .key(VK_RETURN);
+                    settings->key(VK_LEFT);
+                    settings->start();
+                }
+                // The dialog is the script's until its last key has closed
+                // it (given a second); one that stays is cancelled.
+                return !settings->finished() || ++ticksAfter < 100;
+            };
+            Screen* page = OpenFromLauncher(row.type);
+            ASSERT_NE(page, nullptr);
+            for (int i = 0; i < row.enters; ++i)
+                Press(panel() ? SoftKeys::VkOf(softkey::kEnter) : VK_RETURN);
+            const std::string name = sourceName + " " + Named(dialog_->Page(), row.type);
+            const std::string shot = "startstop_" + sourceName + "_" + std::to_string(row.type);
+            SettledScreenshot(shot + "_before");
+            // START is offered also where the source cannot be measured:
+            // pressed, it says why (the tests of those pages show it).
+            const UINT start = KeyOffering(lang::Buttons::Start(), panel());
+            if (start == 0)
+                findings.push_back(name + ": no START before a measurement:" + LegendsText(panel()));
+            if (start == 0 || *reason != '\0') {
+                BackToLauncher();
+                continue;
+            }
+            // The key as the main window takes it from the queue, and the
+            // keys that leaves before the window handles what the
+            // measurement posts (a record plays through at once).
+            MSG down{};
+            down.message = WM_KEYDOWN;
+            down.wParam = start;
+            if (row.overwrites)
+                dialogs.answer = msgbtn::Yes;
+            dialog_->PreTranslateMessage(&down);
+            dialogs.answer = IDCANCEL;
+            Screen* measuring = dialog_->Page();
+            if (measuring == nullptr || !measuring->IsMeasuring()) {
+                findings.push_back(name + ": START did not start a measurement");
+            } else {
+                const UINT stop = KeyOffering(lang::Buttons::Stop(), panel());
+                if (KeyOffering(lang::Buttons::Start(), panel()) != 0)
+                    findings.push_back(name +
+                                       ": START still offered during a measurement:" + LegendsText(panel()));
+                // The picture once the window has drawn what the key left (a
+                // record may have played through by then); with the board,
+                // with the device's box while it starts up, when it shows one.
+                if (source == Source::Board)
+                    wndtest::pump_until(
+                        [this] {
+                            const MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
+                            return dialog_->Page() == nullptr || !dialog_->Page()->IsMeasuring() ||
+                                   (gui != nullptr && std::find(gui->Visible().begin(), gui->Visible().end(),
+                                                                true) != gui->Visible().end());
+                        },
+                        std::chrono::seconds(2));
+                gui::PumpMessages(false);
+                const bool still = dialog_->Page() != nullptr && dialog_->Page()->IsMeasuring();
+                Screenshot(shot + (still ? "_during" : "_ended"));
+                if (stop == 0) {
+                    findings.push_back(name + ": no STOP during a measurement:" + LegendsText(panel()));
+                } else if (still) {
+                    Press(stop);
+                    if (!RunUntil(
+                            [this] { return dialog_->Page() == nullptr || !dialog_->Page()->IsMeasuring(); }))
+                        findings.push_back(name + ": STOP did not end the measurement");
+                }
+            }
+            BackToLauncher();
+        }
+    }
+    EXPECT_EQ(findings, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PageKeys, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);

@@ -35,7 +35,11 @@
 #include "ui/dialogs/notifywnd.h"
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/measenginegui.h"
+#include "ui/widgets/btnwindows.h"
 #include "ui/widgets/icon.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/layoutmetrics.h"
+#include "ui/widgets/softkeys.h"
 
 #include "tests/support/discovered_instrument.h"
 #include "tests/ui/dialog_script.h"
@@ -773,6 +777,69 @@ TEST_P(StatusDisplay, EachDeviceStateHasItsLine)
     gui->OnTimer();
     gui->OnTimer();
     EXPECT_EQ(gui->InfoWnds()[1]->Line1().str(), lang::DeviceMsg::Init());
+}
+
+// The device box stands in the screen's bottom-right corner; where a key
+// that says STOP is under it, it moves the shorter way (up above the key or
+// to its left) off the key, and back once no STOP is under the corner.
+TEST_P(StatusDisplay, TheBoxKeepsItsCornerButNeverCoversTheStopKey)
+{
+    const auto rectOf = [this](CWnd& wnd) {
+        RECT r;
+        wnd.GetWindowRect(&r);
+        env_->main()->ScreenToClient(&r);
+        return CRect(r);
+    };
+    const auto meet = [](const CRect& a, const CRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    sources[1]->SetConnecting();
+    gui->OnTimer();
+    ASSERT_TRUE(gui->Visible()[1]);
+    InfoWnd& box = *gui->InfoWnds()[1];
+    const CRect corner = rectOf(box);
+    EXPECT_EQ(corner.right, layout_metrics().clientWidth);
+    EXPECT_EQ(corner.bottom, layout_metrics().clientHeight);
+
+    // The keys under the corner's box; the first says STOP.
+    std::vector<int> under;
+    const int count = panel() ? SoftKeys::kKeyCount : BtnWindows::kCount;
+    for (int k = 0; k < count; ++k) {
+        CWnd* button = panel() ? SoftKeys::Button(k) : &btn_windows().buttons[k];
+        if (button->IsWindowVisible() && meet(corner, rectOf(*button)))
+            under.push_back(k);
+    }
+    ASSERT_FALSE(under.empty());
+    const int key = under.front();
+    CWnd& button = panel() ? *SoftKeys::Button(key) : btn_windows().buttons[key];
+    const CRect stop = rectOf(button);
+    const auto say = [&](const CString& text) {
+        if (panel())
+            SoftKeys::SetKeyText(key, text, true, nullptr, nullptr);
+        else
+            NormalKeyLegend().SetKeyText(key, nullptr, text, 1, 0);
+    };
+    say(lang::Buttons::Stop());
+    sources[1]->SetSettling(35000000);
+    gui->OnTimer();
+    const CRect moved = rectOf(box);
+    EXPECT_FALSE(meet(moved, stop)) << ::testing::PrintToString(moved) << " "
+                                    << ::testing::PrintToString(stop);
+    EXPECT_EQ(moved.Width(), corner.Width());
+    EXPECT_EQ(moved.Height(), corner.Height());
+    // The shorter way: up by as much as the key reaches into the box, or
+    // left by as much.
+    const int up = corner.bottom - stop.top, left = corner.right - stop.left;
+    if (up <= left)
+        EXPECT_EQ(moved, CRect(corner.left, corner.top - up, corner.right, stop.top));
+    else
+        EXPECT_EQ(moved, CRect(corner.left - left, corner.top, stop.left, corner.bottom));
+    uitest::save_screenshot(env_->Screen(), "status_box_off_stop_" + std::to_string(GetParam()));
+
+    say(lang::Buttons::Start());
+    sources[1]->SetConnecting();
+    gui->OnTimer();
+    EXPECT_EQ(rectOf(box), corner);
 }
 
 TEST_P(StatusDisplay, DrainingProgressShowsTheSlowestAndNeverGoesBack)

@@ -130,6 +130,34 @@ class WindowKeyTest : public testing::Test
     std::unique_ptr<WindowPage> page;
 };
 
+// Where the panel has no right column, Enter and Escape show nothing on
+// the screen: with a record playing F2 still says START, and STOP while
+// measuring, and the record's key moves to F5; with the spectral window
+// offered there, F2 leads to the preview as with the column.
+TEST_F(WindowKeyTest, WithoutTheRightColumnF2StartsAndStopsAndF5LeadsToThePreview)
+{
+    kr7test::PlayingRecord playing(300);
+    layout_metrics().rightButtonsWidth = 0;
+    ShowGraphs(2);
+    EXPECT_EQ(SoftKeys::GetKeyText(kF2), CString(lang::Buttons::Start()));
+    EXPECT_EQ(SoftKeys::GetHandlerAt(kF2), &page->enterKey);
+    EXPECT_EQ(SoftKeys::GetKeyText(kF5), CString(lang::Graph::Record()));
+    EXPECT_EQ(SoftKeys::GetHandlerAt(kF5), page->contextKeys[1].get());
+    EXPECT_TRUE(page->ContextAvailable(1));
+    Press(VK_F5);
+    EXPECT_EQ(page->GetKeyContext(), 1);
+    EXPECT_EQ(SoftKeys::Caption(0), CString(lang::Graph::Cursor()));
+    EXPECT_EQ(SoftKeys::GetHandlerAt(kF3), &window->preview->stepForwardKey);
+    Press(VK_BACK);
+    ASSERT_EQ(page->GetKeyContext(), 0);
+
+    page->measuring = true;
+    page->RefreshKeys();
+    EXPECT_EQ(SoftKeys::GetKeyText(kF2), CString(lang::Buttons::Stop()));
+    EXPECT_EQ(SoftKeys::GetHandlerAt(kF2), &page->escapeKey);
+    EXPECT_EQ(SoftKeys::GetKeyText(kF5), CString(lang::Graph::Record()));
+}
+
 TEST_F(WindowKeyTest, TheRecordKeyLeadsToThePreviewKeysAndBackspaceReleasesThem)
 {
     kr7test::PlayingRecord playing(300);

@@ -230,6 +230,15 @@ TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
         EXPECT_EQ(log_.Count("Meas stopped"), stopped) << log_.Text();
         EXPECT_EQ(log_.Count("MeasLoop BEGIN"), loops) << "a connection was tried";
         EXPECT_FALSE(dialog_->Page()->IsMeasuring());
+        // Under the empty record's name the line says why it stays empty,
+        // not to press START.
+        if (auto* recorder = dynamic_cast<ScreenModulRecorder*>(dialog_->Page());
+            recorder != nullptr && !recorder->Record().HasData()) {
+            const CString* line = recorder->KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft);
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->str(), lang::Recorder::EmptyRecordNoBoard());
+            SettledScreenshot("recorder_empty_without_board");
+        }
     }
 }
 

@@ -537,6 +537,9 @@ TEST_F(OwxOnThePanel, TheSoftKeysDriveTheViewAndTheZoomRowTheCamera)
         EXPECT_EQ(sys::wide_to_utf8(SoftKeys::GetKeyText(k.key).str()), sys::wide_to_utf8(k.text)) << k.key;
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kUp), &page->nextPointKey);
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kDown), &page->prevPointKey);
+    // The panel has no right column: F6 says what Enter does.
+    EXPECT_EQ(SoftKeys::GetKeyText(softkey::kF6).str(), lang::Buttons::Start());
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF6), &page->enterKey);
     Shot("owx_page_panel");
 
     // On the panel Up is the next point (the key legend's Up the previous).

@@ -663,13 +663,23 @@ TEST_F(RecorderPage, ThePanelsKeysFollowThePreviewAndItsZoomKeys)
     OpenFromList(L"Pump");
     ScreenModulRecorder* page = Page();
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->enterKey); // START
+    // The record list's keys are gone from the open empty record.
+    for (int key : {softkey::kF3, softkey::kF4, softkey::kF5, softkey::kF6, softkey::kF7, softkey::kF9}) {
+        EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(key)) << key;
+        EXPECT_EQ(SoftKeys::GetKeyText(key), CString()) << key;
+    }
+    Screenshot("empty_record_panel");
     Press(VK_RETURN);
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->escapeKey); // STOP
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
     LayerWndRecPreviewAll* preview = page->Preview();
     ASSERT_NE(preview, nullptr);
     page->RefreshKeys();
+    // The panel shows no Enter here: F5 says START.
+    EXPECT_EQ(SoftKeys::GetKeyText(softkey::kF5), CString(lang::Buttons::Start()));
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF5), &page->enterKey);
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF4), &page->zoomModeKey);
+    Screenshot("recorded_panel");
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF6), &page->saveSelectionKey);
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF7), &page->propertiesKey);
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF10), &page->menuKey3);
