@@ -1366,6 +1366,29 @@ void HwModul::ProcessBlock()
         group->Invalidate();
 }
 
+template <typename Done> void HwModul::LogUnfinished(const Done& done)
+{
+    // Which processors keep a multiplexer position from ending: those whose
+    // reading is not done, and those that wait for the control key.
+    const bool control = Modul() != nullptr && (Modul()->startMode == 5 || Modul()->startMode == 6);
+    CString unfinished;
+    CString waiting;
+    for (const Item& item : items_) {
+        CString id;
+        id.Format(L"%d, ", item.processor->Links().id);
+        if (!done(item))
+            unfinished += id;
+        if (control && item.Waits())
+            waiting += id;
+    }
+    if (unfinished.IsEmpty() && waiting.IsEmpty())
+        return;
+    CString text = L"not done: " + unfinished;
+    if (!waiting.IsEmpty())
+        text += L"wait ctrl: " + waiting;
+    MainLog.Log(1, std::wstring(text.GetString()));
+}
+
 void HwModul::CheckCompletion()
 {
     if (items_.empty())
@@ -1380,9 +1403,11 @@ void HwModul::CheckCompletion()
     } else if (multiplexed) {
         // Every reading done (or blocked) and the position's minimum time
         // passed.
-        reached = std::all_of(items_.begin(), items_.end(),
-                              [](const Item& item) { return item.hasResult || item.blocked; }) &&
+        const auto done = [](const Item& item) { return item.hasResult || item.blocked; };
+        reached = std::all_of(items_.begin(), items_.end(), done) &&
                   sys::GetTickCount64() - startTick_ >= minTimeMs_;
+        if (!reached && MainLog.IsEnabled(1))
+            LogUnfinished(done);
     } else if (Modul() != nullptr && Modul()->startMode == 0) {
         reached = std::all_of(items_.begin(), items_.end(), [](const Item& item) { return item.hasResult; });
     }

@@ -263,6 +263,9 @@ class HwModul : public KR7Device, public RecordInput
     void StartLogic();
     void CheckIdle(uint32_t count);
     void CheckCompletion();
+    // Logs (level 1) the item ids of the processors whose reading is not
+    // `done` and of those that wait for the control key.
+    template <typename Done> void LogUnfinished(const Done& done);
     void StartReadings();
     // A run-up past its reading limit: ends now when every processor waits,
     // else as soon as they all do.

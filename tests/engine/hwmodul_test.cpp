@@ -530,6 +530,32 @@ TEST_F(HwModulTest, AMultiplexedModuleWithoutTriggerEndsAfterItsIdleTime)
     EXPECT_TRUE(output.readings.empty());
     EXPECT_TRUE(modul_.Status().IsStartConditionLate());
     EXPECT_GT(modul_.IdleBlocks(), uint32_t(modul_.BlocksIn(3.0)));
+    // Its processor was named as not done, none as waiting for the key.
+    EXPECT_GE(log.Count("not done: " + std::to_string(modul_.Processor(0)->Links().id) + ", "), 1);
+    EXPECT_EQ(log.Count("wait ctrl: "), 0);
+}
+
+// While a multiplexer position waits, the log (level 1) names the
+// processors that keep it: those not done and those waiting for the
+// control key.
+TEST_F(HwModulTest, AMultiplexedModuleLogsWhatKeepsItsPosition)
+{
+    RecordingOutput output;
+    modul.startMode = 6; // readings start on the control key
+    // A minimum time per position: the position does not start at once.
+    modul.pointSettings.mpx_interval = 100000; // s
+    Prepare(output);
+    modul_.multiplexed = true;
+    const std::string id = std::to_string(modul_.Processor(0)->Links().id) + ", ";
+    ASSERT_TRUE(modul_.Start());
+    // The fresh loop takes one start as by the key; the reading's end leaves
+    // the processor waiting for the key, which is not pressed again.
+    ASSERT_TRUE(wait_for(modul_, [&] { return !output.readings.empty(); }));
+    for (int polls = 0; polls < 2000 && log.Count("wait ctrl: " + id) == 0; ++polls)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Finish();
+    EXPECT_GE(log.Count("not done: wait ctrl: " + id), 1);
+    EXPECT_EQ(output.readings.size(), 1u);
 }
 
 TEST_F(HwModulTest, AMultiplexedModuleKeepsItsPositionForTheMinimumTime)
