@@ -1366,11 +1366,16 @@ void HwModul::ProcessBlock()
         group->Invalidate();
 }
 
+bool HwModul::IsCtrlStart()
+{
+    return Modul() != nullptr && Modul()->startMode == 6;
+}
+
 template <typename Done> void HwModul::LogUnfinished(const Done& done)
 {
     // Which processors keep a multiplexer position from ending: those whose
     // reading is not done, and those that wait for the control key.
-    const bool control = Modul() != nullptr && (Modul()->startMode == 5 || Modul()->startMode == 6);
+    const bool control = IsCtrlStart();
     CString unfinished;
     CString waiting;
     for (const Item& item : items_) {

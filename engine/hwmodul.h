@@ -200,6 +200,8 @@ class HwModul : public KR7Device, public RecordInput
     const uint8_t* GetBlockHeader() const override;
     bool EncodeSamples(int32_t channel, const double* values, uint32_t count, int32_t* counts) const override;
 
+    // Readings wait for the control key: start mode 6.
+    bool IsCtrlStart() override;
     void OnSetupDone() override;
     void OnDeviceError(bool sourceFinished) override;
     void OnBlock() override;
@@ -264,7 +266,7 @@ class HwModul : public KR7Device, public RecordInput
     void CheckIdle(uint32_t count);
     void CheckCompletion();
     // Logs (level 1) the item ids of the processors whose reading is not
-    // `done` and of those that wait for the control key.
+    // `done` and, in a start on the control key, of those that wait.
     template <typename Done> void LogUnfinished(const Done& done);
     void StartReadings();
     // A run-up past its reading limit: ends now when every processor waits,

@@ -535,6 +535,16 @@ TEST_F(HwModulTest, AMultiplexedModuleWithoutTriggerEndsAfterItsIdleTime)
     EXPECT_EQ(log.Count("wait ctrl: "), 0);
 }
 
+TEST_F(HwModulTest, OnlyStartMode6WaitsForTheControlKey)
+{
+    EXPECT_FALSE(modul_.IsCtrlStart()); // not bound
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    for (int32_t mode = 0; mode <= 7; ++mode) {
+        modul.startMode = mode;
+        EXPECT_EQ(modul_.IsCtrlStart(), mode == 6) << mode;
+    }
+}
+
 // While a multiplexer position waits, the log (level 1) names the
 // processors that keep it: those not done and those waiting for the
 // control key.
