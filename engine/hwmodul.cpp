@@ -988,13 +988,16 @@ void HwModul::StartLogic()
     bool anyBusy = false; // a processor without a condition is reading and not waiting for its trigger
     bool negativeAveraging = false;
     for (const Item& item : items_) {
-        const bool waits = item.Waits();
-        any = any || waits;
-        all = all && waits;
+        // A recording is busy while it writes its record, but whether the
+        // readings start is decided by the other processors: it runs beside
+        // them and takes its start when it waits.
         if (!item.role.conditional)
             anyBusy = anyBusy || !item.processor->IsIdle();
         if (item.processor->IsRecording())
             continue;
+        const bool waits = item.Waits();
+        any = any || waits;
+        all = all && waits;
         // A started spectrum still taking the background it will subtract:
         // the user must not excite the machine yet.
         if (!item.started)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -10,10 +11,12 @@
 
 #include "dsp/coeffiles.h"
 #include "dsp/octavebank.h"
+#include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
 #include "engine/speeddetectiongroup.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/meastimerecord.h"
+#include "model/project/projectnames.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
@@ -533,6 +536,58 @@ TEST_F(HwModulTest, AMultiplexedModuleWithoutTriggerEndsAfterItsIdleTime)
     // Its processor was named as not done, none as waiting for the key.
     EXPECT_GE(log.Count("not done: " + std::to_string(modul_.Processor(0)->Links().id) + ", "), 1);
     EXPECT_EQ(log.Count("wait ctrl: "), 0);
+}
+
+// A recording runs beside the module's readings: a start mode that needs
+// every processor waiting looks at the processors that are not recorders,
+// so the spectrum goes on taking readings while one record is written
+// (before, each of its readings waited for a whole record and began a new
+// one).
+TEST_F(HwModulTest, ARecordingDoesNotHoldBackTheStartOfTheOtherReadings)
+{
+    kr7test::TempDir project;
+    RecordPaths::Set({project.path().wstring(), L""});
+    k7700::DataBufferRecord buffer;
+    buffer.item.id = 7;
+    k7700::RecorderParams& params = buffer.item.typeParam.params.recorder;
+    params.signalSource = k7700::SignalSourceSettings{};
+    params.signalSource.acOn[0] = true;
+    params.signalSource.sampleRate = static_cast<int32_t>(kRate);
+    params.recordSettings = k7700::RecordSettings{};
+    params.recordSettings.length = 2.0f / 60.0f; // 2 s: eight blocks
+    params.recordSettings.lengthTimeUnit = 1;
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = 25;
+    cell.sampleRate = kRate;
+    auto recording = std::make_unique<DataProcessorRecord>(cell, &buffer, &modul_);
+    ASSERT_TRUE(recording->Init(nullptr));
+
+    RecordingOutput output;
+    modul.startMode = 2; // every processor must wait for a start
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    int32_t code = -1;
+    std::vector<CString> errors;
+    ASSERT_TRUE(modul_.AddMeas(spectrum(output), 0, code, errors));
+    ASSERT_TRUE(modul_.AddMeas(std::move(recording), 0, code, errors));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    ASSERT_TRUE(modul_.Start());
+    // Until three spectra are in, or 20 s of data have gone by without them.
+    uint64_t first = 0;
+    ASSERT_TRUE(wait_for(modul_, [&] {
+        const uint64_t now = modul_.GetBlockTime();
+        if (first == 0)
+            first = now;
+        return output.readings.size() >= 3 || now - first > 20ull * 10000000ull;
+    }));
+    Finish();
+    RecordPaths::Set({});
+    ASSERT_GE(output.readings.size(), 3u);
+    // Three spectra within the first record.
+    size_t records = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(k7700::project_records_subdir(project.path().wstring(), 7)))
+        ++records;
+    EXPECT_EQ(records, 1u);
 }
 
 TEST_F(HwModulTest, OnlyStartMode6WaitsForTheControlKey)
