@@ -69,9 +69,6 @@ HwModul::~HwModul()
 std::unique_ptr<SignalSource> HwModul::CreateSource(ModulSettings& modul)
 {
     switch (modul.sourceKind) {
-    case SOURCE_BOARD:
-    case SOURCE_UNUSED:
-        return std::make_unique<SignalSourceHw>();
     case SOURCE_RECORD:
         return std::make_unique<SignalSourceRec>();
     case SOURCE_WAV:
@@ -87,7 +84,8 @@ std::unique_ptr<SignalSource> HwModul::CreateSource(ModulSettings& modul)
     case SOURCE_SOUND_CARD:
         return std::make_unique<SignalSourceMic>();
     default:
-        return nullptr;
+        // The board: kind 0, and every kind no other source has.
+        return std::make_unique<SignalSourceHw>();
     }
 }
 

@@ -52,8 +52,8 @@ class HwModul : public KR7Device, public RecordInput
     HwModul() = default;
     ~HwModul() override;
 
-    // The source of a module settings record by its source kind; null for
-    // a kind that has no source here. HwModul::Init makes sources through
+    // The source of a module settings record by its source kind; the board
+    // for 0 and for a kind no other source has. HwModul::Init makes sources through
     // the device's factory, which InstallSourceFactory points here.
     static std::unique_ptr<SignalSource> CreateSource(ModulSettings& modul);
     static void InstallSourceFactory();

@@ -109,7 +109,7 @@ TEST(HwModulSource, MadeByTheSourceKind)
 {
     struct Case {
         int32_t kind;
-        const wchar_t* text; // null: no source
+        const wchar_t* text;
     };
     const Case cases[] = {
         {SOURCE_BOARD, L"LIVE"},
@@ -120,19 +120,18 @@ TEST(HwModulSource, MadeByTheSourceKind)
         {SOURCE_DEMO, L"DEMO"},
         {SOURCE_MATH, L"MATH"},
         {SOURCE_SOUND_CARD, L"SOUND CARD"},
-        {99, nullptr},
+        {9, L"LIVE"},
+        {99, L"LIVE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ModulSettings modul;
         modul.sourceKind = c.kind;
         std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
-        ASSERT_EQ(source != nullptr, c.text != nullptr);
-        if (source) {
-            CString text;
-            source->GetKindText(text);
-            EXPECT_STREQ(static_cast<const wchar_t*>(text), c.text);
-        }
+        ASSERT_NE(source, nullptr);
+        CString text;
+        source->GetKindText(text);
+        EXPECT_STREQ(static_cast<const wchar_t*>(text), c.text);
     }
 }
 
