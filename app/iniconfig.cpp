@@ -18,6 +18,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
+#include "device/links/batterychecker.h"
 #include "dsp/processors/densityprocessor.h"
 #include "engine/measengine.h"
 #include "files/moduleglobals.h"
@@ -566,6 +567,11 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
             remove(replacement);
     }
     Load(true);
+    // The battery's warning levels get their keys in the layout file (the
+    // gauge's defaults where the file has none), so that they can be edited.
+    std::wstring critical = std::to_wstring(BatteryChecker::kDefaultWarning);
+    std::wstring shutdown = std::to_wstring(BatteryChecker::kDefaultShutdown);
+    SyncBatteryLevels(critical, shutdown);
 
     const std::wstring merged[] = {discRoot.empty() ? std::wstring() : discRoot + L"/kr7ex.cfg",
                                    programFolder.empty() ? std::wstring() : programFolder + L"/hw.ini"};

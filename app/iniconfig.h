@@ -103,7 +103,8 @@ class IniConfig
 
     // The start-up imports: "KR7.cfg" on the data disc replaces the settings
     // (taken as settings text only, then deleted), the settings load with
-    // reset, then "kr7ex.cfg" of the data disc (deleted) and "hw.ini" of the
+    // reset, the battery levels of the layout file are synchronised, then
+    // "kr7ex.cfg" of the data disc (deleted) and "hw.ini" of the
     // program folder (kept) are merged and loaded. An empty disc root means
     // the disc is not in use. A disc file that is damaged or beyond the
     // size limit is refused: it stays on the disc, the log says why, and so

@@ -71,9 +71,6 @@ HwModul::~HwModul()
 std::unique_ptr<SignalSource> HwModul::CreateSource(ModulSettings& modul)
 {
     switch (modul.sourceKind) {
-    case SOURCE_BOARD:
-    case SOURCE_UNUSED:
-        return std::make_unique<SignalSourceHw>();
     case SOURCE_RECORD:
         return std::make_unique<SignalSourceRec>();
     case SOURCE_WAV:
@@ -89,7 +86,8 @@ std::unique_ptr<SignalSource> HwModul::CreateSource(ModulSettings& modul)
     case SOURCE_SOUND_CARD:
         return std::make_unique<SignalSourceMic>();
     default:
-        return nullptr;
+        // The board: kind 0, and every kind no other source has.
+        return std::make_unique<SignalSourceHw>();
     }
 }
 
@@ -1018,13 +1016,16 @@ void HwModul::StartLogic()
     bool anyBusy = false; // a processor without a condition is reading and not waiting for its trigger
     bool negativeAveraging = false;
     for (const Item& item : items_) {
-        const bool waits = item.Waits();
-        any = any || waits;
-        all = all && waits;
+        // A recording is busy while it writes its record, but whether the
+        // readings start is decided by the other processors: it runs beside
+        // them and takes its start when it waits.
         if (!item.role.conditional)
             anyBusy = anyBusy || !item.processor->IsIdle();
         if (item.processor->IsRecording())
             continue;
+        const bool waits = item.Waits();
+        any = any || waits;
+        all = all && waits;
         // A started spectrum still taking the background it will subtract:
         // the user must not excite the machine yet.
         if (!item.started)
@@ -1396,6 +1397,34 @@ void HwModul::ProcessBlock()
         group->Invalidate();
 }
 
+bool HwModul::IsCtrlStart()
+{
+    return Modul() != nullptr && Modul()->startMode == 6;
+}
+
+template <typename Done> void HwModul::LogUnfinished(const Done& done)
+{
+    // Which processors keep a multiplexer position from ending: those whose
+    // reading is not done, and those that wait for the control key.
+    const bool control = IsCtrlStart();
+    CString unfinished;
+    CString waiting;
+    for (const Item& item : items_) {
+        CString id;
+        id.Format(L"%d, ", item.processor->Links().id);
+        if (!done(item))
+            unfinished += id;
+        if (control && item.Waits())
+            waiting += id;
+    }
+    if (unfinished.IsEmpty() && waiting.IsEmpty())
+        return;
+    CString text = L"not done: " + unfinished;
+    if (!waiting.IsEmpty())
+        text += L"wait ctrl: " + waiting;
+    MainLog.Log(1, std::wstring(text.GetString()));
+}
+
 void HwModul::CheckCompletion()
 {
     if (items_.empty())
@@ -1410,9 +1439,11 @@ void HwModul::CheckCompletion()
     } else if (multiplexed) {
         // Every reading done (or blocked) and the position's minimum time
         // passed.
-        reached = std::all_of(items_.begin(), items_.end(),
-                              [](const Item& item) { return item.hasResult || item.blocked; }) &&
+        const auto done = [](const Item& item) { return item.hasResult || item.blocked; };
+        reached = std::all_of(items_.begin(), items_.end(), done) &&
                   sys::GetTickCount64() - startTick_ >= minTimeMs_;
+        if (!reached && MainLog.IsEnabled(1))
+            LogUnfinished(done);
     } else if (Modul() != nullptr && Modul()->startMode == 0) {
         reached = std::all_of(items_.begin(), items_.end(), [](const Item& item) { return item.hasResult; });
     }

@@ -53,8 +53,8 @@ class HwModul : public KR7Device, public RecordInput
     HwModul() = default;
     ~HwModul() override;
 
-    // The source of a module settings record by its source kind; null for
-    // a kind that has no source here. HwModul::Init makes sources through
+    // The source of a module settings record by its source kind; the board
+    // for 0 and for a kind no other source has. HwModul::Init makes sources through
     // the device's factory, which InstallSourceFactory points here.
     static std::unique_ptr<SignalSource> CreateSource(ModulSettings& modul);
     static void InstallSourceFactory();
@@ -201,6 +201,8 @@ class HwModul : public KR7Device, public RecordInput
     const uint8_t* GetBlockHeader() const override;
     bool EncodeSamples(int32_t channel, const double* values, uint32_t count, int32_t* counts) const override;
 
+    // Readings wait for the control key: start mode 6.
+    bool IsCtrlStart() override;
     void OnSetupDone() override;
     // The pacer of the pass: the block's samples and sensitivities, on for
     // a finite source when the settings play records in real time.
@@ -267,6 +269,9 @@ class HwModul : public KR7Device, public RecordInput
     void StartLogic();
     void CheckIdle(uint32_t count);
     void CheckCompletion();
+    // Logs (level 1) the item ids of the processors whose reading is not
+    // `done` and, in a start on the control key, of those that wait.
+    template <typename Done> void LogUnfinished(const Done& done);
     void StartReadings();
     // A run-up past its reading limit: ends now when every processor waits,
     // else as soon as they all do.

@@ -330,6 +330,7 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
             errors.push_back(CString(lang::Messages::UnknownDataType().c_str()));
             return nullptr;
         }
+        MainLog.LogFormat(0, L"HwModul::AddAdditional: %s", processor->DefinitionText().GetString());
         auto output = std::make_unique<HiddenOutput>(cell);
         processor->SetInputs(&device_.Inputs());
         SignalAnalysis::ChannelLists channels;

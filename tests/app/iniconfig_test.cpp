@@ -445,6 +445,27 @@ TEST_F(IniConfigTest, StartUpTakesTheDiscAndProgramFiles)
     EXPECT_EQ(r.multiplexer.baud, 9600);
 }
 
+// The start-up gives the layout file the battery's warning levels: the
+// gauge's defaults where the keys are missing, a level set by hand kept.
+TEST_F(IniConfigTest, StartUpWritesTheBatteryLevelsIntoTheLayoutFile)
+{
+    const fs::path layoutFile = fs::path(Settings()).parent_path() / "layout.cfg";
+    store.SetPaths(Settings(), Profiles());
+    store.ImportAtStartUp(L"", L"");
+    {
+        Tools::Config layout(layoutFile.wstring());
+        EXPECT_EQ(layout.GetString(L"BATTERY LEVELS", L"critical", L""), L"6");
+        EXPECT_EQ(layout.GetString(L"BATTERY LEVELS", L"shutdown", L""), L"4");
+    }
+    Tools::Config edit(layoutFile.wstring());
+    edit.Set(L"BATTERY LEVELS", L"critical", L"15");
+    edit.Save();
+    store.ImportAtStartUp(L"", L"");
+    Tools::Config after(layoutFile.wstring());
+    EXPECT_EQ(after.GetString(L"BATTERY LEVELS", L"critical", L""), L"15");
+    EXPECT_EQ(after.GetString(L"BATTERY LEVELS", L"shutdown", L""), L"4");
+}
+
 // A settings file on the disc that is damaged or beyond the size limit
 // replaces and merges nothing, stays on the disc, and the log says so; a
 // whole one replaces the settings and keeps them as their previous version.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -11,10 +12,12 @@
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/coeffiles.h"
 #include "dsp/octavebank.h"
+#include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
 #include "engine/speeddetectiongroup.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/meastimerecord.h"
+#include "model/project/projectnames.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
@@ -107,7 +110,7 @@ TEST(HwModulSource, MadeByTheSourceKind)
 {
     struct Case {
         int32_t kind;
-        const wchar_t* text; // null: no source
+        const wchar_t* text;
     };
     const Case cases[] = {
         {SOURCE_BOARD, L"LIVE"},
@@ -118,19 +121,18 @@ TEST(HwModulSource, MadeByTheSourceKind)
         {SOURCE_DEMO, L"DEMO"},
         {SOURCE_MATH, L"MATH"},
         {SOURCE_SOUND_CARD, L"SOUND CARD"},
-        {99, nullptr},
+        {9, L"LIVE"},
+        {99, L"LIVE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ModulSettings modul;
         modul.sourceKind = c.kind;
         std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
-        ASSERT_EQ(source != nullptr, c.text != nullptr);
-        if (source) {
-            CString text;
-            source->GetKindText(text);
-            EXPECT_STREQ(static_cast<const wchar_t*>(text), c.text);
-        }
+        ASSERT_NE(source, nullptr);
+        CString text;
+        source->GetKindText(text);
+        EXPECT_STREQ(static_cast<const wchar_t*>(text), c.text);
     }
 }
 
@@ -531,6 +533,94 @@ TEST_F(HwModulTest, AMultiplexedModuleWithoutTriggerEndsAfterItsIdleTime)
     EXPECT_TRUE(output.readings.empty());
     EXPECT_TRUE(modul_.Status().IsStartConditionLate());
     EXPECT_GT(modul_.IdleBlocks(), uint32_t(modul_.BlocksIn(3.0)));
+    // Its processor was named as not done, none as waiting for the key.
+    EXPECT_GE(log.Count("not done: " + std::to_string(modul_.Processor(0)->Links().id) + ", "), 1);
+    EXPECT_EQ(log.Count("wait ctrl: "), 0);
+}
+
+// A recording runs beside the module's readings: a start mode that needs
+// every processor waiting looks at the processors that are not recorders,
+// so the spectrum goes on taking readings while one record is written
+// (before, each of its readings waited for a whole record and began a new
+// one).
+TEST_F(HwModulTest, ARecordingDoesNotHoldBackTheStartOfTheOtherReadings)
+{
+    kr7test::TempDir project;
+    RecordPaths::Set({project.path().wstring(), L""});
+    k7700::DataBufferRecord buffer;
+    buffer.item.id = 7;
+    k7700::RecorderParams& params = buffer.item.typeParam.params.recorder;
+    params.signalSource = k7700::SignalSourceSettings{};
+    params.signalSource.acOn[0] = true;
+    params.signalSource.sampleRate = static_cast<int32_t>(kRate);
+    params.recordSettings = k7700::RecordSettings{};
+    params.recordSettings.length = 2.0f / 60.0f; // 2 s: eight blocks
+    params.recordSettings.lengthTimeUnit = 1;
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = 25;
+    cell.sampleRate = kRate;
+    auto recording = std::make_unique<DataProcessorRecord>(cell, &buffer, &modul_);
+    ASSERT_TRUE(recording->Init(nullptr));
+
+    RecordingOutput output;
+    modul.startMode = 2; // every processor must wait for a start
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    int32_t code = -1;
+    std::vector<CString> errors;
+    ASSERT_TRUE(modul_.AddMeas(spectrum(output), 0, code, errors));
+    ASSERT_TRUE(modul_.AddMeas(std::move(recording), 0, code, errors));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    ASSERT_TRUE(modul_.Start());
+    // Until three spectra are in, or 20 s of data have gone by without them.
+    uint64_t first = 0;
+    ASSERT_TRUE(wait_for(modul_, [&] {
+        const uint64_t now = modul_.GetBlockTime();
+        if (first == 0)
+            first = now;
+        return output.readings.size() >= 3 || now - first > 20ull * 10000000ull;
+    }));
+    Finish();
+    RecordPaths::Set({});
+    ASSERT_GE(output.readings.size(), 3u);
+    // Three spectra within the first record.
+    size_t records = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(k7700::project_records_subdir(project.path().wstring(), 7)))
+        ++records;
+    EXPECT_EQ(records, 1u);
+}
+
+TEST_F(HwModulTest, OnlyStartMode6WaitsForTheControlKey)
+{
+    EXPECT_FALSE(modul_.IsCtrlStart()); // not bound
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    for (int32_t mode = 0; mode <= 7; ++mode) {
+        modul.startMode = mode;
+        EXPECT_EQ(modul_.IsCtrlStart(), mode == 6) << mode;
+    }
+}
+
+// While a multiplexer position waits, the log (level 1) names the
+// processors that keep it: those not done and those waiting for the
+// control key.
+TEST_F(HwModulTest, AMultiplexedModuleLogsWhatKeepsItsPosition)
+{
+    RecordingOutput output;
+    modul.startMode = 6; // readings start on the control key
+    // A minimum time per position: the position does not start at once.
+    modul.pointSettings.mpx_interval = 100000; // s
+    Prepare(output);
+    modul_.multiplexed = true;
+    const std::string id = std::to_string(modul_.Processor(0)->Links().id) + ", ";
+    ASSERT_TRUE(modul_.Start());
+    // The fresh loop takes one start as by the key; the reading's end leaves
+    // the processor waiting for the key, which is not pressed again.
+    ASSERT_TRUE(wait_for(modul_, [&] { return !output.readings.empty(); }));
+    for (int polls = 0; polls < 2000 && log.Count("wait ctrl: " + id) == 0; ++polls)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Finish();
+    EXPECT_GE(log.Count("not done: wait ctrl: " + id), 1);
+    EXPECT_EQ(output.readings.size(), 1u);
 }
 
 TEST_F(HwModulTest, AMultiplexedModuleKeepsItsPositionForTheMinimumTime)

@@ -295,6 +295,8 @@ TEST_F(MeasEngineTest, OrderCellsComputeFromTheOrderAnalyzerTheyShareOnTheirModu
     // the phase shift's.
     ASSERT_EQ(engine.ModulCount(), 1u);
     EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 9u);
+    // Each processor made for another one is logged as it is added.
+    EXPECT_EQ(log.Count("HwModul::AddAdditional: "), 5);
     ASSERT_TRUE(RunAndLock());
     ASSERT_FALSE(aps1.readings.empty());
     ASSERT_FALSE(aps2.readings.empty());

@@ -23,6 +23,7 @@
 #include "platform/gui/msgloop.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/winerror.h"
+#include "platform/sys/wintime.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/widgets/keylegend.h"
@@ -474,6 +475,10 @@ void ScreenModulCalib::SetupInstrument()
 void ScreenModulCalib::WriteReport()
 {
     ShowStatusText(lang::Calib::ExportToCsv());
+    // The note stays a moment on the repainted page before the file is
+    // written.
+    UpdateWindow();
+    sys::Sleep(1000);
     const std::wstring path = ReportPath();
     bool ok = !path.empty();
     std::wstring cause;
