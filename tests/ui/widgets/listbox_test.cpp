@@ -3,6 +3,7 @@
 
 #include "ui/widgets/listbox.h"
 
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <algorithm>
@@ -123,6 +124,31 @@ TEST(MyListBox, ATallListShowsWholeRowsAndScrollsTheLastOneInWhole)
         const RECT last = list.GetCellRect(list.Count() - 1);
         EXPECT_LE(last.bottom, window.Height());
         EXPECT_GE(last.top, 0);
+    }
+}
+
+// A list without rows says "Empty", whole within the list in every layout
+// (in the panel layout its scroll bar stands on the left).
+TEST(MyListBox, AnEmptyListShowsEmptyWhole)
+{
+    for (int layout : uitest::kLayouts) {
+        SCOPED_TRACE(layout);
+        UiEnvironment env(layout);
+        MyListBox list;
+        list.CreateList(area(100, 700, 100, 100), env.main(), env.main(), 1);
+        list.FitToContent(false);
+        list.ShowWindow(SW_SHOW);
+        const QImage screen = env.Screen();
+        uitest::save_screenshot(screen, "list_empty_" + std::to_string(layout));
+        CRect rect;
+        list.GetWindowRect(&rect);
+        env.main()->ScreenToClient(&rect);
+        const std::vector<gui::DrawnText> texts = gui::current_text_log()->OfPicture(screen);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts.front().text, L"Empty");
+        EXPECT_TRUE(QRect(rect.left, rect.top, rect.Width(), rect.Height()).contains(texts.front().box))
+            << uitest::text_name(texts.front()) << " in "
+            << uitest::rect_name(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
     }
 }
 
