@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -28,8 +29,10 @@ inline void save_screenshot(const QImage& image, const std::string& name)
 {
     const char* folder = std::getenv("KR7_SCREENSHOTS");
     const bool saved = folder != nullptr && *folder != '\0';
-    if (saved)
+    if (saved) {
+        std::filesystem::create_directories(folder);
         image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    }
     const gui::DrawnTextLog* log = gui::current_text_log();
     if (log == nullptr)
         return;
