@@ -25,26 +25,35 @@
 namespace uitest
 {
 
-inline void save_screenshot(const QImage& image, const std::string& name)
+// The check alone, for a picture a test writes elsewhere (a part of it, or
+// under another folder's name): a text outside its key, cell or window
+// fails the test.
+inline void check_screenshot(const QImage& image, const std::string& name)
 {
-    const char* folder = std::getenv("KR7_SCREENSHOTS");
-    const bool saved = folder != nullptr && *folder != '\0';
-    if (saved) {
-        std::filesystem::create_directories(folder);
-        image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-    }
     const gui::DrawnTextLog* log = gui::current_text_log();
     if (log == nullptr)
         return;
     const std::vector<std::string> faults = outside_faults(log->OfPicture(image));
     if (faults.empty())
         return;
-    if (saved) {
+    const char* folder = std::getenv("KR7_SCREENSHOTS");
+    if (folder != nullptr && *folder != '\0') {
+        std::filesystem::create_directories(folder);
         std::ofstream(std::string(folder) + "/" + name + ".outside.txt") << joined_faults(faults);
     }
     const char* check = std::getenv("KR7_TEXT_CHECK");
     if (check == nullptr || std::string(check) != "0")
         ADD_FAILURE() << "picture " << name << ":\n" << joined_faults(faults);
+}
+
+inline void save_screenshot(const QImage& image, const std::string& name)
+{
+    const char* folder = std::getenv("KR7_SCREENSHOTS");
+    if (folder != nullptr && *folder != '\0') {
+        std::filesystem::create_directories(folder);
+        image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    }
+    check_screenshot(image, name);
 }
 
 // Keeps a text log for each test of a window test program, so that every
