@@ -241,6 +241,7 @@ TEST(MyListBox, AUnitStandsRightOfItsValueOnTheValuesLine)
     // Side by side, not one over the other.
     EXPECT_LT(valueBox.right, unitBox.left);
     EXPECT_NEAR((valueBox.top + valueBox.bottom) / 2.0, (unitBox.top + unitBox.bottom) / 2.0, 4.0);
+    uitest::check_screenshot(both, "list_unit");
     if (const char* folder = std::getenv("KR7_UI_PNG"))
         both.copy(rect.left, rect.top, rect.Width(), rect.Height()).save(QString(folder) + "/list_unit.png");
 }

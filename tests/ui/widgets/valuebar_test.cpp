@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gui/textlog.h"
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/widgets/membitmap.h"
 #include "ui/widgets/theme.h"
@@ -188,6 +189,7 @@ TEST_F(ValueBarDrawing, TheStatusLineStandsUnderTheFaceInTheErrorColour)
     bar.SetData(&d);
     bar.Draw(canvas.GetDC(), &face);
     EXPECT_GT(count(theme().graph.textError), 10);
+    uitest::check_screenshot(*canvas.GetDC()->GetImage(), "value_bar");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         canvas.GetDC()->GetImage()->save(QString(folder) + "/value_bar.png");
 }
