@@ -69,12 +69,15 @@ def pictogram(kind, x, y, s, colour):
                     x + s * .14 + r * m.cos(0.8), y + s / 2 - r * m.sin(0.8), r, r,
                     x + s * .14 + r * m.cos(0.8), y + s / 2 + r * m.sin(0.8), st) for r in (s * .3, s * .55, s * .8)))
     if kind == "mode":
-        pts = " ".join("%g,%g" % (x + s * i / 24, y + s / 2 - s * .34 * m.sin(i * m.pi / 24)) for i in range(25))
+        # The rest line low in the square, the mode shape's arch over it and
+        # the arrow of its motion above: the whole square, as the others.
+        base = y + s * .9
+        pts = " ".join("%g,%g" % (x + s * i / 24, base - s * .55 * m.sin(i * m.pi / 24)) for i in range(25))
         return ('<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="%g" stroke-dasharray="%g %g"/>' % (
-                    x, y + s / 2, x + s, y + s / 2, colour, s / 28, s / 14, s / 14) +
+                    x, base, x + s, base, colour, s / 28, s / 14, s / 14) +
                 '<polyline points="%s" %s/>' % (pts, st) +
                 '<path d="M%g %g V%g M%g %g L%g %g L%g %g" %s/>' % (
-                    x + s / 2, y + s * .3, y + s * .02, x + s * .4, y + s * .12, x + s / 2, y + s * .02, x + s * .6, y + s * .12, st))
+                    x + s / 2, y + s * .28, y + s * .04, x + s * .4, y + s * .14, x + s / 2, y + s * .04, x + s * .6, y + s * .14, st))
     if kind == "gauge":
         cx, cy, r = x + s / 2, y + s * .62, s * .46
         ticks = "".join('<line x1="%g" y1="%g" x2="%g" y2="%g" %s/>' % (

@@ -6,6 +6,8 @@
 #include "ui/pages/screen.h"
 #include "ui/widgets/theme.h"
 
+#include <algorithm>
+
 BatteryGauge::~BatteryGauge()
 {
     if (m_hWnd)
@@ -26,7 +28,8 @@ void BatteryGauge::Draw(CDC* dc)
         const int line = dc->GetTextExtent(L"0").cy;
         RECT bottom{0, 0, width, height};
         dc->DrawText(battery_.StatusLifeText().c_str(), &bottom, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM);
-        RECT above{0, 0, width, height - line};
+        // A gauge lower than two lines keeps the upper line whole at its top.
+        RECT above{0, 0, width, std::max(height - line, line)};
         dc->DrawText(battery_.StatusRawText().c_str(), &above, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM);
         dc->SelectObject(oldFont);
         return;

@@ -116,6 +116,41 @@ std::vector<DrawnText> DrawnTextLog::OfWindow(CWnd* wnd) const
     return out;
 }
 
+std::vector<DrawnText> DrawnTextLog::OfPicture(const QImage& picture) const
+{
+    if (picture.isNull())
+        return {};
+    // A window's picture, or a copy of it; the newest first.
+    for (auto p = pictures.rbegin(); p != pictures.rend(); ++p)
+        if (p->image.cacheKey() == picture.cacheKey() ||
+            (p->image.size() == picture.size() && p->image == picture))
+            return p->texts;
+    // The image drawn on that it shares its pixels with or, for a copy, the
+    // one it equals.
+    const QImage* drawn = nullptr;
+    for (const Entry& e : entries)
+        if (e.image->cacheKey() == picture.cacheKey())
+            drawn = e.image;
+    for (const Entry& e : entries)
+        if (!drawn && e.image->size() == picture.size() && *e.image == picture)
+            drawn = e.image;
+    return drawn ? On(drawn) : std::vector<DrawnText>();
+}
+
+void text_log_composed(const QImage& picture, CWnd* wnd)
+{
+    // A few pictures are enough: a test reads the one it has just taken.
+    constexpr size_t kKept = 8;
+    if (picture.isNull())
+        return;
+    for (DrawnTextLog* log : live_logs()) {
+        std::vector<DrawnTextLog::Picture>& kept = log->pictures;
+        if (kept.size() >= kKept)
+            kept.erase(kept.begin());
+        kept.push_back({picture, log->OfWindow(wnd)});
+    }
+}
+
 void text_log_drawn(const QImage* image, const QRect& box, const QRect& ink, const QRect& frame,
                     const std::wstring& text, bool opaque, const std::wstring& unfonted)
 {

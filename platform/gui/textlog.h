@@ -52,6 +52,10 @@ class DrawnTextLog
     // coordinates, as compose_window_image puts the pixels together; each
     // frame is cut to the window the text stands in.
     std::vector<DrawnText> OfWindow(CWnd* wnd) const;
+    // The lines of a picture: of a window's composed picture (or a copy of
+    // it that shares its pixels) as OfWindow gave them when it was composed,
+    // or of an image drawn on whose pixels it shares. Empty for any other.
+    std::vector<DrawnText> OfPicture(const QImage& picture) const;
     void Clear();
 
     struct Entry {
@@ -62,6 +66,12 @@ class DrawnTextLog
     };
     std::vector<Entry> entries;
     uint64_t serials = 0;
+    // The last pictures composed of windows, with the lines they show.
+    struct Picture {
+        QImage image;
+        std::vector<DrawnText> texts;
+    };
+    std::vector<Picture> pictures;
 };
 
 // Watches the glyphs of the lines on `image` under `bounds` while one drawing
@@ -106,5 +116,7 @@ void text_log_forget(const QImage* image);
 // hide all leave the log.
 void text_log_covered(const QImage* image, const QRegion& area);
 void text_log_blitted(const QImage* image, const QRect& dest, const QImage* source, int dx, int dy);
+// `picture` was composed of `wnd` and its children.
+void text_log_composed(const QImage& picture, CWnd* wnd);
 
 } // namespace gui

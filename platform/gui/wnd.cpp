@@ -3,6 +3,7 @@
 #include "platform/gui/ctrls.h"
 
 #include "platform/gui/app.h"
+#include "platform/gui/textlog.h"
 #include "platform/gui/timers.h"
 #include "platform/gui/wnd_internal.h"
 #include "platform/gui/wnddc.h"
@@ -231,7 +232,10 @@ void run_paint_pass()
     }
 }
 
-QImage compose_window_image(CWnd* wnd)
+namespace
+{
+
+QImage composed_pixels(CWnd* wnd)
 {
     WndData* d = data_of(wnd);
     if (!d)
@@ -245,8 +249,19 @@ QImage compose_window_image(CWnd* wnd)
         WndData* kd = data_of(*it);
         if (!kd || !(kd->style & WS_VISIBLE))
             continue;
-        p.drawImage(QPoint(kd->rect.left, kd->rect.top), compose_window_image(*it));
+        p.drawImage(QPoint(kd->rect.left, kd->rect.top), composed_pixels(*it));
     }
+    return img;
+}
+
+} // namespace
+
+QImage compose_window_image(CWnd* wnd)
+{
+    QImage img = composed_pixels(wnd);
+    // The text log, when one lives, keeps what texts the picture shows.
+    if (current_text_log())
+        text_log_composed(img, wnd);
     return img;
 }
 

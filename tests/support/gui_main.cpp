@@ -1,10 +1,12 @@
 // Window-side test programs need a QApplication; they run on the offscreen
 // platform unless QT_QPA_PLATFORM names another. The hooks between the
-// window layers are filled as the program fills them.
+// window layers are filled as the program fills them. Each test keeps a log
+// of the texts drawn, against which every picture it takes is checked.
 #include "app/gui/windowhooks.h"
 #include "platform/gui/qtlocale.h"
 
 #include "kr7_test_paths.h"
+#include "tests/ui/screenshot.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -24,5 +26,6 @@ int main(int argc, char** argv)
     kr7_restore_numeric_locale();
     InstallWindowHooks();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new uitest::ScreenshotTextLog);
     return RUN_ALL_TESTS();
 }

@@ -1,22 +1,71 @@
 #pragma once
-// Writes a picture of a reached state as "<name>.png" into the folder that
-// $KR7_SCREENSHOTS names; nothing without it.
+// Takes a picture of a reached state: the texts it shows are checked, and it
+// is written as "<name>.png" into the folder that $KR7_SCREENSHOTS names
+// (nothing is written without it). A text that runs out of its key or cell
+// fails the test that took the picture, with the text, its box and the frame
+// it left; KR7_TEXT_CHECK=0 only writes the findings beside the picture
+// ("<name>.txt"). The texts come from the drawing layer's text log that
+// every window test program keeps for each test (screenshot_text_log).
+
+#include "platform/gui/textlog.h"
 
 #include <QImage>
 #include <QString>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "text_check.h"
 
 namespace uitest
 {
 
+// The check alone, for a picture a test writes elsewhere (a part of it, or
+// under another folder's name): a text outside its key, cell or window
+// fails the test.
+inline void check_screenshot(const QImage& image, const std::string& name)
+{
+    const gui::DrawnTextLog* log = gui::current_text_log();
+    if (log == nullptr)
+        return;
+    const std::vector<std::string> faults = outside_faults(log->OfPicture(image));
+    if (faults.empty())
+        return;
+    const char* folder = std::getenv("KR7_SCREENSHOTS");
+    if (folder != nullptr && *folder != '\0') {
+        std::filesystem::create_directories(folder);
+        std::ofstream(std::string(folder) + "/" + name + ".outside.txt") << joined_faults(faults);
+    }
+    const char* check = std::getenv("KR7_TEXT_CHECK");
+    if (check == nullptr || std::string(check) != "0")
+        ADD_FAILURE() << "picture " << name << ":\n" << joined_faults(faults);
+}
+
 inline void save_screenshot(const QImage& image, const std::string& name)
 {
     const char* folder = std::getenv("KR7_SCREENSHOTS");
-    if (folder == nullptr || *folder == '\0')
-        return;
-    image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    if (folder != nullptr && *folder != '\0') {
+        std::filesystem::create_directories(folder);
+        image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    }
+    check_screenshot(image, name);
 }
+
+// Keeps a text log for each test of a window test program, so that every
+// picture a test takes is checked (installed by the programs' main).
+class ScreenshotTextLog : public ::testing::EmptyTestEventListener
+{
+  public:
+    void OnTestStart(const ::testing::TestInfo&) override { log_ = std::make_unique<gui::DrawnTextLog>(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { log_.reset(); }
+
+  private:
+    std::unique_ptr<gui::DrawnTextLog> log_;
+};
 
 } // namespace uitest

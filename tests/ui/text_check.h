@@ -43,14 +43,39 @@ inline std::string code_points(const std::wstring& chars)
     return out;
 }
 
+inline std::string rect_name(const QRect& r)
+{
+    return "(" + std::to_string(r.left()) + "," + std::to_string(r.top()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height()) + ")";
+}
+
 // What a finding of a character without a font says.
 inline constexpr const char* kNoFont = " has no font for ";
 
 inline std::string text_name(const gui::DrawnText& t)
 {
-    const QRect& b = t.box;
-    return "\"" + QString::fromStdWString(t.text).toStdString() + "\" at (" + std::to_string(b.left()) + "," +
-           std::to_string(b.top()) + " " + std::to_string(b.width()) + "x" + std::to_string(b.height()) + ")";
+    return "\"" + QString::fromStdWString(t.text).toStdString() + "\" at " + rect_name(t.box);
+}
+
+// One line per text that runs out of its key or cell: out of the frame it
+// was drawn in (its own clip rectangle, within the window it stands in), or
+// out of the one of `cells` its middle lies in.
+inline std::vector<std::string> outside_faults(const std::vector<gui::DrawnText>& texts,
+                                               const std::vector<CRect>& cells = {})
+{
+    std::vector<std::string> faults;
+    for (const gui::DrawnText& t : texts) {
+        if (!text_within(t.box, t.frame))
+            faults.push_back(text_name(t) + " leaves its frame " + rect_name(t.frame));
+        for (const CRect& c : cells) {
+            const QRect cell(c.left, c.top, c.Width(), c.Height());
+            if (cell.contains(t.box.center()) && !text_within(t.box, cell)) {
+                faults.push_back(text_name(t) + " leaves its cell " + rect_name(cell));
+                break;
+            }
+        }
+    }
+    return faults;
 }
 
 // One line per fault among the texts; `cells` are the widgets or graph

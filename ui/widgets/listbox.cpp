@@ -263,7 +263,10 @@ void MyListBox::FitToContent(bool keepTop)
         for (int c = 0; c < ColumnCount(); ++c)
             width += ColumnWidth(c);
     } else {
-        width = std::max(defaultColumnWidth, text_width(&theme().fontList, CString(lang::Common::Empty())) +
+        // "Empty" stands in the first column, right of a scroll bar on the
+        // left as of the rows.
+        width = (scrollBarLeft ? ListScrollBarWidth() : 0) +
+                std::max(defaultColumnWidth, text_width(&theme().fontList, CString(lang::Common::Empty())) +
                                                  ListLeftMargin() + ListRightMargin());
     }
     if (!scrollBarLeft)

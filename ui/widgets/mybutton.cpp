@@ -53,17 +53,21 @@ void CMyButton::SetText(const CString* given, CFont* font)
         GetClientRect(&r);
     const bool legend = !IsPanelLayout();
     if (legend) {
+        // The text keeps 6 pixels off the key face's border on every side,
+        // and the side indent more on the page side.
         const int indent = 6 + theme().sideIndent;
         switch (placement) {
         case Left:
             r.top += 6;
             r.bottom -= 6;
+            r.left += 6;
             r.right -= indent;
             break;
         case Right:
             r.top += 6;
             r.bottom -= 6;
             r.left += indent;
+            r.right -= 6;
             break;
         default:
             r.left += 6;

@@ -178,7 +178,11 @@ void MyOskKey::DrawCap(CDC& dc, const MyOsk2& keyboard, const CString& caption) 
 
 void MyOskKey::FitText(CDC& dc, const FontTable& fonts, int& fontIndex, const CString& text) const
 {
-    fontIndex = fonts.FindFitting(&dc, rect.right - rect.left, rect.bottom - rect.top, text, fontIndex);
+    // The text's line fits the key less an eighth of its height above and
+    // below: signs drawn from another font (the box-drawing cross of
+    // Escape) reach past the line's height and would run into the frame.
+    const int height = rect.bottom - rect.top;
+    fontIndex = fonts.FindFitting(&dc, rect.right - rect.left, height - 2 * (height / 8), text, fontIndex);
 }
 
 bool MyOskCodeKey::Deferred(const MyOsk2& keyboard) const

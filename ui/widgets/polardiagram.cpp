@@ -63,14 +63,17 @@ void PolarDiagram::LayoutWithAxes(CDC* dc, const RECT& area, double maximum, con
     CFont* oldFont = dc->SelectObject(&theme().fontSmall);
     const CString labels[4] = {L"0\u00B0", L"90\u00B0", L"180\u00B0", use270 ? L"270\u00B0" : L"-90\u00B0"};
     const int t = text_size(dc, labels[0]).cy;
-    const int c = std::max({text_size(dc, labels[2]).cx, text_size(dc, labels[0]).cx, t});
+    // The labels stand kLabelGap pixels off the circle: the plot leaves
+    // room for that too, so that none runs out of the area.
+    constexpr int kLabelGap = 2;
+    const int c = std::max({text_size(dc, labels[2]).cx, text_size(dc, labels[0]).cx, t}) + kLabelGap;
     area_ = area;
     plot_ = RECT{area.left + c, area.top + c, area.right - c, area.bottom - c};
     cx_ = (plot_.left + plot_.right) / 2;
     cy_ = (plot_.top + plot_.bottom) / 2;
     radius_ = scaleRadius_ =
         std::max(0, static_cast<int>(std::min(plot_.right - plot_.left, plot_.bottom - plot_.top)) / 2);
-    labelMargin_ = c - t;
+    labelMargin_ = c - kLabelGap - t;
     maximum_ = maximum;
     scale_ = maximum > 0.0 ? radius_ / maximum : 0.0;
     DrawGrid(dc);
@@ -82,7 +85,7 @@ void PolarDiagram::LayoutWithAxes(CDC* dc, const RECT& area, double maximum, con
     const double labelAngles[4] = {0.0, 90.0, 180.0, use270 ? 270.0 : -90.0};
     for (int i = 0; i < 4; ++i) {
         const SIZE s = text_size(dc, labels[i]);
-        const double r = radius_ + std::max(s.cx, s.cy) / 2.0 + 2.0;
+        const double r = radius_ + std::max(s.cx, s.cy) / 2.0 + kLabelGap;
         draw_centred(dc, labels[i], PolarToPoint(r, labelAngles[i] * kDegToRad));
     }
     if (maximum > 0.0 && !cornerText.IsEmpty()) {

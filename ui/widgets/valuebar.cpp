@@ -105,16 +105,13 @@ void ValueBar::Draw(CDC* dc, MemBitmap* face)
     dc->SelectClipRgn(&clip);
     const UINT align = dc->SetTextAlign(TA_BOTTOM | TA_CENTER);
     const int mode = dc->SetBkMode(TRANSPARENT);
-    // The boxes of the two texts (bottom-centred on their reference
-    // points), so that the needle passes behind them.
-    CRgn needleClip;
-    needleClip.CreateRectRgn(x + 10, y + 10, x + w - 10, y + h - 10);
+    // The needle rises from under the two texts (bottom-centred on their
+    // reference points): it shows only above the higher one, so that it
+    // never crosses them, whatever its angle.
+    int captionTop = y + h - 10;
     const auto drawText = [&](int bottom, const std::wstring& text) {
         dc->TextOut(cx, bottom, text);
-        const CSize size = dc->GetTextExtent(text);
-        CRgn box;
-        box.CreateRectRgn(cx - size.cx / 2 - 1, bottom - size.cy, cx + (size.cx + 1) / 2 + 1, bottom);
-        needleClip.CombineRgn(&needleClip, &box, RGN_DIFF);
+        captionTop = std::min<int>(captionTop, bottom - dc->GetTextExtent(text).cy - 1);
     };
     CFont* font = dc->SelectObject(&t.fontGraph);
     drawText(y + h - 15, lang::Stethoscope::PeakLevel());
@@ -124,6 +121,8 @@ void ValueBar::Draw(CDC* dc, MemBitmap* face)
     dc->SelectObject(font);
     dc->SetBkMode(mode);
     dc->SetTextAlign(align);
+    CRgn needleClip;
+    needleClip.CreateRectRgn(x + 10, y + 10, x + w - 10, captionTop);
     dc->SelectClipRgn(&needleClip);
 
     MoveNeedle(TargetLevel(volts));

@@ -69,6 +69,7 @@
 #include "tests/support/recording_control.h"
 #include "tests/support/usb_key_board.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
 
 #include <QImage>
 #include <QTimer>
@@ -253,14 +254,8 @@ class InstrumentWindow : public ::testing::TestWithParam<int>
 
     void screenshot(const std::string& name)
     {
-        const char* folder = std::getenv("KR7_SCREENSHOTS");
-        if (!folder || !*folder)
-            return;
-        fs::create_directories(folder);
-        const QImage image = gui::compose_window_image(dialog_.get());
-        image.save(QString::fromStdString(
-            (fs::path(folder) / ("instrument_" + std::to_string(GetParam()) + "_" + name + ".png"))
-                .string()));
+        uitest::save_screenshot(gui::compose_window_image(dialog_.get()),
+                                "instrument_" + std::to_string(GetParam()) + "_" + name);
     }
 
     wndtest::ManualTimers timers_;

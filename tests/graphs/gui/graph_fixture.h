@@ -13,6 +13,7 @@
 #include "model/buffer/databuffer.h"
 #include "tests/graphs/gui/processor_scene.h"
 #include "tests/model/buffer/databuffer_support.h"
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace graphtest
@@ -126,8 +127,11 @@ struct GraphScene {
                 n += uitest::pixel_of(image, x, y) == colour ? 1 : 0;
         return n;
     }
+    // The graph's part of the screen, written with KR7_GRAPH_PNG; the texts
+    // of the whole screen are checked whether it is written or not.
     void SavePng(const std::string& name)
     {
+        uitest::check_screenshot(env.Screen(), name);
         if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
             Picture().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
     }

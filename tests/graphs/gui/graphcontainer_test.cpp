@@ -26,6 +26,7 @@
 #include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/datetexts.h"
 #include "ui/dialogs/graphpropertiesdlg.h"
@@ -173,6 +174,7 @@ TEST(GraphContainer, StackedLayoutSharesTheSparePixels)
     EXPECT_EQ(scene.container->firstVisible, 0);
     EXPECT_EQ(scene.container->lastVisible, 2);
     EXPECT_EQ(scene.StatusText(0), CString(L"Graph 1 / 3"));
+    uitest::check_screenshot(scene.env.Screen(), "graph_container");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         scene.env.Screen().copy(0, 0, 400, 350).save(QString(folder) + "/graph_container.png");
 }
@@ -573,6 +575,7 @@ TEST(GraphHistory, PageKeysStepThroughTheStoredRecords)
     EXPECT_FALSE(c.PageBack(0));
     EXPECT_TRUE(c.PageForward(0));
     EXPECT_EQ(scene.Time().cursor, ticks(20));
+    uitest::check_screenshot(scene.env.Screen(), "graph_history");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         scene.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/graph_history.png");
 }
@@ -736,6 +739,7 @@ TEST(GraphHistory, TheCascadeShowsTheStoredSpectraOfTheContainersRange)
     c.DeleteNewestHistoryRecord();
     EXPECT_EQ(seconds(), (std::vector<double>{0, 10, 20, 30, 40, 50, 60}));
     EXPECT_DOUBLE_EQ(graph->zMax, 60.0);
+    uitest::check_screenshot(scene.env.Screen(), "graph_history_cascade");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         scene.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/graph_history_cascade.png");
 }

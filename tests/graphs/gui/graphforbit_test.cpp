@@ -12,6 +12,7 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/recordstatus.h"
 #include "tests/graphs/gui/trend_scene.h"
+#include "tests/ui/screenshot.h"
 #include "ui/widgets/theme.h"
 
 namespace
@@ -52,8 +53,11 @@ struct FOrbitScene {
         graph->RedrawLocked();
     }
     QImage Picture() { return env.Screen().copy(0, 0, 400, 400); }
+    // The graph's part of the screen, written with KR7_GRAPH_PNG; the texts
+    // of the whole screen are checked whether it is written or not.
     void SavePng(const std::string& name)
     {
+        uitest::check_screenshot(env.Screen(), name);
         if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
             Picture().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
     }

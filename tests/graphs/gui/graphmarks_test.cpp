@@ -77,6 +77,7 @@ TEST(GraphBorders, FixtureBordersLoadAndACrossingIsReported)
     EXPECT_TRUE(scene.graph.envelopeBits[19]);
     EXPECT_FALSE(scene.graph.envelopeBits[20]);
     const QImage picture = scene.env.Screen().copy(0, 0, 400, 300);
+    uitest::check_screenshot(scene.env.Screen(), "graph_borders");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         picture.save(QString::fromStdString(std::string(folder) + "/graph_borders.png"));
     // The crossing line alone is filled in the warning colour below the

@@ -7,6 +7,7 @@
 #include "platform/gui/vkeys.h"
 #include "processor_scene.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
 #include "ui/dialogs/graphpropertiesdlg.h"
 
 #include <cstdlib>
@@ -175,6 +176,7 @@ TEST(GraphOctave, PropertiesShowTheBandLabelAndTakeATypedFrequencyAsTheNearestBa
             ASSERT_NE(dlg, nullptr);
             ASSERT_EQ(dlg->GetId(0), GraphPropertiesDlg::kRowCursor);
             shown = dlg->GetRowValueText(0);
+            uitest::check_screenshot(scene.env.Screen(), "octave_properties");
             if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
                 scene.env.Screen().save(
                     QString::fromStdString(std::string(folder) + "/octave_properties.png"));

@@ -13,6 +13,7 @@
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "tests/graphs/gui/trend_scene.h"
+#include "tests/ui/screenshot.h"
 #include "ui/widgets/theme.h"
 
 namespace
@@ -380,6 +381,7 @@ TEST(OrdaOrders, TheOrderTableListsAmplitudeAndPhaseOfTheShownOrdersWhenSwitched
         EXPECT_GE(frame.top, g.orderAmplitudePlot.windowRect.top + g.orderAmplitudePlot.lineHeight);
         EXPECT_LE(frame.bottom, g.orderAmplitudePlot.plotRect.bottom);
         EXPECT_FALSE(uitest::ink_box(s.Picture(), frame, theme().graph.background).IsRectEmpty());
+        uitest::check_screenshot(s.env.Screen(), halfOrder ? "order_table" : "order_table_no_half");
         if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
             s.Picture().save(QString(folder) + (halfOrder ? "/order_table.png" : "/order_table_no_half.png"));
 

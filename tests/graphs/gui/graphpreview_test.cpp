@@ -21,6 +21,7 @@
 #include "platform/gui/msgloop.h"
 #include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/preview_record.h"
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/langtexts.h"
 #include "ui/widgets/mystatusbar.h"
@@ -126,6 +127,7 @@ TEST(GraphPreview, APlayedRecordLaysItsPreviewAboveTheGraphs)
         scene.container->NextMode();
     EXPECT_FALSE(preview->IsShowingAll());
     EXPECT_TRUE(scene.container->IsGraphInFront());
+    uitest::check_screenshot(scene.env.Screen(), "graph_container_preview");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         scene.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/graph_container_preview.png");
 

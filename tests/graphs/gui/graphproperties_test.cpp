@@ -9,6 +9,7 @@
 #include "platform/gui/vkeys.h"
 #include "tests/graphs/gui/graph_fixture.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
 #include "text/fixedformat.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,7 @@ TEST(GraphProperties, RowsShowTheCursorAndDeltaAsXValues)
             ASSERT_NE(dlg, nullptr);
             cursorText = dlg->GetRowValueText(0);
             deltaText = dlg->GetRowValueText(1);
+            uitest::check_screenshot(s.env.Screen(), "properties");
             if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
                 s.env.Screen().save(QString::fromStdString(std::string(folder) + "/properties.png"));
         })

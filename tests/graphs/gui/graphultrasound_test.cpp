@@ -6,6 +6,7 @@
 
 #include "model/buffer/reference.h"
 #include "tests/graphs/gui/trend_scene.h"
+#include "tests/ui/screenshot.h"
 #include "ui/widgets/theme.h"
 
 namespace
@@ -84,6 +85,7 @@ TEST(UltrasoundReference, RowBesideTheValuesAndLineInTheLevelTrend)
         graph.ShowAt(RECT{0, 0, 400, 300}, 0);
         ASSERT_FALSE(graph.asTrend);
         EXPECT_FALSE(graph.readoutTable.IsEmpty());
+        uitest::check_screenshot(env.Screen(), "ultrasound_value");
         if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
             env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/ultrasound_value.png");
         const QImage image = env.Screen().copy(0, 0, 400, 300);

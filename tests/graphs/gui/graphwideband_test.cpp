@@ -17,6 +17,7 @@
 #include "platform/gui/textlog.h"
 #include "tests/graphs/gui/limit_sets.h"
 #include "tests/graphs/gui/trend_scene.h"
+#include "tests/ui/screenshot.h"
 #include "text/counttexts.h"
 #include "text/numberformat.h"
 #include "ui/widgets/mystatusbar.h"
@@ -385,6 +386,7 @@ TEST(WidebandLimits, CurrentValueWearsTheBadgeOfItsBand)
     ASSERT_NO_FATAL_FAILURE(s.Show());
     CGraphStaticWideband& g = *s.graph;
     ASSERT_FALSE(g.asTrend);
+    uitest::check_screenshot(s.env.Screen(), "wideband_badge");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         s.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/wideband_badge.png");
     ASSERT_NE(g.limitBand.level, nullptr);
@@ -422,6 +424,7 @@ TEST(WidebandLimits, HistoryTrendDrawsTheBordersAndColoursEachPointByItsBand)
     ASSERT_NO_FATAL_FAILURE(s.Show(true));
     CGraphStaticWideband& g = *s.graph;
     ASSERT_TRUE(g.trendDrawn);
+    uitest::check_screenshot(s.env.Screen(), "wideband_limits");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         s.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/wideband_limits.png");
     const QImage image = s.env.Screen().copy(0, 0, 400, 300);

@@ -7,6 +7,7 @@
 #include "device/instrument/instrument.h"
 #include "kr7_test_paths.h"
 #include "tests/support/discovered_instrument.h"
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/widgets/membitmap.h"
 #include "ui/widgets/theme.h"
@@ -90,6 +91,7 @@ TEST(GraphOil, MeterLightsTheStepsOfTheLevel)
     const QImage green = env.Screen();
     EXPECT_EQ(at_step(green, 9), at_step(green, 0));
     EXPECT_EQ(at_step(green, 10), unlit);
+    uitest::check_screenshot(env.Screen(), "oil_meter");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         env.Screen().copy(0, 0, 300, 90).save(QString(folder) + "/oil_meter.png");
 }
@@ -201,6 +203,7 @@ TEST(GraphValues, AGridWithoutMetersDrawsOnlyThePanel)
     EXPECT_EQ(grid.meters[1].data.value, 1.2);
     EXPECT_EQ(grid.meters[2].data.value, 0.0); // no record for it
     EXPECT_FALSE(ink_box(env.Screen(), r, theme().Colour(30)).IsRectEmpty());
+    uitest::check_screenshot(env.Screen(), "meter_grid");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         env.Screen().copy(r.left, r.top, 400, 300).save(QString(folder) + "/meter_grid.png");
 }

@@ -25,6 +25,7 @@
 #include "tests/dsp/chains.h"
 #include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/bearing_on_channel.h"
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/widgets/theme.h"
 
@@ -384,8 +385,11 @@ template <class Graph> struct ProcessorScene {
                 return y;
         return -1;
     }
+    // The graph's part of the screen, written with KR7_GRAPH_PNG; the texts
+    // of the whole screen are checked whether it is written or not.
     void SavePng(const std::string& name)
     {
+        uitest::check_screenshot(env.Screen(), name);
         if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
             Picture().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
     }

@@ -372,6 +372,45 @@ TEST_P(Launcher, DrawsTheSkinWithItsIcons)
     EXPECT_GE(launcher->Pages(), 2u);
 }
 
+// Every module's pictogram fills its picture rectangle alike: the waveform
+// animation's (the last icon) reaches as high and as low in its card as the
+// analyser's, not a small shape at the top.
+TEST_P(Launcher, TheWaveformAnimationsPictureFillsItsCardAsTheOthersDo)
+{
+    layout_metrics().ApplyMainWindowPlacement();
+    Skin& s = skin();
+    const std::string assets = std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp";
+    s.Load(sys::utf8_to_wide(assets + "/none"), sys::utf8_to_wide(assets));
+    Open({1, 20});
+    // The white pixels of an unfocused icon's picture rectangle, from the
+    // picture's top.
+    const auto ink = [&](unsigned index, unsigned focused) {
+        Focus(focused);
+        gui::PumpMessages(false);
+        const QImage image = gui::compose_window_image(dialog.get());
+        uitest::save_screenshot(image, "launcher_wavanimation_" + std::to_string(GetParam()) + "_" +
+                                           std::to_string(focused));
+        RECT r;
+        launcher->Icons()[index]->GetWindowRect(&r);
+        dialog->ScreenToClient(&r);
+        const RECT picture{r.left + s.pictureLeft, r.top + s.pictureTop, r.left + s.pictureRight,
+                           r.top + s.pictureBottom};
+        CRect box = uitest::box_where(image, picture, [](COLORREF c) {
+            return GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200;
+        });
+        box.OffsetRect(0, -picture.top);
+        return box;
+    };
+    const int height = s.pictureBottom - s.pictureTop;
+    const CRect analyser = ink(0, 1);
+    const CRect animation = ink(1, 0);
+    ASSERT_FALSE(analyser.IsRectEmpty());
+    ASSERT_FALSE(animation.IsRectEmpty());
+    EXPECT_GE(animation.Height(), height * 3 / 4) << ::testing::PrintToString(animation);
+    EXPECT_NEAR(animation.bottom, analyser.bottom, height / 8.0)
+        << ::testing::PrintToString(animation) << ::testing::PrintToString(analyser);
+}
+
 // Calibration and Tests show the analyser's picture, from the shipped
 // pictures as from a skin of its own.
 TEST_P(Launcher, CalibrationAndTestsShowTheAnalysersPicture)

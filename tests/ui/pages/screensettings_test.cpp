@@ -23,6 +23,7 @@
 #include "platform/sys/settime.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/usb_key_board.h"
+#include "tests/ui/screenshot.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/moduletexts.h"
@@ -195,11 +196,12 @@ class SettingsTest : public testing::Test
                     rows.push_back(list->Row(i)->label.str() + L"=" + list->Row(i)->valueText.str());
         };
     }
-    // With $KR7_DIALOG_PICTURES set, the screen as it is now into that
-    // folder as <name>.png (for looking at the dialogs).
+    // The screen as it is now, its texts checked; with $KR7_DIALOG_PICTURES
+    // set, into that folder as <name>.png (for looking at the dialogs).
     std::function<void()> Snap(const std::string& name)
     {
         return [this, name] {
+            uitest::check_screenshot(env_->Screen(), name);
             if (const char* folder = std::getenv("KR7_DIALOG_PICTURES"))
                 env_->Screen().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
         };

@@ -3,6 +3,7 @@
 
 #include "ui/widgets/listbox.h"
 
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <algorithm>
@@ -126,6 +127,31 @@ TEST(MyListBox, ATallListShowsWholeRowsAndScrollsTheLastOneInWhole)
     }
 }
 
+// A list without rows says "Empty", whole within the list in every layout
+// (in the panel layout its scroll bar stands on the left).
+TEST(MyListBox, AnEmptyListShowsEmptyWhole)
+{
+    for (int layout : uitest::kLayouts) {
+        SCOPED_TRACE(layout);
+        UiEnvironment env(layout);
+        MyListBox list;
+        list.CreateList(area(100, 700, 100, 100), env.main(), env.main(), 1);
+        list.FitToContent(false);
+        list.ShowWindow(SW_SHOW);
+        const QImage screen = env.Screen();
+        uitest::save_screenshot(screen, "list_empty_" + std::to_string(layout));
+        CRect rect;
+        list.GetWindowRect(&rect);
+        env.main()->ScreenToClient(&rect);
+        const std::vector<gui::DrawnText> texts = gui::current_text_log()->OfPicture(screen);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts.front().text, L"Empty");
+        EXPECT_TRUE(QRect(rect.left, rect.top, rect.Width(), rect.Height()).contains(texts.front().box))
+            << uitest::text_name(texts.front()) << " in "
+            << uitest::rect_name(QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+    }
+}
+
 } // namespace
 
 namespace
@@ -215,6 +241,7 @@ TEST(MyListBox, AUnitStandsRightOfItsValueOnTheValuesLine)
     // Side by side, not one over the other.
     EXPECT_LT(valueBox.right, unitBox.left);
     EXPECT_NEAR((valueBox.top + valueBox.bottom) / 2.0, (unitBox.top + unitBox.bottom) / 2.0, 4.0);
+    uitest::check_screenshot(both, "list_unit");
     if (const char* folder = std::getenv("KR7_UI_PNG"))
         both.copy(rect.left, rect.top, rect.Width(), rect.Height()).save(QString(folder) + "/list_unit.png");
 }

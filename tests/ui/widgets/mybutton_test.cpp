@@ -12,7 +12,10 @@
 #include "ui/widgets/skin.h"
 #include "ui/widgets/textfit.h"
 
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
+
+#include "kr7_test_paths.h"
 
 #include <memory>
 
@@ -21,6 +24,9 @@
 #include <QImage>
 
 #include <cwchar>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -171,9 +177,10 @@ TEST(MyButton, BottomRowTextSitsOnTheMarginInTheLegendLayouts)
     const CSize size = text_size(&t.fontKeyMedium, text);
     EXPECT_EQ(bottom.textRect.bottom, 80 - 2);
     EXPECT_EQ(bottom.textRect.top, 78 - size.cy);
-    // The left column leaves the side indent on the page side and centres.
+    // The left column keeps off the border on the outer side, leaves the
+    // side indent on the page side and centres.
     const int right = 150 - 6 - t.sideIndent;
-    EXPECT_EQ(left.textRect.left, right / 2 - size.cx / 2);
+    EXPECT_EQ(left.textRect.left, (6 + right) / 2 - size.cx / 2);
     EXPECT_EQ(left.textRect.top, 40 - size.cy / 2);
 }
 
@@ -283,6 +290,69 @@ TEST(SharedKeyPictures, MadeFromTheSkinAndUsedByButtonsAndTheLegend)
     FreeSharedKeyPictures();
     EXPECT_EQ(SharedKeyPicture(sharedkey::kUp), nullptr);
     s = saved;
+}
+
+// In the legend layouts a long legend on a side key ("Previous Modes",
+// "Connect", "Properties") stays inside the border of the key's face, broken
+// onto two lines or in the small font, on the outer side as on the page side.
+TEST(MyButton, ALongSideLegendStaysInsideTheKeyFacesBorderInTheLegendLayouts)
+{
+    const std::wstring assets = std::filesystem::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp")
+                                    .lexically_normal()
+                                    .wstring();
+    for (int layout : {0, 1}) {
+        SCOPED_TRACE(layout);
+        UiEnvironment env(layout);
+        Skin& s = skin();
+        const Skin saved = s;
+        s.Load(assets + L"/none", assets);
+        CreateSharedKeyPictures();
+        Theme& t = theme();
+        for (const int placement : {CMyButton::Left, CMyButton::Right}) {
+            const RECT slot = placement == CMyButton::Left ? t.leftSlots[1] : t.rightSlots[1];
+            const QRect key(slot.left, slot.top, slot.right - slot.left, slot.bottom - slot.top);
+            // The face's inside, found on the bare face (the first legend).
+            int inLeft = 0, inRight = 0;
+            for (const wchar_t* legend : {L"", L"Previous\nModes", L"Connect", L"Properties"}) {
+                SCOPED_TRACE(QString::fromWCharArray(legend).toStdString() +
+                             (placement == CMyButton::Left ? " left" : " right"));
+                CMyButton button;
+                button.Create(env.main(), placement, &slot, VK_F2);
+                SoftKeyEntry e;
+                e.enabled = 1;
+                e.font = &t.fontKeyMedium;
+                e.text = legend;
+                button.Assign(e);
+                const QImage screen = env.Screen();
+                if (*legend == L'\0') {
+                    // From the key's middle outwards, up to the first pixel
+                    // of another colour than the middle's.
+                    const QPoint middle = key.center();
+                    const QRgb fill = screen.pixel(middle);
+                    inLeft = inRight = middle.x();
+                    while (inLeft > key.left() && screen.pixel(inLeft - 1, middle.y()) == fill)
+                        --inLeft;
+                    while (inRight < key.right() && screen.pixel(inRight + 1, middle.y()) == fill)
+                        ++inRight;
+                    // The bare face has a border on both sides.
+                    EXPECT_GT(inLeft, key.left());
+                    EXPECT_LT(inRight, key.right());
+                    continue;
+                }
+                const std::vector<gui::DrawnText> texts = gui::current_text_log()->OfPicture(screen);
+                ASSERT_FALSE(texts.empty());
+                for (const gui::DrawnText& text : texts) {
+                    EXPECT_GT(text.ink.left(), inLeft) << uitest::text_name(text);
+                    EXPECT_LT(text.ink.right(), inRight) << uitest::text_name(text);
+                }
+                uitest::save_screenshot(screen, "side_legend_" + std::to_string(layout) +
+                                                    (placement == CMyButton::Left ? "_left_" : "_right_") +
+                                                    std::to_string(std::wcslen(legend)));
+            }
+        }
+        FreeSharedKeyPictures();
+        s = saved;
+    }
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "text/langstore.h"
+#include "text/langtexts.h"
 #include "ui/widgets/layoutmetrics.h"
 
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -388,6 +390,42 @@ TEST(OskLayouts, ShortThirdRowGivesNoNegativeWidths)
     EXPECT_EQ(spaces, 1);
     for (const auto& key : osk.symbolKeys)
         EXPECT_GE(key->width, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// Every key cap's sign, the box-drawing cross of Escape included, keeps
+// clear of its key's frame, on the keyboard and on the numeric pad: the two
+// pixels inside each key's frame hold the key's colour only.
+TEST_F(OskTest, EveryKeysSignKeepsClearOfItsFrame)
+{
+    for (const bool numeric : {false, true}) {
+        SCOPED_TRACE(numeric);
+        MyOsk2& osk = show(numeric, false);
+        const QImage screen = env_->Screen();
+        uitest::save_screenshot(screen, numeric ? "osk_numeric" : "osk_keyboard");
+        CRect at;
+        osk.GetWindowRect(&at);
+        env_->main()->ScreenToClient(&at);
+        for (const auto& key : *osk.currentLayout) {
+            if (key->IsRowEnd())
+                continue;
+            const CRect r = CRect(key->rect) + at.TopLeft();
+            const QRgb fill = screen.pixel((r.left + r.right) / 2, r.top + 1);
+            int marked = 0;
+            for (int x = r.left + 1; x < r.right - 1; ++x)
+                for (const int y : {r.top + 1, r.top + 2, r.bottom - 3, r.bottom - 2})
+                    marked += screen.pixel(x, y) != fill;
+            for (int y = r.top + 1; y < r.bottom - 1; ++y)
+                for (const int x : {r.left + 1, r.left + 2, r.right - 3, r.right - 2})
+                    marked += screen.pixel(x, y) != fill;
+            EXPECT_EQ(marked, 0) << uitest::rect_name(QRect(r.left, r.top, r.Width(), r.Height()));
+        }
+        HideOsk();
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "ui/widgets/polardiagram.h"
 
+#include "platform/gui/textlog.h"
+#include "tests/ui/text_check.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/numberformat.h"
 
@@ -128,6 +130,31 @@ TEST(PolarDiagram, ScaleLabelsStandUpTheVerticalAxis)
     }
     EXPECT_FALSE(ink(0, 0, 120, 220)) << "nothing left of the axis";
     EXPECT_FALSE(ink(121, 111, 240, 220)) << "nothing below the centre";
+}
+
+} // namespace
+
+namespace
+{
+
+// The angle labels of a diagram with axes stand inside its area, whichever
+// side limits the circle: none runs out of the area at the circle's ends.
+TEST(PolarDiagram, AxisLabelsStayWithinTheArea)
+{
+    uitest::UiEnvironment env(0);
+    for (const RECT area : {RECT{10, 10, 290, 490}, RECT{10, 10, 490, 290}}) {
+        SCOPED_TRACE(area.right);
+        CloudCanvas canvas(500, 500);
+        gui::DrawnTextLog log;
+        PolarDiagram diagram;
+        diagram.LayoutWithAxes(&canvas.dc, area, 1.0, L"mm/s", true);
+        const std::vector<gui::DrawnText> texts = log.On(canvas.dc.GetImage());
+        ASSERT_EQ(texts.size(), 5u);
+        const QRect inside(area.left, area.top, area.right - area.left, area.bottom - area.top);
+        for (const gui::DrawnText& t : texts)
+            EXPECT_TRUE(inside.contains(t.box))
+                << uitest::text_name(t) << " in " << uitest::rect_name(inside);
+    }
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 #include "platform/gui/textlog.h"
 #include "platform/gui/wnd.h"
 #include "tests/platform/gui/gdi_canvas.h"
+#include "tests/ui/screenshot.h"
 #include "tests/ui/text_check.h"
 #include "tests/ui/ui_fixture.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -308,3 +310,62 @@ TEST(TextCheck, ACharacterNoFontHoldsIsAFinding)
 }
 
 } // namespace
+
+// Every picture a window test takes is checked: a key's legend or a cell's
+// text that runs out of the rectangle it was drawn in fails the test that
+// took the picture, naming the text, its box and the frame it left; a text
+// within its rectangle passes. The picture may be a window's, a copy of it,
+// or an image drawn on directly.
+TEST(TextCheck, EveryPictureATestTakesFailsOnATextOutsideItsKeyOrCell)
+{
+    uitest::UiEnvironment env(0);
+    // The test program keeps a log for every test; this test makes none.
+    ASSERT_NE(gui::current_text_log(), nullptr);
+    const struct {
+        const wchar_t* text;
+        const char* finding; // empty for none
+    } cases[] = {
+        {L"OK", ""},
+        {L"Previous Modes", "\"Previous Modes\" at ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.text).toStdString());
+        CWnd parent;
+        parent.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 120}, nullptr, 0);
+        CWnd key;
+        key.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{20, 20, 100, 60}, &parent, 1);
+        gui::PumpMessages(false);
+        {
+            CClientDC dc(&key);
+            dc.SetBkMode(TRANSPARENT);
+            RECT legend{6, 10, 74, 30}; // the key's face within its border
+            dc.DrawText(c.text, -1, &legend, DT_CENTER | DT_SINGLELINE);
+        }
+        gditest::Canvas canvas(100, 40);
+        RECT cell{6, 10, 74, 30};
+        canvas.dc.DrawText(c.text, -1, &cell, DT_CENTER | DT_SINGLELINE);
+        const QImage window = gui::compose_window_image(&parent);
+        const std::vector<QImage> pictures = {window, window.copy(), *canvas.dc.GetImage(), canvas.image()};
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (*c.finding == '\0') {
+                uitest::save_screenshot(pictures[i], "text_inside");
+                continue;
+            }
+            ::testing::TestPartResultArray failures;
+            {
+                ::testing::ScopedFakeTestPartResultReporter reporter(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+                uitest::save_screenshot(pictures[i], "text_outside");
+            }
+            ASSERT_EQ(failures.size(), 1);
+            const std::string said = failures.GetTestPartResult(0).message();
+            EXPECT_NE(said.find(c.finding), std::string::npos) << said;
+            EXPECT_NE(said.find(i < 2 ? " leaves its frame (26,30 68x20)" : " leaves its frame (6,10 68x20)"),
+                      std::string::npos)
+                << said;
+        }
+        key.DestroyWindow();
+        parent.DestroyWindow();
+    }
+}

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "platform/gui/textlog.h"
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/widgets/membitmap.h"
 #include "ui/widgets/theme.h"
@@ -139,9 +141,10 @@ TEST_F(ValueBarDrawing, TheNeedlePointsAtTheLevelOverTheFace)
     EXPECT_EQ(canvas.GetPixel(150, 20 + 130 - 5), kFace);
 }
 
-// The needle passes behind "Peak Level" and the title: wherever it stands,
-// the texts' boxes look the same.
-TEST_F(ValueBarDrawing, TheNeedlePassesBehindTheFacesTexts)
+// The needle rises from under "Peak Level" and the title and never crosses
+// them: wherever it stands, the band of the face from the higher text down
+// looks the same.
+TEST_F(ValueBarDrawing, TheNeedleStaysAboveTheFacesTexts)
 {
     gui::DrawnTextLog log;
     std::vector<COLORREF> first;
@@ -154,11 +157,11 @@ TEST_F(ValueBarDrawing, TheNeedlePassesBehindTheFacesTexts)
         ASSERT_EQ(bar.shownLevel, level);
         const std::vector<gui::DrawnText> texts = log.On(canvas.GetDC()->GetImage());
         ASSERT_EQ(texts.size(), 2u);
+        const int top = std::min(texts[0].box.top(), texts[1].box.top());
         std::vector<COLORREF> pixels;
-        for (const gui::DrawnText& t : texts)
-            for (int y = t.box.top(); y <= t.box.bottom(); ++y)
-                for (int x = t.box.left(); x <= t.box.right(); ++x)
-                    pixels.push_back(canvas.GetPixel(x, y));
+        for (int y = top; y < 20 + 130; ++y)
+            for (int x = 50; x < 250; ++x)
+                pixels.push_back(canvas.GetPixel(x, y));
         if (first.empty())
             first = pixels;
         else
@@ -186,6 +189,7 @@ TEST_F(ValueBarDrawing, TheStatusLineStandsUnderTheFaceInTheErrorColour)
     bar.SetData(&d);
     bar.Draw(canvas.GetDC(), &face);
     EXPECT_GT(count(theme().graph.textError), 10);
+    uitest::check_screenshot(*canvas.GetDC()->GetImage(), "value_bar");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         canvas.GetDC()->GetImage()->save(QString(folder) + "/value_bar.png");
 }

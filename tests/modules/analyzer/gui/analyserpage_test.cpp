@@ -52,6 +52,7 @@
 #include "tests/support/recording_control.h"
 #include "tests/support/save_faults.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
 
 #include <QImage>
 #include <QTimer>
@@ -329,13 +330,8 @@ class AnalyserPage : public ::testing::TestWithParam<int>
 
     void screenshot(const std::string& name)
     {
-        const char* folder = std::getenv("KR7_SCREENSHOTS");
-        if (!folder || !*folder)
-            return;
-        fs::create_directories(folder);
-        const QImage image = gui::compose_window_image(dialog_.get());
-        image.save(QString::fromStdString(
-            (fs::path(folder) / ("analyser_" + std::to_string(GetParam()) + "_" + name + ".png")).string()));
+        uitest::save_screenshot(gui::compose_window_image(dialog_.get()),
+                                "analyser_" + std::to_string(GetParam()) + "_" + name);
     }
 
     wndtest::ManualTimers timers_;

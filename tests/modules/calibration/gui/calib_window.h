@@ -40,6 +40,7 @@
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/recording_control.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
 
 #include <QImage>
 
@@ -146,12 +147,7 @@ class CalibWindow : public ::testing::Test
 
     void screenshot(const std::string& name, CWnd* window = nullptr)
     {
-        const char* folder = std::getenv("KR7_SCREENSHOTS");
-        if (!folder || !*folder)
-            return;
-        fs::create_directories(folder);
-        const QImage image = gui::compose_window_image(window ? window : dialog_.get());
-        image.save(QString::fromStdString((fs::path(folder) / (name + ".png")).string()));
+        uitest::save_screenshot(gui::compose_window_image(window ? window : dialog_.get()), name);
     }
 
     wndtest::ManualTimers timers_;
