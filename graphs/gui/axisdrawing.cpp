@@ -125,9 +125,27 @@ void SignalWindowDynamic::DrawOrdinateLabels(CDC& dc, const Axe& axis, int x)
     AxisDrawingScope scope(dc);
     dc.SetTextAlign(TA_RIGHT | TA_TOP);
     VerticalLine(dc, x, axis.pixelShift() + axis.pixelEnd(), axis.pixelShift() + axis.pixelStart());
+    const int bottom = axis.pixelShift() + axis.pixelStart();
+    const int half = dc.GetTextExtent(L"88888").cy / 2;
     for (const AxeLabel& label : axis.labels().list) {
         HorizontalLine(dc, label.position, x, x - kPlotGap);
-        dc.TextOut(x - kPlotGap, label.start, label.text.str());
+        int top = label.start;
+        if (bottomLabelOnTick && label.position == bottom && label.position - half > top) {
+            // Centred on the tick, but above the abscissa's texts (drawn
+            // from the plot's bottom + 1 + gap) where one stands beside it.
+            const CSize size = dc.GetTextExtent(label.text.str());
+            const int right = x - kPlotGap;
+            const int left = right - size.cx;
+            int centred = label.position - half;
+            for (const AxeLabel& a : abscissa.labels().list) {
+                const int start = a.start;
+                if (start < right && start + dc.GetTextExtent(a.text.str()).cx > left)
+                    centred = std::min(centred, plotRect.bottom + 1 + kPlotGap - size.cy);
+            }
+            if (centred + size.cy <= windowRect.bottom)
+                top = std::max(top, centred);
+        }
+        dc.TextOut(x - kPlotGap, top, label.text.str());
     }
 }
 

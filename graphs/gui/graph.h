@@ -441,6 +441,10 @@ class CGraph : public CWndDoubleBuffer
     // A unit text in the text font at the lower right or the upper left
     // corner inside the plot.
     void DrawTextAtCorner(SignalWindow& area, const CString& text, bool lowerRight);
+    static CRect TextBackdrop(const CRect& box, const SignalWindow& area);
+    // Marks that stay visible under a text's backdrop in `area` (the time
+    // graph's tacho pulses); drawn before the text.
+    virtual void DrawMarksUnderText(SignalWindow& /*area*/, const CRect& /*backdrop*/) {}
     // A probe mounted at `angle` degrees (0 on top, clockwise) looking at
     // the shaft from the edge of the plot: a short line pointing at the
     // centre, with its label outside.

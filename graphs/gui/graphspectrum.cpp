@@ -81,6 +81,9 @@ CGraphSpectrum::CGraphSpectrum()
     phaseWindow.ordinate.SetRangeMode(kRangeFixed);
     phaseWindow.ordinate.SetZoomable(false);
     timeWindow.abscissa.SetFixedMaxOffset(1.0);
+    amplitudeWindow.bottomLabelOnTick = true;
+    timeWindow.bottomLabelOnTick = true;
+    phaseWindow.bottomLabelOnTick = true;
 }
 
 int CGraphSpectrum::View() const

@@ -132,6 +132,11 @@ class SignalWindow
     int lineHeight = 0;
     int fontFitIndex = 7;
     bool hasOrdinateLabels = true;
+    // The ordinate's bottom label stands centred on its tick, half in the
+    // abscissa's label band, where the layout keeps it inside the axis: in a
+    // short plot, pushed up, it would stand beside the next line up (the
+    // zero line, a cursor's level) and read as that line's value.
+    bool bottomLabelOnTick = false;
 
   protected:
     // Filled by the grid drawing of the abscissa and of the ordinate.
