@@ -145,6 +145,9 @@ TEST_P(BumpTestRecord, TheRecordsLargestPeakSetsTheTriggerAndItsHitsAreMeasured)
     const size_t line = size_t(std::lround(f / df));
     ASSERT_LT(line, lines.size());
     EXPECT_NEAR(field(L"Y="), lines[line], lines[line] * 5e-3);
+    // The title's right part: the hits counted, and no "-Hz" for a speed
+    // that a bump test never detects.
+    EXPECT_TRUE(graph->speedValueText.IsEmpty()) << sys::wide_to_utf8(graph->speedValueText.str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BumpTestRecord, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
