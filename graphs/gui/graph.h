@@ -171,6 +171,9 @@ class CGraph : public CWndDoubleBuffer
     static double LineTime(const Axe& axis, int line);
     // AxisValue in the instrument's number format ("-" for no value).
     static CString AxisValueText(const Axe& axis, double value);
+    // AxisValueText for a cursor's read-out: a value that the digits round
+    // to nothing is written with its exponent.
+    static CString ReadoutValueText(const Axe& axis, double value);
 
     // ---- drawing pieces the graph classes call from DrawCurves
     void DrawTitle();
