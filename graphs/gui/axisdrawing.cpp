@@ -59,12 +59,10 @@ CPen* GridPenFor(const AxeLabel& label, bool drawMinor)
 }
 
 // One grid line per label, except at `edge` (the plot's own border), with
-// the pen of the label; `drawn` takes each line with its colour.
+// the pen of the label.
 template <typename Line>
-void DrawGridLines(CDC& dc, const std::vector<AxeLabel>& labels, int edge, bool drawMinor,
-                   std::vector<SignalWindow::GridLine>& drawn, SignalWindow::GridLine shape, Line line)
+void DrawGridLines(CDC& dc, const std::vector<AxeLabel>& labels, int edge, bool drawMinor, Line line)
 {
-    drawn.clear();
     CPen* old = dc.GetCurrentPen();
     for (const AxeLabel& label : labels) {
         CPen* pen = GridPenFor(label, drawMinor);
@@ -72,11 +70,6 @@ void DrawGridLines(CDC& dc, const std::vector<AxeLabel>& labels, int edge, bool 
             continue;
         dc.SelectObject(pen);
         line(label.position);
-        LOGPEN lp{};
-        pen->GetLogPen(&lp);
-        shape.at = label.position;
-        shape.colour = lp.lopnColor;
-        drawn.push_back(shape);
     }
     if (old != nullptr)
         dc.SelectObject(old);
@@ -206,15 +199,13 @@ void SignalWindowDynamic::DrawBandAxis(CDC& dc, const std::vector<AxeLabel>& lab
 
 void SignalWindowDynamic::DrawAbscissaGrid(CDC& dc, const RECT& rect, bool drawMinor)
 {
-    DrawGridLines(dc, abscissa.labels().list, rect.left, drawMinor, abscissaGrid_,
-                  GridLine{true, 0, rect.top + 1, rect.bottom + 1, 0},
+    DrawGridLines(dc, abscissa.labels().list, rect.left, drawMinor,
                   [&](int p) { VerticalLine(dc, p, rect.top, rect.bottom); });
 }
 
 void SignalWindowDynamic::DrawOrdinateGrid(CDC& dc, const RECT& rect, bool drawMinor)
 {
-    DrawGridLines(dc, ordinate.labels().list, rect.bottom, drawMinor, ordinateGrid_,
-                  GridLine{false, 0, rect.left - 1, rect.right, 0},
+    DrawGridLines(dc, ordinate.labels().list, rect.bottom, drawMinor,
                   [&](int p) { HorizontalLine(dc, p, rect.left - 1, rect.right); });
 }
 
