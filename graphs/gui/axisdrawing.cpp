@@ -59,12 +59,10 @@ CPen* GridPenFor(const AxeLabel& label, bool drawMinor)
 }
 
 // One grid line per label, except at `edge` (the plot's own border), with
-// the pen of the label; `drawn` takes each line with its colour.
+// the pen of the label.
 template <typename Line>
-void DrawGridLines(CDC& dc, const std::vector<AxeLabel>& labels, int edge, bool drawMinor,
-                   std::vector<SignalWindow::GridLine>& drawn, SignalWindow::GridLine shape, Line line)
+void DrawGridLines(CDC& dc, const std::vector<AxeLabel>& labels, int edge, bool drawMinor, Line line)
 {
-    drawn.clear();
     CPen* old = dc.GetCurrentPen();
     for (const AxeLabel& label : labels) {
         CPen* pen = GridPenFor(label, drawMinor);
@@ -72,11 +70,6 @@ void DrawGridLines(CDC& dc, const std::vector<AxeLabel>& labels, int edge, bool 
             continue;
         dc.SelectObject(pen);
         line(label.position);
-        LOGPEN lp{};
-        pen->GetLogPen(&lp);
-        shape.at = label.position;
-        shape.colour = lp.lopnColor;
-        drawn.push_back(shape);
     }
     if (old != nullptr)
         dc.SelectObject(old);
@@ -125,9 +118,27 @@ void SignalWindowDynamic::DrawOrdinateLabels(CDC& dc, const Axe& axis, int x)
     AxisDrawingScope scope(dc);
     dc.SetTextAlign(TA_RIGHT | TA_TOP);
     VerticalLine(dc, x, axis.pixelShift() + axis.pixelEnd(), axis.pixelShift() + axis.pixelStart());
+    const int bottom = axis.pixelShift() + axis.pixelStart();
+    const int half = dc.GetTextExtent(L"88888").cy / 2;
     for (const AxeLabel& label : axis.labels().list) {
         HorizontalLine(dc, label.position, x, x - kPlotGap);
-        dc.TextOut(x - kPlotGap, label.start, label.text.str());
+        int top = label.start;
+        if (bottomLabelOnTick && label.position == bottom && label.position - half > top) {
+            // Centred on the tick, but above the abscissa's texts (drawn
+            // from the plot's bottom + 1 + gap) where one stands beside it.
+            const CSize size = dc.GetTextExtent(label.text.str());
+            const int right = x - kPlotGap;
+            const int left = right - size.cx;
+            int centred = label.position - half;
+            for (const AxeLabel& a : abscissa.labels().list) {
+                const int start = a.start;
+                if (start < right && start + dc.GetTextExtent(a.text.str()).cx > left)
+                    centred = std::min(centred, plotRect.bottom + 1 + kPlotGap - size.cy);
+            }
+            if (centred + size.cy <= windowRect.bottom)
+                top = std::max(top, centred);
+        }
+        dc.TextOut(x - kPlotGap, top, label.text.str());
     }
 }
 
@@ -188,15 +199,13 @@ void SignalWindowDynamic::DrawBandAxis(CDC& dc, const std::vector<AxeLabel>& lab
 
 void SignalWindowDynamic::DrawAbscissaGrid(CDC& dc, const RECT& rect, bool drawMinor)
 {
-    DrawGridLines(dc, abscissa.labels().list, rect.left, drawMinor, abscissaGrid_,
-                  GridLine{true, 0, rect.top + 1, rect.bottom + 1, 0},
+    DrawGridLines(dc, abscissa.labels().list, rect.left, drawMinor,
                   [&](int p) { VerticalLine(dc, p, rect.top, rect.bottom); });
 }
 
 void SignalWindowDynamic::DrawOrdinateGrid(CDC& dc, const RECT& rect, bool drawMinor)
 {
-    DrawGridLines(dc, ordinate.labels().list, rect.bottom, drawMinor, ordinateGrid_,
-                  GridLine{false, 0, rect.left - 1, rect.right, 0},
+    DrawGridLines(dc, ordinate.labels().list, rect.bottom, drawMinor,
                   [&](int p) { HorizontalLine(dc, p, rect.left - 1, rect.right); });
 }
 

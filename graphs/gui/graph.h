@@ -171,6 +171,9 @@ class CGraph : public CWndDoubleBuffer
     static double LineTime(const Axe& axis, int line);
     // AxisValue in the instrument's number format ("-" for no value).
     static CString AxisValueText(const Axe& axis, double value);
+    // AxisValueText for a cursor's read-out: a value that the digits round
+    // to nothing is written with its exponent.
+    static CString ReadoutValueText(const Axe& axis, double value);
 
     // ---- drawing pieces the graph classes call from DrawCurves
     void DrawTitle();
@@ -441,6 +444,10 @@ class CGraph : public CWndDoubleBuffer
     // A unit text in the text font at the lower right or the upper left
     // corner inside the plot.
     void DrawTextAtCorner(SignalWindow& area, const CString& text, bool lowerRight);
+    static CRect TextBackdrop(const CRect& box, const SignalWindow& area);
+    // Marks that stay visible under a text's backdrop in `area` (the time
+    // graph's tacho pulses); drawn before the text.
+    virtual void DrawMarksUnderText(SignalWindow& /*area*/, const CRect& /*backdrop*/) {}
     // A probe mounted at `angle` degrees (0 on top, clockwise) looking at
     // the shaft from the edge of the plot: a short line pointing at the
     // centre, with its label outside.

@@ -194,7 +194,7 @@ void CGraphCepstrum::DrawCursorAndReadout(const double* values)
     const bool labels = GlobalSettings().showCursorValues;
     const double value = values[w.cursor];
     const CString q = FormatFixed4(AxisValue(plotWindow.abscissa, w.cursor));
-    const CString a = AxisValueText(plotWindow.ordinate, value);
+    const CString a = ReadoutValueText(plotWindow.ordinate, value);
     const CString unit(FrequencyUnitLabel());
     const int type = Params().timeCursorType;
     if (type == kTimeCursorPeriodic || type == kTimeCursorDelta) {

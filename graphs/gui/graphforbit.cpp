@@ -433,8 +433,8 @@ void CGraphStaticFOrbit::DrawOrbit()
     if (drawn) {
         double cx = 0.0, cy = 0.0;
         CursorPoint(cx, cy);
-        readoutText.Format(L"X=%s;Y=%s", AxisValueText(orbitPlot.abscissa, cx),
-                           AxisValueText(orbitPlot.ordinate, cy));
+        readoutText.Format(L"X=%s;Y=%s", ReadoutValueText(orbitPlot.abscissa, cx),
+                           ReadoutValueText(orbitPlot.ordinate, cy));
     }
     DrawReadout(orbitPlot);
     DrawStatusText(orbitPlot, 1);

@@ -245,6 +245,17 @@ CBrush* CGraph::ChannelBrush(size_t index) const
     return &g.general.brush;
 }
 
+// A text's box widened by a pixel on each side, within the plot: what the
+// text in a plot's corner or on its top line is drawn on.
+CRect CGraph::TextBackdrop(const CRect& box, const SignalWindow& area)
+{
+    CRect r = box;
+    r.InflateRect(1, 0);
+    CRect within;
+    within.IntersectRect(&r, &area.plotRect);
+    return within;
+}
+
 void CGraph::DrawTextAtCorner(SignalWindow& area, const CString& text, bool lowerRight)
 {
     if (text.IsEmpty())
@@ -261,10 +272,15 @@ void CGraph::DrawTextAtCorner(SignalWindow& area, const CString& text, bool lowe
     // A plot too small for the text shows none: it would run over the axis
     // labels around the plot.
     if (box.Width() <= r.Width() && box.Height() <= r.Height()) {
-        dc.DrawText(text.str(), &r, format);
-        // Kept for the labels placed after it.
         box.OffsetRect(lowerRight ? r.right - box.Width() : r.left,
                        lowerRight ? r.bottom - box.Height() : r.top);
+        // On the graph's background, as the read-out: the unit stays
+        // readable where the curve runs through the plot's corner.
+        const CRect backdrop = TextBackdrop(box, area);
+        dc.FillSolidRect(backdrop, theme().graph.background);
+        DrawMarksUnderText(area, backdrop);
+        dc.DrawText(text.str(), &r, format);
+        // Kept for the labels placed after it.
         paintTexts.push_back(box);
     }
     dc.SetTextColor(oldColour);
@@ -383,9 +399,12 @@ void CGraph::PlaceReadout(SignalWindow& area, const CString& text)
     CRect box;
     const std::wstring shown = placer.FitReadout(text.str(), frame.right, frame.top, 2, box);
     if (!shown.empty()) {
-        // The grid stops at the read-out's glyph box; the curves, cursors
-        // and pulse marks drawn over the grid stay under it.
-        area.ClearGridUnder(dc, box, theme().graph.background);
+        // On the graph's background: in a short plot the curve fills the
+        // whole height, and its strokes through the glyphs would leave the
+        // values unreadable.
+        const CRect backdrop = TextBackdrop(box, area);
+        dc.FillSolidRect(backdrop, theme().graph.background);
+        DrawMarksUnderText(area, backdrop);
         placer.PlaceAt(shown, box.left, box.top, 0);
     }
     dc.SetBkMode(oldMode);

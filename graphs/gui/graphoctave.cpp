@@ -326,7 +326,7 @@ void CGraphOctave::DrawReadoutPart()
                                : bandCentres.empty()                 ? 0.0
                                                                      : bandCentres[0];
         const CString text = size_t(w.cursor) < bandTexts.size() ? bandTexts[size_t(w.cursor)] : CString();
-        readoutText.Format(L"f=%s;Y=%s", text, AxisValueText(plotWindow.ordinate, levels[w.cursor]));
+        readoutText.Format(L"f=%s;Y=%s", text, ReadoutValueText(plotWindow.ordinate, levels[w.cursor]));
         int x1 = 0, x2 = 0;
         if (plotWindow.X(w.cursor, x1) && plotWindow.X(w.cursor + 1, x2)) {
             dc.SelectClipRgn(&areaRegion);
@@ -338,7 +338,7 @@ void CGraphOctave::DrawReadoutPart()
         band.cursorKind = linear ? kCursorOnLinear : kCursorOnWeighted;
         const double total = Total(linear ? 0 : 1);
         readoutText.Format(L"%s=%s", linear ? linearTotalText : weightedTotalText,
-                           AxisValueText(plotWindow.ordinate, total));
+                           ReadoutValueText(plotWindow.ordinate, total));
         {
             DcObjectsScope scope(dc, ChannelPen(0));
             dc.SelectObject(ChannelBrush(0));

@@ -391,8 +391,8 @@ void CGraphOrbit::DrawOrbit()
     if (x && y && w.cursor >= w.lowest && w.cursor <= w.highest) {
         const CString unit = Params().timeAxisDegrees == 1 ? DegreesUnitText() : xAxisText;
         readoutText.Format(L"t=%s%s;X=%s;Y=%s", FormatFixed4(LineTime(firstWindow.abscissa, w.cursor)), unit,
-                           AxisValueText(orbitWindow.abscissa, x[w.cursor]),
-                           AxisValueText(orbitWindow.ordinate, y[w.cursor]));
+                           ReadoutValueText(orbitWindow.abscissa, x[w.cursor]),
+                           ReadoutValueText(orbitWindow.ordinate, y[w.cursor]));
     }
     DrawReadout(orbitWindow);
     DrawStatusText(orbitWindow, 1);

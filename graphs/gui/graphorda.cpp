@@ -683,9 +683,9 @@ void CGraphStaticOrda::DrawTrend()
         if (!showCursor)
             return;
         const CString shown = signedValue ? FormatSignedOneDecimal(AxisValue(window.ordinate, value))
-                                          : AxisValueText(window.ordinate, value);
+                                          : ReadoutValueText(window.ordinate, value);
         readoutText.Format(L"%s%s=%s;%s=%s", readoutPrefix, L"S",
-                           AxisValueText(window.abscissa, speedAtCursor.exact), label, shown);
+                           ReadoutValueText(window.abscissa, speedAtCursor.exact), label, shown);
         DrawReadout(window);
     };
     switch (viewKind) {
@@ -731,9 +731,9 @@ void CGraphStaticOrda::DrawTrend()
         if (showCursor) {
             readoutText.Format(
                 L"%s%s=%s;%s=%s;%s=%s;%s=%s", readoutPrefix, polarXName,
-                AxisValueText(polarPlot.abscissa, xAtCursor.exact), polarYName,
-                AxisValueText(polarPlot.ordinate, yAtCursor.exact), L"A",
-                AxisValueText(amplitudeTimePlot.ordinate, ampAtCursor.exact), L"P",
+                ReadoutValueText(polarPlot.abscissa, xAtCursor.exact), polarYName,
+                ReadoutValueText(polarPlot.ordinate, yAtCursor.exact), L"A",
+                ReadoutValueText(amplitudeTimePlot.ordinate, ampAtCursor.exact), L"P",
                 FormatSignedOneDecimal(AxisValue(phaseTimePlot.ordinate, phaseAtCursor.exact)));
             DrawReadout(polarPlot);
         }
@@ -795,9 +795,9 @@ void CGraphStaticOrda::DrawPolar3D(const k7700::TrendStore& trend, const double*
     DrawTextAtCorner(p, amplitudeUnit, true);
     if (showCursor) {
         readoutText.Format(L"%s%s=%s;%s=%s;%s=%s;%s=%s", readoutPrefix, polarXName,
-                           AxisValueText(p.abscissa, xAtCursor.exact), polarYName,
-                           AxisValueText(p.ordinate, yAtCursor.exact), L"A",
-                           AxisValueText(amplitudeTimePlot.ordinate, ampAtCursor.exact), L"P",
+                           ReadoutValueText(p.abscissa, xAtCursor.exact), polarYName,
+                           ReadoutValueText(p.ordinate, yAtCursor.exact), L"A",
+                           ReadoutValueText(amplitudeTimePlot.ordinate, ampAtCursor.exact), L"P",
                            FormatSignedOneDecimal(AxisValue(phaseTimePlot.ordinate, phaseAtCursor.exact)));
         DrawReadout(p);
     }

@@ -31,7 +31,7 @@ double through(const Axe& axis, double x)
 
 CString value_text(const Axe& axis, double value)
 {
-    return CGraph::AxisValueText(axis, value);
+    return CGraph::ReadoutValueText(axis, value);
 }
 
 } // namespace
@@ -52,6 +52,20 @@ double CGraph::LineTime(const Axe& axis, int line)
 CString CGraph::AxisValueText(const Axe& axis, double value)
 {
     return FormatNumberDefault(AxisValue(axis, value));
+}
+
+CString CGraph::ReadoutValueText(const Axe& axis, double value)
+{
+    const double shown = AxisValue(axis, value);
+    CString text = FormatNumberDefault(shown);
+    // A value that the instrument's digits round to nothing (a few
+    // micrometres per second without "Display Small Values") would read
+    // "0.000" beside a line that is not zero: the cursor writes it with its
+    // exponent instead.
+    if (shown != 0.0 && shown != DBL_MAX && std::isfinite(shown) &&
+        text.str().find_first_of(L"123456789") == std::wstring::npos)
+        FormatNumberTo(text, shown, CurrentFormatSettings().precisionGraph, false, true, false, false);
+    return text;
 }
 
 void CGraph::FrequencyFields(const SignalWindowDynamic& window, CString& f, CString& ord,

@@ -33,6 +33,11 @@ CString value_text(const Axe& axis, double value)
     return CGraph::AxisValueText(axis, value);
 }
 
+CString readout_text(const Axe& axis, double value)
+{
+    return CGraph::ReadoutValueText(axis, value);
+}
+
 // The first `count` values of an array, or null when it holds fewer.
 const double* leading(const std::vector<double>& values, int count)
 {
@@ -81,6 +86,9 @@ CGraphSpectrum::CGraphSpectrum()
     phaseWindow.ordinate.SetRangeMode(kRangeFixed);
     phaseWindow.ordinate.SetZoomable(false);
     timeWindow.abscissa.SetFixedMaxOffset(1.0);
+    amplitudeWindow.bottomLabelOnTick = true;
+    timeWindow.bottomLabelOnTick = true;
+    phaseWindow.bottomLabelOnTick = true;
 }
 
 int CGraphSpectrum::View() const
@@ -729,13 +737,13 @@ void CGraphSpectrum::DrawSpectrumCursor(SignalWindowProporcional& window, const 
             FormatFixed4(through(window.abscissa, w.cursor + w.band) - through(window.abscissa, w.cursor));
         const double speed = GetSpeed();
         if (speed == 0.0 || isOrder)
-            readoutText.Format(L"%s=%s; d=%s; b=%s; tot=%s", xName, x, d, value_text(window.ordinate, b),
-                               value_text(window.ordinate, total));
+            readoutText.Format(L"%s=%s; d=%s; b=%s; tot=%s", xName, x, d, readout_text(window.ordinate, b),
+                               readout_text(window.ordinate, total));
         else
             readoutText.Format(
                 L"%s=%s; ord=%s; d=%s; b=%s; tot=%s", xName, x,
                 FormatFixed3(through(window.abscissa, w.cursor) / (FrequencyUnitFactor() * speed)), d,
-                value_text(window.ordinate, b), value_text(window.ordinate, total));
+                readout_text(window.ordinate, b), readout_text(window.ordinate, total));
         break;
     }
     default:
@@ -774,13 +782,13 @@ void CGraphSpectrum::GeneralReadout(SignalWindowProporcional& window, const doub
         text += part;
     }
     if (mirrored)
-        part.Format(L"%s=%s/%s", name, value_text(window.ordinate, values[w.cursor]),
-                    value_text(window.ordinate, values[mirrorCursor]));
+        part.Format(L"%s=%s/%s", name, readout_text(window.ordinate, values[w.cursor]),
+                    readout_text(window.ordinate, values[mirrorCursor]));
     else
-        part.Format(L"%s=%s", name, value_text(window.ordinate, values[w.cursor]));
+        part.Format(L"%s=%s", name, readout_text(window.ordinate, values[w.cursor]));
     text += part;
     if (total > 0.0) {
-        part.Format(L"; tot=%s", value_text(window.ordinate, total));
+        part.Format(L"; tot=%s", readout_text(window.ordinate, total));
         text += part;
     }
     readoutText = text;

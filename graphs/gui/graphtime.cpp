@@ -44,6 +44,7 @@ std::vector<double> WaveformAngles(const uint8_t* marks, int n, double speed, do
 CGraphTime::CGraphTime()
 {
     linearWindow.abscissa.SetFixedMaxOffset(1.0);
+    linearWindow.bottomLabelOnTick = true;
 }
 
 bool CGraphTime::Linear() const
@@ -243,6 +244,18 @@ void CGraphTime::DrawLinear()
         DrawTextAtCorner(linearWindow, yUnitText, false);
     DrawReadout(linearWindow);
     DrawStatusText(linearWindow, 1);
+}
+
+void CGraphTime::DrawMarksUnderText(SignalWindow& area, const CRect& backdrop)
+{
+    if (&area != &linearWindow || !Valid() || backdrop.IsRectEmpty())
+        return;
+    CDC& dc = memDC;
+    const k7700::ViewRange& w = Window();
+    linearWindow.ClipToPlot(dc);
+    dc.IntersectClipRect(&backdrop);
+    linearWindow.DrawPulseMarks(dc, &theme().graph.tachoPen, Marks(), w.first, w.last);
+    linearWindow.ClearClip(dc);
 }
 
 void CGraphTime::DrawCircular()

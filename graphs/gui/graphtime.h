@@ -66,5 +66,6 @@ class CGraphTime : public CGraphDynamicTimeOrbit
     const uint8_t* Marks();
     void ComputeTotals();
     void DrawLinear();
+    void DrawMarksUnderText(SignalWindow& area, const CRect& backdrop) override;
     void DrawCircular();
 };

@@ -1,6 +1,5 @@
 #include "graphs/gui/signalwindow.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -81,26 +80,6 @@ void SignalWindow::Layout(const RECT& rect, int titleLines, bool withAxes)
     plotRegion.DeleteObject();
     plotRegion.CreateRectRgn(plotRect.left, plotRect.top, plotRect.right + 1, plotRect.bottom + 1);
     fontFitIndex = 7;
-    abscissaGrid_.clear();
-    ordinateGrid_.clear();
-}
-
-void SignalWindow::ClearGridUnder(CDC& dc, const RECT& box, COLORREF background) const
-{
-    for (const auto* lines : {&abscissaGrid_, &ordinateGrid_})
-        for (const GridLine& g : *lines) {
-            const int lo = std::max<int>(g.from, g.vertical ? box.top : box.left);
-            const int hi = std::min<int>(g.to, g.vertical ? box.bottom : box.right);
-            const bool across =
-                g.vertical ? (g.at >= box.left && g.at < box.right) : (g.at >= box.top && g.at < box.bottom);
-            if (!across)
-                continue;
-            for (int i = lo; i < hi; ++i) {
-                const int x = g.vertical ? g.at : i, y = g.vertical ? i : g.at;
-                if (dc.GetPixel(x, y) == g.colour)
-                    dc.SetPixelV(x, y, background);
-            }
-        }
 }
 
 void SignalWindow::ClipToPlot(CDC& dc)

@@ -103,20 +103,6 @@ class SignalWindow
                                double maxValue, bool hideMinMax, bool showMinMax,
                                const std::vector<CRect>& obstacles);
 
-    // The grid lines this window drew in the current paint, so that a text
-    // placed over the plot afterwards (the cursor read-out) can take the
-    // grid out from under its glyph box.
-    struct GridLine {
-        bool vertical = false;
-        int at = 0;           // the column (vertical) or row
-        int from = 0, to = 0; // the other coordinate, to excluded
-        COLORREF colour = 0;
-    };
-    // Paints the pixels of this paint's grid lines inside box that still
-    // show their grid colour in `background`; what was drawn over the grid
-    // (curves, cursors, pulse marks) stays.
-    void ClearGridUnder(CDC& dc, const RECT& box, COLORREF background) const;
-
     // Replace the finders (the old one is deleted); null removes them.
     void SetFinder(std::unique_ptr<Pt2Cursor> newFinder);
     void SetSliceFinder(std::unique_ptr<Pt2Cursor2> newFinder);
@@ -132,10 +118,11 @@ class SignalWindow
     int lineHeight = 0;
     int fontFitIndex = 7;
     bool hasOrdinateLabels = true;
-
-  protected:
-    // Filled by the grid drawing of the abscissa and of the ordinate.
-    std::vector<GridLine> abscissaGrid_, ordinateGrid_;
+    // The ordinate's bottom label stands centred on its tick, half in the
+    // abscissa's label band, where the layout keeps it inside the axis: in a
+    // short plot, pushed up, it would stand beside the next line up (the
+    // zero line, a cursor's level) and read as that line's value.
+    bool bottomLabelOnTick = false;
 
   private:
     std::unique_ptr<Pt2Cursor> finder_;

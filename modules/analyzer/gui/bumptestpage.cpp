@@ -8,6 +8,7 @@
 #include "device/instrument/pointsettings.h"
 #include "engine/measengine.h"
 #include "files/fsutils.h"
+#include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/layerwnd.h"
 #include "model/buffer/databuffer.h"
@@ -164,6 +165,9 @@ void ScreenModulBumpTest::CreateGraphs()
     m_graphWnd = std::make_unique<CGraphWnd>(this, &KeyStrip1(), nullptr, area);
     std::vector<DataBuffer*> buffers;
     m_graphWnd->AddGraphsFromList(GetBuffers(buffers));
+    // A bump test detects no speed: its titles keep no field for one.
+    for (CGraph* graph : m_graphWnd->graphs)
+        graph->showSpeed = false;
     m_graphWnd->SelectGraph(0);
 }
 

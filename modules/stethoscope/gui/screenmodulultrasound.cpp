@@ -63,6 +63,9 @@ void ScreenModulUltrasound::Initialize()
     area.bottom = std::min(area.bottom, static_cast<LONG>(area.top + display_->RequiredHeight()));
     display_->Create(this, area, 1);
     display_->SetLevelRange(settings.dbMin, settings.dbMax);
+    // The ultrasound listens without speed detection: the time graph's
+    // title keeps no field for a speed.
+    timeGraph_.showSpeed = false;
     if (timeBuffer_)
         timeGraph_.Create(this, timeBuffer_.get());
     LayoutWindows();

@@ -52,6 +52,8 @@ bool WndUnguo::CreateOver(CWnd* parent, const RECT& rect)
     spectrum_.showCursor = false;
     spectrum_.showNumber = false;
     spectrum_.simpleMode = true;
+    // The greasing measurement detects no speed: no field for one.
+    spectrum_.showSpeed = false;
     if (!Create(parent, rect, 1))
         return false;
     const RECT none{0, 0, 0, 0};

@@ -1,4 +1,6 @@
 #include <cfloat>
+#include <cmath>
+#include <cwchar>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,41 @@ TEST(GraphReadout, TimeReadoutsAndNoInfiniteAbscissa)
     EXPECT_EQ(s.graph.readoutText, CString(L"t=-; a=1.00"));
     s.graph.ReadoutTime(s.pane.window, 2, 1.0, L"a");
     EXPECT_EQ(s.graph.readoutText, CString(L"t=50; a=1.00"));
+}
+
+// A cursor reads the value under it: one that the instrument's digits
+// round to nothing is written with its exponent whatever "Display Small
+// Values" says, so that a line of 3.2e-06 never reads 0.000; zero, and the
+// values the digits hold, read as before.
+TEST(GraphReadout, ASmallValueReadsWithItsExponentNotAsZero)
+{
+    ReadoutScene s;
+    s.Cursor(4);
+    s.Speed(0.0);
+    struct Case {
+        bool smallVisible;
+        double value;
+        const wchar_t* want;
+    } cases[] = {
+        {false, 3.2e-6, L"f=1; A=3.20e-06"},   {true, 3.2e-6, L"f=1; A=3.20e-06"},
+        {false, -4.5e-5, L"f=1; A=-45.0e-06"}, {false, 0.0, L"f=1; A=0.00"},
+        {false, 0.0123, L"f=1; A=0.012"},      {false, 23.2, L"f=1; A=23.2"},
+        {false, DBL_MAX, L"f=1; A=-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        FormatSettings settings = CurrentFormatSettings();
+        settings.smallNumVisible = c.smallVisible;
+        ScopedFormatSettings scoped(settings);
+        s.graph.ReadoutAmplitude(s.pane.window, c.value, L"A");
+        const std::wstring text = s.graph.readoutText.str();
+        EXPECT_EQ(text, std::wstring(c.want));
+        // What the exponent form shows is the value to its three digits.
+        if (text.find(L"e-") != std::wstring::npos) {
+            const double read = std::wcstod(text.c_str() + text.find(L"A=") + 2, nullptr);
+            EXPECT_NEAR(read, c.value, std::abs(c.value) * 5e-3);
+        }
+    }
 }
 
 TEST(GraphReadout, DecibelOrdinateShowsTheLevel)

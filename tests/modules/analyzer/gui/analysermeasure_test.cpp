@@ -14,6 +14,8 @@
 #include "core/fs/longprocess.h"
 #include "files/datadisc.h"
 #include "files/runupglobals.h"
+#include "graphs/gui/graphspectrum.h"
+#include "graphs/gui/graphtime.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "modules/analyzer/analyzerset.h"
 
@@ -332,6 +334,94 @@ TEST_P(AnalyserMeasuring, EightGraphsEachShowAScaleOnEveryAxis)
             << (laid.vertical ? "ordinate" : "abscissa") << " of " << laid.extent << " px:" << labels;
     }
     EXPECT_GE(axes, 2 * visible);
+}
+
+// The same eight graphs, in the short cells every layout gives them: the
+// texts inside each plot (the cursor read-out, the units) stand on the
+// graph's background, clear of the trace that fills the whole plot height
+// (no pixel of the curve's colour within their glyph boxes), and the
+// ordinate's bottom label stands at its tick, not pushed up beside the
+// next line (the zero line, the cursor's level). For each kind of graph
+// that the small cells show, on the two channels whose tones fill it.
+TEST_P(AnalyserMeasuring, SmallGraphsKeepTheirTextsOffTheTraceAndTheirBottomLabelAtItsTick)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    for (const wchar_t* channel : {L"1", L"2", L"3", L"4"})
+        for (const wchar_t* type : {L"spectrum", L"time"})
+            AddMeasurement([&](uitest::DialogScript& s) {
+                Pick(s, L"Type", type);
+                Pick(s, L"Channel", channel);
+            });
+    ASSERT_EQ(Shown().size(), 8u);
+    Measure();
+    SettledScreenshot("analyser_small_graphs");
+    const QImage image = gui::compose_window_image(dialog_.get());
+    const std::vector<gui::DrawnText> texts = drawn_.OfWindow(dialog_.get());
+
+    const struct {
+        const char* kind;
+        std::function<SignalWindowDynamic*(CGraph*)> plot;
+    } kinds[] = {
+        {"spectrum",
+         [](CGraph* g) {
+             auto* s = dynamic_cast<CGraphSpectrum*>(g);
+             return s ? static_cast<SignalWindowDynamic*>(&s->amplitudeWindow) : nullptr;
+         }},
+        {"time",
+         [](CGraph* g) {
+             auto* t = dynamic_cast<CGraphTime*>(g);
+             return t ? static_cast<SignalWindowDynamic*>(&t->linearWindow) : nullptr;
+         }},
+    };
+    for (const auto& kind : kinds) {
+        int checked = 0;
+        for (CGraph* g : Page()->GraphWnd()->graphs) {
+            SignalWindowDynamic* w = kind.plot(g);
+            if (w == nullptr || !g->IsWindowVisible() || g->channels.empty() || g->channels[0] > 1 ||
+                g->channelColours.empty())
+                continue;
+            SCOPED_TRACE(std::string(kind.kind) + " of channel " + std::to_string(g->channels[0] + 1));
+            ++checked;
+            // The graph's plot in the window's picture.
+            CRect at;
+            g->GetWindowRect(&at);
+            dialog_->ScreenToClient(&at);
+            const QRect plot(at.left + w->plotRect.left, at.top + w->plotRect.top, w->plotRect.Width(),
+                             w->plotRect.Height());
+            const COLORREF curve = g->channelColours[0];
+            int inside = 0;
+            for (const gui::DrawnText& t : texts) {
+                if (!plot.contains(t.box.center()))
+                    continue;
+                ++inside;
+                int struck = 0;
+                for (int y = t.box.top(); y <= t.box.bottom(); ++y)
+                    for (int x = t.box.left(); x <= t.box.right(); ++x)
+                        struck += uitest::pixel_of(image, x, y) == curve ? 1 : 0;
+                EXPECT_EQ(struck, 0) << uitest::text_name(t) << " lies over the trace";
+            }
+            // The read-out and the ordinate's unit at the least.
+            EXPECT_GE(inside, 2);
+            // The bottom label's glyphs centred on the bottom tick.
+            const Axe& y = w->ordinate;
+            const int bottom = y.pixelShift() + y.pixelStart();
+            const AxeLabel* low = nullptr;
+            for (const AxeLabel& label : y.labels().list)
+                if (label.position == bottom)
+                    low = &label;
+            ASSERT_NE(low, nullptr) << "no label at the ordinate's bottom";
+            const gui::DrawnText* drawn = nullptr;
+            for (const gui::DrawnText& t : texts)
+                if (t.text == low->text.str() && t.box.right() < plot.left() &&
+                    t.box.top() <= at.top + bottom && t.box.bottom() >= at.top + bottom - t.box.height())
+                    drawn = &t;
+            ASSERT_NE(drawn, nullptr) << "\"" << sys::wide_to_utf8(low->text.str()) << "\" not drawn";
+            EXPECT_NEAR(drawn->ink.center().y(), at.top + bottom, 2) << uitest::text_name(*drawn);
+        }
+        EXPECT_GE(checked, 1) << kind.kind;
+    }
 }
 
 // Values the measurement dialog refuses (no number, beyond the limit) show

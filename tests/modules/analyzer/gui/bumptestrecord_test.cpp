@@ -12,8 +12,10 @@
 #include "graphs/gui/textwindow.h"
 #include "modules/analyzer/gui/bumptestpage.h"
 #include "modules/analyzer/gui/bumptestsubscreen.h"
+#include "modules/analyzer/recordrundemo.h"
 #include "text/counttexts.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -144,6 +146,85 @@ TEST_P(BumpTestRecord, TheRecordsLargestPeakSetsTheTriggerAndItsHitsAreMeasured)
     EXPECT_NEAR(f, 80.0, df);
     const size_t line = size_t(std::lround(f / df));
     ASSERT_LT(line, lines.size());
+    EXPECT_NEAR(field(L"Y="), lines[line], lines[line] * 5e-3);
+    // The title's right part: the hits counted, and no "-Hz" for a speed
+    // that a bump test never detects.
+    EXPECT_TRUE(graph->speedValueText.IsEmpty()) << sys::wide_to_utf8(graph->speedValueText.str());
+}
+
+// The program's demo record (tones, a run-up and noise on four channels):
+// the settings as they are (channel 1, 10 to 400 Hz, four hits). Its largest
+// peak sets the trigger, the page counts its four hits, and what the band
+// holds of channel 1 is a few micrometres per second: the cursor, which the
+// page puts on the peak, reads the value of the line under it, not 0.000.
+TEST_P(BumpTestRecord, OnTheDemoRecordTheCursorReadsTheLineUnderIt)
+{
+    kr7test::TempDir generators;
+    ASSERT_EQ(recordrundemo::MakeRecord(generators.path().wstring(), k7700::app_paths().recorder_dir, L"Demo",
+                                        12.0),
+              0);
+    StartWindow();
+    ASSERT_TRUE(GlobalInstrument().OpenRecSource(k7700::app_paths().recorder_dir, L"Demo", 1));
+    uitest::DialogScript settings;
+    settings.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_ESCAPE);
+    settings.start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_BUMPTEST);
+    ASSERT_TRUE(RunUntil([&] { return settings.finished(); }));
+    auto* page = dynamic_cast<ScreenModulBumpTest*>(dialog_->Page());
+    ASSERT_NE(page, nullptr);
+    BumpTestSubscreen* sub = page->Sub();
+    ASSERT_TRUE(sub != nullptr && sub->IsActive());
+    // Trigger setting ends with the record; the hits end when the four are
+    // measured, before the record does.
+    ASSERT_NO_FATAL_FAILURE(RunThrough(panel() ? SoftKeys::VkOf(softkey::kEnter) : VK_RETURN, 1));
+    ASSERT_TRUE(RunUntil([&] { return page->GraphWindow() != nullptr && !page->IsMeasuring(); }));
+    EXPECT_EQ(boxes_, std::vector<std::wstring>{lang::Error::EndOfRec()});
+
+    // The trigger at its share of the record's largest peak.
+    const double peak = sub->MaxPeak();
+    EXPECT_GT(peak, 0.5);
+    const TriggerParam* trigger = GlobalInstrument().GetModulTrigger(0);
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_NEAR(trigger->level, page->Settings().trigger_level / 100.0 * peak, 1e-6);
+    ASSERT_NE(page->GraphWindow(), nullptr);
+    k7700::DataBuffer& buffer = *page->SpectrumBuffers().front();
+    std::vector<double> lines;
+    double df = 0.0;
+    uint32_t hits = 0;
+    {
+        std::lock_guard guard(buffer.GetLock());
+        ASSERT_TRUE(buffer.hasRecord && buffer.currentHeader != nullptr);
+        hits = buffer.currentHeader->readingsDone;
+        auto* spectrum = dynamic_cast<k7700::DataBufferSpec*>(&buffer);
+        ASSERT_NE(spectrum, nullptr);
+        lines = spectrum->values;
+        df = spectrum->GetDeltaX();
+    }
+    EXPECT_EQ(hits, page->Settings().hits);
+    ASSERT_GT(df, 0.0);
+    const size_t top = size_t(std::max_element(lines.begin(), lines.end()) - lines.begin());
+    ASSERT_GT(lines[top], 0.0);
+    SettledScreenshot("bumptest_demo_hits");
+
+    CGraph* graph = page->GraphWindow()->GetSelectedGraph();
+    ASSERT_NE(graph, nullptr);
+    const std::wstring readout = graph->readoutText.str();
+    const auto field = [&readout](const wchar_t* name) {
+        const size_t at = readout.find(name);
+        return at == std::wstring::npos ? std::nan("")
+                                        : std::wcstod(readout.c_str() + at + wcslen(name), nullptr);
+    };
+    const double f = field(L"f=");
+    const size_t line = size_t(std::lround(f / df));
+    ASSERT_LT(line, lines.size());
+    std::printf("demo record: peak %.4g g, trigger %.4g g, %u hits, spectrum peak %.4g at %.4g Hz, "
+                "read-out \"%s\", line %zu holds %.4g\n",
+                peak, trigger->level, hits, lines[top], double(top) * df, sys::wide_to_utf8(readout).c_str(),
+                line, lines[line]);
+    SCOPED_TRACE(sys::wide_to_utf8(readout));
+    EXPECT_EQ(line, top);
+    // Within the three digits shown.
     EXPECT_NEAR(field(L"Y="), lines[line], lines[line] * 5e-3);
 }
 

@@ -90,6 +90,10 @@ TEST_P(Ultrasound, ShowsTheBandsLevelAndSignalOnAScaleThatFollowsItsPeak)
     EXPECT_GT(played_.starts, 0);
     EXPECT_FALSE(played_.stereo);
     SettledScreenshot("ultrasound_listening");
+    // The time graph's title holds no "-Hz" for a speed that the page
+    // never detects.
+    EXPECT_TRUE(page->TimeGraph().speedValueText.IsEmpty())
+        << sys::wide_to_utf8(page->TimeGraph().speedValueText.str());
 
     Press(StopKey());
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));

@@ -11,6 +11,7 @@
 #include "platform/gui/textlog.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "text/frequencyunit.h"
 #include "text/langtexts.h"
 #include "ui/widgets/mystatusbar.h"
 
@@ -88,18 +89,18 @@ TEST_P(Unguo, MeasuresTheLevelOfItsChannelAgainstTheFirstLevel)
     EXPECT_EQ(page->Window()->BlinkPeriod(), 0u);
     EXPECT_EQ(page->Window()->Caption().str(), L"Grease");
     {
-        // The spectrum's title on the right: the speed alone, no "1/1" for
-        // its single average.
+        // The spectrum's title on the right: no "1/1" for its single
+        // average, and no "-Hz" for a speed that the greasing measurement
+        // never detects.
         gui::DrawnTextLog texts;
         CGraphSpectrum& spectrum = page->Window()->Spectrum();
         spectrum.RedrawLocked();
-        bool speed = false;
+        EXPECT_TRUE(spectrum.speedValueText.IsEmpty()) << sys::wide_to_utf8(spectrum.speedValueText.str());
+        const std::wstring none = L"-" + std::wstring(k7700::speed_unit_label());
         for (const gui::DrawnTextLog::Entry& e : texts.entries) {
             EXPECT_EQ(e.text.text.find(L"1/1"), std::wstring::npos) << sys::wide_to_utf8(e.text.text);
-            speed =
-                speed || (!spectrum.speedValueText.IsEmpty() && e.text.text == spectrum.speedValueText.str());
+            EXPECT_EQ(e.text.text.find(none), std::wstring::npos) << sys::wide_to_utf8(e.text.text);
         }
-        EXPECT_TRUE(speed);
     }
 
     // Esc again leaves, and the channel is written.
