@@ -54,7 +54,7 @@ SequenceTest::SequenceTest(Page& page, const Delays& delays, TestClock clock)
 void SequenceTest::Start()
 {
     page_.StartTestTimer();
-    page_.OpenSelected();
+    page_.ReturnToList();
 }
 
 void SequenceTest::OnTimer()

@@ -36,8 +36,9 @@ class SequenceTest
         virtual ~Page() = default;
         // The page's one-second timer.
         virtual void StartTestTimer() = 0;
-        // Opens the selected entry of the page's list.
-        virtual void OpenSelected() = 0;
+        // Back to the list of the page's current level; the first step
+        // opens its selected entry.
+        virtual void ReturnToList() = 0;
         // One step: open, measure, or find the point measured.
         virtual void TestStep() = 0;
         // Leaves the measured point and selects the next entry.

@@ -2,6 +2,8 @@
 
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "graphs/gui/layerwnd.h"
+#include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
@@ -19,13 +21,59 @@ RECT SingleWindowPage::WorkArea()
     return area;
 }
 
+RECT SingleWindowPage::ResultArea()
+{
+    RECT area = WorkArea();
+    CreateRecordPreview(&area);
+    return area;
+}
+
 void SingleWindowPage::PlaceResultWindow()
 {
     CWnd* window = ResultWindow();
     if (window == nullptr || !window->m_hWnd)
         return;
-    RECT area = WorkArea();
+    RECT area = ResultArea();
     window->MoveWindow(&area, TRUE);
+}
+
+bool SingleWindowPage::OnKeyF3()
+{
+    LayerWndRecPreview* preview = GetRecordPreview();
+    if (preview == nullptr)
+        return false;
+    preview->SetMode(!preview->IsShowingAll(), true);
+    RefreshKeys();
+    return true;
+}
+
+bool SingleWindowPage::PreviewArrowKey(UINT vk)
+{
+    if (!IsPreviewShowingAll())
+        return false;
+    LayerWndRecPreview* preview = GetRecordPreview();
+    switch (vk) {
+    case VK_DOWN:
+        preview->OnKeyNext();
+        return true;
+    case VK_UP:
+        preview->OnKeyPrev();
+        return true;
+    case VK_RIGHT:
+        preview->PrevRecord(RepeatCount());
+        return true;
+    case VK_LEFT:
+        preview->NextRecord(RepeatCount());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SingleWindowPage::UpdatePreview()
+{
+    if (LayerWndRecPreview* preview = GetRecordPreview())
+        preview->Update();
 }
 
 void SingleWindowPage::SetupInstrument()
@@ -122,6 +170,13 @@ void SingleWindowPage::FillKeysOld()
     for (int key : {KeyLegend::kShiftKey, KeyLegend::kTabKey, KeyLegend::kF2Key, KeyLegend::kF3Key,
                     KeyLegend::kRightKey, KeyLegend::kLeftKey, KeyLegend::kDownKey, KeyLegend::kUpKey})
         legend.SetKeyText(key, nullptr, CString(), 0, 0);
+    // F3, without a caption, switches a record preview's show-all mode;
+    // in that mode the preview has the arrow keys.
+    if (ResultWindow() != nullptr && GetRecordPreview() != nullptr) {
+        legend.SetKeyText(KeyLegend::kF3Key, nullptr, CString(), 1, 0);
+        if (IsPreviewShowingAll())
+            GetRecordPreview()->UpdateKeys();
+    }
     if (ResultWindow() == nullptr) {
         legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, CString(), 0, 0);
         legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(), 0, 0);

@@ -22,6 +22,9 @@ class SingleWindowPage : public ScreenModul
     bool OnKeyMenu3() override;
     bool OnKeyEnter() override;
     bool OnKeyEscape() override;
+    // With a record preview: its show-all mode on or off.
+    bool OnKeyF3() override;
+    void RefreshData() override { RefreshPreview(); }
     void RebuildGraph() override { PlaceResultWindow(); }
     void StopMeas() override { StopEngine(); }
     // Free-running start, no trigger.
@@ -48,5 +51,12 @@ class SingleWindowPage : public ScreenModul
 
     // The page's client area below the key strip rows.
     RECT WorkArea();
+    // The work area less the record preview's strip, which is made anew
+    // at its top while the instrument plays a stored record.
+    RECT ResultArea();
     void PlaceResultWindow();
+    // The arrow keys of a preview in show-all mode: true when it took one.
+    bool PreviewArrowKey(UINT vk);
+    // The preview follows the record on every tick.
+    void UpdatePreview();
 };

@@ -26,7 +26,7 @@ class PageDriver : public SequenceTest::Page
   public:
     explicit PageDriver(ScreenModulAnalyser& page) : page_(page) {}
     void StartTestTimer() override { page_.StartTestTimer(); }
-    void OpenSelected() override { page_.OpenSelected(); }
+    void ReturnToList() override { page_.ReturnToList(); }
     void TestStep() override { page_.TestStep(); }
     void TestAdvance() override { page_.TestAdvance(); }
     int32_t BatteryPercent() override
@@ -104,6 +104,19 @@ void ScreenModulAnalyser::OnTestTick()
         return;
     test_->OnTimer();
     UpdateTitle();
+}
+
+void ScreenModulAnalyser::ReturnToList()
+{
+    if (!IsProjectOpen())
+        return;
+    // The list is shown anew (after the save question, with the set, its
+    // dialogs and lists closed) on the row that was chosen.
+    const int32_t selected = IsItemListOpen() && SecondList()->Count() > 0 ? SecondList()->GetCurId() : -1;
+    if (!ShowItemList())
+        return;
+    if (selected >= 0)
+        SelectItemRow(selected);
 }
 
 void ScreenModulAnalyser::OpenSelected()

@@ -364,6 +364,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void OnTimer(UINT_PTR id) override;
     void OnTestTick();
     void OpenSelected();
+    void ReturnToList();
     void TestStep();
     void TestAdvance();
     CString TestDelayText() const;

@@ -202,6 +202,9 @@ bool ScreenModulTests::OnKeyMenu2()
 
 bool ScreenModulTests::OnKeyEnter()
 {
+    // An open notice of the running measurement is only closed.
+    if (CloseEngineNotes())
+        return true;
     TestScreen* test = CurrentTest();
     if (test == nullptr)
         return true;

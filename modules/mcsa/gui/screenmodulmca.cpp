@@ -117,7 +117,7 @@ void ScreenModulMca::CreateMcaWindow()
 void ScreenModulMca::MakeWindow()
 {
     window_ = std::make_unique<WndMca>(buffer_.Get());
-    window_->CreateOver(this, WorkArea());
+    window_->CreateOver(this, ResultArea());
     window_->Refresh();
 }
 
@@ -132,6 +132,7 @@ void ScreenModulMca::RefreshGraph()
 {
     if (window_)
         window_->Update();
+    UpdatePreview();
 }
 
 // ---- settings ------------------------------------------------------------------------
@@ -248,6 +249,8 @@ bool ScreenModulMca::OnKeyTab()
 
 bool ScreenModulMca::OnKey(UINT key)
 {
+    if (PreviewArrowKey(key))
+        return true;
     if (key == VK_LEFT)
         CursorLeft();
     else if (key == VK_RIGHT)
@@ -281,7 +284,10 @@ void ScreenModulMca::FillKeysOld()
     legend.SetKeyText(KeyLegend::kTabKey, nullptr, CString(lang::MCA::PowerQuality()), 1, 0);
     legend.SetKeyText(KeyLegend::kF2Key, nullptr, CString(lang::MCA::Ecc()), EccentricityOffered() ? 1 : 0,
                       0);
-    // A shown cursor moves on the arrows.
+    // A shown cursor moves on the arrows, unless a record preview in
+    // show-all mode has them.
+    if (IsPreviewShowingAll())
+        return;
     legend.SetKeyText(KeyLegend::kLeftKey, nullptr, CString(), window_->CanMoveCursorLeft() ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kRightKey, nullptr, CString(), window_->CanMoveCursorRight() ? 1 : 0, 0);
 }
@@ -392,6 +398,7 @@ void ScreenModulMca::OnMeasStopped()
     }
     if (window_)
         window_->Update();
+    UpdatePreview();
     EndEngine();
     // The detected values were this measurement's only.
     SetModulSpeeds(0.0, 0.0);

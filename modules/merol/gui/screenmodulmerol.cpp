@@ -75,7 +75,7 @@ void ScreenModulMerol::CreateMerolWindow()
     item_.measurement.Create(Params());
     item_.measurement.SetUnit(VelocityUnit());
     window_ = std::make_unique<WndMerol>(&item_);
-    window_->CreateOver(this, WorkArea());
+    window_->CreateOver(this, ResultArea());
     window_->Refresh();
 }
 
@@ -96,6 +96,7 @@ void ScreenModulMerol::RefreshGraph()
 {
     if (window_)
         window_->Update();
+    UpdatePreview();
 }
 
 // ---- settings ------------------------------------------------------------------------
@@ -205,6 +206,7 @@ void ScreenModulMerol::OnMeasStopped()
     HandSpeed(0.0);
     if (window_)
         window_->Refresh();
+    UpdatePreview();
     RefreshKeys();
     UpdateTitle();
     LogMeasStopped();

@@ -23,7 +23,12 @@ class ScreenModulMerol : public SingleWindowPage
     void Cleanup(int code) override;
     bool OnKeyMenu1() override { return true; }
     // Keys the page has no use for are taken without effect.
-    bool OnKey(UINT) override { return true; }
+    // Only a record preview in show-all mode takes the arrows.
+    bool OnKey(UINT vk) override
+    {
+        PreviewArrowKey(vk);
+        return true;
+    }
     void RefreshAll() override;
     void RefreshGraph() override;
     void StartMeas(bool again) override;

@@ -20,6 +20,8 @@ namespace
 constexpr double kWidestTop = 800.0;
 constexpr double kSpeedMultiple = 5.0;
 constexpr int kResultLines = 4;
+// The spectrum's least height in pixels.
+constexpr int kLeastSpectrumHeight = 100;
 
 } // namespace
 
@@ -78,8 +80,15 @@ void WndMerol::Layout(int cx, int cy)
 {
     if (cx <= 0 || cy <= 0 || !display_->m_hWnd)
         return;
+    const int c = display_->GetHeightForLines(kResultLines);
+    // The three rows of the fault classes give up height before the
+    // spectrum falls below its least (a record preview strip above the
+    // window takes its share); the 1x row keeps its own.
     const int h0 = DisplayRowHeight();
-    const int a = 3 * h0 + 1;
+    const bool ordersShown = orders_->m_hWnd && item_ && item_->speedKnown;
+    const int spare = cy - c - kLeastSpectrumHeight - 4 - (ordersShown ? h0 + 2 : 0);
+    const int h1 = std::max(1, std::min(h0, spare / 3));
+    const int a = 3 * h1 + 1;
     int b = a;
     if (merol_->m_hWnd)
         merol_->ShowAt(RECT{1, 1, cx - 1, a}, 0);
@@ -91,7 +100,6 @@ void WndMerol::Layout(int cx, int cy)
             orders_->Hide(1);
         }
     }
-    const int c = display_->GetHeightForLines(kResultLines);
     if (spectrum_->m_hWnd)
         spectrum_->ShowAt(RECT{1, b + 2, cx - 1, cy - c - 2}, 2);
     display_->MoveWindow(1, cy - c, cx - 2, c, FALSE);

@@ -47,7 +47,7 @@ void ScreenModulUnguo::CreateUnguoWindow()
     measurement_ = std::make_unique<UnguoMeasurement>();
     measurement_->Configure(GlobalModuleSettings().unguoChannel);
     window_ = std::make_unique<WndUnguo>(measurement_.get());
-    window_->CreateOver(this, WorkArea());
+    window_->CreateOver(this, ResultArea());
 }
 
 void ScreenModulUnguo::RemoveWindow()
@@ -67,6 +67,7 @@ void ScreenModulUnguo::RefreshGraph()
 {
     if (window_ && measurement_ && Engine())
         window_->Update();
+    UpdatePreview();
 }
 
 // ---- settings ------------------------------------------------------------------------
@@ -138,6 +139,7 @@ void ScreenModulUnguo::OnMeasStopped()
     // The display stands still once nothing measures.
     if (window_)
         window_->Refresh();
+    UpdatePreview();
     RefreshKeys();
     UpdateTitle();
     LogMeasStopped();

@@ -20,7 +20,13 @@ class ScreenModulUnguo : public SingleWindowPage
     void Initialize() override;
     void Cleanup(int code) override;
     // Every other key is not the page's.
-    bool OnKey(UINT) override { return false; }
+    // A record preview in show-all mode takes the arrows; the key still
+    // counts as not taken.
+    bool OnKey(UINT vk) override
+    {
+        PreviewArrowKey(vk);
+        return false;
+    }
     void RefreshAll() override;
     void RefreshGraph() override;
     void OnMeasStopped() override;

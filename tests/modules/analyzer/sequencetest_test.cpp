@@ -20,7 +20,7 @@ struct ScriptedPage : SequenceTest::Page {
     std::vector<std::string> calls;
     int32_t battery = 55;
     void StartTestTimer() override { calls.push_back("timer"); }
-    void OpenSelected() override { calls.push_back("open"); }
+    void ReturnToList() override { calls.push_back("list"); }
     void TestStep() override { calls.push_back("step"); }
     void TestAdvance() override { calls.push_back("advance"); }
     int32_t BatteryPercent() override { return battery; }
@@ -72,7 +72,7 @@ TEST(SequenceTest, ATickCountsDownThenStepsOrMovesOn)
     uint64_t now = 1000 * kSecond;
     SequenceTest test(page, {}, [&] { return now; });
     test.Start();
-    EXPECT_EQ(page.calls, (std::vector<std::string>{"timer", "open"}));
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"timer", "list"}));
     page.calls.clear();
     test.OnTimer(); // no delay, point not done: a step
     test.MeasStarted();

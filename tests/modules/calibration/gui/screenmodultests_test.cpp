@@ -10,6 +10,7 @@
 #include "modules/calibration/gui/testscreen.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/modalparamdlg.h"
+#include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
 
 #include "calib_window.h"
@@ -347,6 +348,25 @@ TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
     // With two or more channels on the pattern stays after the run.
     EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, true, true, true}));
     screenshot("tests_icp");
+}
+
+// Enter while a notice of the running test is open only closes the notice;
+// the next Enter stops the test.
+TEST_F(TestsPage, EnterClosesAnOpenNoticeBeforeItStopsTheTest)
+{
+    ScreenModulTests* tests = OpenBasicTests();
+    ASSERT_NE(tests, nullptr);
+    press(VK_RETURN);
+    ASSERT_TRUE(tests->IsMeasuring());
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
+    ASSERT_NE(gui, nullptr);
+    gui->ShowNotice(L"Waiting for trigger");
+    ASSERT_TRUE(gui->HasNotifyWnd());
+    press(VK_RETURN);
+    EXPECT_FALSE(gui->HasNotifyWnd());
+    EXPECT_TRUE(tests->IsMeasuring());
+    press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return !tests->IsMeasuring(); }));
 }
 
 TEST_F(TestsPage, IcpSeparationReadsEachChannelsToneOverWholeSeconds)

@@ -8,6 +8,7 @@
 #include "modules/unguo/gui/screenmodulunguo.h"
 
 #include "files/moduleglobals.h"
+#include "graphs/gui/layerwnd.h"
 #include "platform/gui/textlog.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
@@ -16,8 +17,10 @@
 #include "ui/widgets/mystatusbar.h"
 
 #include "tests/modules/modulwindow.h"
+#include "tests/support/preview_record.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -148,5 +151,63 @@ TEST_P(Unguo, AnotherChannelReplacesTheWindowAndTheSameKeepsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Unguo, ::testing::ValuesIn(uitest::kLayouts));
+
+// While the instrument plays a stored record the preview strip lies above
+// the result window; F3 gives it the arrow keys and takes them back.
+class UnguoPreview : public Unguo
+{
+  protected:
+    void TearDown() override
+    {
+        // The page lets go of the record before the record goes.
+        dialog_.reset();
+        playing_.reset();
+        Unguo::TearDown();
+    }
+    std::optional<kr7test::PlayingRecord> playing_;
+};
+
+TEST_P(UnguoPreview, F3HandsTheArrowsToTheRecordPreviewAboveTheWindow)
+{
+    StartWindow();
+    playing_.emplace(40);
+    uitest::DialogScript script;
+    script.key(VK_ESCAPE);
+    script.start();
+    auto* page = SwitchTo<ScreenModulUnguo>(MODUL_UNGUO);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->Window(), nullptr);
+    LayerWndRecPreview* preview = page->GetRecordPreview();
+    ASSERT_NE(preview, nullptr);
+    RECT strip, window;
+    preview->GetWindowRect(&strip);
+    page->Window()->GetWindowRect(&window);
+    EXPECT_LE(strip.bottom, window.top) << "the window lies below the preview";
+
+    k7700::RecordPlayer& record = playing_->player();
+    const int64_t start = record.GetPosition();
+    const int32_t row = record.GetRow();
+    Press(VK_RIGHT);
+    EXPECT_EQ(record.GetPosition(), start) << "the arrows rest until F3";
+
+    Press(VK_F3);
+    ASSERT_TRUE(page->IsPreviewShowingAll());
+    Press(VK_RIGHT);
+    const int64_t forward = record.GetPosition();
+    EXPECT_GT(forward, start);
+    Press(VK_LEFT);
+    EXPECT_LT(record.GetPosition(), forward);
+    Press(VK_DOWN);
+    EXPECT_EQ(record.GetRow(), row + 1);
+    Press(VK_UP);
+    EXPECT_EQ(record.GetRow(), row);
+    Screenshot("unguo_preview_all");
+
+    Press(VK_F3);
+    EXPECT_FALSE(page->IsPreviewShowingAll());
+}
+
+// The key legend's layout: the key panel binds its own keys to F3.
+INSTANTIATE_TEST_SUITE_P(Legend, UnguoPreview, ::testing::Values(0));
 
 } // namespace
