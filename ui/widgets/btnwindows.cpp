@@ -39,7 +39,7 @@ const RECT& slot_of(const ButtonRow& row)
     }
 }
 
-std::array<std::unique_ptr<MyStaticDisplay>, 6>& labels()
+std::array<std::unique_ptr<MyStaticDisplay>, 6>& button_labels()
 {
     static std::array<std::unique_ptr<MyStaticDisplay>, 6> all;
     return all;
@@ -64,7 +64,7 @@ void layout_group(CWnd* parent, int first, CMyButton& upper, CMyButton& lower)
     const int h[3] = {q.top - p.bottom, q.top - mid, q.top - mid};
     Theme& t = theme();
     for (int i = 0; i < 3; ++i) {
-        auto& label = labels()[static_cast<size_t>(first + i)];
+        auto& label = button_labels()[static_cast<size_t>(first + i)];
         label = std::make_unique<MyStaticDisplay>();
         const CString empty;
         label->Setup(&empty, parent, &t.fontKeySmall, t.Colour(17), t.Brush(16), p.left, y[i], width, h[i],
@@ -74,7 +74,7 @@ void layout_group(CWnd* parent, int first, CMyButton& upper, CMyButton& lower)
 
 void show_single(int first, const wchar_t* text)
 {
-    auto& l = labels();
+    auto& l = button_labels();
     if (!l[static_cast<size_t>(first)])
         return;
     l[static_cast<size_t>(first)]->ShowWindow(SW_SHOW);
@@ -87,7 +87,7 @@ void show_single(int first, const wchar_t* text)
 
 void show_pair(int first, const wchar_t* upper, const wchar_t* lower)
 {
-    auto& l = labels();
+    auto& l = button_labels();
     if (!l[static_cast<size_t>(first)])
         return;
     l[static_cast<size_t>(first)]->ShowWindow(SW_HIDE);
@@ -145,14 +145,14 @@ MyStaticDisplay* BtnLabel(int number)
 {
     if (number < 1 || number > 6)
         return nullptr;
-    return labels()[static_cast<size_t>(number - 1)].get();
+    return button_labels()[static_cast<size_t>(number - 1)].get();
 }
 
 void LayoutBtnLabels()
 {
     BtnWindows& b = btn_windows();
     CWnd* parent = b.buttons[11].m_hWnd ? b.buttons[11].GetParent() : nullptr;
-    if (!parent || labels()[0])
+    if (!parent || button_labels()[0])
         return;
     layout_group(parent, 0, b.buttons[11], b.buttons[10]);
     layout_group(parent, 3, b.buttons[14], b.buttons[13]);
@@ -180,7 +180,7 @@ void ShowBtnLabelPairB(const wchar_t* upper, const wchar_t* lower)
 
 bool ShowBtnLabels(bool show)
 {
-    for (auto& l : labels())
+    for (auto& l : button_labels())
         if (l)
             l->ShowText(show);
     return true;
@@ -188,7 +188,7 @@ bool ShowBtnLabels(bool show)
 
 void SetBtnLabelFont(CFont* font)
 {
-    for (auto& l : labels())
+    for (auto& l : button_labels())
         if (l)
             l->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? font->GetSafeHandle() : nullptr),
                            TRUE);
@@ -196,6 +196,6 @@ void SetBtnLabelFont(CFont* font)
 
 void DestroyBtnLabels()
 {
-    for (auto& l : labels())
+    for (auto& l : button_labels())
         l.reset();
 }
