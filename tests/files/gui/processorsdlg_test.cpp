@@ -11,6 +11,7 @@
 #include "platform/sys/fakeclock.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/texteditdlg.h"
@@ -366,6 +367,8 @@ TEST_F(ProcessorsDlgTest, TheDialogsAreDrawn)
                         CRect(dialogRect.left + 8, dialogRect.top + 8, dialogRect.right - 8, barRect.top),
                         uitest::pixel_of(progress, dialogRect.left + 4, dialogRect.top + 4))
             .IsRectEmpty());
+    for (const auto& [title, image] : shots)
+        uitest::check_screenshot(image, "processorsdlg-" + title);
     if (const char* folder = std::getenv("KR7_DIALOG_PNG"); folder && *folder)
         for (const auto& [title, image] : shots)
             image.save(QString::fromStdString(std::string(folder) + "/processorsdlg-" + title + ".png"),

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/base/clampround.h"
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/widgets/theme.h"
 
@@ -185,8 +186,11 @@ TEST_F(UltrasoundLevelGraph, ErrorsHideBothValuesAndTheIcpErrorWins)
     graph.Redraw();
     const QImage reset = env.Screen().copy(0, 0, kWidth, kHeight);
     EXPECT_TRUE(uitest::box_of(reset, graph.levelTextRect, theme().graph.textError).IsRectEmpty());
+    uitest::check_screenshot(icp, "ultrasound_level_icp");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG")) {
-        Show(20000.0 * graph.reference, 7.3).save(QString(folder) + "/ultrasound_level.png");
+        const QImage level = Show(20000.0 * graph.reference, 7.3);
+        uitest::check_screenshot(level, "ultrasound_level");
+        level.save(QString(folder) + "/ultrasound_level.png");
         icp.save(QString(folder) + "/ultrasound_level_icp.png");
     }
 }

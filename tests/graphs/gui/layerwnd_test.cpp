@@ -28,6 +28,7 @@
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/theme.h"
 
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,7 @@ TEST_F(PreviewTest, TheFrameShowsTheActiveStateAndUnchangedFlagsDrawNothing)
     const int cursorX =
         w.plot.abscissa.ValueToPixel(static_cast<double>(record->player->GetPreview().ColumnOfBlock(2000)));
     EXPECT_EQ(uitest::pixel_of(picture, kPlace.left + cursorX, plot.bottom - 1), g.cursor);
+    uitest::check_screenshot(picture, "record_preview");
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         picture.copy(kPlace.left, kPlace.top, kPlace.right - kPlace.left, kPlace.bottom - kPlace.top)
             .save(QString(folder) + "/record_preview.png");

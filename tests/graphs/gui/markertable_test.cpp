@@ -4,6 +4,7 @@
 #include "graphs/gui/graph.h"
 
 #include "tests/graphs/gui/graph_fixture.h"
+#include "tests/ui/screenshot.h"
 #include "text/counttexts.h"
 #include "text/unittexts.h"
 #include "ui/widgets/textgrid.h"
@@ -111,6 +112,7 @@ TEST(MarkerTable, DrawsOnlyWithMarkedLinesAtThePlotsLeft)
         EXPECT_EQ(minY, plot.top + s.graph.area.lineHeight);
         // A column per signal besides the x column.
         widths.push_back(maxX - minX + 1);
+        uitest::check_screenshot(table, "markers" + std::to_string(columns));
         if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
             table.save(
                 QString::fromStdString(std::string(folder) + "/markers" + std::to_string(columns) + ".png"));

@@ -144,7 +144,9 @@ TEST(GraphOil, ThePictureShowsTheActiveFramesOrNothing)
     if (const char* folder = std::getenv("KR7_GRAPH_PNG")) {
         oil.ShowYellow();
         oil.Redraw();
-        env.Screen().copy(0, 0, 320, 120).save(QString(folder) + "/oil_panel.png");
+        const QImage panel = env.Screen().copy(0, 0, 320, 120);
+        uitest::check_screenshot(panel, "oil_panel");
+        panel.save(QString(folder) + "/oil_panel.png");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/signalwindow.h"
 #include "tests/platform/gui/gdi_canvas.h"
+#include "tests/ui/screenshot.h"
 #include "ui/widgets/theme.h"
 
 namespace plottest
@@ -28,9 +29,13 @@ inline COLORREF PenColour(const CPen& pen)
     return lp.lopnColor;
 }
 
-// Writes the canvas to /tmp for a look when KR7_PLOT_PNG is set.
-inline void SavePng(const Canvas& canvas, const std::string& name)
+// Checks that no text of the canvas leaves its frame (unless the test
+// draws one too large on purpose) and writes the canvas to /tmp for a look
+// when KR7_PLOT_PNG is set.
+inline void SavePng(const Canvas& canvas, const std::string& name, bool textsFit = true)
 {
+    if (textsFit)
+        uitest::check_screenshot(canvas.image(), name);
     if (std::getenv("KR7_PLOT_PNG") != nullptr)
         canvas.image().save(QString::fromStdString("/tmp/" + name + ".png"));
 }

@@ -106,7 +106,8 @@ TEST(ValueDisplay, ValueNeverCoversTheTableOrTheBadgeTexts)
             one->window.DrawValueDisplay(one->canvas.dc, one == &d ? L"8.000" : L"", L"mm/s", &table, badge,
                                          L"mm/s", DBL_MAX, DBL_MAX, false, false, {});
         }
-        SavePng(d.canvas, "value_display_" + std::to_string(width));
+        // At 60 px not even the smallest font fits: the value overflows.
+        SavePng(d.canvas, "value_display_" + std::to_string(width), width != 60);
         const CRect tableInk = d.InkOf(kTableInk);
         ASSERT_FALSE(tableInk.IsRectEmpty());
         // The table at the window's top-left corner.

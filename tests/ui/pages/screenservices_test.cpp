@@ -18,6 +18,7 @@
 #include "ui/widgets/mystaticdisplay.h"
 
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
 #include "tests/ui/test_page.h"
 
 #include <QImage>
@@ -196,6 +197,8 @@ TEST(LanguageSwitch, F4ChangesEveryTextOfThePage)
         // What shows changed: the strip and the two keys are drawn anew.
         const QImage after = env.Screen();
         EXPECT_NE(before, after);
+        uitest::check_screenshot(before, "page-eng");
+        uitest::check_screenshot(after, "page-cze");
         if (const char* out = std::getenv("KR7_PAGE_PICTURES")) {
             before.save(QString::fromStdString(std::string(out) + "/page-eng.png"));
             after.save(QString::fromStdString(std::string(out) + "/page-cze.png"));
