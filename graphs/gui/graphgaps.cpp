@@ -91,33 +91,37 @@ bool CGraphStaticGaps::CanMoveRight()
 
 void CGraphStaticGaps::ZoomOutX()
 {
-    if (View() == kGapsCentreline)
+    const int v = View();
+    if (v == kGapsCentreline)
         centrePlot.abscissa.ZoomOutAt(cursorX.exact);
-    else
+    else if (v == kGapsAB || v == kGapsXY)
         CGraphStatic::ZoomOutX();
 }
 
 void CGraphStaticGaps::ZoomInX()
 {
-    if (View() == kGapsCentreline)
+    const int v = View();
+    if (v == kGapsCentreline)
         centrePlot.abscissa.ZoomInAt(cursorX.exact);
-    else
+    else if (v == kGapsAB || v == kGapsXY)
         CGraphStatic::ZoomInX();
 }
 
 void CGraphStaticGaps::MoveLeft(int step)
 {
-    if (View() == kGapsCentreline)
+    const int v = View();
+    if (v == kGapsCentreline)
         centrePlot.abscissa.MoveDown();
-    else
+    else if (v == kGapsAB || v == kGapsXY)
         CGraphStatic::MoveLeft(step);
 }
 
 void CGraphStaticGaps::MoveRight(int step)
 {
-    if (View() == kGapsCentreline)
+    const int v = View();
+    if (v == kGapsCentreline)
         centrePlot.abscissa.MoveUp();
-    else
+    else if (v == kGapsAB || v == kGapsXY)
         CGraphStatic::MoveRight(step);
 }
 

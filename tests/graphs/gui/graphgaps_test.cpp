@@ -97,6 +97,40 @@ TEST(GapsTrend, EachViewDrawsItsPlotsAndReadout)
     }
 }
 
+TEST(GapsTrend, AViewOutsideTheThreeNeitherZoomsNorMoves)
+{
+    // Neither the time window nor either axis of the centreline changes,
+    // whichever key arrives, and no guard offers one.
+    for (int view : {3, -1}) {
+        SCOPED_TRACE(view);
+        GapsScene s;
+        fill_history(*s.buffer, 15, 4, 70, gaps_value);
+        s.Show(view);
+        CGraphStaticGaps& g = *s.graph;
+        ASSERT_TRUE(g.trendDrawn);
+        EXPECT_FALSE(g.CanZoomInX() || g.CanZoomOutX() || g.CanMoveLeft() || g.CanMoveRight());
+        EXPECT_FALSE(g.CanZoomInY() || g.CanZoomOutY() || g.CanMoveDown() || g.CanMoveUp());
+        const sys::FILETIME start = g.windowStart, end = g.windowEnd;
+        const Axe& x = g.centrePlot.abscissa;
+        const Axe& y = g.centrePlot.ordinate;
+        const double x0 = x.windowMin(), x1 = x.windowMax(), y0 = y.windowMin(), y1 = y.windowMax();
+        g.ZoomInX();
+        g.ZoomOutX();
+        g.ZoomInX();
+        g.MoveLeft(1);
+        g.MoveRight(1);
+        g.MoveRight(1);
+        g.ZoomInY();
+        g.MoveUp(1);
+        EXPECT_EQ(k7700::seconds_between(g.windowStart, start), 0.0);
+        EXPECT_EQ(k7700::seconds_between(g.windowEnd, end), 0.0);
+        EXPECT_DOUBLE_EQ(x.windowMin(), x0);
+        EXPECT_DOUBLE_EQ(x.windowMax(), x1);
+        EXPECT_DOUBLE_EQ(y.windowMin(), y0);
+        EXPECT_DOUBLE_EQ(y.windowMax(), y1);
+    }
+}
+
 TEST(GapsTrend, CentrelinePlotIsSquareAboutTheFirstPoint)
 {
     GapsScene s;
