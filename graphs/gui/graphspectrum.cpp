@@ -991,6 +991,9 @@ void CGraphSpectrum::DrawTimeView()
         const k7700::DataRecordHeader& h = Header();
         if (h.proc20 != 0 && static_cast<int>(h.proc25) >= t.first && static_cast<int>(h.proc25) <= t.last)
             timeWindow.DrawTopMark(dc, static_cast<int>(h.proc25));
+        // The measurement's time window (transient or exponential) over the
+        // signal; the limit keys change its shift and length here.
+        DrawTimeMark(timeWindow, Type().GetWindow(), t.last);
         if (t.cursor >= t.lowest && t.cursor <= t.highest) {
             const bool labels = GlobalSettings().showCursorValues;
             timeWindow.DrawCrossCursor(dc, &g.cursorPen, t.cursor, v[t.cursor], labels, labels);

@@ -7,7 +7,9 @@
 
 #include "device/instrument/instrumentglobals.h"
 #include "graph_fixture.h"
+#include "graphs/gui/plotresources.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/windowops.h"
 #include "processor_scene.h"
 #include "ui/widgets/theme.h"
 
@@ -468,6 +470,53 @@ TEST(GraphSpectrum, TimeViewShowsTheSignalOfTheSpectrum)
     g.ZoomOutX();
     EXPECT_EQ(g.timeLines.first, 0);
     EXPECT_EQ(g.timeLines.last, std::min(g.timeLines.count - 1, 4 * quarter));
+}
+
+TEST(GraphSpectrum, TimeViewDrawsTheTransientWindowOverTheSignal)
+{
+    struct Case {
+        const char* name;
+        k7700::SpecWindows kind;
+        bool drawn;
+    };
+    for (const Case c : {Case{"transient", k7700::SPEC_WIN_TRANSIENT, true},
+                         Case{"hanning", k7700::SPEC_WIN_HANNING, false}}) {
+        SCOPED_TRACE(c.name);
+        k7700::DataCellTypeParam type = spectrum_type();
+        k7700::SpecWindowParams* record = type.GetWindow();
+        ASSERT_NE(record, nullptr);
+        record->type = c.kind;
+        record->shift_ms = 0.0f;
+        record->length_ms = 100.0f;
+        Scene scene(type);
+        fill_tone(scene);
+        scene.Params().spectrumView = kSpectrumViewTime;
+        scene.Show();
+        CGraphSpectrum& g = scene.graph;
+        std::lock_guard guard(scene.buffer->GetLock());
+        const SignalWindow2D& pane = g.timeWindow;
+        // The window's top edge lies at four fifths of the height above the
+        // zero line, from the trigger (line 0) to 100 ms later.
+        int zero = 0;
+        ASSERT_TRUE(pane.Y(0.0, zero));
+        const int base = std::min<int>(zero, pane.plotRect.bottom);
+        const int top = base + (pane.plotRect.top - base) * 80 / 100;
+        const int end = k7700::index_from_time(100.0, type.GetSamplingPeriod(), 0);
+        ASSERT_LT(end, g.timeLines.last);
+        int x0 = 0;
+        int x1 = 0;
+        ASSERT_TRUE(pane.X(0, x0));
+        ASSERT_TRUE(pane.X(end, x1));
+        LOGPEN lp{};
+        GetPlotResources().cursorPen.GetLogPen(&lp);
+        int ink = 0;
+        for (int x = pane.plotRect.left; x < pane.plotRect.right; ++x)
+            ink += g.memDC.GetPixel(x, top) == lp.lopnColor ? 1 : 0;
+        if (c.drawn)
+            EXPECT_GE(ink, x1 - x0);
+        else
+            EXPECT_LT(ink, (x1 - x0) / 2);
+    }
 }
 
 } // namespace
