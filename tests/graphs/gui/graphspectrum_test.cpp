@@ -356,6 +356,47 @@ TEST(GraphSpectrum, ReferenceOfTheSameLineCountIsDrawnAndRaisesTheRange)
     EXPECT_TRUE(scene.Find(ink, &g.amplitudeWindow.plotRect).Empty());
 }
 
+TEST(GraphSpectrum, TheMaximumEnvelopeSetsTheAmplitudeScale)
+{
+    struct Case {
+        const char* name;
+        double envelopeFactor; // the envelope as a multiple of the spectrum; 0: none
+        double envelopePeak;   // an extra value on line 300 of the envelope
+        double expectedFactor; // the scale's top as a multiple of the spectrum's peak
+    };
+    const Case cases[] = {
+        {"no envelope", 0.0, 0.0, 1.0},
+        {"envelope above the spectrum", 2.0, 0.0, 2.0},
+        {"envelope peak beside the tone", 1.0, 3.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(spectrum_type());
+        fill_tone(scene);
+        scene.Show();
+        double peak = 0.0;
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            auto& spec = dynamic_cast<k7700::DataBufferSpec&>(*scene.buffer);
+            const int count = scene.buffer->viewState.count;
+            ASSERT_GT(count, 300);
+            peak = *std::max_element(spec.values.begin(), spec.values.begin() + count);
+            if (c.envelopeFactor > 0.0) {
+                spec.extraB.assign(spec.values.begin(), spec.values.begin() + count);
+                for (double& v : spec.extraB)
+                    v *= c.envelopeFactor;
+                if (c.envelopePeak > 0.0)
+                    spec.extraB[300] = c.envelopePeak * peak;
+            }
+        }
+        scene.Redraw();
+        std::lock_guard guard(scene.buffer->GetLock());
+        const double expected = c.expectedFactor > 0.0 ? c.expectedFactor * peak : c.envelopePeak * peak;
+        EXPECT_NEAR(scene.graph.maxValue, expected, 1e-9 * expected);
+        EXPECT_NEAR(scene.graph.amplitudeWindow.ordinate.currentMax(), expected, 1e-9 * expected);
+    }
+}
+
 TEST(GraphSpectrum, MainsBandLinesCoverTheBandWidthAndTheMinimum)
 {
     struct Case {
