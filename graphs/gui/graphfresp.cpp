@@ -444,6 +444,7 @@ void CGraphFresp::MoveOrdinates(bool up)
         axes = {&inputSpectrumWindow.ordinate, &outputSpectrumWindow.ordinate};
         break;
     case kFrespTime:
+        axes = {&inputTimeWindow.ordinate, &outputTimeWindow.ordinate};
         break;
     default:
         axes = {&amplitudeWindow.ordinate, &singleAmplitudeWindow.ordinate, &realWindow.ordinate,

@@ -495,6 +495,17 @@ void CGraphSpectrum::PrepareAmplitude()
             maxValue = v[i];
             peakLine = i - skipLines;
         }
+    // With a maximum envelope the scale is that of the envelope, which
+    // holds the spectrum below it.
+    auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
+    if (spec && !spec->extraB.empty() && spec->extraB.size() >= size_t(w.count)) {
+        double envelopeMax = -DBL_MAX;
+        for (int i = skipLines; i < w.count; ++i)
+            if (k7700::is_defined(spec->extraB[size_t(i)]))
+                envelopeMax = std::max(envelopeMax, spec->extraB[size_t(i)]);
+        if (envelopeMax > -DBL_MAX)
+            maxValue = envelopeMax;
+    }
     refMaxValue = 0.0;
     if (const std::vector<double>* ref = ReferenceValues())
         for (int i = skipLines; i < w.count; ++i)
@@ -991,6 +1002,9 @@ void CGraphSpectrum::DrawTimeView()
         const k7700::DataRecordHeader& h = Header();
         if (h.proc20 != 0 && static_cast<int>(h.proc25) >= t.first && static_cast<int>(h.proc25) <= t.last)
             timeWindow.DrawTopMark(dc, static_cast<int>(h.proc25));
+        // The measurement's time window (transient or exponential) over the
+        // signal; the limit keys change its shift and length here.
+        DrawTimeMark(timeWindow, Type().GetWindow(), t.last);
         if (t.cursor >= t.lowest && t.cursor <= t.highest) {
             const bool labels = GlobalSettings().showCursorValues;
             timeWindow.DrawCrossCursor(dc, &g.cursorPen, t.cursor, v[t.cursor], labels, labels);

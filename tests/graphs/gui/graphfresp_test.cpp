@@ -254,6 +254,42 @@ TEST(GraphFresp, FrequencyAxisScale)
 namespace
 {
 
+TEST(GraphFresp, UpAndDownKeysMoveTheValueAxesOfTheView)
+{
+    using Pane = SignalWindowProporcional CGraphFresp::*;
+    struct Case {
+        const char* name;
+        int view;
+        std::vector<Pane> panes;
+    };
+    const Case cases[] = {
+        {"time", kFrespTime, {&CGraphFresp::inputTimeWindow, &CGraphFresp::outputTimeWindow}},
+        {"amplitudes",
+         kFrespAmplitudes,
+         {&CGraphFresp::inputSpectrumWindow, &CGraphFresp::outputSpectrumWindow}},
+        {"ampl,phase", kFrespAmplPhase, {&CGraphFresp::amplitudeWindow}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown(c.view);
+        CGraphFresp& g = shown.scene.graph;
+        std::lock_guard guard(shown.scene.buffer->GetLock());
+        g.ZoomInY();
+        ASSERT_TRUE(g.CanMoveDown());
+        std::vector<double> before;
+        for (Pane pane : c.panes)
+            before.push_back((g.*pane).ordinate.windowMax());
+        // Down moves the curves down: the visible values move up.
+        g.MoveDown(1);
+        for (size_t i = 0; i < c.panes.size(); ++i)
+            EXPECT_GT((g.*c.panes[i]).ordinate.windowMax(), before[i]) << i;
+        ASSERT_TRUE(g.CanMoveUp());
+        g.MoveUp(1);
+        for (size_t i = 0; i < c.panes.size(); ++i)
+            EXPECT_NEAR((g.*c.panes[i]).ordinate.windowMax(), before[i], 1e-9 * std::fabs(before[i])) << i;
+    }
+}
+
 TEST(GraphFresp, TimeViewKeysMoveTheTimeWindow)
 {
     Shown shown(kFrespTime);

@@ -7,7 +7,9 @@
 
 #include "device/instrument/instrumentglobals.h"
 #include "graph_fixture.h"
+#include "graphs/gui/plotresources.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/windowops.h"
 #include "processor_scene.h"
 #include "ui/widgets/theme.h"
 
@@ -354,6 +356,47 @@ TEST(GraphSpectrum, ReferenceOfTheSameLineCountIsDrawnAndRaisesTheRange)
     EXPECT_TRUE(scene.Find(ink, &g.amplitudeWindow.plotRect).Empty());
 }
 
+TEST(GraphSpectrum, TheMaximumEnvelopeSetsTheAmplitudeScale)
+{
+    struct Case {
+        const char* name;
+        double envelopeFactor; // the envelope as a multiple of the spectrum; 0: none
+        double envelopePeak;   // an extra value on line 300 of the envelope
+        double expectedFactor; // the scale's top as a multiple of the spectrum's peak
+    };
+    const Case cases[] = {
+        {"no envelope", 0.0, 0.0, 1.0},
+        {"envelope above the spectrum", 2.0, 0.0, 2.0},
+        {"envelope peak beside the tone", 1.0, 3.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(spectrum_type());
+        fill_tone(scene);
+        scene.Show();
+        double peak = 0.0;
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            auto& spec = dynamic_cast<k7700::DataBufferSpec&>(*scene.buffer);
+            const int count = scene.buffer->viewState.count;
+            ASSERT_GT(count, 300);
+            peak = *std::max_element(spec.values.begin(), spec.values.begin() + count);
+            if (c.envelopeFactor > 0.0) {
+                spec.extraB.assign(spec.values.begin(), spec.values.begin() + count);
+                for (double& v : spec.extraB)
+                    v *= c.envelopeFactor;
+                if (c.envelopePeak > 0.0)
+                    spec.extraB[300] = c.envelopePeak * peak;
+            }
+        }
+        scene.Redraw();
+        std::lock_guard guard(scene.buffer->GetLock());
+        const double expected = c.expectedFactor > 0.0 ? c.expectedFactor * peak : c.envelopePeak * peak;
+        EXPECT_NEAR(scene.graph.maxValue, expected, 1e-9 * expected);
+        EXPECT_NEAR(scene.graph.amplitudeWindow.ordinate.currentMax(), expected, 1e-9 * expected);
+    }
+}
+
 TEST(GraphSpectrum, MainsBandLinesCoverTheBandWidthAndTheMinimum)
 {
     struct Case {
@@ -468,6 +511,53 @@ TEST(GraphSpectrum, TimeViewShowsTheSignalOfTheSpectrum)
     g.ZoomOutX();
     EXPECT_EQ(g.timeLines.first, 0);
     EXPECT_EQ(g.timeLines.last, std::min(g.timeLines.count - 1, 4 * quarter));
+}
+
+TEST(GraphSpectrum, TimeViewDrawsTheTransientWindowOverTheSignal)
+{
+    struct Case {
+        const char* name;
+        k7700::SpecWindows kind;
+        bool drawn;
+    };
+    for (const Case c : {Case{"transient", k7700::SPEC_WIN_TRANSIENT, true},
+                         Case{"hanning", k7700::SPEC_WIN_HANNING, false}}) {
+        SCOPED_TRACE(c.name);
+        k7700::DataCellTypeParam type = spectrum_type();
+        k7700::SpecWindowParams* record = type.GetWindow();
+        ASSERT_NE(record, nullptr);
+        record->type = c.kind;
+        record->shift_ms = 0.0f;
+        record->length_ms = 100.0f;
+        Scene scene(type);
+        fill_tone(scene);
+        scene.Params().spectrumView = kSpectrumViewTime;
+        scene.Show();
+        CGraphSpectrum& g = scene.graph;
+        std::lock_guard guard(scene.buffer->GetLock());
+        const SignalWindow2D& pane = g.timeWindow;
+        // The window's top edge lies at four fifths of the height above the
+        // zero line, from the trigger (line 0) to 100 ms later.
+        int zero = 0;
+        ASSERT_TRUE(pane.Y(0.0, zero));
+        const int base = std::min<int>(zero, pane.plotRect.bottom);
+        const int top = base + (pane.plotRect.top - base) * 80 / 100;
+        const int end = k7700::index_from_time(100.0, type.GetSamplingPeriod(), 0);
+        ASSERT_LT(end, g.timeLines.last);
+        int x0 = 0;
+        int x1 = 0;
+        ASSERT_TRUE(pane.X(0, x0));
+        ASSERT_TRUE(pane.X(end, x1));
+        LOGPEN lp{};
+        GetPlotResources().cursorPen.GetLogPen(&lp);
+        int ink = 0;
+        for (int x = pane.plotRect.left; x < pane.plotRect.right; ++x)
+            ink += g.memDC.GetPixel(x, top) == lp.lopnColor ? 1 : 0;
+        if (c.drawn)
+            EXPECT_GE(ink, x1 - x0);
+        else
+            EXPECT_LT(ink, (x1 - x0) / 2);
+    }
 }
 
 } // namespace
