@@ -26,6 +26,7 @@
 #include "engine/sources/signalsourcetremix.h"
 #include "engine/speeddetectiongroup.h"
 #include "model/buffer/meastimerecord.h"
+#include "model/buffer/recordplayer.h"
 #include "model/buffer/writebudget.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/winerror.h"
@@ -549,9 +550,17 @@ void HwModul::PreparePacer()
         pacerRecord_.samples.push_back(handler.Samples(c));
         pacerRecord_.sensitivity.push_back(header.sensors[static_cast<size_t>(c)].GetSensitivity());
     }
+    // The channel heard is the record reader's current preview row; other
+    // sources have no reader, and their first channel is heard.
+    std::shared_ptr<ListenSelector> selector;
+    if (const ModulSettings* settings = Modul();
+        settings != nullptr && settings->sourceKind == SOURCE_RECORD && settings->recordPlayer)
+        selector = settings->recordPlayer;
     // A live board paces itself; a finite source runs as fast as it is
     // read unless the settings ask for real time.
-    pacer_.Start(&pacerRecord_, nullptr, source->IsUnpaced() && GlobalSettings().recPlaySpeed == 1);
+    pacer_.Start(&pacerRecord_, selector.get(), source->IsUnpaced() && GlobalSettings().recPlaySpeed == 1);
+    // The previous reader goes only now that the pacer no longer asks it.
+    listenSelector_ = std::move(selector);
 }
 
 void HwModul::ConnectInputs()

@@ -205,7 +205,8 @@ class HwModul : public KR7Device, public RecordInput
     bool IsCtrlStart() override;
     void OnSetupDone() override;
     // The pacer of the pass: the block's samples and sensitivities, on for
-    // a finite source when the settings play records in real time.
+    // a finite source when the settings play records in real time; the
+    // record reader of a record-played module chooses the channel heard.
     void PreparePacer();
     void OnDeviceError(bool sourceFinished) override;
     void OnBlock() override;
@@ -348,6 +349,10 @@ class HwModul : public KR7Device, public RecordInput
     uint64_t minTimeMs_ = 0; // per multiplexer position
     std::atomic<bool> stopPending_{false};
     std::atomic<bool> paused_{false};
+    // The record reader of the module settings while the module plays a
+    // record: its preview row names the channel the pacer plays. Held here
+    // so that it outlives the pacer's use of it, whatever the settings do.
+    std::shared_ptr<ListenSelector> listenSelector_;
     // Keeps a finite source (a record, a generator) at real-time speed when
     // the settings ask for it ("rec play speed" 1), and plays a channel of
     // it; what it reads of the module is in pacerRecord_.

@@ -7,6 +7,7 @@
 // previous poll.
 
 #include "device/links/audioplayer.h"
+#include "model/buffer/listenselector.h"
 #include "platform/sys/sync.h"
 
 #include <atomic>
@@ -27,22 +28,6 @@ struct PacerModuleRecord {
     // sensitivity (mV per unit); both lists have one entry per channel.
     std::vector<const double*> samples;
     std::vector<double> sensitivity;
-};
-
-// An entry of the listening list: kind 0 is a channel, whose number is in
-// `number`.
-struct ListenEntry {
-    uint32_t kind = 0;
-    int32_t number = 0;
-};
-
-// The recording object that names the channel to hear.
-class ListenSelector
-{
-  public:
-    virtual ~ListenSelector() = default;
-    // The current entry of its list, or none; taken under its own lock.
-    virtual std::optional<ListenEntry> Current() = 0;
 };
 
 class PlaybackPacer

@@ -108,7 +108,10 @@ bool RecordPlayer::Open(const std::wstring& folder, const RecordHeader& header, 
 
 void RecordPlayer::Close()
 {
-    preview_->Stop();
+    {
+        std::lock_guard lock(rowLock_);
+        preview_->Stop();
+    }
     StopReading();
     dataPath_.clear();
     previewPath_.clear();
@@ -251,10 +254,12 @@ void RecordPlayer::SetAuxRecord(int i, const SensorCalib* calib)
 
 void RecordPlayer::RebuildPreview()
 {
+    // The rows are made under the row lock: a measuring loop may ask for
+    // the current row meanwhile.
+    std::lock_guard lock(rowLock_);
     if (preview_->GetRowCount() > 0)
         return;
     preview_->Load(this, headerFirst_);
-    std::lock_guard lock(rowLock_);
     row_ = preview_->FirstAcRow();
 }
 
@@ -287,6 +292,15 @@ int32_t RecordPlayer::GetRow() const
 {
     std::lock_guard lock(rowLock_);
     return row_;
+}
+
+std::optional<ListenEntry> RecordPlayer::Current()
+{
+    std::lock_guard lock(rowLock_);
+    const RecordPreviewTrace* trace = preview_->GetRow(row_);
+    if (!trace)
+        return std::nullopt;
+    return ListenEntry{static_cast<uint32_t>(trace->kind), trace->channel};
 }
 
 void RecordPlayer::SetSpeedUnit(double factor, const std::wstring& label)

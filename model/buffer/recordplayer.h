@@ -17,21 +17,28 @@
 // that bring the row's values, computed with the stored header, to the
 // playback settings.
 //
+// The current row also names the channel heard while a module plays the
+// record: as a listening selector the player answers with the row's kind
+// and channel (kind 0, an AC channel, is the one a pacer plays).
+//
 // Threads: the reading thread calls StartReading, ReadBlock, NextBlock and
 // StopReading; the user-interface thread sets and reads the position and
-// the row. positionLock_ guards position_, savedStart_ and positionSet_;
-// rowLock_ guards row_.
+// the row; a measuring loop asks for the current row (Current).
+// positionLock_ guards position_, savedStart_ and positionSet_; rowLock_
+// guards row_, and the preview's rows are made and deleted under it.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/base/recordheader.h"
 #include "core/base/recordinfo.h"
+#include "model/buffer/listenselector.h"
 
 namespace k7700
 {
@@ -46,13 +53,13 @@ enum RecordStopMode : int32_t {
 class RecordPreview;
 struct RecordPreviewTrace;
 
-class RecordPlayer
+class RecordPlayer : public ListenSelector
 {
   public:
     RecordPlayer();
     RecordPlayer(const RecordPlayer&) = delete;
     RecordPlayer& operator=(const RecordPlayer&) = delete;
-    ~RecordPlayer();
+    ~RecordPlayer() override;
 
     // Bytes of one block of a header: its groups and the block header.
     static uint64_t BlockSize(const RecordHeader& header);
@@ -123,6 +130,9 @@ class RecordPlayer
     const RecordPreviewTrace* GetRowItem(int32_t index) const;
     const RecordPreviewTrace* GetCurrentRowItem() const;
     int32_t GetRow() const;
+    // The current row as a listening entry: its kind (0 AC, 1 DC, 2 tacho)
+    // and channel; none without a current row (no preview, or closed).
+    std::optional<ListenEntry> Current() override;
     // Converts the current row's values to the playback settings: shown
     // value = (value + offset) x factor, unit the playback unit's text.
     // False (factor 1, offset 0, empty text) without a current row or when

@@ -17,11 +17,13 @@
 #include "engine/speeddetectiongroup.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/meastimerecord.h"
+#include "model/buffer/recordplayer.h"
 #include "model/project/projectnames.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/preview_record.h"
 
 namespace
 {
@@ -1264,4 +1266,87 @@ TEST_F(HwModulTest, AFiniteSourceRunsInRealTimeWhenTheSettingsAskForIt)
     EXPECT_GT(heard.feeds, 2);
     EXPECT_GT(heard.slept, 0u);
     EXPECT_EQ(silent.slept, heard.slept * uint64_t(heard.feeds));
+}
+
+// A module that plays a record listens to the channel of the preview row the
+// user picked: the player opened plays that channel, at its sensitivity in
+// V. The tacho row is no channel to hear: no player is opened, and the
+// blocks are paced by waiting.
+TEST_F(HwModulTest, ARecordIsHeardOnTheChannelOfItsCurrentPreviewRow)
+{
+    struct Case {
+        const char* row;
+        int nextRows; // from the first AC row
+        int prevRows;
+        int32_t channel; // -1: no player
+    };
+    const Case cases[] = {
+        {"AC 1, the first AC row", 0, 0, 0},
+        {"AC 3", 1, 0, 2},
+        {"AC 3, moved past the last row", 3, 0, 2},
+        {"tacho", 0, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        // AC channels 1 and 3 (indices 0 and 2) and the tacho, 1024 samples
+        // a block at 32768 Hz, the blocks numbered as a board numbers them:
+        // 12 s, past the settling of the module's filters.
+        k7700::RecordHeader header = kr7test::preview_record_header();
+        header.dcOn[1] = false;
+        header.groups = 128;
+        kr7test::TempDir dir;
+        std::string data;
+        for (int b = 0; b < 384; ++b) {
+            std::vector<int32_t> samples[4];
+            for (size_t k = 0; k < header.SamplesPerBlock(); ++k) {
+                samples[0].push_back(static_cast<int32_t>(k % 32) * 1000);
+                samples[2].push_back(-static_cast<int32_t>(k % 16) * 1000);
+            }
+            const std::vector<uint8_t> tacho(header.SamplesPerBlock(), 0);
+            const int16_t dc[4] = {0, 0, 0, 0};
+            const std::vector<uint8_t> block =
+                k7700::EncodeRecordBlock(header, samples, tacho, dc, static_cast<uint8_t>(b));
+            data.append(block.begin(), block.end());
+        }
+        kr7test::write_bytes(dir / "data", data);
+        kr7test::write_bytes(dir / "preview", "");
+        auto record = std::make_shared<k7700::RecordPlayer>();
+        k7700::RecordPlayer& player = *record;
+        ASSERT_TRUE(player.Open(dir.path().wstring(), header));
+        for (const auto& [channel, sensitivity] : {std::pair{0, 25.0f}, std::pair{2, 400.0f}}) {
+            const k7700::Sensor sensor(false, sensitivity, k7700::units::mV);
+            player.SetSensor(channel, &sensor);
+        }
+        player.RebuildPreview();
+        ASSERT_EQ(player.GetPreview().GetRowCount(), 3); // tacho, AC 1, AC 3
+        for (int i = 0; i < c.nextRows; ++i)
+            player.NextRow();
+        for (int i = 0; i < c.prevRows; ++i)
+            player.PrevRow();
+        int feeds = 0;
+        std::vector<double> scales;
+        SetAudioPlayerFactory([&] { return std::make_unique<CountingPlayer>(true, feeds, scales); });
+        sys::FakeClock clock;
+        sys::ScopedClock scoped(clock);
+        GlobalSettings().recPlaySpeed = 1;
+        modul.SetRecordSource(record, L"rec");
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(modul_.Init(&modul, false, 0, code, errors));
+        RecordingOutput output;
+        MeasureToEnd(spectrum(output, 4));
+        SetAudioPlayerFactory(nullptr);
+        modul.SetBoardSource();
+        ASSERT_FALSE(output.readings.empty());
+        EXPECT_EQ(output.readings.back().header.averagesDone, 4);
+        if (c.channel < 0) {
+            EXPECT_TRUE(scales.empty());
+            EXPECT_EQ(feeds, 0);
+            EXPECT_GT(clock.tick_ms(), 0u);
+        } else {
+            ASSERT_EQ(scales.size(), 1u);
+            EXPECT_EQ(scales[0], player.GetSensor(c.channel)->GetSensitivity() / 1000.0);
+            EXPECT_GT(feeds, 2);
+        }
+    }
 }

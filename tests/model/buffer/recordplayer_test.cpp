@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,47 @@ TEST(RecordPlayer, PreviewRowsAndTheirScaleToThePlaybackSettings)
 
     player.Close();
     EXPECT_EQ(player.GetCurrentRowItem(), nullptr);
+}
+
+// As the listening selector of a module that plays the record, the player
+// names the kind and channel of its current preview row, and nothing while
+// it has no row.
+TEST(RecordPlayer, TheCurrentPreviewRowNamesTheChannelToListenTo)
+{
+    Record record(3);
+    record.header.dcOn[1] = true;
+    record.header.tachoOn = true;
+    RecordPlayer player;
+    ListenSelector& selector = player;
+    ASSERT_TRUE(player.Open(record.folder(), record.header));
+    EXPECT_FALSE(selector.Current().has_value()); // no preview asked for
+
+    ASSERT_TRUE(player.Open(record.folder(), record.header, true));
+    // Rows: tacho, DC 1, AC 0, AC 2; the first AC row is the current one.
+    struct Step {
+        const char* move;
+        uint32_t kind;
+        int32_t channel;
+    };
+    const Step steps[] = {
+        {"opened", 0, 0}, {"next", 0, 2}, {"next at the end", 0, 2},   {"back", 0, 0},
+        {"back", 1, 1},   {"back", 2, 0}, {"back at the start", 2, 0}, {"next", 1, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.move << " to row " << player.GetRow());
+        if (std::string(step.move).starts_with("next"))
+            player.NextRow();
+        else if (std::string(step.move).starts_with("back"))
+            player.PrevRow();
+        const std::optional<ListenEntry> entry = selector.Current();
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(entry->kind, step.kind);
+        EXPECT_EQ(entry->number, step.channel);
+        EXPECT_EQ(entry->number, player.GetCurrentRowItem()->channel);
+    }
+
+    player.Close();
+    EXPECT_FALSE(selector.Current().has_value());
 }
 
 } // namespace
