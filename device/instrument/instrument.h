@@ -332,15 +332,15 @@ class Instrument
     bool HasUnfinishedRecord() const;
     // Whether every played record stands at its first block (true when no
     // module plays one).
-    bool AllRecordsAtStart() const;
+    bool AllRecordsAtBeginning() const;
     // Whether a played record has been read since it was opened or
     // positioned by the user: only then does its next reading follow the
-    // start mode (SetRecordStartMode).
+    // start mode (SetRecordPlayMode).
     bool AnyRecordPlayedBefore() const;
     // Where the next reading of every played record begins
     // (k7700::RecordStopMode: 0 where it stopped, 1 the first block, 2
     // where the last reading began).
-    void SetRecordStartMode(int32_t mode);
+    void SetRecordPlayMode(int32_t mode);
     // The other sources the source list offers besides the boards.
     bool OffersSoundCard() const { return offersSoundCard_; }
     bool OffersTremix() const { return offersTremix_; }

@@ -124,7 +124,7 @@ bool Instrument::HasUnfinishedRecord() const
     return false;
 }
 
-bool Instrument::AllRecordsAtStart() const
+bool Instrument::AllRecordsAtBeginning() const
 {
     for (const ModulSettings& m : moduls_)
         if (m.sourceKind == SOURCE_RECORD && m.recordPlayer && !m.recordPlayer->IsAtStart())
@@ -132,7 +132,7 @@ bool Instrument::AllRecordsAtStart() const
     return true;
 }
 
-void Instrument::SetRecordStartMode(int32_t mode)
+void Instrument::SetRecordPlayMode(int32_t mode)
 {
     for (ModulSettings& m : moduls_)
         if (m.sourceKind == SOURCE_RECORD && m.recordPlayer)

@@ -116,13 +116,13 @@ TEST_F(InstrumentModulValues, ARecordCountsAsPlayedOnceReadUntilItIsPositionedAg
     ASSERT_TRUE(instrument.OpenRecSource(records.Folder(), L"one", 0));
     k7700::RecordPlayer& player = *instrument.GetModul(0)->recordPlayer;
     EXPECT_FALSE(instrument.AnyRecordPlayedBefore()); // just opened
-    EXPECT_TRUE(instrument.AllRecordsAtStart());
+    EXPECT_TRUE(instrument.AllRecordsAtBeginning());
 
     ASSERT_TRUE(player.StartReading(0));
     player.NextBlock();
     player.StopReading();
     EXPECT_TRUE(instrument.AnyRecordPlayedBefore());
-    EXPECT_FALSE(instrument.AllRecordsAtStart());
+    EXPECT_FALSE(instrument.AllRecordsAtBeginning());
 
     // The user places the record: its next reading begins there, whatever
     // the start mode.
