@@ -310,6 +310,9 @@ class Instrument
     void ResetReferenceValue();
     // The second speed (Hz; the motor-current cells' supply frequency).
     void SetSpeedValue(double hz);
+    // The settling prolongation (seconds) of every module: the device loop
+    // lengthens its initialisation by it.
+    void SetSettlingProlongation(uint32_t seconds);
     // The value of the measuring point (its shaft diameter) into every
     // module's point settings; the records measured then carry it as a
     // plain number (MeasEngine::AddMeas).

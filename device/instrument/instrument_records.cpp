@@ -102,6 +102,12 @@ void Instrument::SetSpeedValue(double hz)
         m.speed2Value = hz;
 }
 
+void Instrument::SetSettlingProlongation(uint32_t seconds)
+{
+    for (ModulSettings& m : moduls_)
+        m.settlingProlongation = seconds;
+}
+
 void Instrument::SetPointValue(const k7700::ValueWithUnit& value)
 {
     for (ModulSettings& m : moduls_)

@@ -43,6 +43,11 @@ TEST_F(InstrumentModulValues, TheRunningSpeedGoesToEveryModuleAndResetsToThePoin
     instrument.SetSpeedValue(50.0);
     for (uint32_t m = 0; m < 4; ++m)
         EXPECT_EQ(instrument.GetModul(m)->speed2Value, 50.0);
+
+    instrument.GetModul(3)->settlingProlongation = 9;
+    instrument.SetSettlingProlongation(4);
+    for (uint32_t m = 0; m < 4; ++m)
+        EXPECT_EQ(instrument.GetModul(m)->settlingProlongation, 4u) << m;
 }
 
 TEST_F(InstrumentModulValues, ThePointsValueGoesIntoEveryModulesPointSettings)
