@@ -310,6 +310,9 @@ class Instrument
     void ResetReferenceValue();
     // The second speed (Hz; the motor-current cells' supply frequency).
     void SetSpeedValue(double hz);
+    // The settling prolongation (seconds) of every module: the device loop
+    // lengthens its initialisation by it.
+    void SetSettlingProlongation(uint32_t seconds);
     // The value of the measuring point (its shaft diameter) into every
     // module's point settings; the records measured then carry it as a
     // plain number (MeasEngine::AddMeas).
@@ -332,15 +335,15 @@ class Instrument
     bool HasUnfinishedRecord() const;
     // Whether every played record stands at its first block (true when no
     // module plays one).
-    bool AllRecordsAtStart() const;
+    bool AllRecordsAtBeginning() const;
     // Whether a played record has been read since it was opened or
     // positioned by the user: only then does its next reading follow the
-    // start mode (SetRecordStartMode).
+    // start mode (SetRecordPlayMode).
     bool AnyRecordPlayedBefore() const;
     // Where the next reading of every played record begins
     // (k7700::RecordStopMode: 0 where it stopped, 1 the first block, 2
     // where the last reading began).
-    void SetRecordStartMode(int32_t mode);
+    void SetRecordPlayMode(int32_t mode);
     // The other sources the source list offers besides the boards.
     bool OffersSoundCard() const { return offersSoundCard_; }
     bool OffersTremix() const { return offersTremix_; }

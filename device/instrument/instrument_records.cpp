@@ -102,6 +102,12 @@ void Instrument::SetSpeedValue(double hz)
         m.speed2Value = hz;
 }
 
+void Instrument::SetSettlingProlongation(uint32_t seconds)
+{
+    for (ModulSettings& m : moduls_)
+        m.settlingProlongation = seconds;
+}
+
 void Instrument::SetPointValue(const k7700::ValueWithUnit& value)
 {
     for (ModulSettings& m : moduls_)
@@ -124,7 +130,7 @@ bool Instrument::HasUnfinishedRecord() const
     return false;
 }
 
-bool Instrument::AllRecordsAtStart() const
+bool Instrument::AllRecordsAtBeginning() const
 {
     for (const ModulSettings& m : moduls_)
         if (m.sourceKind == SOURCE_RECORD && m.recordPlayer && !m.recordPlayer->IsAtStart())
@@ -132,7 +138,7 @@ bool Instrument::AllRecordsAtStart() const
     return true;
 }
 
-void Instrument::SetRecordStartMode(int32_t mode)
+void Instrument::SetRecordPlayMode(int32_t mode)
 {
     for (ModulSettings& m : moduls_)
         if (m.sourceKind == SOURCE_RECORD && m.recordPlayer)

@@ -108,9 +108,29 @@ void ModulSettings::SetTachoRecord(uint32_t index, const k7700::SensorTacho& rec
         tacho = record;
 }
 
+// A played file has the channels it recorded; without its reader, none.
 bool ModulSettings::IsAcChannelAvailable(uint32_t channel) const
 {
-    return channel < kChannels && !IsFilePlayed();
+    if (channel >= kChannels)
+        return false;
+    const auto c = static_cast<int32_t>(channel);
+    if (sourceKind == SOURCE_RECORD)
+        return recordPlayer && recordPlayer->GetHeader().IsChannelOn(c);
+    if (sourceKind == SOURCE_WAV)
+        return wavReader && wavReader->GetHeader().IsChannelOn(c);
+    return true;
+}
+
+bool ModulSettings::IsDcChannelAvailable(uint32_t channel) const
+{
+    if (channel >= kChannels)
+        return false;
+    const auto c = static_cast<int32_t>(channel);
+    if (sourceKind == SOURCE_RECORD)
+        return recordPlayer && recordPlayer->GetHeader().IsDcChannelOn(c);
+    if (sourceKind == SOURCE_WAV)
+        return wavReader && wavReader->GetHeader().IsDcChannelOn(c);
+    return true;
 }
 
 bool ModulSettings::IsPulsesPerRotationInvalid() const

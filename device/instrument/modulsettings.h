@@ -71,7 +71,10 @@ class ModulSettings
     }
     ChannelRecord& OwnChannelRecord(uint32_t channel) { return channels[channel < kChannels ? channel : 0]; }
 
+    // False above channel 3; a played file's channels are those its header
+    // recorded (none without the reader); every channel of the others.
     bool IsAcChannelAvailable(uint32_t channel) const;
+    bool IsDcChannelAvailable(uint32_t channel) const;
     // The channel marks cleared, and with them the 32-bit value kept with
     // each own sensor record (`extra`), as a new record has them. A sensor
     // type's axis letter is part of the sensor and stays.

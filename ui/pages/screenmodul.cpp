@@ -517,7 +517,7 @@ void ScreenModul::CheckStartMode(bool keep)
     // Only a record read since it was opened or positioned, whose last
     // reading stopped part-way, asks where to go on.
     if (!instrument.HasRecModul() || !instrument.AnyRecordPlayedBefore() ||
-        !instrument.HasUnfinishedRecord() || instrument.AllRecordsAtStart())
+        !instrument.HasUnfinishedRecord() || instrument.AllRecordsAtBeginning())
         return;
     int32_t mode = 0;
     if (!keep) {
@@ -548,7 +548,7 @@ void ScreenModul::CheckStartMode(bool keep)
             }
         }
     }
-    instrument.SetRecordStartMode(mode);
+    instrument.SetRecordPlayMode(mode);
 }
 
 bool ScreenModul::CheckBoardsBeforeStart()

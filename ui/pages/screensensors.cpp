@@ -192,9 +192,7 @@ void Screen::OnMenu2Item(int, int value, CString&)
         return;
     // An unreadable text reads as 0.
     const long seconds = std::wcstol(text.str().c_str(), nullptr, 10);
-    for (uint32_t m = 0; m < instrument.GetModulCount(); ++m)
-        if (ModulSettings* modul = instrument.GetModul(m))
-            modul->settlingProlongation = seconds > 0 ? static_cast<uint32_t>(seconds) : 0;
+    instrument.SetSettlingProlongation(seconds > 0 ? static_cast<uint32_t>(seconds) : 0);
     GlobalConfig().SaveMeasSettings();
 }
 

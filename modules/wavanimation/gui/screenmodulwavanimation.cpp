@@ -18,6 +18,7 @@
 #include "modules/wavanimation/gui/wavanimationdialog.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/wintime.h"
 #include "text/langtexts.h"
 #include "text/moduletexts.h"
 #include "ui/dialogs/msgdlg.h"
@@ -338,6 +339,8 @@ void WavAnimationWnd::ClearData()
 bool WavAnimationWnd::ViewTrend()
 {
     BusyNote note(lang::Messages::Loading());
+    UpdateWindow();
+    sys::Sleep(500); // the note stays readable before the stored set loads
     if (!analyzer->OpenReference()) {
         analyzer->CloseReference();
         return false;
@@ -521,6 +524,7 @@ void WavAnimationWnd::SaveData()
     ViewActual();
     {
         BusyNote note(lang::Messages::Saving());
+        sys::Sleep(500); // the note stays readable
         if (!analyzer->SaveSet()) {
             note.Close();
             MsgDlgOk(CString(lang::Messages::ErrSaving()));

@@ -43,6 +43,11 @@ TEST_F(InstrumentModulValues, TheRunningSpeedGoesToEveryModuleAndResetsToThePoin
     instrument.SetSpeedValue(50.0);
     for (uint32_t m = 0; m < 4; ++m)
         EXPECT_EQ(instrument.GetModul(m)->speed2Value, 50.0);
+
+    instrument.GetModul(3)->settlingProlongation = 9;
+    instrument.SetSettlingProlongation(4);
+    for (uint32_t m = 0; m < 4; ++m)
+        EXPECT_EQ(instrument.GetModul(m)->settlingProlongation, 4u) << m;
 }
 
 TEST_F(InstrumentModulValues, ThePointsValueGoesIntoEveryModulesPointSettings)
@@ -116,13 +121,13 @@ TEST_F(InstrumentModulValues, ARecordCountsAsPlayedOnceReadUntilItIsPositionedAg
     ASSERT_TRUE(instrument.OpenRecSource(records.Folder(), L"one", 0));
     k7700::RecordPlayer& player = *instrument.GetModul(0)->recordPlayer;
     EXPECT_FALSE(instrument.AnyRecordPlayedBefore()); // just opened
-    EXPECT_TRUE(instrument.AllRecordsAtStart());
+    EXPECT_TRUE(instrument.AllRecordsAtBeginning());
 
     ASSERT_TRUE(player.StartReading(0));
     player.NextBlock();
     player.StopReading();
     EXPECT_TRUE(instrument.AnyRecordPlayedBefore());
-    EXPECT_FALSE(instrument.AllRecordsAtStart());
+    EXPECT_FALSE(instrument.AllRecordsAtBeginning());
 
     // The user places the record: its next reading begins there, whatever
     // the start mode.

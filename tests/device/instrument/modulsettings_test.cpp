@@ -49,6 +49,40 @@ TEST(ModulSettings, RecordModuleGivesThePlaybackSensorsNotTheStoredOnes)
     EXPECT_EQ(modul.GetSensor(1), nullptr);
 }
 
+TEST(ModulSettings, AvailableChannelsOfAPlayedRecordAreThoseItRecorded)
+{
+    kr7test::TempDir dir;
+    k7700::RecordHeader header;
+    header.channelOn[0] = 1;
+    header.channelOn[2] = 1;
+    header.dcOn[1] = true;
+    auto player = std::make_shared<k7700::RecordPlayer>();
+    ASSERT_TRUE(player->Open(dir.path().wstring(), header));
+
+    ModulSettings board;
+    ModulSettings record;
+    record.sourceKind = SOURCE_RECORD;
+    record.recordPlayer = player;
+    ModulSettings noPlayer;
+    noPlayer.sourceKind = SOURCE_RECORD;
+    ModulSettings noReader;
+    noReader.sourceKind = SOURCE_WAV;
+    struct {
+        const ModulSettings* modul;
+        uint32_t channel;
+        bool ac, dc;
+    } const cases[] = {
+        {&board, 0, true, true},      {&board, 3, true, true},    {&board, 4, false, false},
+        {&record, 0, true, false},    {&record, 1, false, true},  {&record, 2, true, false},
+        {&record, 3, false, false},   {&record, 4, false, false}, {&noPlayer, 0, false, false},
+        {&noReader, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.modul->IsAcChannelAvailable(c.channel), c.ac) << c.modul->sourceKind << " " << c.channel;
+        EXPECT_EQ(c.modul->IsDcChannelAvailable(c.channel), c.dc) << c.modul->sourceKind << " " << c.channel;
+    }
+}
+
 TEST(ModulSettings, SensorEditedWhileARecordPlaysGoesIntoThePlaybackCopy)
 {
     kr7test::TempDir dir;

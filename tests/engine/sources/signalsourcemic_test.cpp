@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "device/instrument/modulsettings.h"
@@ -145,6 +147,35 @@ TEST(SignalSourceMic, AFailedCaptureReportsErrorFourteen)
     EXPECT_FALSE(rig.source.GetBlock(block, length));
     EXPECT_EQ(rig.status.GetErrorCode(), SignalSourceMic::kReadError);
     EXPECT_EQ(rig.log.Count("Mic error: reading data add buffer (error decode error (UNKNOWN))"), 1);
+}
+
+TEST(SignalSourceMic, AFullRingEndsCapturingInsteadOfWaiting)
+{
+    MicRig rig;
+    ASSERT_TRUE(rig.Start({true}));
+    // Nothing is taken while the input fills the ring (about 100 MB); then
+    // the capture ends by itself, so the ring drains to its end instead of
+    // being refilled as blocks are taken.
+    const uint32_t blockLength = 1024 * 25 + 16;
+    const uint32_t ringBlocks = 100000000 / blockLength;
+    // A waiting capture would stay alive until stopped; the bound only keeps
+    // such a fault from hanging the run.
+    for (int i = 0; i < 60000 && rig.source.IsThreadAlive(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(rig.source.IsThreadAlive());
+    EXPECT_EQ(rig.log.Count("input buffer full"), 1);
+    uint32_t taken = 0;
+    const uint8_t* block = nullptr;
+    uint32_t length = 0;
+    while (taken <= 2 * ringBlocks && rig.source.GetBlock(block, length)) {
+        ASSERT_EQ(length, blockLength);
+        ++taken;
+    }
+    // One ringful (its few spare slots included), never more.
+    EXPECT_GE(taken, ringBlocks);
+    EXPECT_LE(taken, ringBlocks + 3);
+    EXPECT_EQ(rig.input.resets, 1);
+    EXPECT_EQ(rig.input.closes, 1);
 }
 
 TEST(SignalSourceMic, DeliversRatesThatDivide65536ByTwosAndThrees)

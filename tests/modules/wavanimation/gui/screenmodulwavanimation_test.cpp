@@ -31,6 +31,7 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/fakeclock.h"
 #include "tests/support/plate_model.h"
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/myselectdlg.h"
@@ -290,15 +291,27 @@ TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnR
 
     // Saved from menu 1, the records come back in the trend view's stored
     // set, which the animation then plays; Escape returns to the measured.
+    // Saving and loading each keep their note up for half a second (on the
+    // program's clock, here one that only moves when slept on).
     Press(VK_F5);
     ASSERT_NE(page->MenuList(), nullptr);
     page->MenuList()->SetCurSel(1, true); // Save Data
-    Press(VK_RETURN);
+    {
+        sys::FakeClock clock;
+        sys::ScopedClock use(clock);
+        Press(VK_RETURN);
+        EXPECT_GE(clock.tick_ms(), 500u);
+    }
     EXPECT_FALSE(page->GetAnalyzer().IsModified());
     ASSERT_EQ(window->animation.GetBuffer(1), a);
     Press(VK_F5);
     page->MenuList()->SetCurSel(3, true); // View Trend
-    Press(VK_RETURN);
+    {
+        sys::FakeClock clock;
+        sys::ScopedClock use(clock);
+        Press(VK_RETURN);
+        EXPECT_GE(clock.tick_ms(), 500u);
+    }
     ASSERT_TRUE(window->TrendView());
     k7700::DataBufferTime* stored = window->animation.GetBuffer(1);
     ASSERT_NE(stored, nullptr);
