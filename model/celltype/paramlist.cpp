@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/base/instrumentlimits.h"
 #include "model/celltype/paramlist_table.h"
 #include "model/param/paramaveraging.h"
 #include "model/param/paramchannel.h"
@@ -291,7 +292,10 @@ class Builder
                         channel < cond->acChannels.size() && cond->acChannels[channel].UsesOwnUnit();
                     setup.sensorUnits.push_back(own ? &cond->acChannels[channel].unit : nullptr);
                 }
+                // The order types may also differentiate (a displacement
+                // probe shown in velocity or acceleration).
                 setup.allowIntegration = integrable;
+                setup.allowDerivation = allows_derivation(effective);
             }
             if (spec.links[1] != kNoLink || spec.channels == Channels::DcFirstTwice)
                 setup.preferred = imperial ? units::mil : units::um;

@@ -373,6 +373,55 @@ TEST(ParamList, LinkedRowsFollowEachOther)
     EXPECT_LE(orders.params.orderSpectrum.numOrders * 4.0f, static_cast<float>(fewest));
 }
 
+// The unit row offers what the sensor on the measured channel reaches: every
+// AC type may integrate where its data allow it, and the order types may
+// also differentiate, so a displacement probe on an order cell reads in
+// velocity or acceleration as well.
+TEST(ParamList, TheUnitRowOffersWhatTheSensorReaches)
+{
+    struct Case {
+        const char* name;
+        int type;
+        Unit sensor;
+        bool velocity;     // mm/s offered
+        bool acceleration; // g offered
+    };
+    const Case cases[] = {
+        {"orders, probe", DT_ORDERS, units::um, true, true},
+        {"amplitude and phase, probe", DT_APS, units::um, true, true},
+        {"filtered orbit, probe", DT_FILTERED_ORBIT, units::um, true, true},
+        {"order spectrum, probe", DT_ORDER_SPECTRUM, units::um, true, true},
+        {"overall, probe", DT_WIDEBAND, units::um, false, false},
+        {"spectrum, probe", DT_SPEC, units::um, false, false},
+        {"spectrum, accelerometer", DT_SPEC, units::gAcc, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto conditions = two_boards();
+        for (Sensor& sensor : conditions->acChannels)
+            sensor.unit = c.sensor;
+        DataCellTypeParam record = record_of(c.type);
+        std::shared_ptr<Param> unitRow;
+        for (const auto& param : record.ToParamList(conditions, true)) {
+            CString key;
+            if (param->GetKey(key) == L"eu")
+                unitRow = param;
+        }
+        ASSERT_TRUE(unitRow);
+        auto offered = [&](const Unit& unit) {
+            for (const auto& value : unitRow->GetAllowedValues()) {
+                const Unit* entry = variable_value<Unit>(*value);
+                if (entry != nullptr && *entry == unit)
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(offered(c.sensor));
+        EXPECT_EQ(offered(units::mm_s), c.velocity);
+        EXPECT_EQ(offered(units::gAcc), c.acceleration);
+    }
+}
+
 TEST(ParamList, StandardBandsAndOctaveFractions)
 {
     struct Case {
