@@ -16,6 +16,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
+#include "device/links/playbackpacer.h"
 #include "device/links/serialcom.h"
 #include "engine/sources/signalsource.h"
 #include "model/buffer/rawchannelblock.h"
@@ -975,4 +976,19 @@ void KR7Device::RunPass()
     OnStartTime();
     OnInitDone();
     DataProcessing();
+}
+
+void KR7Device::FillPacerRecord(PacerModuleRecord& record, float rateDivisor)
+{
+    const k7700::RecordHeader& header = source_->GetRecordHeader();
+    record.samplingRate = static_cast<int32_t>(header.GetSampleRate());
+    record.rateDivisor = rateDivisor;
+    record.blockLength = handler_.SamplesPerBlock();
+    record.sampleCount = handler_.SamplesPerBlock();
+    record.samples.clear();
+    record.sensitivity.clear();
+    for (int32_t c = 0; c < BoardDataHandler::kChannels; ++c) {
+        record.samples.push_back(handler_.Samples(c));
+        record.sensitivity.push_back(header.sensors[static_cast<size_t>(c)].GetSensitivity());
+    }
 }

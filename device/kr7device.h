@@ -28,6 +28,7 @@
 class ModulSettings;
 class Resetator;
 class SignalSource;
+struct PacerModuleRecord;
 
 // Fades a start's first `total` samples in: sample k counted from the start
 // is multiplied by (1 - cos(2πk / (2·total - 1))) / 2 in every channel. The n
@@ -178,6 +179,10 @@ class KR7Device
     const SignalSource* Source() const { return source_.get(); }
     BoardDataHandler& Handler() { return handler_; }
     const BoardDataHandler& Handler() const { return handler_; }
+    // What a playback pacer reads of this device: the record header's rate,
+    // `rateDivisor`, the block length and every channel's samples and
+    // sensitivity.
+    void FillPacerRecord(PacerModuleRecord& record, float rateDivisor);
     Watchdog* GetWatchdog() { return watchdog_.get(); }
     TriggerInput& Trigger() { return trigger_; }
     k7700::SignalSourceSettings& SourceRequest() { return sourceRequest_; }

@@ -537,19 +537,8 @@ void HwModul::OnSetupDone()
 void HwModul::PreparePacer()
 {
     SignalSource* source = Source();
-    BoardDataHandler& handler = Handler();
-    const k7700::RecordHeader& header = source->GetRecordHeader();
-    pacerRecord_.samplingRate = static_cast<int32_t>(header.GetSampleRate());
-    pacerRecord_.rateDivisor =
-        std::bit_cast<float>(source->GetBoardInfo().boardValues[SourceBoardInfo::kRateDivisor]);
-    pacerRecord_.blockLength = handler.SamplesPerBlock();
-    pacerRecord_.sampleCount = handler.SamplesPerBlock();
-    pacerRecord_.samples.clear();
-    pacerRecord_.sensitivity.clear();
-    for (int32_t c = 0; c < SigBlock::kChannels; ++c) {
-        pacerRecord_.samples.push_back(handler.Samples(c));
-        pacerRecord_.sensitivity.push_back(header.sensors[static_cast<size_t>(c)].GetSensitivity());
-    }
+    FillPacerRecord(pacerRecord_,
+                    std::bit_cast<float>(source->GetBoardInfo().boardValues[SourceBoardInfo::kRateDivisor]));
     // The channel heard is the record reader's current preview row; other
     // sources have no reader, and their first channel is heard.
     std::shared_ptr<ListenSelector> selector;

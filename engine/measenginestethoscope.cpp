@@ -14,19 +14,13 @@
 #include "text/langtexts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
 namespace
 {
-
-float bits_to_float(uint32_t bits)
-{
-    float f = 0.0f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 // The rate the samples play at: the header's sample rate divided by the
 // board's rate divisor. A board reports 1.0 there and a source without a
@@ -294,7 +288,8 @@ void MeasEngineStethoscope::RebuildPlayback()
     BoardDataHandler& handler = Handler();
     const uint32_t n = handler.SamplesPerBlock();
     const k7700::RecordHeader& header = source->GetRecordHeader();
-    const float divisor = bits_to_float(source->GetBoardInfo().boardValues[SourceBoardInfo::kRateDivisor]);
+    const float divisor =
+        std::bit_cast<float>(source->GetBoardInfo().boardValues[SourceBoardInfo::kRateDivisor]);
     const double fs = played_rate(header.GetSampleRate(), divisor);
     if (fs == 0.0) {
         // Nothing to divide by: no sound, and the page ends the listening
@@ -351,16 +346,7 @@ void MeasEngineStethoscope::RebuildPlayback()
                                     scales[1], unpaced, playerStatus_)) {
         ReleasePlaybackLocked();
         if (unpaced && GlobalSettings().recPlaySpeed == 1) {
-            pacerRecord_.samplingRate = static_cast<int32_t>(header.GetSampleRate());
-            pacerRecord_.rateDivisor = divisor;
-            pacerRecord_.blockLength = n;
-            pacerRecord_.sampleCount = n;
-            pacerRecord_.samples.clear();
-            pacerRecord_.sensitivity.clear();
-            for (int c = 0; c < perModul; ++c) {
-                pacerRecord_.samples.push_back(handler.Samples(c));
-                pacerRecord_.sensitivity.push_back(header.sensors[c].GetSensitivity());
-            }
+            FillPacerRecord(pacerRecord_, divisor);
             pacer_ = std::make_unique<PlaybackPacer>();
             pacer_->Start(&pacerRecord_, nullptr, true);
         }
