@@ -9,6 +9,8 @@
 
 #include "tests/modules/analyzer/gui/analyser_disc.h"
 
+#include <chrono>
+
 #include "core/base/textconv.h"
 #include "core/log/syserror.h"
 #include "graphs/gui/historytimestate.h"
@@ -46,16 +48,23 @@ class AnalyserTrendList : public analysertest::AnalyserDisc
         Press(VK_RETURN);
         ASSERT_TRUE(Page()->IsMeasuring());
         // The records go to the part's data file as they come: measured
-        // until it has grown twice.
+        // until it has grown twice and its records span a fifth of a
+        // second. The generator runs unpaced, so without the span all
+        // records can fall within one millisecond, where the opened part's
+        // time axis has room for a single label only.
         std::string measured;
         uintmax_t first = 0;
+        std::chrono::steady_clock::time_point firstAt;
         ASSERT_TRUE(RunUntil([&] {
             Page()->Model().ReadTrendList();
             measured = sys::wide_to_utf8(Page()->Model().GetTrendName(0).str());
             const uintmax_t size = measured.empty() ? 0 : FolderBytes(folder_ / measured / "data");
-            if (first == 0)
+            if (first == 0) {
                 first = size;
-            return (first > 0 && size > first) || !Page()->IsMeasuring();
+                firstAt = std::chrono::steady_clock::now();
+            }
+            const bool spread = std::chrono::steady_clock::now() - firstAt >= std::chrono::milliseconds(200);
+            return (first > 0 && size > first && spread) || !Page()->IsMeasuring();
         }));
         Press(VK_ESCAPE);
         ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
