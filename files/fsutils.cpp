@@ -122,10 +122,11 @@ void SetFileCreationToCurrentTime(const std::wstring& path)
     auto step = [&](const wchar_t* what) {
         return sys::wformat(L"SetFileCreationToCurrentTime %s: %s", path.c_str(), what);
     };
-    sys::HANDLE file = sys::CreateFileW(path.c_str(), sys::FILE_WRITE_ATTRIBUTES,
-                                        sys::FILE_SHARE_READ | sys::FILE_SHARE_WRITE | sys::FILE_SHARE_DELETE,
-                                        nullptr, sys::OPEN_EXISTING, sys::FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == sys::INVALID_HANDLE_VALUE) {
+    HandleHolder file;
+    file.Set(sys::CreateFileW(path.c_str(), sys::FILE_WRITE_ATTRIBUTES,
+                              sys::FILE_SHARE_READ | sys::FILE_SHARE_WRITE | sys::FILE_SHARE_DELETE, nullptr,
+                              sys::OPEN_EXISTING, sys::FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Get() == sys::INVALID_HANDLE_VALUE) {
         const std::wstring text = step(L"Error while opening file");
         throw UtilsErrorWinError(text, text);
     }
@@ -133,16 +134,12 @@ void SetFileCreationToCurrentTime(const std::wstring& path)
     sys::GetSystemTime(now);
     sys::FILETIME stamp;
     if (!sys::SystemTimeToFileTime(now, stamp)) {
-        const uint32_t code = sys::ERROR_INVALID_PARAMETER;
-        sys::CloseHandle(file);
         const std::wstring text = step(L"Error while converintg time");
-        throw UtilsErrorWinError(text, text, code);
+        throw UtilsErrorWinError(text, text, sys::ERROR_INVALID_PARAMETER);
     }
     // Linux file systems keep no creation time that a program may set.
-    const uint32_t code = sys::ERROR_NOT_SUPPORTED;
-    sys::CloseHandle(file);
     const std::wstring text = step(L"Error while setting creation time");
-    throw UtilsErrorWinError(text, text, code);
+    throw UtilsErrorWinError(text, text, sys::ERROR_NOT_SUPPORTED);
 }
 
 void CreateDirectory(const std::wstring& path)

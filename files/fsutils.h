@@ -9,8 +9,45 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/fileapi.h"
+
 namespace utils
 {
+
+// Holds one file handle of sys::CreateFileW (empty: INVALID_HANDLE_VALUE)
+// and closes it when the holder goes, so that no return or throw between
+// opening and closing leaves the file open.
+class HandleHolder
+{
+  public:
+    HandleHolder() = default;
+    ~HandleHolder() { Close(); }
+    HandleHolder(const HandleHolder&) = delete;
+    HandleHolder& operator=(const HandleHolder&) = delete;
+
+    // Holds `handle`; a handle held before is closed first.
+    void Set(sys::HANDLE handle)
+    {
+        Close();
+        handle_ = handle;
+    }
+    sys::HANDLE Get() const { return handle_; }
+    void Close() { TryClose(); }
+    // Closes a held handle and empties the holder: true when it closed or
+    // none was held, false when closing failed (the holder is empty all the
+    // same: a failing close still frees the handle).
+    bool TryClose()
+    {
+        if (handle_ == sys::INVALID_HANDLE_VALUE)
+            return true;
+        const bool closed = sys::CloseHandle(handle_);
+        handle_ = sys::INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+  private:
+    sys::HANDLE handle_ = sys::INVALID_HANDLE_VALUE;
+};
 
 // Replaces an existing destination. Throws UtilsErrorWinError.
 void MoveFile(const std::wstring& source, const std::wstring& destination);

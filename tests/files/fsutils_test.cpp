@@ -139,6 +139,36 @@ TEST_F(UtilsFiles, MoveAndCreationTime)
     }
 }
 
+// The holder closes what it holds: on TryClose, on a second Set and when it
+// goes; an empty holder closes nothing and says so with true.
+TEST_F(UtilsFiles, AHandleHolderLeavesNoFileOpen)
+{
+    Put("a", "x");
+    const auto open_files = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    const auto open = [&] {
+        return sys::CreateFileW(P("a").c_str(), sys::GENERIC_READ, sys::FILE_SHARE_READ, nullptr,
+                                sys::OPEN_EXISTING, sys::FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    const auto before = open_files();
+    {
+        HandleHolder holder;
+        EXPECT_TRUE(holder.TryClose());
+        holder.Set(open());
+        ASSERT_NE(holder.Get(), sys::INVALID_HANDLE_VALUE);
+        EXPECT_EQ(open_files(), before + 1);
+        EXPECT_TRUE(holder.TryClose());
+        EXPECT_EQ(holder.Get(), sys::INVALID_HANDLE_VALUE);
+        EXPECT_EQ(open_files(), before);
+
+        holder.Set(open());
+        holder.Set(open());
+        EXPECT_EQ(open_files(), before + 1) << "a second Set closes the first handle";
+    }
+    EXPECT_EQ(open_files(), before) << "the holder closes its handle when it goes";
+}
+
 TEST_F(UtilsFiles, TextLinesInTheAnsiCodePageOrUtf8)
 {
     const std::vector<std::wstring> plain{L"gain=2", L"caf\u00E9", L""};

@@ -2,16 +2,29 @@
 
 #include "ui/widgets/textfit.h"
 
+CWnd* ChildWindowWalker::Next()
+{
+    if (current_ == nullptr)
+        return nullptr;
+    if (firstStep_) {
+        firstStep_ = false;
+        current_ = current_->GetWindow(GW_CHILD);
+        nested_ = std::make_unique<ChildWindowWalker>(current_);
+        return current_;
+    }
+    if (CWnd* below = nested_->Next())
+        return below;
+    current_ = current_->GetWindow(GW_HWNDNEXT);
+    nested_ = std::make_unique<ChildWindowWalker>(current_);
+    return current_;
+}
+
 CWnd* FindChildByText(CWnd* parent, const CString& text)
 {
-    if (parent == nullptr)
-        return nullptr;
-    for (CWnd* child = parent->GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT)) {
+    ChildWindowWalker walker(parent);
+    for (CWnd* child = walker.Next(); child != nullptr; child = walker.Next())
         if (child->WindowText() == text.GetString())
             return child;
-        if (CWnd* found = FindChildByText(child, text))
-            return found;
-    }
     return nullptr;
 }
 

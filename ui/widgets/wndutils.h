@@ -5,7 +5,23 @@
 #include "platform/gui/wnd.h"
 #include "platform/sys/cstring.h"
 
+#include <memory>
 #include <vector>
+
+// Walks every descendant of a window, depth first in pre-order: a child,
+// then its own descendants, then its next sibling. Next gives null once the
+// walk is over (at once for a window without children).
+class ChildWindowWalker
+{
+  public:
+    explicit ChildWindowWalker(CWnd* parent) : current_(parent) {}
+    CWnd* Next();
+
+  private:
+    bool firstStep_ = true;
+    CWnd* current_;
+    std::unique_ptr<ChildWindowWalker> nested_; // the walk below current_
+};
 
 // The first descendant, depth first (a child, then its own descendants,
 // then the next sibling), whose window text equals `text` exactly; null

@@ -46,6 +46,31 @@ TEST_F(WindowTree, FindsByTextDepthFirstAndListsByClassNameAndVisibility)
     EXPECT_EQ(ListChildWindows(main, nullptr, L"target", false), (std::vector<CWnd*>{b.get()}));
 }
 
+// Every descendant once, each before its own children and those before its
+// next sibling; a window without children (and no window) yields none.
+TEST_F(WindowTree, TheWalkerVisitsEveryDescendantInPreOrder)
+{
+    CWnd* main = env_.main();
+    auto a = child(main, L"a", {0, 0, 100, 100});
+    auto a1 = child(a.get(), L"a1", {0, 0, 10, 10});
+    auto a11 = child(a1.get(), L"a11", {0, 0, 5, 5});
+    auto a2 = child(a.get(), L"a2", {0, 20, 10, 30});
+    auto b = child(main, L"b", {0, 200, 100, 300}, 0);
+    auto b1 = child(b.get(), L"b1", {0, 0, 10, 10});
+
+    std::vector<CWnd*> visited;
+    ChildWindowWalker walker(main);
+    for (CWnd* w = walker.Next(); w != nullptr; w = walker.Next())
+        visited.push_back(w);
+    EXPECT_EQ(visited, (std::vector<CWnd*>{a.get(), a1.get(), a11.get(), a2.get(), b.get(), b1.get()}));
+    EXPECT_EQ(walker.Next(), nullptr) << "the walk stays over";
+
+    ChildWindowWalker leaf(a11.get());
+    EXPECT_EQ(leaf.Next(), nullptr);
+    ChildWindowWalker none(nullptr);
+    EXPECT_EQ(none.Next(), nullptr);
+}
+
 TEST_F(WindowTree, SortsTopToBottomThenLeftToRight)
 {
     CWnd* main = env_.main();
