@@ -6,13 +6,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <numbers>
 
 #include "core/log/logger.h"
 #include "dsp/coeffiles.h"
-#include "dsp/fft.h"
-#include "dsp/fftwplans.h"
-#include "dsp/rateconverter.h"
 #include "engine/generators/internal.h"
 #include "model/buffer/rawchannelblock.h"
 #include "platform/sys/codepage.h"
@@ -629,87 +625,6 @@ void GeneratorSinesFft::Init(double fs, Generator*)
     watch_.Init(fs);
 }
 
-namespace
-{
-
-// One period of `length` samples at `rate` of the sum of the components, by
-// an inverse FFT: each component lands on the line nearest its frequency
-// (lines 1 / period apart), advanced by `lead` seconds. Empty when the
-// transform cannot be made.
-std::vector<double> inverse_fft_period(const std::vector<SineComponent>& components, size_t length,
-                                       double rate, double lead)
-{
-    const int n = static_cast<int>(length);
-    const SignalAnalysis::fftw::ComplexPlan* plan = SignalAnalysis::fftw::complex_plan(n, FFTW_BACKWARD);
-    if (!plan)
-        return {};
-    const double period = static_cast<double>(length) / rate;
-    // One-sided lines; the imaginary part of the backward transform of the
-    // line a·e^(iθ) at k is a·sin(2π·k·t / period + θ).
-    SignalAnalysis::PlanAlignedArray lines(2 * length, 0.0);
-    for (const SineComponent& c : components) {
-        double amplitude = 2.0 * c.value;
-        const double line = std::round(c.freq * period);
-        if (!std::isfinite(amplitude) || !(std::abs(line) < 0.5 * static_cast<double>(length)))
-            continue;
-        const auto k = static_cast<size_t>(std::abs(line));
-        if (k == 0)
-            continue; // sin(0) for ever
-        if (line < 0.0)
-            amplitude = -amplitude; // sin(-x) = -sin(x)
-        const double theta = 2.0 * std::numbers::pi * (static_cast<double>(k) / period) * lead;
-        lines[2 * k] += amplitude * std::cos(theta);
-        lines[2 * k + 1] += amplitude * std::sin(theta);
-    }
-    auto* data = reinterpret_cast<fftw_complex*>(lines.data());
-    fftw_execute_dft(plan->plan, data, data);
-    std::vector<double> samples(length);
-    for (size_t i = 0; i < length; ++i)
-        samples[i] = lines[2 * i + 1];
-    return samples;
-}
-
-// The table of GeneratorSinesFft at `fs`: one period built at twice the
-// rate and converted down; the converter's input begins with enough of the
-// period's end that its filters have settled where the period begins.
-std::vector<double> sines_fft_table(const std::vector<SineComponent>& components, double fs)
-{
-    if (!(fs > 0.0) || !std::isfinite(fs))
-        return {};
-    const double wanted = std::round(GeneratorSinesFft::kPeriodSeconds * fs);
-    const auto length =
-        static_cast<size_t>(std::min(wanted, static_cast<double>(GeneratorSinesFft::kMaxTable)));
-    if (length == 0)
-        return {};
-    const bool whole = fs == std::floor(fs) && fs <= 0.5 * static_cast<double>(INT32_MAX);
-    if (!whole)
-        return inverse_fft_period(components, length, fs, 0.0);
-
-    constexpr int kFactor = 2;
-    const int rate = static_cast<int>(fs);
-    const int internalRate = kFactor * rate;
-    const double delay = RateConverter::GroupDelay(internalRate, rate);
-    const std::vector<double> period = inverse_fft_period(components, kFactor * length, internalRate, delay);
-    if (period.empty())
-        return {};
-    // Leading samples, in output samples: twice the delay covers each
-    // filter's whole span.
-    const auto lead = static_cast<size_t>(std::ceil(2.0 * delay * fs)) + 16;
-    const size_t n = period.size();
-    std::vector<double> input(kFactor * lead + n);
-    for (size_t i = 0; i < input.size(); ++i)
-        input[i] = period[(i + n - (kFactor * lead) % n) % n];
-    RateConverter converter(internalRate, rate, input.data(), static_cast<int>(input.size()));
-    converter.Run();
-    const std::vector<double> output = converter.GetOutput();
-    if (output.size() < lead + length)
-        return {};
-    return std::vector<double>(output.begin() + static_cast<std::ptrdiff_t>(lead),
-                               output.begin() + static_cast<std::ptrdiff_t>(lead + length));
-}
-
-} // namespace
-
 void GeneratorSinesFft::Load()
 {
     table_.clear();
@@ -718,7 +633,22 @@ void GeneratorSinesFft::Load()
     if (resolved_.empty())
         return;
     ReadSineComponents(resolved_, read);
-    table_ = sines_fft_table(read, fs_);
+    if (read.empty())
+        return;
+    // Each component at phase 0, or 180 degrees for a negative amplitude:
+    // 2 * A * sin(2 * pi * f * t). The file's phase field is not used.
+    std::vector<GeneratorSine> components;
+    components.reserve(read.size());
+    for (const SineComponent& c : read) {
+        components.emplace_back(2.0 * std::abs(c.value), c.freq, c.value < 0.0 ? 180.0 : 0.0);
+        components.back().Init(fs_, nullptr);
+    }
+    table_.resize(kTableLength);
+    for (double& sample : table_) {
+        sample = 0.0;
+        for (GeneratorSine& component : components)
+            sample += component.NextSample();
+    }
 }
 
 double GeneratorSinesFft::NextSample()

@@ -265,22 +265,17 @@ class GeneratorSines : public Generator
     std::vector<GeneratorSine> components_;
 };
 
-// The sum of the components as one period of a table played in a loop. The
-// period is built by an inverse FFT at twice the requested rate and brought
-// down to that rate by the rate converter, whose anti-aliasing filter limits
-// the band as a board's input does: components up to fs / 2.56 pass (within
-// the filter's pass-band ripple, under 0.1 %), those above fs / 2 are gone.
-// The period is 2 s (at most kMaxTable samples, 2 s at 196608 S/s), and
-// each component is put on the nearest line of the period (a multiple of
-// 0.5 Hz), so the loop has no seam. The filter's delay is taken out: every
-// component starts at phase 0 (180 degrees for a negative amplitude). A
-// rate that is not a whole number is synthesised as it is, without the
-// converter.
+// The sum of the components, computed once per load into a table of
+// kTableLength samples (the first samples of the sum from time 0) that is
+// played round and round. Each component is 2 * A * sin(2 * pi * f * t): the
+// phase is 0, or 180 degrees for a negative amplitude, whatever the file's
+// phase field says. The table repeats every kTableLength samples whatever the
+// frequencies (2 s at 32768 S/s), so a component that does not fit a whole
+// number of periods into it jumps at the seam.
 class GeneratorSinesFft : public Generator
 {
   public:
-    static constexpr double kPeriodSeconds = 2.0;
-    static constexpr size_t kMaxTable = 393216;
+    static constexpr size_t kTableLength = 65536;
 
     void Init(double fs, Generator* source) override;
     double NextSample() override;

@@ -337,34 +337,29 @@ TEST(GeneratorSines, ComponentsFromTheFileWithAndWithoutPhase)
     kr7test::write_bytes(folders.dir / "gen" / "two.txt", "f;A;p\n\n");
     kr7test::write_bytes(folders.dir / "gen" / "neg.txt", "\n\n100;-0.5;x\n25;abc\n");
     const double fs = 32768.0;
-    const size_t n = 70000;
     const std::vector<double> sines = folders.run(R"({"type": "sines", "path": "one.txt"})", fs, 200);
-    const std::vector<double> fft = folders.run(R"({"type": "sines fft", "path": "one.txt"})", fs, n);
+    const std::vector<double> fft = folders.run(R"({"type": "sines fft", "path": "one.txt"})", fs, 200);
     for (size_t k = 0; k < sines.size(); ++k) {
         const double t = static_cast<double>(k) / fs;
         EXPECT_NEAR(sines[k], 2.0 * std::sin(2.0 * kPi * 50.0 * t + kPi / 2.0), 1e-9) << k;
-        // Within the pass-band ripple of the rate converter (0.1 %).
-        EXPECT_NEAR(fft[k], 2.0 * std::sin(2.0 * kPi * 50.0 * t), 2e-3) << k;
+        // "sines fft" does not use the phase field.
+        EXPECT_NEAR(fft[k], 2.0 * std::sin(2.0 * kPi * 50.0 * t), 1e-9) << k;
     }
-    // The table repeats every 65536 samples.
-    EXPECT_EQ(fft[65536 + 123], fft[123]);
     for (const char* json :
          {R"({"type": "sines", "path": "two.txt"})", R"({"type": "sines fft", "path": "two.txt"})",
-          R"({"type": "sines", "path": "../x.txt"})"})
+          R"({"type": "sines", "path": "../x.txt"})", R"({"type": "sines fft", "path": "missing.txt"})"})
         for (double v : folders.run(json, fs, 10))
             EXPECT_EQ(v, 0.0) << json;
     // A negative amplitude value is a phase of 180 degrees; bad fields are 0.
     const std::vector<double> neg = folders.run(R"({"type": "sines fft", "path": "neg.txt"})", fs, 10);
     for (size_t k = 0; k < neg.size(); ++k)
-        EXPECT_NEAR(neg[k], -std::sin(2.0 * kPi * 100.0 * static_cast<double>(k) / fs), 1e-3);
+        EXPECT_NEAR(neg[k], -std::sin(2.0 * kPi * 100.0 * static_cast<double>(k) / fs), 1e-9);
 }
 
-// "sines fft" at the output rate: each component on its 0.5 Hz line, with
-// the amplitude 2 x A and the phase 0 (180 degrees for a negative A),
-// within the pass-band ripple of the rate converter (0.1 %); above half the
-// rate nothing is left. Past the end of the 2 s period, so the loop's seam
-// is checked too.
-TEST(GeneratorSinesFft, TonesAtTheOutputRate)
+// "sines fft": the table holds the first 65536 samples of the sum of
+// 2 x A x sin(2 pi f t) at the rate, each component at its own frequency,
+// and plays again from its first sample whatever the rate and frequencies.
+TEST(GeneratorSinesFft, TableOfTheSumRepeatsEvery65536Samples)
 {
     struct Tone {
         double freq, ampl;
@@ -373,38 +368,28 @@ TEST(GeneratorSinesFft, TonesAtTheOutputRate)
         const char* name;
         double fs;
         const char* lines;       // the file after its two header lines
-        std::vector<Tone> tones; // what comes out
+        std::vector<Tone> tones; // what the table holds
     };
     const Case cases[] = {
-        {"one tone, its phase field unused", 32768.0, "50;1;90\n", {{50.0, 2.0}}},
+        {"a frequency off the half-hertz grid kept", 32768.0, "50.3;1;30\n", {{50.3, 2.0}}},
         {"a negative amplitude", 65536.0, "1000;-0.25\n", {{1000.0, -0.5}}},
-        {"two tones, one at the band's edge",
-         196608.0,
-         "76000;0.5\n12345.5;0.1\n",
-         {{76000.0, 1.0}, {12345.5, 0.2}}},
-        {"the nearest half hertz; a negative frequency",
+        {"two tones and a negative frequency",
          32768.0,
-         "100.2;1\n-20;0.5\n",
-         {{100.0, 2.0}, {20.0, -1.0}}},
-        {"nothing above half the rate, nothing at 0 Hz",
-         1000.0,
-         "390;1\n600;1\n1500;1\n0;5\n",
-         {{390.0, 2.0}}},
-        {"a rate that is not a whole number", 1000.5, "100;1\n", {{100.0, 2.0}}},
+         "123.45;0.5\n-20;0.5\n",
+         {{123.45, 1.0}, {-20.0, 1.0}}},
+        {"the table is longer than the 2 s at a low rate", 1000.0, "7.1;1\n", {{7.1, 2.0}}},
     };
     Folders folders;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kr7test::write_bytes(folders.dir / "gen" / "tones.txt", std::string("f;A;phase\n\n") + c.lines);
-        const auto period = static_cast<size_t>(std::round(2.0 * c.fs));
+        const size_t length = GeneratorSinesFft::kTableLength;
+        ASSERT_EQ(length, 65536u);
         const std::vector<double> out =
-            folders.run(R"({"type": "sines fft", "path": "tones.txt"})", c.fs, period + 2000);
-        double scale = 0.0;
-        for (const Tone& tone : c.tones)
-            scale += std::abs(tone.ampl);
+            folders.run(R"({"type": "sines fft", "path": "tones.txt"})", c.fs, length + 1000);
         double worst = 0.0;
         size_t at = 0;
-        for (size_t k = 0; k < out.size(); ++k) {
+        for (size_t k = 0; k < length; ++k) {
             double expected = 0.0;
             for (const Tone& tone : c.tones)
                 expected += tone.ampl * std::sin(2.0 * kPi * tone.freq * static_cast<double>(k) / c.fs);
@@ -413,7 +398,9 @@ TEST(GeneratorSinesFft, TonesAtTheOutputRate)
                 at = k;
             }
         }
-        EXPECT_LT(worst, 1e-3 * scale) << "at sample " << at << " of a period of " << period;
+        EXPECT_LT(worst, 1e-9) << "at sample " << at;
+        for (size_t k = length; k < out.size(); ++k)
+            ASSERT_EQ(out[k], out[k - length]) << k;
     }
 }
 

@@ -87,7 +87,8 @@ TEST(SignalSourceGenerator, SineOnTheFirstChannelAndZeroElsewhere)
 
 // The generator file's "sines fft" source, a file of tones beside it: the
 // blocks carry the tones at the board's rate from the first sample on, past
-// the table's 2 s period (8 blocks) without a break.
+// the table's 65536 samples (8 blocks) without a break, as both tones fit a
+// whole number of periods into the table.
 TEST(SignalSourceGenerator, SinesFftTonesRunOnAcrossBlocksAndThePeriod)
 {
     GeneratorRig rig;
@@ -109,8 +110,8 @@ TEST(SignalSourceGenerator, SinesFftTonesRunOnAcrossBlocksAndThePeriod)
             }
         }
     }
-    // The rate converter's pass-band ripple: 0.1 % of the peak.
-    EXPECT_LT(worst, 1e-3 * 3000.0 * countsPerUnit);
+    // Within the conversion to whole counts.
+    EXPECT_LT(worst, 1.0);
     EXPECT_GT(k, 65536u);
     rig.source.StopTransfer();
 }
