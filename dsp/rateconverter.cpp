@@ -1,5 +1,9 @@
 #include "dsp/rateconverter.h"
 
+#include "core/base/freqtables.h"
+
+#include <cmath>
+
 RateConverter::RateConverter(int inputRate, int outputRate, const double* samples, int count)
 {
     input_.fs = inputRate;
@@ -39,4 +43,33 @@ std::vector<double> RateConverter::GetOutput() const
     if (!output_ || !output_->data || output_->length <= 0)
         return {};
     return std::vector<double>(output_->data, output_->data + output_->length);
+}
+
+double RateConverter::GroupDelay(int inputRate, int outputRate)
+{
+    if (inputRate == outputRate)
+        return inputRate > 0 ? 0.0 : std::nan("");
+    const bool down = inputRate > outputRate;
+    std::vector<int> factors;
+    if (inputRate <= 0 || outputRate <= 0 ||
+        !k7700::decimation_factors(down ? inputRate : outputRate, down ? outputRate : inputRate, factors))
+        return std::nan("");
+    // The chains' order: a step down takes the 3s first, a step up the 2s.
+    const auto half_span = [](int factor) {
+        return 0.5 * ((factor == 3 ? kDecimFirTaps3 : kDecimFirTaps2) - 1);
+    };
+    double delay = 0.0;
+    double rate = inputRate;
+    if (down) {
+        for (const int f : factors) {
+            delay += half_span(f) / rate;
+            rate /= f;
+        }
+    } else {
+        for (auto f = factors.rbegin(); f != factors.rend(); ++f) {
+            rate *= *f;
+            delay += half_span(*f) / rate;
+        }
+    }
+    return delay;
 }

@@ -21,6 +21,12 @@ class RateConverter
     // Run does nothing and GetOutput is empty.
     bool Valid() const { return output_ != nullptr; }
     void Run();
+    // The delay the chain between the two rates puts on a signal in its
+    // pass band, in seconds: each stage's linear-phase FIR delays by half
+    // its span at the FIR's rate (a step down filters at its input rate, a
+    // step up at its output rate). 0 for equal rates; NaN when the rates
+    // are not related by a product of 2s and 3s.
+    static double GroupDelay(int inputRate, int outputRate);
     std::vector<double> GetOutput() const;
     const FilterNode* Output() const { return output_; }
 

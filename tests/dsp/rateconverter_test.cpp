@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 namespace
 {
 
@@ -45,6 +49,42 @@ TEST(RateConverter, DecimationMatchesReference)
     ASSERT_EQ(y.size(), ref.size());
     EXPECT_LT(dsptest::max_abs_diff(y.data(), ref.data(), y.size()), 1e-12);
     EXPECT_EQ(rc.Output()->source->source->fs, 2000) << "the factor 3 first";
+}
+
+// A tone in the pass band leaves the chain delayed by GroupDelay, whatever
+// the steps and their order.
+TEST(RateConverter, ToneLeavesDelayedByTheGroupDelay)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    struct Case {
+        int in, out;
+        double freq;
+    };
+    const Case cases[] = {
+        {6000, 1000, 37.0},      {1000, 4000, 61.0},      {1000, 6000, 61.0}, {65536, 32768, 5003.0},
+        {65536, 196608, 9001.0}, {196608, 32768, 1234.5}, {1000, 1000, 10.0},
+    };
+    for (const Case& c : cases) {
+        const double delay = RateConverter::GroupDelay(c.in, c.out);
+        const int n = 2 * c.in;
+        std::vector<double> x(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            x[static_cast<size_t>(i)] = std::sin(2.0 * kPi * c.freq * i / c.in);
+        RateConverter rc(c.in, c.out, x.data(), n);
+        rc.Run();
+        const std::vector<double> y = rc.GetOutput();
+        ASSERT_EQ(y.size(), static_cast<size_t>(n) * c.out / c.in) << c.in << " -> " << c.out;
+        // Past the filters' settling, in the second half.
+        double worst = 0.0;
+        for (size_t j = y.size() / 2; j < y.size(); ++j) {
+            const double t = static_cast<double>(j) / c.out - delay;
+            worst = std::max(worst, std::abs(y[j] - std::sin(2.0 * kPi * c.freq * t)));
+        }
+        EXPECT_LT(worst, 1e-3) << c.in << " -> " << c.out << ", delay " << delay;
+    }
+    EXPECT_EQ(RateConverter::GroupDelay(1000, 1000), 0.0);
+    for (const auto& [in, out] : {std::pair{1000, 5000}, std::pair{6000, 4000}, std::pair{1000, 0}})
+        EXPECT_TRUE(std::isnan(RateConverter::GroupDelay(in, out))) << in << " -> " << out;
 }
 
 } // namespace
