@@ -34,7 +34,7 @@ struct SignalSourceChoice {
 class InstrumentGlobals;
 struct InstrumentInputSettings;
 struct MultiplexerSettings;
-class ParamStateArray;
+class ParamEditStates;
 
 class Instrument
 {
@@ -137,29 +137,31 @@ class Instrument
     // shows the sensors it uses again.
     void ClearChannelMarks();
 
-    // Whether all channels agree, per setting code (ParamStateArray).
-    void CompareSensors(ParamStateArray& states) const;
-    void CompareSensorTypes(ParamStateArray& states) const;
-    void CompareTachos(ParamStateArray& states) const;
-    void CompareChannelRecords(ParamStateArray& states) const;
+    // Whether all channels agree, per setting code: every later channel that
+    // has settings is merged into the states (ParamEditStates::Merge)
+    // against the reference, the first channel that has settings.
+    void CompareSensors(ParamEditStates& states) const;
+    void CompareSensorTypes(ParamEditStates& states) const;
+    void CompareTachos(ParamEditStates& states) const;
+    void CompareChannelRecords(ParamEditStates& states) const;
     // Module 0 channel 0's bearing against the channels below 4 of every
     // module: the whole record, the rotating race and the first four reals.
-    void CompareBearings(ParamStateArray& states) const;
+    void CompareBearings(ParamEditStates& states) const;
     // Channel 0's machine class against every later AC channel's: the
     // group and the foundation.
-    void CompareMachines(ParamStateArray& states) const;
-    // Writes the template's changed settings (state 3) into every channel
-    // and keeps the others.
-    void ApplySensorToAll(const k7700::Sensor& sensor, const ParamStateArray& states);
-    void ApplySensorTypeToAll(const k7700::SensorType& type, const ParamStateArray& states);
-    void ApplyTachoToAll(const k7700::SensorTacho& tacho, const ParamStateArray& states);
-    void ApplyChannelRecordToAll(const ChannelRecord& record, ParamStateArray& states);
+    void CompareMachines(ParamEditStates& states) const;
+    // Writes the template's edited settings (ParamEditStates::IsEdited)
+    // into every channel and keeps the others.
+    void ApplySensorToAll(const k7700::Sensor& sensor, const ParamEditStates& states);
+    void ApplySensorTypeToAll(const k7700::SensorType& type, const ParamEditStates& states);
+    void ApplyTachoToAll(const k7700::SensorTacho& tacho, const ParamEditStates& states);
+    void ApplyChannelRecordToAll(const ChannelRecord& record, ParamEditStates& states);
     // The whole-record code copies the source, and with an entered
     // bearing its data too; every bearing code is equal afterwards.
-    void ApplyBearingToAll(const k7700::Bearing& bearing, ParamStateArray& states);
-    // The changed group and foundation into every AC channel; both states
-    // are 1 afterwards.
-    void ApplyMachineToAll(const k7700::MachineClass& machine, ParamStateArray& states);
+    void ApplyBearingToAll(const k7700::Bearing& bearing, ParamEditStates& states);
+    // The edited group and foundation into every AC channel; both states
+    // are Equal afterwards.
+    void ApplyMachineToAll(const k7700::MachineClass& machine, ParamEditStates& states);
 
     // mA with "dc input in mA", else mV.
     k7700::Unit GetDefaultDcUnit() const;

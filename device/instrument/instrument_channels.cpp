@@ -17,7 +17,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/settingcodes.h"
-#include "dsp/paramstatearray.h"
+#include "dsp/parameditstates.h"
 #include "platform/sys/profile.h"
 #include "text/langtexts.h"
 
@@ -231,7 +231,7 @@ template <typename Getter> auto Instrument::First(uint32_t count, Getter get) co
 
 // ------------------------------------------------------------ comparison
 
-void Instrument::CompareSensors(ParamStateArray& states) const
+void Instrument::CompareSensors(ParamEditStates& states) const
 {
     const uint32_t count = GetAcChannelCount();
     const k7700::Sensor* ref = First(count, [&](uint32_t c) { return GetChannel(c); });
@@ -241,21 +241,21 @@ void Instrument::CompareSensors(ParamStateArray& states) const
         const k7700::Sensor* s = GetChannel(c);
         if (s == nullptr)
             continue;
-        states.Mark(CODE_NAME, same_name(s->name, ref->name));
-        states.Mark(CODE_SOURCE_CHANNEL, s->sourceChannel == ref->sourceChannel);
-        states.Mark(CODE_ICP, s->icp == ref->icp);
-        states.Mark(CODE_SENSITIVITY, s->sensitivity == ref->sensitivity);
-        states.Mark(CODE_UNIT, s->unit == ref->unit);
-        states.Mark(CODE_RANGE, s->GetRange() == ref->GetRange());
-        states.Mark(CODE_OPTION, s->GetOption() == ref->GetOption());
-        states.Mark(CODE_KIND, s->sensorKind == ref->sensorKind);
-        states.Mark(CODE_SOURCE_TYPE, s->sourceType == ref->sourceType);
-        states.Mark(CODE_SOURCE_SN, s->sourceSn == ref->sourceSn);
-        states.Mark(CODE_SOURCE_SENSITIVITY, s->sourceSensitivity == ref->sourceSensitivity);
+        states.Merge(CODE_NAME, same_name(s->name, ref->name));
+        states.Merge(CODE_SOURCE_CHANNEL, s->sourceChannel == ref->sourceChannel);
+        states.Merge(CODE_ICP, s->icp == ref->icp);
+        states.Merge(CODE_SENSITIVITY, s->sensitivity == ref->sensitivity);
+        states.Merge(CODE_UNIT, s->unit == ref->unit);
+        states.Merge(CODE_RANGE, s->GetRange() == ref->GetRange());
+        states.Merge(CODE_OPTION, s->GetOption() == ref->GetOption());
+        states.Merge(CODE_KIND, s->sensorKind == ref->sensorKind);
+        states.Merge(CODE_SOURCE_TYPE, s->sourceType == ref->sourceType);
+        states.Merge(CODE_SOURCE_SN, s->sourceSn == ref->sourceSn);
+        states.Merge(CODE_SOURCE_SENSITIVITY, s->sourceSensitivity == ref->sourceSensitivity);
     }
 }
 
-void Instrument::CompareSensorTypes(ParamStateArray& states) const
+void Instrument::CompareSensorTypes(ParamEditStates& states) const
 {
     const uint32_t count = GetDcChannelCount();
     const k7700::SensorType* ref = First(count, [&](uint32_t c) { return GetDcChannel(c); });
@@ -265,15 +265,15 @@ void Instrument::CompareSensorTypes(ParamStateArray& states) const
         const k7700::SensorType* t = GetDcChannel(c);
         if (t == nullptr)
             continue;
-        states.Mark(CODE_NAME, same_name(t->name, ref->name));
-        states.Mark(CODE_SENSITIVITY, t->sensitivity == ref->sensitivity);
-        states.Mark(CODE_OFFSET, t->offset == ref->offset);
-        states.Mark(CODE_UNIT, t->unit == ref->unit);
-        states.Mark(CODE_RANGE, t->angle == ref->angle);
+        states.Merge(CODE_NAME, same_name(t->name, ref->name));
+        states.Merge(CODE_SENSITIVITY, t->sensitivity == ref->sensitivity);
+        states.Merge(CODE_OFFSET, t->offset == ref->offset);
+        states.Merge(CODE_UNIT, t->unit == ref->unit);
+        states.Merge(CODE_RANGE, t->angle == ref->angle);
     }
 }
 
-void Instrument::CompareTachos(ParamStateArray& states) const
+void Instrument::CompareTachos(ParamEditStates& states) const
 {
     const uint32_t count = GetTachoCount();
     const k7700::SensorTacho* ref = First(count, [&](uint32_t c) { return GetTacho(c); });
@@ -283,15 +283,15 @@ void Instrument::CompareTachos(ParamStateArray& states) const
         const k7700::SensorTacho* t = GetTacho(c);
         if (t == nullptr)
             continue;
-        states.Mark(CODE_TRIG_LEVEL, t->trigThreshold == ref->trigThreshold);
-        states.Mark(CODE_TRIG_EDGE, t->trigEdge == ref->trigEdge);
-        states.Mark(CODE_PPR, t->ppr == ref->ppr);
-        states.Mark(CODE_MIN_SPEED, t->minSpeedHz == ref->minSpeedHz);
-        states.Mark(CODE_SPEED_COEF, t->speedCoef == ref->speedCoef);
+        states.Merge(CODE_TRIG_LEVEL, t->trigThreshold == ref->trigThreshold);
+        states.Merge(CODE_TRIG_EDGE, t->trigEdge == ref->trigEdge);
+        states.Merge(CODE_PPR, t->ppr == ref->ppr);
+        states.Merge(CODE_MIN_SPEED, t->minSpeedHz == ref->minSpeedHz);
+        states.Merge(CODE_SPEED_COEF, t->speedCoef == ref->speedCoef);
     }
 }
 
-void Instrument::CompareChannelRecords(ParamStateArray& states) const
+void Instrument::CompareChannelRecords(ParamEditStates& states) const
 {
     const ChannelRecord* ref = GetChannelRecord(0);
     if (ref == nullptr || GetAcChannelCount() < 2)
@@ -300,12 +300,12 @@ void Instrument::CompareChannelRecords(ParamStateArray& states) const
         const ChannelRecord* r = GetChannelRecord(c);
         if (r == nullptr)
             continue;
-        states.Mark(CODE_FLAG1, r->flag1 == ref->flag1);
-        states.Mark(CODE_FLAG2, r->flag2 == ref->flag2);
+        states.Merge(CODE_FLAG1, r->flag1 == ref->flag1);
+        states.Merge(CODE_FLAG2, r->flag2 == ref->flag2);
     }
 }
 
-void Instrument::CompareBearings(ParamStateArray& states) const
+void Instrument::CompareBearings(ParamEditStates& states) const
 {
     const k7700::Bearing* ref = GetChannelBearing(0);
     if (ref == nullptr)
@@ -316,14 +316,14 @@ void Instrument::CompareBearings(ParamStateArray& states) const
         const k7700::Bearing* b = GetChannelBearing(c);
         if (b == nullptr)
             continue;
-        states.Mark(CODE_BEARING, *b == *ref);
-        states.Mark(CODE_BEARING_ROTATION, b->outer_rotates == ref->outer_rotates);
+        states.Merge(CODE_BEARING, *b == *ref);
+        states.Merge(CODE_BEARING_ROTATION, b->outer_rotates == ref->outer_rotates);
         for (int i = 0; i < 4; ++i)
-            states.Mark(CODE_BEARING_BALLS + i, b->data.*kBearingReals[i] == ref->data.*kBearingReals[i]);
+            states.Merge(CODE_BEARING_BALLS + i, b->data.*kBearingReals[i] == ref->data.*kBearingReals[i]);
     }
 }
 
-void Instrument::CompareMachines(ParamStateArray& states) const
+void Instrument::CompareMachines(ParamEditStates& states) const
 {
     const k7700::MachineClass* ref = GetChannelMachine(0);
     if (ref == nullptr)
@@ -332,134 +332,134 @@ void Instrument::CompareMachines(ParamStateArray& states) const
         const k7700::MachineClass* m = GetChannelMachine(c);
         if (m == nullptr)
             continue;
-        states.Mark(CODE_FLAG1, m->group == ref->group);
-        states.Mark(CODE_FLAG2, m->flexible == ref->flexible);
+        states.Merge(CODE_FLAG1, m->group == ref->group);
+        states.Merge(CODE_FLAG2, m->flexible == ref->flexible);
     }
 }
 
 // ----------------------------------------------------------- copy to all
 
-void Instrument::ApplySensorToAll(const k7700::Sensor& from, const ParamStateArray& states)
+void Instrument::ApplySensorToAll(const k7700::Sensor& from, const ParamEditStates& states)
 {
     for (uint32_t c = 0; c < GetAcChannelCount(); ++c) {
         const k7700::Sensor* current = GetChannel(c);
         if (current == nullptr)
             continue;
         k7700::Sensor s = *current;
-        if (states.IsChanged(CODE_NAME))
+        if (states.IsEdited(CODE_NAME))
             copy_name(s.name, from.name);
-        if (states.IsChanged(CODE_ICP))
+        if (states.IsEdited(CODE_ICP))
             s.icp = from.icp;
-        if (states.IsChanged(CODE_SENSITIVITY))
+        if (states.IsEdited(CODE_SENSITIVITY))
             s.sensitivity = from.sensitivity;
-        if (states.IsChanged(CODE_UNIT))
+        if (states.IsEdited(CODE_UNIT))
             s.unit = from.unit;
-        if (states.IsChanged(CODE_KIND))
+        if (states.IsEdited(CODE_KIND))
             s.sensorKind = from.sensorKind;
-        if (states.IsChanged(CODE_SOURCE_SN))
+        if (states.IsEdited(CODE_SOURCE_SN))
             s.sourceSn = from.sourceSn;
-        if (states.IsChanged(CODE_SOURCE_TYPE))
+        if (states.IsEdited(CODE_SOURCE_TYPE))
             s.sourceType = from.sourceType;
-        if (states.IsChanged(CODE_SOURCE_SENSITIVITY))
+        if (states.IsEdited(CODE_SOURCE_SENSITIVITY))
             s.sourceSensitivity = from.sourceSensitivity;
         // The wireless axis is a row of the all-channels dialog too.
-        if (states.IsChanged(CODE_SOURCE_CHANNEL))
+        if (states.IsEdited(CODE_SOURCE_CHANNEL))
             s.sourceChannel = from.sourceChannel;
         SetChannel(c, s);
     }
 }
 
-void Instrument::ApplySensorTypeToAll(const k7700::SensorType& from, const ParamStateArray& states)
+void Instrument::ApplySensorTypeToAll(const k7700::SensorType& from, const ParamEditStates& states)
 {
     for (uint32_t c = 0; c < GetDcChannelCount(); ++c) {
         const k7700::SensorType* current = GetDcChannel(c);
         if (current == nullptr)
             continue;
         k7700::SensorType t = *current;
-        if (states.IsChanged(CODE_NAME))
+        if (states.IsEdited(CODE_NAME))
             copy_name(t.name, from.name);
-        if (states.IsChanged(CODE_SENSITIVITY))
+        if (states.IsEdited(CODE_SENSITIVITY))
             t.sensitivity = from.sensitivity;
-        if (states.IsChanged(CODE_OFFSET))
+        if (states.IsEdited(CODE_OFFSET))
             t.offset = from.offset;
-        if (states.IsChanged(CODE_UNIT))
+        if (states.IsEdited(CODE_UNIT))
             t.unit = from.unit;
         SetDcChannel(c, t);
     }
 }
 
-void Instrument::ApplyTachoToAll(const k7700::SensorTacho& from, const ParamStateArray& states)
+void Instrument::ApplyTachoToAll(const k7700::SensorTacho& from, const ParamEditStates& states)
 {
     for (uint32_t c = 0; c < GetTachoCount(); ++c) {
         const k7700::SensorTacho* current = GetTacho(c);
         if (current == nullptr)
             continue;
         k7700::SensorTacho t = *current;
-        if (states.IsChanged(CODE_TRIG_LEVEL))
+        if (states.IsEdited(CODE_TRIG_LEVEL))
             t.trigThreshold = from.trigThreshold;
-        if (states.IsChanged(CODE_TRIG_EDGE))
+        if (states.IsEdited(CODE_TRIG_EDGE))
             t.trigEdge = from.trigEdge;
-        if (states.IsChanged(CODE_PPR))
+        if (states.IsEdited(CODE_PPR))
             t.ppr = from.ppr;
-        if (states.IsChanged(CODE_MIN_SPEED))
+        if (states.IsEdited(CODE_MIN_SPEED))
             t.minSpeedHz = from.minSpeedHz;
-        if (states.IsChanged(CODE_SPEED_COEF))
+        if (states.IsEdited(CODE_SPEED_COEF))
             t.speedCoef = from.speedCoef;
         SetTacho(c, t);
     }
 }
 
-void Instrument::ApplyChannelRecordToAll(const ChannelRecord& from, ParamStateArray& states)
+void Instrument::ApplyChannelRecordToAll(const ChannelRecord& from, ParamEditStates& states)
 {
     for (ModulSettings& m : moduls_) {
         for (uint32_t c = 0; c < acPerModul_ && c < ModulSettings::kChannels; ++c) {
-            if (states.IsChanged(CODE_FLAG1))
+            if (states.IsEdited(CODE_FLAG1))
                 m.channels[c].flag1 = from.flag1;
-            if (states.IsChanged(CODE_FLAG2))
+            if (states.IsEdited(CODE_FLAG2))
                 m.channels[c].flag2 = from.flag2;
         }
     }
-    states.Set(CODE_FLAG1, ParamStateArray::kEqual);
-    states.Set(CODE_FLAG2, ParamStateArray::kEqual);
+    states.Set(CODE_FLAG1, ParamEditState::Equal);
+    states.Set(CODE_FLAG2, ParamEditState::Equal);
 }
 
-void Instrument::ApplyBearingToAll(const k7700::Bearing& from, ParamStateArray& states)
+void Instrument::ApplyBearingToAll(const k7700::Bearing& from, ParamEditStates& states)
 {
     for (ModulSettings& m : moduls_) {
         for (uint32_t c = 0; c < acPerModul_ && c < ModulSettings::kChannels; ++c) {
             k7700::Bearing& b = m.bearings[c];
-            if (states.IsChanged(CODE_BEARING)) {
+            if (states.IsEdited(CODE_BEARING)) {
                 b.source = from.source;
                 if (from.source == k7700::BEARING_DATABASE)
                     b.data = from.data;
             }
-            if (states.IsChanged(CODE_BEARING_ROTATION))
+            if (states.IsEdited(CODE_BEARING_ROTATION))
                 b.outer_rotates = from.outer_rotates;
             for (int i = 0; i < 4; ++i) {
-                if (states.IsChanged(CODE_BEARING_BALLS + i))
+                if (states.IsEdited(CODE_BEARING_BALLS + i))
                     b.data.*kBearingReals[i] = from.data.*kBearingReals[i];
             }
         }
     }
     for (int32_t code = CODE_BEARING; code <= CODE_BEARING_LAST; ++code)
-        states.Set(code, ParamStateArray::kEqual);
+        states.Set(code, ParamEditState::Equal);
 }
 
-void Instrument::ApplyMachineToAll(const k7700::MachineClass& from, ParamStateArray& states)
+void Instrument::ApplyMachineToAll(const k7700::MachineClass& from, ParamEditStates& states)
 {
     for (uint32_t c = 0; c < GetAcChannelCount(); ++c) {
         const k7700::MachineClass* current = GetChannelMachine(c);
         if (current == nullptr)
             continue;
         k7700::MachineClass m = *current;
-        if (states.IsChanged(CODE_FLAG1))
+        if (states.IsEdited(CODE_FLAG1))
             m.group = from.group;
-        if (states.IsChanged(CODE_FLAG2))
+        if (states.IsEdited(CODE_FLAG2))
             m.flexible = from.flexible;
         SetChannelMachine(c, m);
     }
-    states.Set(CODE_FLAG1, ParamStateArray::kEqual);
-    states.Set(CODE_FLAG2, ParamStateArray::kEqual);
+    states.Set(CODE_FLAG1, ParamEditState::Equal);
+    states.Set(CODE_FLAG2, ParamEditState::Equal);
 }
 
 // ------------------------------------------------------- channel queries

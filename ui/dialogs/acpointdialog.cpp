@@ -6,6 +6,7 @@
 #include "core/fs/apppaths.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/settingcodes.h"
+#include "dsp/parameditstates.h"
 #include "files/utilserror.h"
 #include "modules/conditions/bearingdb.h"
 #include "text/formatsettings.h"
@@ -180,19 +181,6 @@ bool AcPointDialog::IsWireless() const
     return sensor_.sourceType == k7700::kSourceTypeDevice;
 }
 
-void AcPointDialog::MarkRow(int id)
-{
-    if (rowStates && id >= 0 && static_cast<size_t>(id) < rowStates->size())
-        (*rowStates)[static_cast<size_t>(id)] = rowstate::Changed;
-}
-
-int32_t AcPointDialog::RowState(int id) const
-{
-    if (!rowStates || id < 0 || static_cast<size_t>(id) >= rowStates->size())
-        return rowstate::NotCompared;
-    return (*rowStates)[static_cast<size_t>(id)];
-}
-
 // ---------------------------------------------------------------- rows
 
 void AcPointDialog::BuildRows()
@@ -218,11 +206,11 @@ void AcPointDialog::BuildSensorRows()
                &s.sourceType, &s.sourceType, 4);
     }
     // Channels with sensors of different types share no further rows.
-    if (RowState(CODE_SOURCE_TYPE) != rowstate::Differs) {
+    if (!editStates || editStates->IsNotDifferent(CODE_SOURCE_TYPE)) {
         if (s.sourceType == k7700::kSourceTypeOwn) {
             AddRow(lang::SensorDlg::Icp(), FormatRowValue(CODE_ICP, on_off(s.icp)), CODE_ICP, &s.icp, &s.icp,
                    1);
-            const bool unitsDiffer = RowState(CODE_UNIT) == rowstate::Differs;
+            const bool unitsDiffer = editStates && editStates->IsDifferent(CODE_UNIT);
             AddRow(MvSensitivityUnitHeaderText(unitsDiffer ? nullptr : &s.unit),
                    FormatRowValue(CODE_SENSITIVITY, digits(s.sensitivity, 5)), CODE_SENSITIVITY,
                    &s.sensitivity, &s.sensitivity, 4);
@@ -461,7 +449,7 @@ void AcPointDialog::ApplyChoice()
         if (k7700::unit_conversion_ex(&sensor_.unit, &k7700::units::mV, factor, offset, count)) {
             sensor_.sensitivity = static_cast<float>(factor);
             // Over all channels the new sensitivity goes with the unit.
-            MarkRow(CODE_SENSITIVITY);
+            MarkChanged(CODE_SENSITIVITY);
         }
     } else if (id == CODE_SOURCE_TYPE && IsWireless()) {
         LoadSerials();
@@ -507,7 +495,7 @@ void AcPointDialog::PickSensor(bool ask)
 {
     const k7700::SensorEntry current = k7700::SensorEntry::FromSensor(sensor_);
     if (const k7700::SensorEntry* stored =
-            sensorrows::Pick(sensor_.name, current, sensorList_, ask, rowStates))
+            sensorrows::Pick(sensor_.name, current, sensorList_, ask, editStates))
         sensor_.FromEntry(*stored);
 }
 

@@ -66,8 +66,6 @@ class AcPointDialog : public ModalParamDlg
     void ApplyBearingChoice(int32_t value);
     void PickSensor(bool ask);
     bool IsWireless() const;
-    int32_t RowState(int id) const;
-    void MarkRow(int id);
 
     k7700::Sensor sensor_;
     k7700::MachineClass machine_;

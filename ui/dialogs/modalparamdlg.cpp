@@ -1,5 +1,6 @@
 #include "ui/dialogs/modalparamdlg.h"
 
+#include "dsp/parameditstates.h"
 #include "graphs/gui/graphutils_gui.h"
 #include "platform/gui/app.h"
 #include "platform/gui/vkeys.h"
@@ -422,14 +423,13 @@ void ModalParamDlg::SetDeleteKey(bool enabled)
 
 void ModalParamDlg::MarkChanged(int id)
 {
-    if (rowStates && id >= 0 && static_cast<size_t>(id) < rowStates->size())
-        (*rowStates)[static_cast<size_t>(id)] = rowstate::Changed;
+    if (editStates)
+        editStates->MarkEdited(static_cast<uint32_t>(id));
 }
 
 CString ModalParamDlg::FormatRowValue(int id, const CString& text) const
 {
-    if (rowStates && (id < 0 || static_cast<size_t>(id) >= rowStates->size() ||
-                      (*rowStates)[static_cast<size_t>(id)] == rowstate::Differs))
+    if (editStates && editStates->IsDifferent(static_cast<uint32_t>(id)))
         return CString(L"    ");
     return text;
 }

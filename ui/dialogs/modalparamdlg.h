@@ -21,6 +21,7 @@
 #include <vector>
 
 class ModalParamDlg;
+class ParamEditStates;
 
 // The choice list of the dialog's current row.
 class ModalParamSubmenu : public MyListBox
@@ -41,15 +42,6 @@ constexpr int Event = 6;      // F3
 constexpr int SaveKey = 7;    // F2 on the panel
 constexpr int Leave = 0x8024; // Home on the panel
 } // namespace paramcode
-
-// The row states of a dialog that edits several items at once, by row id.
-namespace rowstate
-{
-constexpr int32_t NotCompared = 0;
-constexpr int32_t Same = 1;
-constexpr int32_t Differs = 2;
-constexpr int32_t Changed = 3;
-} // namespace rowstate
 
 // What the text editor is asked for a row. Text rows are typed in the text
 // entry dialog, or through ParamTextEntry() when one is set there.
@@ -81,7 +73,8 @@ class ModalParamDlg : public MyListBox
     void SetDeleteKey(bool enabled);
     // The choice list's current entry moved.
     void NotifyChoiceChanged() { OnChoiceChanged(); }
-    // Four blanks for a row whose value differs among the edited items.
+    // Four blanks for a row whose value differs among the edited items
+    // (and for a row the edit states do not cover).
     CString FormatRowValue(int id, const CString& text) const;
 
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -95,8 +88,9 @@ class ModalParamDlg : public MyListBox
     uint8_t readOnly = 0;
     uint8_t singleRow = 0;
     uint8_t suppressChangeMark = 0;
-    // Not owned; indexed by row id; ids beyond its size are ignored.
-    std::vector<int32_t>* rowStates = nullptr;
+    // Not owned; one state per row id while the dialog edits every channel
+    // at once, null for a single channel. A changed row is marked edited.
+    ParamEditStates* editStates = nullptr;
     uint32_t rememberedRow = 0;
 
   protected:
@@ -133,10 +127,11 @@ class ModalParamDlg : public MyListBox
 
     // While a choice list is open the focus goes on to it.
     void OnSetFocus(CWnd* oldFocus) override;
+    // Marks the row edited when the dialog edits every channel at once.
+    void MarkChanged(int id);
 
   private:
     void TakeChoice();
-    void MarkChanged(int id);
     void BindKeys();
     void ResetSaveKey();
     // Hides the visible row lists among the other tab stops of `parent`.

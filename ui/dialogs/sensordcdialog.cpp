@@ -4,6 +4,7 @@
 #include "core/base/unitconv.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/settingcodes.h"
+#include "dsp/parameditstates.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
@@ -82,8 +83,7 @@ k7700::SensorEntry CSensorDCDialog::CurrentEntry() const
 void CSensorDCDialog::BuildRows()
 {
     k7700::SensorType& s = sensor_;
-    const bool unitsDiffer = rowStates && static_cast<size_t>(CODE_UNIT) < rowStates->size() &&
-                             (*rowStates)[CODE_UNIT] == rowstate::Differs;
+    const bool unitsDiffer = editStates && editStates->IsDifferent(CODE_UNIT);
     AddRow(DcSensitivityUnitHeaderText(unitsDiffer ? nullptr : &s.unit),
            FormatRowValue(CODE_SENSITIVITY, digits5(s.sensitivity)), CODE_SENSITIVITY, &s.sensitivity,
            &s.sensitivity, 4);
@@ -171,8 +171,7 @@ void CSensorDCDialog::ApplyChoice()
             sensor_.offset = static_cast<float>(offset);
             // Over all channels the new values go with the unit.
             for (int row : {CODE_SENSITIVITY, CODE_OFFSET})
-                if (rowStates && static_cast<size_t>(row) < rowStates->size())
-                    (*rowStates)[static_cast<size_t>(row)] = rowstate::Changed;
+                MarkChanged(row);
         }
     }
 }
@@ -180,7 +179,7 @@ void CSensorDCDialog::ApplyChoice()
 void CSensorDCDialog::PickSensorType(bool ask)
 {
     if (const k7700::SensorEntry* stored =
-            sensorrows::Pick(sensor_.name, CurrentEntry(), sensorList_, ask, rowStates))
+            sensorrows::Pick(sensor_.name, CurrentEntry(), sensorList_, ask, editStates))
         sensor_.FromEntry(*stored);
 }
 

@@ -5,6 +5,7 @@
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
 #include "device/instrument/settingcodes.h"
+#include "dsp/parameditstates.h"
 #include "files/utilserror.h"
 #include "text/langtexts.h"
 #include "text/sensortexts.h"
@@ -120,7 +121,7 @@ void DeleteFromList(const char* name, k7700::SensorList& list)
 }
 
 const k7700::SensorEntry* Pick(const char* name, const k7700::SensorEntry& current,
-                               const k7700::SensorList& list, bool ask, std::vector<int32_t>* rowStates)
+                               const k7700::SensorList& list, bool ask, ParamEditStates* editStates)
 {
     const auto found = list.find(name_bytes(name));
     if (found == list.end())
@@ -128,8 +129,8 @@ const k7700::SensorEntry* Pick(const char* name, const k7700::SensorEntry& curre
     if (ask && found->second != current &&
         !ask_yes(k7700::utf8_to_cstring(found->first), lang::SensorDlg::LoadParametersQuestion()))
         return nullptr;
-    if (rowStates)
-        std::fill(rowStates->begin(), rowStates->end(), 3);
+    if (editStates)
+        editStates->MarkAllEdited();
     return &found->second;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class MyListBox;
+class ParamEditStates;
 
 namespace sensorrows
 {
@@ -38,10 +39,10 @@ void DeleteFromList(const char* name, k7700::SensorList& list);
 
 // The stored sensor of the name when it should replace the dialog's copy:
 // with `ask`, a stored sensor that differs from `current` is taken only
-// after a Yes. Null when nothing is to be loaded; every row state is then
-// left alone, else set to changed.
+// after a Yes. Null when nothing is to be loaded; the edit states (null for
+// a single channel) are then left alone, else every row is marked edited.
 const k7700::SensorEntry* Pick(const char* name, const k7700::SensorEntry& current,
-                               const k7700::SensorList& list, bool ask, std::vector<int32_t>* rowStates);
+                               const k7700::SensorList& list, bool ask, ParamEditStates* editStates);
 
 // A choice of the Name row's list: "Save" stores `current` and "Delete"
 // removes the named sensor from the library, and both answer false (the

@@ -8,7 +8,7 @@
 #include "core/base/sensor.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/modulsettings.h"
-#include "dsp/paramstatearray.h"
+#include "dsp/parameditstates.h"
 #include "text/channelnames.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
@@ -22,7 +22,6 @@
 #include "ui/widgets/listbox.h"
 
 #include <cwchar>
-#include <vector>
 
 namespace
 {
@@ -64,25 +63,9 @@ CString tacho_label(uint32_t input)
     return label;
 }
 
-// The row states of an all-inputs dialog as the dialog keeps them, and back.
-std::vector<int32_t> to_rows(const ParamStateArray& states)
-{
-    std::vector<int32_t> rows(203);
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i] = states.Get(static_cast<int32_t>(i));
-    return rows;
-}
-
-// True when the user changed a row; the states then hold the rows.
-bool take_rows(const std::vector<int32_t>& rows, ParamStateArray& states)
-{
-    bool changed = false;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        states.Set(static_cast<int32_t>(i), rows[i]);
-        changed = changed || rows[i] == ParamStateArray::kChanged;
-    }
-    return changed;
-}
+// The edit states of an all-inputs dialog cover every row id of the
+// settings dialogs.
+constexpr uint32_t kEditStateCount = 203;
 
 // Sensor edits while a module plays a file change the file's copy only.
 void tell_file_edit()
@@ -294,13 +277,13 @@ void Screen::EditAllAc()
     if (!first)
         return;
     StatusWhileEditing status(lang::MenuSensors::AllAc());
-    ParamStateArray states;
+    ParamEditStates states;
+    states.Resize(kEditStateCount);
     instrument.CompareSensors(states);
-    std::vector<int32_t> rows = to_rows(states);
     AcPointDialog dialog;
-    dialog.rowStates = &rows;
+    dialog.editStates = &states;
     dialog.SetupAllAc(*first);
-    if (!dialog.DoModal(false) || !take_rows(rows, states))
+    if (!dialog.DoModal(false) || !states.AnyEdited())
         return;
     instrument.ApplySensorToAll(dialog.GetSensor(), states);
     if (instrument.HasRecordOrWavModul())
@@ -317,13 +300,13 @@ void Screen::EditAllBearings()
     if (!first)
         return;
     StatusWhileEditing status(lang::MenuSensors::AllBearings());
-    ParamStateArray states;
+    ParamEditStates states;
+    states.Resize(kEditStateCount);
     instrument.CompareBearings(states);
-    std::vector<int32_t> rows = to_rows(states);
     AcPointDialog dialog;
-    dialog.rowStates = &rows;
+    dialog.editStates = &states;
     dialog.SetupAllBearings(*first);
-    if (!dialog.DoModal(false) || !take_rows(rows, states))
+    if (!dialog.DoModal(false) || !states.AnyEdited())
         return;
     instrument.ApplyBearingToAll(dialog.GetBearing(), states);
     remember_bearing(dialog.GetBearing());
@@ -340,13 +323,13 @@ void Screen::EditAllIso()
     if (!first)
         return;
     StatusWhileEditing status(lang::MenuSensors::AllIso());
-    ParamStateArray states;
+    ParamEditStates states;
+    states.Resize(kEditStateCount);
     instrument.CompareMachines(states);
-    std::vector<int32_t> rows = to_rows(states);
     AcPointDialog dialog;
-    dialog.rowStates = &rows;
+    dialog.editStates = &states;
     dialog.SetupAllMachines(*first);
-    if (!dialog.DoModal(false) || !take_rows(rows, states))
+    if (!dialog.DoModal(false) || !states.AnyEdited())
         return;
     instrument.ApplyMachineToAll(dialog.GetMachine(), states);
     GlobalConfig().SaveMachines();
@@ -362,13 +345,13 @@ void Screen::EditAllDc()
     if (!first)
         return;
     StatusWhileEditing status(lang::MenuSensors::AllDc());
-    ParamStateArray states;
+    ParamEditStates states;
+    states.Resize(kEditStateCount);
     instrument.CompareSensorTypes(states);
-    std::vector<int32_t> rows = to_rows(states);
     CSensorDCDialog dialog;
-    dialog.rowStates = &rows;
+    dialog.editStates = &states;
     dialog.Setup(*first, true, false);
-    if (!dialog.DoModal(false) || !take_rows(rows, states))
+    if (!dialog.DoModal(false) || !states.AnyEdited())
         return;
     instrument.ApplySensorTypeToAll(dialog.GetSensor(), states);
     if (instrument.HasRecordOrWavModul())
@@ -386,13 +369,13 @@ void Screen::EditAllTacho()
     if (!first)
         return;
     StatusWhileEditing status(lang::MenuSensors::AllTachoExternal());
-    ParamStateArray states;
+    ParamEditStates states;
+    states.Resize(kEditStateCount);
     instrument.CompareTachos(states);
-    std::vector<int32_t> rows = to_rows(states);
     CSensorTachoDlg dialog;
-    dialog.rowStates = &rows;
+    dialog.editStates = &states;
     dialog.Setup(*first);
-    if (!dialog.DoModal(false) || !take_rows(rows, states))
+    if (!dialog.DoModal(false) || !states.AnyEdited())
         return;
     instrument.ApplyTachoToAll(dialog.GetTacho(), states);
     if (instrument.HasRecordOrWavModul())

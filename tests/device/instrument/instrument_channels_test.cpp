@@ -2,7 +2,7 @@
 
 #include "core/base/instrumentlimits.h"
 #include "device/instrument/instrumentsettings.h"
-#include "dsp/paramstatearray.h"
+#include "dsp/parameditstates.h"
 #include "platform/sys/codepage.h"
 #include "tests/device/instrument/instrument_testutil.h"
 #include "tests/device/instrument/testrecords.h"
@@ -20,6 +20,14 @@ namespace
 {
 
 using InstrumentChannelsTest = InstrumentFixture;
+
+// The states as the sensors menu lends them to a dialog: one per row id.
+struct DialogStates : ParamEditStates {
+    DialogStates() { Resize(203); }
+};
+constexpr int32_t kUnset = static_cast<int32_t>(ParamEditState::Unset);
+constexpr int32_t kEqual = static_cast<int32_t>(ParamEditState::Equal);
+constexpr int32_t kDifferent = static_cast<int32_t>(ParamEditState::Different);
 
 TEST_F(InstrumentChannelsTest, ModulesAreNumberedByBoardAndPosition)
 {
@@ -326,12 +334,10 @@ TEST_F(InstrumentChannelsTest, BearingsComparedAndCopiedToEveryChannel)
     nineBalls.data.SetName(L"N");
     instrument.SetChannelBearing(5, nineBalls);
 
-    ParamStateArray states;
+    DialogStates states;
     instrument.CompareBearings(states);
     const std::pair<int32_t, int32_t> compared[] = {
-        {96, ParamStateArray::kDiffers}, {97, ParamStateArray::kDiffers},
-        {98, ParamStateArray::kDiffers}, {99, ParamStateArray::kEqual},
-        {101, ParamStateArray::kEqual},  {102, ParamStateArray::kNotExamined},
+        {96, kDifferent}, {97, kDifferent}, {98, kDifferent}, {99, kEqual}, {101, kEqual}, {102, kUnset},
     };
     for (const auto& [code, state] : compared)
         EXPECT_EQ(states.Get(code), state) << code;
@@ -359,8 +365,8 @@ TEST_F(InstrumentChannelsTest, BearingsComparedAndCopiedToEveryChannel)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ParamStateArray apply;
-        apply.Set(c.code, ParamStateArray::kChanged);
+        DialogStates apply;
+        apply.MarkEdited(c.code);
         instrument.ApplyBearingToAll(*c.from, apply);
         for (uint32_t ch = 0; ch < 8; ++ch) {
             const k7700::Bearing* b = instrument.GetChannelBearing(ch);
@@ -370,12 +376,12 @@ TEST_F(InstrumentChannelsTest, BearingsComparedAndCopiedToEveryChannel)
             EXPECT_EQ(b->outer_rotates, ch == 3 ? 1 : 0) << ch; // code 97 never changed
         }
         for (int32_t code = 96; code <= 105; ++code)
-            EXPECT_EQ(apply.Get(code), ParamStateArray::kEqual) << code;
+            EXPECT_EQ(apply.Get(code), kEqual) << code;
     }
-    ParamStateArray after;
+    DialogStates after;
     instrument.CompareBearings(after);
-    EXPECT_EQ(after.Get(98), ParamStateArray::kEqual);
-    EXPECT_EQ(after.Get(97), ParamStateArray::kDiffers);
+    EXPECT_EQ(after.Get(98), kEqual);
+    EXPECT_EQ(after.Get(97), kDifferent);
     EXPECT_EQ(instrument.GetChannelBearing(8), nullptr);
 }
 
@@ -397,8 +403,8 @@ TEST_F(InstrumentChannelsTest, PulsesPerRotationMustBeAWholeCount)
 TEST_F(InstrumentChannelsTest, ComparisonMarksEveryCode)
 {
     instrument.InitCnt(1, 1);
-    ParamStateArray states;
-    states.Set(68, ParamStateArray::kDiffers);
+    DialogStates states;
+    states.Set(68, ParamEditState::Different);
     k7700::Sensor a = k7700::Sensor::Default();
     a.sensitivity = 100;
     k7700::Sensor b = a;
@@ -408,15 +414,15 @@ TEST_F(InstrumentChannelsTest, ComparisonMarksEveryCode)
     instrument.SetChannel(2, a);
     instrument.SetChannel(3, a);
     instrument.CompareSensors(states);
-    EXPECT_EQ(states.Get(72), ParamStateArray::kDiffers);
-    EXPECT_EQ(states.Get(71), ParamStateArray::kEqual);
-    EXPECT_EQ(states.Get(28), ParamStateArray::kEqual);
-    EXPECT_EQ(states.Get(68), ParamStateArray::kDiffers); // once differed, stays
-    EXPECT_EQ(states.Get(73), ParamStateArray::kNotExamined);
+    EXPECT_EQ(states.Get(72), kDifferent);
+    EXPECT_EQ(states.Get(71), kEqual);
+    EXPECT_EQ(states.Get(28), kEqual);
+    EXPECT_EQ(states.Get(68), kDifferent); // once differed, stays
+    EXPECT_EQ(states.Get(73), kUnset);
 
-    ParamStateArray tachoStates;
+    DialogStates tachoStates;
     instrument.CompareTachos(tachoStates); // a single input: nothing compared
-    EXPECT_EQ(tachoStates.Get(77), ParamStateArray::kNotExamined);
+    EXPECT_EQ(tachoStates.Get(77), kUnset);
 }
 
 TEST_F(InstrumentChannelsTest, CopyToAllWritesOnlyChangedSettings)
@@ -432,8 +438,8 @@ TEST_F(InstrumentChannelsTest, CopyToAllWritesOnlyChangedSettings)
     from.sensitivity = 50;
     from.icp = false;
     std::strcpy(from.name, "template");
-    ParamStateArray states;
-    states.Set(72, ParamStateArray::kChanged);
+    DialogStates states;
+    states.MarkEdited(72);
     instrument.ApplySensorToAll(from, states);
     for (uint32_t c = 0; c < 8; ++c) {
         const k7700::Sensor* s = instrument.GetChannel(c);
@@ -446,17 +452,17 @@ TEST_F(InstrumentChannelsTest, CopyToAllWritesOnlyChangedSettings)
     k7700::SensorType type = k7700::SensorType::Default();
     type.offset = 3;
     type.sensitivity = 7;
-    ParamStateArray dcStates;
-    dcStates.Set(73, ParamStateArray::kChanged);
+    DialogStates dcStates;
+    dcStates.MarkEdited(73);
     instrument.ApplySensorTypeToAll(type, dcStates);
     k7700::SensorTacho tacho = k7700::SensorTacho::Default();
     tacho.ppr = 4;
     tacho.speedCoef = 2;
-    ParamStateArray tachoStates;
-    tachoStates.Set(77, ParamStateArray::kChanged);
+    DialogStates tachoStates;
+    tachoStates.MarkEdited(77);
     instrument.ApplyTachoToAll(tacho, tachoStates);
-    ParamStateArray flagStates;
-    flagStates.Set(95, ParamStateArray::kChanged);
+    DialogStates flagStates;
+    flagStates.MarkEdited(95);
     instrument.ApplyChannelRecordToAll(ChannelRecord{9, 1, 1}, flagStates);
     for (uint32_t c = 0; c < 8; ++c) {
         EXPECT_FLOAT_EQ(instrument.GetDcChannel(c)->offset, 3);
@@ -469,12 +475,12 @@ TEST_F(InstrumentChannelsTest, CopyToAllWritesOnlyChangedSettings)
         EXPECT_DOUBLE_EQ(instrument.GetTacho(t)->ppr, 4);
         EXPECT_DOUBLE_EQ(instrument.GetTacho(t)->speedCoef, 1);
     }
-    EXPECT_EQ(flagStates.Get(95), ParamStateArray::kEqual);
+    EXPECT_EQ(flagStates.Get(95), kEqual);
 
-    ParamStateArray after;
+    DialogStates after;
     instrument.CompareSensors(after);
-    EXPECT_EQ(after.Get(72), ParamStateArray::kEqual);
-    EXPECT_EQ(after.Get(68), ParamStateArray::kDiffers);
+    EXPECT_EQ(after.Get(72), kEqual);
+    EXPECT_EQ(after.Get(68), kDifferent);
 }
 
 // The rows of the AC point dialog that reach every channel: the machine
@@ -487,10 +493,10 @@ TEST_F(InstrumentChannelsTest, MachineClassesAndTheWirelessAxisAreCopiedByTheirC
         m.group = static_cast<uint8_t>(c < 4 ? 1 : 3);
         instrument.SetChannelMachine(c, m);
     }
-    ParamStateArray compared;
+    DialogStates compared;
     instrument.CompareMachines(compared);
-    EXPECT_EQ(compared.Get(94), ParamStateArray::kDiffers);
-    EXPECT_EQ(compared.Get(95), ParamStateArray::kEqual);
+    EXPECT_EQ(compared.Get(94), kDifferent);
+    EXPECT_EQ(compared.Get(95), kEqual);
 
     struct Case {
         int32_t code;
@@ -506,20 +512,20 @@ TEST_F(InstrumentChannelsTest, MachineClassesAndTheWirelessAxisAreCopiedByTheirC
         k7700::MachineClass from;
         from.group = 2;
         from.flexible = 1;
-        ParamStateArray states;
-        states.Set(c.code, ParamStateArray::kChanged);
+        DialogStates states;
+        states.MarkEdited(c.code);
         instrument.ApplyMachineToAll(from, states);
         for (uint32_t ch = 0; ch < 8; ++ch) {
             EXPECT_EQ(instrument.GetChannelMachine(ch)->group, ch < 4 ? c.low : c.high) << ch;
             EXPECT_EQ(instrument.GetChannelMachine(ch)->flexible, c.flexible) << ch;
         }
-        EXPECT_EQ(states.Get(c.code), ParamStateArray::kEqual);
+        EXPECT_EQ(states.Get(c.code), kEqual);
     }
 
     k7700::Sensor wireless = k7700::Sensor::Default();
     wireless.sourceChannel = 2;
-    ParamStateArray axis;
-    axis.Set(70, ParamStateArray::kChanged);
+    DialogStates axis;
+    axis.MarkEdited(70);
     instrument.ApplySensorToAll(wireless, axis);
     for (uint32_t ch = 0; ch < 8; ++ch)
         EXPECT_EQ(instrument.GetChannel(ch)->sourceChannel, 2) << ch;

@@ -7,6 +7,8 @@
 #include "ui/widgets/sensorangle.h"
 
 #include "core/fs/apppaths.h"
+#include "device/instrument/settingcodes.h"
+#include "dsp/parameditstates.h"
 #include "files/sensorsfiles.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -270,6 +273,113 @@ TEST_F(AcPointTest, ATypedNameOfTheLibraryLoadsItsSensorOnlyAfterYes)
     EXPECT_FLOAT_EQ(dlg.GetSensor().sensitivity, 100);
     EXPECT_EQ(choices, (std::vector<std::wstring>{lang::MeasDlg::undef(), L"Acc100", lang::MeasDlg::user(),
                                                   L"delete"}));
+}
+
+// Over every AC channel (rows ICP, Sensitivity, Unit, Name) the dialog shows
+// what the edit states say: blanks where the channels differ, and the rows
+// of a sensor type only while the channels agree on the type.
+TEST_F(AcPointTest, AllChannelsRowsShowWhereTheChannelsDiffer)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> differing;
+        size_t rows; // Save included
+        std::vector<size_t> blank;
+        bool sensitivityUnit; // the Sensitivity label names the unit
+    };
+    const Case cases[] = {
+        {"all agree", {}, 5, {}, true},
+        {"sensitivities differ", {CODE_SENSITIVITY}, 5, {1}, true},
+        {"units differ", {CODE_UNIT}, 5, {2}, false},
+        {"names differ", {CODE_NAME, CODE_ICP}, 5, {0, 3}, true},
+        {"sensor types differ", {CODE_SOURCE_TYPE}, 2, {}, true},
+    };
+    std::wstring withUnit;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParamEditStates states;
+        states.Resize(203);
+        for (uint32_t code : {CODE_ICP, CODE_SENSITIVITY, CODE_UNIT, CODE_NAME, CODE_SOURCE_TYPE})
+            states.Merge(code, true);
+        for (uint32_t code : c.differing)
+            states.Merge(code, false);
+        AcPointDialog dlg;
+        dlg.editStates = &states;
+        dlg.SetupAllAc(k7700::Sensor{});
+        std::vector<std::wstring> labels, values;
+        DialogScript script;
+        script.then([&] {
+            labels = Labels(dlg);
+            for (int i = 0; i < dlg.Count(); ++i)
+                values.push_back(dlg.GetRowValueText(i).str());
+        });
+        script.key(VK_ESCAPE).start();
+        EXPECT_FALSE(dlg.DoModal(false));
+        ASSERT_EQ(labels.size(), c.rows);
+        EXPECT_EQ(labels[c.rows - 2], lang::SensorDlg::Name());
+        for (size_t i = 0; i < values.size(); ++i) {
+            const bool blank = std::find(c.blank.begin(), c.blank.end(), i) != c.blank.end();
+            EXPECT_EQ(values[i] == L"    ", blank) << labels[i];
+        }
+        if (c.rows < 3)
+            continue;
+        if (withUnit.empty())
+            withUnit = labels[1];
+        EXPECT_EQ(labels[1] == withUnit, c.sensitivityUnit) << labels[1];
+        EXPECT_FALSE(states.AnyEdited()); // nothing changed
+    }
+}
+
+// A changed row is marked edited and only that one; a sensor taken from the
+// library marks every row, as all of its values go to every channel.
+TEST_F(AcPointTest, AllChannelsChangesMarkTheirRowsEdited)
+{
+    k7700::Sensor stored;
+    std::strcpy(stored.name, "Acc100");
+    stored.sensitivity = 100;
+    k7700::SensorList list;
+    list["Acc100"] = k7700::SensorEntry::FromSensor(stored);
+    utils::WriteSensorsList(k7700::GetSensorsDir(), list);
+    struct Case {
+        const char* what;
+        int row;
+        int choice; // of the row's list
+        bool icp;
+        float sensitivity;
+        std::vector<uint32_t> edited;
+    };
+    std::vector<uint32_t> every(203);
+    for (uint32_t i = 0; i < every.size(); ++i)
+        every[i] = i;
+    const Case cases[] = {
+        {"ICP off", 0, 1, false, 10, {CODE_ICP}},
+        {"library sensor", 3, 1, true, 100, every},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParamEditStates states;
+        states.Resize(203);
+        states.Merge(CODE_SENSITIVITY, false);
+        k7700::Sensor own;
+        own.sensitivity = 10;
+        AcPointDialog dlg;
+        dlg.editStates = &states;
+        dlg.SetupAllAc(own);
+        DialogScript script;
+        Choose(script, dlg, c.row, c.choice);
+        Boxes(script);
+        script.key(VK_LEFT).start();
+        EXPECT_TRUE(dlg.DoModal(false));
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(dlg.GetSensor().icp, c.icp);
+        EXPECT_FLOAT_EQ(dlg.GetSensor().sensitivity, c.sensitivity);
+        std::vector<uint32_t> edited;
+        for (uint32_t i = 0; i < 203; ++i)
+            if (states.IsEdited(i))
+                edited.push_back(i);
+        EXPECT_EQ(edited, c.edited);
+        EXPECT_EQ(states.IsDifferent(CODE_SENSITIVITY), c.edited.size() == 1);
+    }
 }
 
 TEST_F(AcPointTest, SaveAsksAboutIcpOnANonAccelerationAndAboutWirelessSensors)

@@ -5,6 +5,7 @@
 
 #include "ui/dialogs/modalparamdlg.h"
 
+#include "dsp/parameditstates.h"
 #include "platform/gui/vkeys.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/widgets/softkeys.h"
@@ -180,9 +181,12 @@ TEST_F(ParamDlgTest, ASingleRowOpensItsListAtOnce)
 
 TEST_F(ParamDlgTest, TypedValuesAreCheckedAndOnlyStoredValuesMarkTheRow)
 {
-    std::vector<int32_t> states(40, rowstate::Same);
-    states[20] = rowstate::Differs;
-    dlg.rowStates = &states;
+    // Rows 0-39 as over several channels: all agree but row 20.
+    ParamEditStates states;
+    states.Resize(40);
+    for (uint32_t id = 0; id < 40; ++id)
+        states.Merge(id, id != 20);
+    dlg.editStates = &states;
     std::vector<CString> typed = {L"601", L"abc", L"600"};
     size_t next = 0;
     std::vector<TextEntryRequest> asked;
@@ -206,12 +210,12 @@ TEST_F(ParamDlgTest, TypedValuesAreCheckedAndOnlyStoredValuesMarkTheRow)
         .when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
         .then(closeError)
         .when([&] { return gui::current_modal_window() == &dlg; })
-        .then([&] { EXPECT_EQ(states[20], rowstate::Differs); })
+        .then([&] { EXPECT_TRUE(states.IsDifferent(20)); })
         .then(editLines)
         .when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
         .then(closeError)
         .when([&] { return gui::current_modal_window() == &dlg; })
-        .then([&] { EXPECT_EQ(states[20], rowstate::Differs); })
+        .then([&] { EXPECT_TRUE(states.IsDifferent(20)); })
         .then(editLines)
         .key(VK_LEFT)
         .start();
@@ -219,7 +223,8 @@ TEST_F(ParamDlgTest, TypedValuesAreCheckedAndOnlyStoredValuesMarkTheRow)
     EXPECT_EQ(shownBefore.str(), L"    ");
     EXPECT_EQ(errors, (std::vector<std::wstring>{L"Lines: must be less than 600", L"Lines: invalid value"}));
     EXPECT_EQ(dlg.copy.lines, 600u);
-    EXPECT_EQ(states[20], rowstate::Changed);
+    EXPECT_TRUE(states.IsEdited(20));
+    EXPECT_FALSE(states.IsEdited(19));
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0].prompt, CString(L"Lines"));
     // A value that differs among the items offers no initial text.
