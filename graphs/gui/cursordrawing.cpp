@@ -332,28 +332,3 @@ void SignalWindowDynamic::DrawTopMark(CDC& dc, double line)
     dc.MoveTo(px, plotRect.top + 1);
     dc.LineTo(px, plotRect.top + 24);
 }
-
-void SignalWindowDynamic::DrawArrowHead(CDC& dc, CPen* pen, CBrush* brush, double fromX, double fromY,
-                                        double x, double y, int size)
-{
-    int ax = 0, ay = 0, bx = 0, by = 0;
-    if (!X(fromX, ax) || !Y(fromY, ay) || !X(x, bx) || !Y(y, by))
-        return;
-    const double dx = bx - ax;
-    const double dy = by - ay;
-    const double length = std::hypot(dx, dy);
-    if (length < 1.0)
-        return;
-    const double ux = dx / length;
-    const double uy = dy / length;
-    const POINT head[3] = {
-        {bx, by},
-        {static_cast<int>(std::lround(bx - size * ux + size * 0.5 * uy)),
-         static_cast<int>(std::lround(by - size * uy - size * 0.5 * ux))},
-        {static_cast<int>(std::lround(bx - size * ux - size * 0.5 * uy)),
-         static_cast<int>(std::lround(by - size * uy + size * 0.5 * ux))},
-    };
-    DcObjectsScope scope(dc, pen);
-    dc.SelectObject(brush);
-    dc.Polygon(head, 3);
-}

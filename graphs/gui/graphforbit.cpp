@@ -9,6 +9,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/graphaxisparams.h"
+#include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/recordstatus.h"
@@ -377,6 +378,8 @@ void CGraphStaticFOrbit::BuildOrbit()
             }
     if (lo > hi)
         return;
+    orbitLow = lo;
+    orbitHigh = hi;
     NiceRange(lo, hi);
     const double e = std::max(std::fabs(lo), std::fabs(hi));
     orbitPlot.abscissa.SetCurrentRange(-e, e);
@@ -417,14 +420,9 @@ void CGraphStaticFOrbit::DrawOrbit()
         const double x0 = orbit.x[0], y0 = orbit.y[0];
         orbitPlot.DrawPointMarker(dc, x0, y0, 3, &g.orbitArrowPen, &g.orbitArrowBrush);
         // The arrow points along the orbit at the first point a tenth of the
-        // value range away from the start.
-        const double reach = (orbitPlot.abscissa.fullMax() - orbitPlot.abscissa.fullMin()) / 10.0;
-        for (int i = 1; i < n; ++i)
-            if (std::hypot(orbit.x[size_t(i)] - x0, orbit.y[size_t(i)] - y0) > reach) {
-                orbitPlot.DrawArrowHead(dc, &g.orbitArrowPen, &g.orbitArrowBrush, x0, y0, orbit.x[size_t(i)],
-                                        orbit.y[size_t(i)], 10);
-                break;
-            }
+        // orbit's value range away from the start.
+        orbitPlot.DrawOrbitArrow(dc, &g.orbitArrowPen, orbit.x.data(), orbit.y.data(), n, orbitLow, orbitHigh,
+                                 GetPlotMetrics().arrowSize);
     }
     orbitPlot.ClearClip(dc);
     DrawTextAtCorner(orbitPlot, yUnitText, true);

@@ -61,6 +61,9 @@ class CGraphStaticFOrbit : public CGraphStatic
     k7700::AnglePair probeFrame;
     bool frameUsable = false;
     FilteredOrbit orbit;
+    // The smallest and largest coordinate of the orbit's points, the value
+    // range its direction arrow measures the start's neighbourhood in.
+    double orbitLow = 0.0, orbitHigh = 0.0;
     bool orbitDirty = true;
     // The record's speed is not above 0: no orbit.
     bool orbitRefused = false;

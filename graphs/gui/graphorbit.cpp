@@ -8,6 +8,7 @@
 #include "dsp/overallstats.h"
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/dcscope.h"
+#include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "text/counttexts.h"
@@ -376,14 +377,11 @@ void CGraphOrbit::DrawOrbit()
     if (x && y && w.count > 0) {
         orbitWindow.DrawPointMarker(dc, x[0], y[0], 3, &g.orbitArrowPen, &g.orbitArrowBrush);
         // The arrow points along the orbit at the first sample a tenth of
-        // the value range away from the start.
-        const double reach = (orbitWindow.abscissa.fullMax() - orbitWindow.abscissa.fullMin()) / 10.0;
-        for (int i = 1; i < w.count; ++i)
-            if (std::hypot(x[i] - x[0], y[i] - y[0]) > reach) {
-                orbitWindow.DrawArrowHead(dc, &g.orbitArrowPen, &g.orbitArrowBrush, x[0], y[0], x[i], y[i],
-                                          10);
-                break;
-            }
+        // the record's value range away from the start.
+        const auto* orbit = dynamic_cast<const k7700::DataBufferOrbit*>(buffer);
+        if (orbit)
+            orbitWindow.DrawOrbitArrow(dc, &g.orbitArrowPen, x, y, w.count, orbit->minimum, orbit->maximum,
+                                       GetPlotMetrics().arrowSize);
     }
     orbitWindow.ClearClip(dc);
     DrawTextAtCorner(orbitWindow, yUnitText, true);

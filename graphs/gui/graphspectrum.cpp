@@ -433,6 +433,13 @@ void CGraphSpectrum::CreateView()
     if (type.IsOrderSpectrum()) {
         xName = L"ord";
         xAxisText = L"ord";
+        // A density output chosen for an order spectrum falls back to the
+        // amplitude spectrum, in the item's stored options too.
+        if (!k7700::OutputKindAllowsOrders(Params())) {
+            k7700::MeasOptions options = buffer->item.options;
+            options.binaryChoice = 0;
+            buffer->SetItemParams(options);
+        }
     } else {
         xName = L"f";
         xAxisText = CString(FrequencyUnitLabel());

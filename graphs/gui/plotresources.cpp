@@ -97,6 +97,7 @@ const PlotMetrics& GetPlotMetrics()
         metrics.labelHeightMargin = wide.cy + kPlotGap;
         metrics.shortLabelMargin = narrow.cx + kPlotGap;
         metrics.labelTextHeight = wide.cy;
+        metrics.arrowSize = 2 * wide.cy;
         metricsValid = true;
     }
     return metrics;

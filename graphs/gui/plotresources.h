@@ -58,11 +58,16 @@ constexpr int kPlotGap = 5;
 // The widths and heights the plot layout reserves for axis labels, measured
 // in the axis font: the label margin (width of "+888888.88888" plus the
 // gap), the label height margin (its height plus the gap) and the short
-// label margin (width of "+8888.8" plus the gap).
+// label margin (width of "+8888.8" plus the gap). The marks drawn over a
+// plot are sized from the label text height, so they grow with the fonts
+// of the layout: the arrow size is the length of an orbit's direction
+// arrow, twice that height, so its head stands clear of the one-height
+// key-phasor stroke that starts at the same point.
 struct PlotMetrics {
     int labelMargin = 0;
     int labelHeightMargin = 0;
     int shortLabelMargin = 0;
     int labelTextHeight = 0;
+    int arrowSize = 0;
 };
 const PlotMetrics& GetPlotMetrics();

@@ -267,10 +267,6 @@ class SignalWindowDynamic : public SignalWindow
     // The response window: a rise at X(start) to 80 % of the height, then a
     // curve falling to 5 % of it at X(decayEnd), drawn up to X(end).
     void DrawExponentialWindow(CDC& dc, double start, double decayEnd, double end);
-    // A filled arrow head of `size` pixels at the pixel of (x, y), pointing
-    // away from the pixel of (fromX, fromY); nothing when they coincide.
-    void DrawArrowHead(CDC& dc, CPen* pen, CBrush* brush, double fromX, double fromY, double x, double y,
-                       int size);
     // X(1) - X(0) - 1 on the abscissa: the pixel width of one band.
     int UnitPixelWidth() const;
 

@@ -21,6 +21,7 @@ void ApplyOptionsToParams(const MeasOptions& o, MeasParams& p)
     p.spectrumView = static_cast<int32_t>(o.enum97);
     p.spectrumViews = o.int17;
     p.timeView = static_cast<int32_t>(o.enum113);
+    p.outputKind = static_cast<int32_t>(o.binaryChoice);
     p.phaseShiftView = static_cast<int32_t>(o.enum109);
     p.orderView = o.int13;
     p.orbitView = o.int9;

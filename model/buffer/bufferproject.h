@@ -62,6 +62,7 @@ struct MeasParams {
     int32_t spectrumView = 0;       // 0 amplitude, 1 time signal, 2 phase
     int32_t spectrumViews = 0;      // 0 amplitude, 1 cascade, 2 spectrograph, 3 phase
     int32_t timeView = 0;           // 0 linear, 1 circular
+    int32_t outputKind = 0;         // spectrum: 0 amplitude, 1 power, 2/3/4 amplitude/power/energy density
     int32_t phaseShiftView = 0;     // phase-shift trend: 0 time plots, 1 complex plane
     int32_t orderView = 0;          // order graph: 0 current record, 1 time, 2 speed, 3 distance, 4 polar
     int32_t orbitView = 0;          // 0 orbit, 1 channels A and B, 2 X and Y
@@ -112,6 +113,14 @@ struct MeasParams {
 
     bool operator==(const MeasParams&) const = default;
 };
+
+// An order spectrum has no spectral density: only the amplitude and the
+// power output (below 2) apply to it. Compared as unsigned, as the stored
+// option it comes from is.
+inline bool OutputKindAllowsOrders(const MeasParams& params)
+{
+    return static_cast<uint32_t>(params.outputKind) < 2;
+}
 
 // The buffer's copy of a measurement item of the project.
 struct MeasItem {

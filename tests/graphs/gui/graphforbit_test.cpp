@@ -72,6 +72,7 @@ TEST(FilteredOrbitGraph, OrderOneOfAQuarterTurnBehindDrawsACircleAboutTheProbesD
     // and the read-out counts from there.
     FOrbitScene s;
     const graphtest::TachoPenOfItsOwn tacho;
+    const graphtest::OrbitArrowInkOfItsOwn arrowInk;
     fill_filtered_orbit(*s.buffer, 25.0, 1.0, 10.0f, 20.0f);
     s.Select({1});
     s.Show(kFilteredOrbitOrbit);
@@ -114,6 +115,9 @@ TEST(FilteredOrbitGraph, OrderOneOfAQuarterTurnBehindDrawsACircleAboutTheProbesD
     EXPECT_NEAR(std::hypot(far.x - px, far.y - py), GetPlotMetrics().labelTextHeight, 2.0);
     EXPECT_GT(std::hypot(far.x - plot.CenterPoint().x, far.y - plot.CenterPoint().y),
               std::hypot(px - plot.CenterPoint().x, py - plot.CenterPoint().y));
+    // The direction arrow leaves the start along the orbit's first step.
+    graphtest::expect_orbit_arrow(s.Picture(), plot, POINT{px, py}, g.orbit.x[1] - g.orbit.x[0],
+                                  -(g.orbit.y[1] - g.orbit.y[0]));
 }
 
 TEST(FilteredOrbitGraph, TheOrbitCursorStepsAFifthOfTheKeyStepAndStopsAtTheEnds)

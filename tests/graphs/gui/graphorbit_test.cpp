@@ -64,6 +64,7 @@ TEST(GraphOrbit, EllipseOfTwoProbesIsDrawnWithItsAxes)
 {
     Scene scene(orbit_type());
     const graphtest::TachoPenOfItsOwn tacho;
+    const graphtest::OrbitArrowInkOfItsOwn arrowInk;
     fill_ellipse(scene, 45.0f, 135.0f);
     scene.Show();
     scene.SavePng("orbit");
@@ -108,6 +109,14 @@ TEST(GraphOrbit, EllipseOfTwoProbesIsDrawnWithItsAxes)
     EXPECT_TRUE(inkAt(60.0, g.channelColours[0]));
     EXPECT_TRUE(inkAt(120.0, g.channelColours[1]));
     EXPECT_FALSE(inkAt(90.0, g.channelColours[0]) || inkAt(90.0, g.channelColours[1]));
+    // The ellipse turns anticlockwise: from its start at (3, 0) the
+    // direction arrow points up the screen.
+    const auto* orbit = dynamic_cast<k7700::DataBufferOrbit*>(scene.buffer.get());
+    ASSERT_NE(orbit, nullptr);
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(g.orbitWindow.X(orbit->xDerived[0], sx));
+    ASSERT_TRUE(g.orbitWindow.Y(orbit->yDerived[0], sy));
+    graphtest::expect_orbit_arrow(picture, plot, POINT{sx, sy}, 0.0, -1.0);
 }
 
 TEST(GraphOrbit, TimeReadoutInDegreesOfTheRevolution)

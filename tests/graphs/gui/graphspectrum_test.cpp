@@ -560,4 +560,45 @@ TEST(GraphSpectrum, TimeViewDrawsTheTransientWindowOverTheSignal)
     }
 }
 
+// An order spectrum has no spectral density: when its item asks for one
+// (output kind 2 and up), its graph writes the amplitude spectrum (0) back
+// to the buffer and the project; the power spectrum (1) and a frequency
+// spectrum's density stay as they are.
+TEST(GraphSpectrum, AnOrderSpectrumFallsBackFromADensityToTheAmplitudeSpectrum)
+{
+    struct Case {
+        const char* name;
+        int32_t type;
+        uint32_t stored;
+        int32_t drawn;
+        bool written;
+    };
+    const Case cases[] = {
+        {"order spectrum, energy density", k7700::DT_ORDER_SPECTRUM, 5, 0, true},
+        {"order spectrum, amplitude density", k7700::DT_ORDER_SPECTRUM, 2, 0, true},
+        {"order spectrum, power", k7700::DT_ORDER_SPECTRUM, 1, 1, false},
+        {"frequency spectrum, energy density", k7700::DT_SPEC, 5, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buftest::FakeProject project;
+        k7700::MeasItem item = buftest::item_of(buftest::type_record(c.type));
+        item.options.binaryChoice = c.stored;
+        k7700::ApplyOptionsToItem(item);
+        ASSERT_EQ(item.measParams.outputKind, static_cast<int32_t>(c.stored));
+        Scene scene(item.typeParam);
+        scene.buffer.reset(k7700::DataBuffer::Create(&item, &project));
+        scene.Show();
+        std::lock_guard guard(scene.buffer->GetLock());
+        EXPECT_EQ(scene.Params().outputKind, c.drawn);
+        EXPECT_EQ(scene.buffer->item.options.binaryChoice, static_cast<uint32_t>(c.drawn));
+        ASSERT_EQ(project.updates.size(), c.written ? 1u : 0u);
+        if (c.written)
+            EXPECT_EQ(project.updates.back().item.options.binaryChoice, 0u);
+        // A later drawing keeps it.
+        scene.Redraw();
+        EXPECT_EQ(scene.Params().outputKind, c.drawn);
+    }
+}
+
 } // namespace

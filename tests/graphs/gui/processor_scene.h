@@ -4,6 +4,7 @@
 // buffer output, and the graph shown offscreen in the user-interface
 // fixture's main window. Helpers read the drawn picture.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "dsp/processors/octaveprocessors.h"
 #include "dsp/processors/staticprocessors.h"
 #include "engine/cellsettings.h"
+#include "graphs/gui/plotresources.h"
 #include "model/buffer/bufferoutput.h"
 #include "model/buffer/databuffer.h"
 #include "tests/dsp/chains.h"
@@ -311,6 +313,81 @@ struct TachoPenOfItsOwn {
         theme().graph.tachoPen.CreatePen(PS_SOLID, 1, colour);
     }
 };
+
+// The orbit arrow's pen and brush in two colours of their own while it
+// lives (the start point is drawn with both), the skin's afterwards.
+struct OrbitArrowInkOfItsOwn {
+    static constexpr COLORREF kPen = RGB(250, 3, 251);
+    static constexpr COLORREF kBrush = RGB(3, 251, 250);
+    OrbitArrowInkOfItsOwn() { Make(kPen, kBrush); }
+    ~OrbitArrowInkOfItsOwn() { Make(theme().graph.orbitArrow, theme().graph.orbitArrow); }
+    static void Make(COLORREF pen, COLORREF brush)
+    {
+        GraphColours& g = theme().graph;
+        LOGPEN skin{};
+        g.orbitArrowPen.GetLogPen(&skin);
+        g.orbitArrowPen.DeleteObject();
+        g.orbitArrowPen.CreatePen(static_cast<int>(skin.lopnStyle), skin.lopnWidth.x, pen);
+        g.orbitArrowBrush.DeleteObject();
+        g.orbitArrowBrush.CreateSolidBrush(brush);
+    }
+};
+
+// The direction arrow of an orbit drawn with OrbitArrowInkOfItsOwn, its
+// start point at the pixel `start` inside `plot`: a stroke of the plot's
+// arrow size leaving the start within 30 degrees of the direction of
+// motion (a pixel direction), ending in two barbs, one either side of it;
+// nothing behind the start; the brush only inside the start point's
+// marker, so no filled head.
+inline void expect_orbit_arrow(const QImage& image, const RECT& plot, POINT start, double motionX,
+                               double motionY)
+{
+    std::vector<POINT> ink;
+    int brushOutside = 0;
+    for (int y = plot.top; y < plot.bottom; ++y)
+        for (int x = plot.left; x < plot.right; ++x) {
+            const COLORREF c = uitest::pixel_of(image, x, y);
+            if (c == OrbitArrowInkOfItsOwn::kPen)
+                ink.push_back(POINT{x, y});
+            else if (c == OrbitArrowInkOfItsOwn::kBrush && std::hypot(x - start.x, y - start.y) > 4.0)
+                ++brushOutside;
+        }
+    EXPECT_EQ(brushOutside, 0) << "pixels of a filled head";
+    ASSERT_FALSE(ink.empty());
+    POINT tip = start;
+    for (const POINT& p : ink)
+        if (std::hypot(p.x - start.x, p.y - start.y) > std::hypot(tip.x - start.x, tip.y - start.y))
+            tip = p;
+    const double length = std::hypot(tip.x - start.x, tip.y - start.y);
+    EXPECT_NEAR(length, GetPlotMetrics().arrowSize, 2.0);
+    ASSERT_GT(length, 0.0);
+    const double ux = (tip.x - start.x) / length, uy = (tip.y - start.y) / length;
+    EXPECT_GT(ux * motionX + uy * motionY, std::cos(30.0 * M_PI / 180.0) * std::hypot(motionX, motionY))
+        << "arrow towards " << ux << "," << uy;
+    const auto inkNear = [&](double x, double y) {
+        for (const POINT& p : ink)
+            if (std::abs(p.x - x) <= 1.5 && std::abs(p.y - y) <= 1.5)
+                return true;
+        return false;
+    };
+    for (double f : {0.3, 0.5, 0.7})
+        EXPECT_TRUE(inkNear(start.x + f * (tip.x - start.x), start.y + f * (tip.y - start.y)))
+            << "no stroke at " << f << " of the arrow";
+    double left = 0.0, right = 0.0, behind = 0.0;
+    for (const POINT& p : ink) {
+        const double along = (p.x - start.x) * ux + (p.y - start.y) * uy;
+        const double across = (p.y - start.y) * ux - (p.x - start.x) * uy;
+        behind = std::min(behind, along);
+        if (along >= 0.6 * length) {
+            left = std::min(left, across);
+            right = std::max(right, across);
+        }
+    }
+    EXPECT_LE(left, -3.0);
+    EXPECT_GE(right, 3.0);
+    // (The start point's ring reaches a few pixels behind it.)
+    EXPECT_GE(behind, -5.0);
+}
 
 struct Box {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;

@@ -328,6 +328,8 @@ const StoredChoice kStoredChoices[] = {
      [](const MeasParams& p) { return p.trendView == 1; }},
     {"orders table", [](MeasOptions& o) { o.flag62 = true; },
      [](const MeasParams& p) { return p.showOrderTable == 1; }},
+    {"spectrum output", [](MeasOptions& o) { o.binaryChoice = 1; },
+     [](const MeasParams& p) { return p.outputKind == 1; }},
     {"orbit view and order selection",
      [](MeasOptions& o) {
          o.int9 = 2;
