@@ -154,7 +154,8 @@ ImportOutcome ImportChecked(const std::wstring& source, const std::wstring& dest
                           GetWinErrorText(sys::win32_from_errno(err)).c_str());
         return outcome;
     }
-    k7700::delete_file_code(source, nullptr);
+    if (k7700::FsError err; !k7700::delete_file(&err, source))
+        outcome.sourceKept = GetWinErrorText(err.error);
     MainLog.LogFormat(-1, L"%s imported", source.c_str());
     outcome.imported = true;
     return outcome;
@@ -236,6 +237,10 @@ void DataVolumeStartup::ImportBackground(const std::wstring& root)
         ImportChecked(source, k7700::join_path(dataDir_, L"KR7-desktop.jpg"), as_it_is(L"bg.jpg"));
     if (!outcome.imported) {
         host_.MsgOk(L"Copy bg1 error", outcome.words);
+        return;
+    }
+    if (!outcome.sourceKept.empty()) {
+        host_.MsgOk(L"Delete bg error", outcome.sourceKept);
         return;
     }
     MainLog.Log(-1, L"Bg imported");

@@ -45,6 +45,9 @@ struct ImportOutcome {
     bool imported = false;
     bool refused = false; // the check refused the file (else its copy failed)
     std::wstring words;   // why it was not imported: the box's detail
+    // Imported, but the source stays on the volume: the system's words of
+    // the failed delete.
+    std::wstring sourceKept;
 };
 
 // The checks of every import from the volume: `source` is read whole

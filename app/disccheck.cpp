@@ -25,18 +25,16 @@ DiscCheckHooks& installed()
     return hooks;
 }
 
-bool run_hidden(const std::vector<std::wstring>& argv, uint32_t& exitCode, int& error)
+CheckRun run_hidden(const std::vector<std::wstring>& argv, uint32_t& exitCode, int& error)
 {
     sys::ChildProcess child;
     if (!sys::start_process(argv, true, child)) {
         error = static_cast<int>(sys::GetLastError());
-        return false;
+        return CheckRun::NotStarted;
     }
-    if (sys::wait_process(child, sys::INFINITE, exitCode) != sys::WaitResult::Finished) {
-        error = static_cast<int>(sys::GetLastError());
-        return false;
-    }
-    return true;
+    if (sys::wait_process(child, sys::INFINITE, exitCode) != sys::WaitResult::Finished)
+        return CheckRun::NoExitCode;
+    return CheckRun::Ended;
 }
 
 void show(const DiscCheckHooks& hooks, const std::wstring& text)
@@ -114,11 +112,16 @@ bool RunCheckDisk(const std::wstring& root, uint32_t& exitCode, const DiscCheckH
     const std::vector<std::wstring> argv{L"fsck", L"-n", device};
     int error = 0;
     const auto& run = hooks.run ? hooks.run : run_hidden;
-    if (!run(argv, exitCode, error)) {
+    const CheckRun outcome = run(argv, exitCode, error);
+    if (outcome == CheckRun::NotStarted) {
         CString text;
         text.Format(L"KR7ChkDsk Error:\ncannot process chkdsk (error code = %d)", error);
         MainLog.Log(0, text.GetString());
         show(hooks, text.GetString());
+        return false;
+    }
+    if (outcome == CheckRun::NoExitCode) {
+        show(hooks, L"KR7ChkDsk Error:\ncannot obtain exit code");
         return false;
     }
     MainLog.LogFormat(0, L"Check disk done (code=%d)", static_cast<int>(exitCode));

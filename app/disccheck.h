@@ -13,11 +13,18 @@
 #include <string>
 #include <vector>
 
+// How a run of the checker went.
+enum class CheckRun {
+    Ended,      // its exit code is known
+    NotStarted, // the system's error code is known
+    NoExitCode, // started, but its end or exit code could not be had
+};
+
 struct DiscCheckHooks {
-    // Runs the program to its end; false when it could not be started (the
-    // system's error code in `error`), else its exit code in `exitCode`.
-    // Default: the process runner of platform/sys, hidden.
-    std::function<bool(const std::vector<std::wstring>& argv, uint32_t& exitCode, int& error)> run;
+    // Runs the program to its end: its exit code in `exitCode` when it
+    // ended, the system's error code in `error` when it could not be
+    // started. Default: the process runner of platform/sys, hidden.
+    std::function<CheckRun(const std::vector<std::wstring>& argv, uint32_t& exitCode, int& error)> run;
     // An OK box; default: the main log only.
     std::function<void(const std::wstring& text)> show;
 };

@@ -1,12 +1,16 @@
 #include "engine/onlinecell.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
+#include <sys/resource.h>
+
 #include "core/io/stream.h"
 #include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databufferold.h"
 #include "model/buffer/recordstatus.h"
@@ -15,6 +19,7 @@
 #include "online/onlinecfg.h"
 #include "online/onlinequeue.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/winerror.h"
 
 using k7700::DataBuffer;
 using k7700::DataRecordHeader;
@@ -29,6 +34,27 @@ std::string id_text_of(const k7700::k7700_item& item)
     char text[kSavedIdentifierSize] = {};
     item.GetIdText(text, sizeof text, true);
     return text;
+}
+
+// The cells' logs keep their files open, one or two per cell: the process
+// may hold 8192 open files. A lower limit is raised (as far as the system's
+// hard limit allows); a higher one is left as it is.
+void allow_open_files()
+{
+    constexpr rlim_t kWanted = 8192;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kWanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, limit.rlim_max);
+    errno = 0;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur == kWanted) {
+        MainLog.Log(0, L"_setmaxstdio OK");
+        return;
+    }
+    const int err = errno;
+    const int now = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? static_cast<int>(limit.rlim_cur) : -1;
+    MainLog.LogFormat(0, L"_setmaxstdio ret = %d, %s", now,
+                      GetWinErrorText(sys::win32_from_errno(err)).c_str());
 }
 
 } // namespace
@@ -269,6 +295,7 @@ OnlineCell::OnlineCell(DataBuffer* buffer, IOnlineCellCmdListener* listener, con
             detailLog_->WriteRaw(item.idText + "\n");
         }
         summaryLog_ = open_cell_log(stem + L"_summary.csv", settings, level);
+        allow_open_files();
     }
     if (queue != nullptr && item.onlineSaving) {
         link_ = std::make_unique<Link>(*buffer, queue);

@@ -225,12 +225,17 @@ class Connection : public std::enable_shared_from_this<Connection>
 
     // Reads `size` bytes into `data`, then calls `whole` with the result.
     // Piece by piece, so that the first byte of a request starts its clock.
+    // Each round logs what the receive gave: the bytes, 0 when the peer
+    // closed, -1 on an error.
     template <class Whole> void ReadAll(uint8_t* data, std::size_t size, Whole whole)
     {
         auto self = shared_from_this();
+        MainLog.LogFormat(1, L"OnlineServer (%hs): recv begin", Port());
         socket_.async_read_some(
             asio::buffer(data, size),
             [self, data, size, whole = std::move(whole)](const std::error_code& ec, std::size_t n) mutable {
+                const int got = n > 0 ? static_cast<int>(n) : ec == asio::error::eof ? 0 : ec ? -1 : 0;
+                MainLog.LogFormat(1, L"OnlineServer (%hs): recv returned %d", self->Port(), got);
                 if (n > 0)
                     self->OnRequestBytes(n);
                 if (ec || n >= size)

@@ -44,7 +44,8 @@ K7700_ENUM_TEXT(TimeViewText);
 CString OrbitViewText(int32_t dataType, const int32_t* value);
 void OrbitViewText(CString& out, int32_t dataType, const int32_t* value);
 
-// Global settings.
+// Global settings, the values of the keys "rec play speed", "rec play
+// start", "route start button" and "units type".
 K7700_ENUM_TEXT(RecPlaySpeedText);
 K7700_ENUM_TEXT(RecPlayStartText);
 K7700_ENUM_TEXT(RouteStartButtonText);

@@ -40,4 +40,10 @@ LoadError::LoadError(const std::wstring& text, const LoadError& cause)
     MainLog.Log(0, text);
 }
 
+LoadError::LoadError(const std::wstring& text, const std::wstring& detail, const LoadError& cause)
+    : std::runtime_error(joined_utf8(with_cause(text, cause))), texts_(with_cause(text, cause))
+{
+    MainLog.Log(0, detail);
+}
+
 } // namespace k7700

@@ -18,6 +18,9 @@ class LoadError : public std::runtime_error
     explicit LoadError(const std::wstring& text);
     // The headline, then the cause's texts.
     LoadError(const std::wstring& text, const LoadError& cause);
+    // The same, with the technical detail going to the main log instead of
+    // the headline.
+    LoadError(const std::wstring& text, const std::wstring& detail, const LoadError& cause);
     const std::vector<std::wstring>& GetTexts() const { return texts_; }
 
   private:

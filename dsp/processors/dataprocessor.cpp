@@ -272,6 +272,12 @@ template <class... Args> void DataProcessor::LogReading(const wchar_t* format, A
     log->LogFormat(0, format, FileTimeToTextUtc(now).GetString(), args...);
 }
 
+void DataProcessor::MarkBelowTreshold()
+{
+    header_.status |= kStatusBelowTreshold;
+    LogReading(L"%s; blocked by treshold on reading's end");
+}
+
 void DataProcessor::LogBlockedByRetrigGroup(int32_t group, int32_t meas) const
 {
     LogReading(L"%s; Blocked by retrig group %d meas %d", group, meas);

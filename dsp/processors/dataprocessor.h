@@ -618,6 +618,9 @@ class DataProcessor : public IOnlineCellCmdListener
     {
         return cell_.tresholdLevel > 0.0 && cell_.tresholdLevel < std::numeric_limits<double>::max();
     }
+    // Marks a finished reading whose value stays below the cell's level
+    // (kStatusBelowTreshold) and says so in the cell's log.
+    void MarkBelowTreshold();
     // Of a time-limited reading with at least one average: the elapsed
     // seconds into the header; true when the time is up. False for a
     // count-limited reading.

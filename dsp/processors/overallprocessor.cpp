@@ -142,7 +142,7 @@ void DataProcessorWideband::Evaluate(bool dcMode)
     // A finished reading whose value stays below the cell's level is
     // marked (a stopped machine, for the cells that wait for one running).
     if (done && TresholdSet() && !(std::fabs(value_) >= cell_.tresholdLevel))
-        header_.status |= kStatusBelowTreshold;
+        MarkBelowTreshold();
     PublishReading(done, [&](ProcessorOutput& out) { out.SetValue(value_, raw_); });
     if (!AfterReading())
         stats_.Reset();

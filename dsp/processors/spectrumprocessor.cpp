@@ -368,7 +368,7 @@ void DataProcessorSpec::ProcessFrame()
     // A finished reading whose total stays below the cell's level is
     // marked (a stopped machine, for the cells that wait for one running).
     if (done && TresholdSet() && !(std::fabs(harmonics[0]) >= cell_.tresholdLevel))
-        header_.status |= kStatusBelowTreshold;
+        MarkBelowTreshold();
     const double* frame = frame_ + start_;
     PublishReading(done, [&](ProcessorOutput& out) {
         out.SetHarmonics(harmonics);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "core/log/logger.h"
 #include "dsp/coeffiles.h"
@@ -229,8 +230,14 @@ void GeneratorUniformDist::ReadJson(const Json::Value& object)
 
 GeneratorNormalDist::GeneratorNormalDist() : amplVariability_(nul_generator())
 {
-    std::random_device device;
-    engine_.seed(device());
+    // The seed source failing (no entropy device) is the one error the
+    // creation raises, under its standard text.
+    try {
+        std::random_device device;
+        engine_.seed(device());
+    } catch (const std::exception&) {
+        throw std::runtime_error("invalid random_device value");
+    }
 }
 
 void GeneratorNormalDist::Init(double fs, Generator*)

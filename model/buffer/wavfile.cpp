@@ -475,7 +475,7 @@ void RecordWav::Load(const std::wstring& path)
     } catch (const LoadError& error) {
         stream_.close();
         throw LoadError(sys::wformat(L"%s (%s)", lang::Messages::CannotOpenWav().c_str(), path.c_str()),
-                        error);
+                        sys::wformat(L"Cannot open wav (%s)", path.c_str()), error);
     }
 }
 

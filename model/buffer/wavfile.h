@@ -144,7 +144,8 @@ class RecordWav
     // cannot be loaded (the error is logged). The name must not lead out of
     // the folder.
     static std::shared_ptr<RecordWav> Open(const std::wstring& name);
-    // Throws LoadError ("Cannont open wav (path)" with its cause).
+    // Throws LoadError ("Cannont open wav (path)" with its cause; the main
+    // log gets "Cannot open wav (path)").
     void Load(const std::wstring& path);
 
     // One raw block of BlockSize() bytes; false (destination untouched) when

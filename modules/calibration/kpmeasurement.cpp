@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/syserror.h"
@@ -240,13 +242,20 @@ bool KpUnitRelation::LoadSensitivities(const std::wstring& file)
     table.clear();
     const std::filesystem::path base(folder.empty() ? KpCalibrationFolder() : folder);
     const std::filesystem::path path = base / std::filesystem::path(file);
-    std::string bytes;
-    int failure = IsInside(base, path) ? 0 : EACCES;
-    if (failure == 0)
-        failure = sys::read_bounded_file(path.wstring(), bytes);
-    if (failure != 0) {
-        error = L"Error open sensitivities\n" + GetWinErrorText(sys::win32_from_errno(failure));
+    auto failed = [this](const wchar_t* text, int err) {
+        table.clear();
+        error = text + GetWinErrorText(sys::win32_from_errno(err));
         return false;
+    };
+    // The file is held open from the first step to the last, so that its
+    // opening, reading and closing each report their own failure.
+    const int fd = IsInside(base, path) ? sys::open_regular_file(path.wstring()) : -EACCES;
+    if (fd < 0)
+        return failed(L"Error open sensitivities\n", -fd);
+    std::string bytes;
+    if (const int failure = sys::read_bounded_file(path.wstring(), bytes); failure != 0) {
+        ::close(fd);
+        return failed(L"Error read sensitivities\n", failure);
     }
     std::string_view text(bytes);
     size_t start = 0;
@@ -266,6 +275,7 @@ bool KpUnitRelation::LoadSensitivities(const std::wstring& file)
         ok = ok && SkipPastSemicolon(line, pos) && ReadNumber(line, pos, amplitude);
         ok = ok && SkipPastSemicolon(line, pos) && ReadNumber(line, pos, value);
         if (!ok) {
+            ::close(fd);
             table.clear();
             wchar_t buffer[64];
             std::swprintf(buffer, 64, L"Error format sensitivities (line %d)", lineNumber);
@@ -275,9 +285,12 @@ bool KpUnitRelation::LoadSensitivities(const std::wstring& file)
         table[frequency][amplitude] = value;
     }
     if (table.empty()) {
+        ::close(fd);
         error = L"Error no sensitivities";
         return false;
     }
+    if (::close(fd) != 0)
+        return failed(L"Error close sensitivities\n", errno);
     return true;
 }
 

@@ -33,12 +33,11 @@ class DiscCheck : public ::testing::Test
         k7700::set_volume_sources(sources);
         hooks_.run = [this](const std::vector<std::wstring>& argv, uint32_t& code, int& error) {
             runs_.push_back(argv);
-            if (startError_ != 0) {
-                error = startError_;
-                return false;
-            }
-            code = exitCode_;
-            return true;
+            if (outcome_ == CheckRun::NotStarted)
+                error = 2;
+            if (outcome_ == CheckRun::Ended)
+                code = exitCode_;
+            return outcome_;
         };
         hooks_.show = [this](const std::wstring& text) { shown_.push_back(text); };
     }
@@ -50,7 +49,7 @@ class DiscCheck : public ::testing::Test
     std::vector<std::vector<std::wstring>> runs_;
     std::vector<std::wstring> shown_;
     uint32_t exitCode_ = 0;
-    int startError_ = 0;
+    CheckRun outcome_ = CheckRun::Ended;
 };
 
 TEST_F(DiscCheck, FindsTheDeviceMountedAtTheRoot)
@@ -65,20 +64,21 @@ TEST_F(DiscCheck, EachOutcomeShowsItsMessage)
 {
     const struct {
         uint32_t code;
-        int startError;
+        CheckRun outcome;
         std::wstring message; // empty: none
     } cases[] = {
-        {0, 0, L""},
-        {4, 0, lang::Messages::CheckingDiskErrorNotFixed()},
-        {8, 0, L"KR7ChkDsk Error:\ncannot call chkdsk.exe"},
-        {0, 2, L"KR7ChkDsk Error:\ncannot process chkdsk (error code = 2)"},
+        {0, CheckRun::Ended, L""},
+        {4, CheckRun::Ended, lang::Messages::CheckingDiskErrorNotFixed()},
+        {8, CheckRun::Ended, L"KR7ChkDsk Error:\ncannot call chkdsk.exe"},
+        {0, CheckRun::NotStarted, L"KR7ChkDsk Error:\ncannot process chkdsk (error code = 2)"},
+        {0, CheckRun::NoExitCode, L"KR7ChkDsk Error:\ncannot obtain exit code"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.code * 100 + c.startError);
+        SCOPED_TRACE(c.code * 100 + int(c.outcome));
         runs_.clear();
         shown_.clear();
         exitCode_ = c.code;
-        startError_ = c.startError;
+        outcome_ = c.outcome;
         CheckDataDisc(L"/media/KR7 DISC/", hooks_);
         // One read-only run on the volume's device, never a repair.
         ASSERT_EQ(runs_.size(), 1u);
@@ -88,7 +88,7 @@ TEST_F(DiscCheck, EachOutcomeShowsItsMessage)
         else
             EXPECT_EQ(shown_, std::vector<std::wstring>{c.message});
     }
-    EXPECT_EQ(log_.Count("Executing check disk (check)..."), 4);
+    EXPECT_EQ(log_.Count("Executing check disk (check)..."), 5);
     EXPECT_EQ(log_.Count("Check disk done (code=4)"), 1);
 }
 

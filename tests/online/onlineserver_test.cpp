@@ -152,6 +152,9 @@ TEST_F(OnlineServerTest, QueriesAndBlocksAreAnsweredWithTheirFieldsAndConsecutiv
     EXPECT_EQ(log.Count("): answer size = 300B "), 1);
     EXPECT_EQ(log.Count("): answer 5"), 1);
     EXPECT_EQ(log.Count("): answer 1"), 1);
+    // Every receive is logged, with what it gave: here the requests' headers.
+    EXPECT_GE(log.Count("): recv begin"), 5);
+    EXPECT_GE(log.Count("): recv returned 32"), 5);
 
     struct Block {
         uint8_t command;

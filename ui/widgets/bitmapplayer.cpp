@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <exception>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -104,10 +105,16 @@ bool BitmapPlayer::Load(const wchar_t* folder, int maxHeight, bool makeBackgroun
             continue;
         }
         auto frame = std::make_unique<MemBitmap>();
-        if (frame->CreateFrom(path.c_str()))
-            frames.push_back(std::move(frame));
-        else
-            MainLog.LogFormat(0, L"Loading bitmaps ERROR load from file %s", path.c_str());
+        // A picture that cannot be held (its pixels too many for memory)
+        // is left out like one that cannot be read.
+        try {
+            if (frame->CreateFrom(path.c_str()))
+                frames.push_back(std::move(frame));
+            else
+                MainLog.LogFormat(0, L"Loading bitmaps ERROR load from file %s", path.c_str());
+        } catch (const std::exception&) {
+            MainLog.LogFormat(0, L"Loading bitmaps ERROR exception occured %s", path.c_str());
+        }
     }
     if (frames.empty()) {
         MainLog.Log(0, L"Loading bitmaps ERROR no bitmaps");

@@ -707,7 +707,10 @@ TEST_F(ParamDataTypeTest, ShortTexts)
     EXPECT_EQ(p->TextToValue(L"spec"), DT_SPEC);
 
     auto full = Make(1);
-    EXPECT_EQ(full->ValueToText(out, DT_ZOKT_SPEC), CString(L"Zokt spectrum"));
+    // The types without a language word keep their English names.
+    EXPECT_EQ(full->ValueToText(out, DT_ZOKT_SPEC), CString(L"ZOKT spectrum"));
+    EXPECT_EQ(full->ValueToText(out, DT_ZOKT_WIDEBAND), CString(L"ZOKT overall"));
+    EXPECT_EQ(full->ValueToText(out, DT_ZOKT_DEMOD_WIDEBAND), CString(L"ZOKT g-demod overall"));
     EXPECT_EQ(full->ValueToText(out, static_cast<DataType>(5)), CString(L"undef"));
     EXPECT_EQ(data_type_texts().size(), 57u);
     EXPECT_EQ(data_type_short_texts().size(), 57u);

@@ -139,6 +139,9 @@ TEST_F(KpUnitRelationTest, BadTablesAndPathsFail)
     Table("blank.csv", "80;10;100\n\n");
     Table("short.csv", "80;10;100\n90;10\n");
     Table("empty.csv", "");
+    // Opened, but beyond what a table may hold: it is not read.
+    Table("huge.csv", "80;10;100\n");
+    std::filesystem::resize_file(dir / "Calibration" / "huge.csv", uint64_t{65} << 20);
     kr7test::write_bytes(dir / "outside.csv", "80;10;100\n");
     struct Case {
         std::wstring file;
@@ -148,6 +151,7 @@ TEST_F(KpUnitRelationTest, BadTablesAndPathsFail)
         {L"blank.csv", L"Error format sensitivities (line 2)"},
         {L"short.csv", L"Error format sensitivities (line 2)"},
         {L"empty.csv", L"Error no sensitivities"},
+        {L"huge.csv", L"Error read sensitivities\n"},
         {L"missing.csv", L"Error open sensitivities\n"},
         {L"../outside.csv", L"Error open sensitivities\n"},
         {(dir / "outside.csv").wstring(), L"Error open sensitivities\n"},
