@@ -44,6 +44,13 @@ void Instrument::SetModulPointSettings(uint32_t modul, const k7700::MeasPointSet
     moduls_[modul].pointSettings = copy;
 }
 
+const k7700::MeasPointSettings* Instrument::GetModulPointSettings(uint32_t modul) const
+{
+    if (modules_ == 0)
+        return nullptr;
+    return &moduls_[modul < modules_ ? modul : 0].pointSettings;
+}
+
 std::vector<k7700::MeasPointSettings> Instrument::GetPointSettingsList() const
 {
     std::vector<k7700::MeasPointSettings> list;
