@@ -298,7 +298,10 @@ class Instrument
     // module 0 (one module) or to the module its header names. False, with
     // every module on the board, for a record that cannot be opened, holds
     // no data or names no module of the instrument. `flag` is the player's
-    // stop mode (1: every reading starts at the first block).
+    // stop mode (1: every reading starts at the first block). The player's
+    // preview is built at once: its current row (the first AC channel's
+    // until the user picks another) names the channel heard while the
+    // record plays, whether a page shows the preview or not.
     bool OpenRecSource(const std::wstring& directory, const std::wstring& name, int32_t flag);
     // Replaces module `modul`'s point settings by a copy; nothing for a
     // module beyond the count.

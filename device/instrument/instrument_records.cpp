@@ -21,7 +21,8 @@ bool Instrument::OpenRecSource(const std::wstring& directory, const std::wstring
     }
     auto player = std::make_shared<k7700::RecordPlayer>();
     ModulSettings* target = nullptr;
-    if (player->Open(k7700::CombinePath(directory, name), info.header) && player->GetLastBlock() >= 0) {
+    // The preview's current row names the channel a playback pacer plays.
+    if (player->Open(k7700::CombinePath(directory, name), info.header, true) && player->GetLastBlock() >= 0) {
         if (modules_ == 1)
             target = &moduls_[0];
         else if (info.header.sourceGroup < modules_)
