@@ -353,7 +353,8 @@ bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCe
                            ((effective == k7700::DT_APS || effective == k7700::DT_PHASE_SHIFT ||
                              effective == k7700::DT_ORDER_TIME || effective == k7700::DT_ORDER_ANALYZER) &&
                             cell.usesOrders);
-    // A module without a tacho record (a played file) has no multiplier.
+    // A module without a tacho record (a played file without its reader)
+    // has no multiplier.
     const k7700::SensorTacho* tacho = modul.GetTachoRecord(0);
     if (orderCell && tacho != nullptr && tacho->speedCoef != 1.0) {
         errors.push_back(DataTypeMessage(lang::Messages::SpeedMultiplierError(), effective));

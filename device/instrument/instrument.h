@@ -116,6 +116,14 @@ class Instrument
     void SetDcChannel(uint32_t channel, const k7700::SensorType& type);
     void SetTacho(uint32_t input, const k7700::SensorTacho& tacho);
     void SetChannelRecord(uint32_t channel, const ChannelRecord& record);
+    // The first record the getters above give, over every AC channel, DC
+    // channel or tacho input in global order; null when none gives one (no
+    // modules, or only file-played modules without their readers).
+    const k7700::Sensor* GetFirstSensor() const;
+    const k7700::SensorType* GetFirstSensorType() const;
+    const k7700::SensorTacho* GetFirstTacho() const;
+    // The same sensor into every AC channel, as SetChannel writes it.
+    void SetAllChannels(const k7700::Sensor& sensor);
     // The machine and the bearing of an AC channel (own copies, whatever
     // the source); null and nothing for a channel beyond the count.
     const k7700::MachineClass* GetChannelMachine(uint32_t channel) const;
@@ -200,6 +208,9 @@ class Instrument
     // The most integrations (positive) from a channel's unit to the cell's
     // measured unit; 0 for a type that does not integrate or without units.
     int GetCellMaxIntegration(const k7700::DataCellTypeParam& cell) const;
+    // The own channel record of the cell's first AC channel; null without
+    // one or beyond the count.
+    const ChannelRecord* GetCellChannelRecord(const k7700::DataCellTypeParam& cell) const;
     // The module the cell's channels lie on; null when that is none.
     ModulSettings* GetModulOfCell(const k7700::DataCellTypeParam& cell);
     const ModulSettings* GetModulOfCell(const k7700::DataCellTypeParam& cell) const;
@@ -289,11 +300,17 @@ class Instrument
     // module 0 (one module) or to the module its header names. False, with
     // every module on the board, for a record that cannot be opened, holds
     // no data or names no module of the instrument. `flag` is the player's
-    // stop mode (1: every reading starts at the first block).
+    // stop mode (1: every reading starts at the first block). The player's
+    // preview is built at once: its current row (the first AC channel's
+    // until the user picks another) names the channel heard while the
+    // record plays, whether a page shows the preview or not.
     bool OpenRecSource(const std::wstring& directory, const std::wstring& name, int32_t flag);
     // Replaces module `modul`'s point settings by a copy; nothing for a
     // module beyond the count.
     void SetModulPointSettings(uint32_t modul, const k7700::MeasPointSettings& settings);
+    // Module `modul`'s point settings; a module beyond the count is taken
+    // as module 0 (null without modules).
+    const k7700::MeasPointSettings* GetModulPointSettings(uint32_t modul) const;
     // Every module's settings as a measuring point keeps them, in module
     // order: the module's point record with its own sensors, DC sensor
     // types, bearings, settling prolongation and the user's trigger.

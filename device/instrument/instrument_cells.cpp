@@ -138,6 +138,12 @@ int Instrument::GetCellMaxIntegration(const k7700::DataCellTypeParam& cell) cons
     return most;
 }
 
+const ChannelRecord* Instrument::GetCellChannelRecord(const k7700::DataCellTypeParam& cell) const
+{
+    const std::vector<uint8_t> channels = cell.GetAcChannels();
+    return channels.empty() ? nullptr : GetChannelRecord(channels.front());
+}
+
 const ModulSettings* Instrument::GetModulOfCell(const k7700::DataCellTypeParam& cell) const
 {
     const int16_t group = cell.GetFirstGroup();

@@ -229,12 +229,33 @@ template <typename Getter> auto Instrument::First(uint32_t count, Getter get) co
     return nullptr;
 }
 
+const k7700::Sensor* Instrument::GetFirstSensor() const
+{
+    return First(GetAcChannelCount(), [&](uint32_t c) { return GetChannel(c); });
+}
+
+const k7700::SensorType* Instrument::GetFirstSensorType() const
+{
+    return First(GetDcChannelCount(), [&](uint32_t c) { return GetDcChannel(c); });
+}
+
+const k7700::SensorTacho* Instrument::GetFirstTacho() const
+{
+    return First(GetTachoCount(), [&](uint32_t c) { return GetTacho(c); });
+}
+
+void Instrument::SetAllChannels(const k7700::Sensor& sensor)
+{
+    for (uint32_t c = 0; c < GetAcChannelCount(); ++c)
+        SetChannel(c, sensor);
+}
+
 // ------------------------------------------------------------ comparison
 
 void Instrument::CompareSensors(ParamEditStates& states) const
 {
     const uint32_t count = GetAcChannelCount();
-    const k7700::Sensor* ref = First(count, [&](uint32_t c) { return GetChannel(c); });
+    const k7700::Sensor* ref = GetFirstSensor();
     if (ref == nullptr)
         return;
     for (uint32_t c = 1; c < count; ++c) {
@@ -258,7 +279,7 @@ void Instrument::CompareSensors(ParamEditStates& states) const
 void Instrument::CompareSensorTypes(ParamEditStates& states) const
 {
     const uint32_t count = GetDcChannelCount();
-    const k7700::SensorType* ref = First(count, [&](uint32_t c) { return GetDcChannel(c); });
+    const k7700::SensorType* ref = GetFirstSensorType();
     if (ref == nullptr)
         return;
     for (uint32_t c = 1; c < count; ++c) {
@@ -276,7 +297,7 @@ void Instrument::CompareSensorTypes(ParamEditStates& states) const
 void Instrument::CompareTachos(ParamEditStates& states) const
 {
     const uint32_t count = GetTachoCount();
-    const k7700::SensorTacho* ref = First(count, [&](uint32_t c) { return GetTacho(c); });
+    const k7700::SensorTacho* ref = GetFirstTacho();
     if (ref == nullptr)
         return;
     for (uint32_t c = 1; c < count; ++c) {

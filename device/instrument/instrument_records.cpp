@@ -21,7 +21,8 @@ bool Instrument::OpenRecSource(const std::wstring& directory, const std::wstring
     }
     auto player = std::make_shared<k7700::RecordPlayer>();
     ModulSettings* target = nullptr;
-    if (player->Open(k7700::CombinePath(directory, name), info.header) && player->GetLastBlock() >= 0) {
+    // The preview's current row names the channel a playback pacer plays.
+    if (player->Open(k7700::CombinePath(directory, name), info.header, true) && player->GetLastBlock() >= 0) {
         if (modules_ == 1)
             target = &moduls_[0];
         else if (info.header.sourceGroup < modules_)
@@ -42,6 +43,13 @@ void Instrument::SetModulPointSettings(uint32_t modul, const k7700::MeasPointSet
         return;
     k7700::MeasPointSettings copy(settings);
     moduls_[modul].pointSettings = copy;
+}
+
+const k7700::MeasPointSettings* Instrument::GetModulPointSettings(uint32_t modul) const
+{
+    if (modules_ == 0)
+        return nullptr;
+    return &moduls_[modul < modules_ ? modul : 0].pointSettings;
 }
 
 std::vector<k7700::MeasPointSettings> Instrument::GetPointSettingsList() const

@@ -62,9 +62,20 @@ const k7700::SensorType* ModulSettings::GetSensorType(uint32_t channel) const
     return &sensorTypes[c];
 }
 
-const k7700::SensorTacho* ModulSettings::GetTachoRecord(uint32_t) const
+const k7700::SensorTacho* ModulSettings::GetTachoRecord(uint32_t index) const
 {
-    return IsFilePlayed() ? nullptr : &tacho;
+    // A module has one tacho input; another index reads the own record.
+    if (index != 0)
+        return &tacho;
+    // A played file carries the tacho record it was made with, which the
+    // user may change for the playback like its sensors.
+    if (sourceKind == SOURCE_WAV && wavReader)
+        return wavReader->GetTachoRecord(0);
+    if (sourceKind == SOURCE_RECORD && recordPlayer)
+        return recordPlayer->GetTachoRecord();
+    if (IsFilePlayed())
+        return nullptr;
+    return &tacho;
 }
 
 // While a file plays, an edited sensor goes into the playback copy of the
@@ -104,7 +115,17 @@ void ModulSettings::SetSensorType(uint32_t channel, const k7700::SensorType& typ
 
 void ModulSettings::SetTachoRecord(uint32_t index, const k7700::SensorTacho& record)
 {
-    if (!IsFilePlayed() && index == 0)
+    if (sourceKind == SOURCE_RECORD) {
+        if (recordPlayer)
+            recordPlayer->SetTachoRecord(static_cast<int>(index), &record);
+        return;
+    }
+    if (sourceKind == SOURCE_WAV) {
+        if (wavReader)
+            wavReader->SetTachoRecord(static_cast<int>(index), &record);
+        return;
+    }
+    if (index == 0)
         tacho = record;
 }
 

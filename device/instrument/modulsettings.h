@@ -3,11 +3,11 @@
 // position): its signal-source kind and its channel settings.
 //
 // Channel settings are read and written "source-aware": a module playing a
-// stored record (kind 1) or a WAV file (kind 4) takes them from the file it
-// plays, the others from their own copy. The readers of those files are not
-// part of this record yet, so such a module has no channel settings (null)
-// and no available channels until its reader is set: then the reader's
-// header gives them.
+// stored record (kind 1) or a WAV file (kind 4) takes them from the playback
+// copy of the file's header that its player or reader keeps (sensors, sensor
+// types and the tacho record), the others from their own copy. Without its
+// player or reader such a module has no channel settings (null) and no
+// available channels.
 
 #include <array>
 #include <cstdint>
@@ -49,16 +49,18 @@ class ModulSettings
 
     ModulSettings();
 
-    // Source-aware reads: null for a file-played module; channels above 3
-    // give channel 0's own record.
+    // Source-aware reads: null for a file-played module without its player
+    // or reader; channels above 3 give channel 0's record, a tacho index
+    // other than 0 the own tacho record.
     const k7700::Sensor* GetSensor(uint32_t channel) const;
     const k7700::SensorType* GetSensorType(uint32_t channel) const;
     const k7700::SensorTacho* GetTachoRecord(uint32_t index) const;
     // The ICP flags of the four AC channels' source-aware sensor records
     // (0 for a missing record).
     std::array<uint8_t, 4> GetChannelFlags() const;
-    // Source-aware writes: nothing for a file-played module or a channel
-    // above 3.
+    // Source-aware writes: into the playback copy of a played file (nothing
+    // without its player or reader); nothing for a channel above 3 or a
+    // tacho index other than 0.
     void SetSensor(uint32_t channel, const k7700::Sensor& sensor);
     void SetSensorType(uint32_t channel, const k7700::SensorType& type);
     void SetTachoRecord(uint32_t index, const k7700::SensorTacho& tacho);

@@ -86,6 +86,7 @@ bool RecordPlayer::Open(const std::wstring& folder, const RecordHeader& header, 
     }
     header_ = header;
     playHeader_ = header;
+    playTacho_ = header.calib.ToTacho();
     dataPath_ = join_path(folder, kRecordDataName);
     previewPath_ = join_path(folder, kRecordPreviewName);
     tail_ = RecordTail::ReadFile(join_path(folder, kRecordTailName));
@@ -246,8 +247,18 @@ void RecordPlayer::SetSensorType(int i, const SensorType* type)
 
 void RecordPlayer::SetAuxRecord(int i, const SensorCalib* calib)
 {
-    if (calib && i == 0)
+    if (calib && i == 0) {
         playHeader_.calib = *calib;
+        playTacho_ = calib->ToTacho();
+    }
+}
+
+void RecordPlayer::SetTachoRecord(int i, const SensorTacho* tacho)
+{
+    if (tacho && i == 0) {
+        playTacho_ = *tacho;
+        playHeader_.calib = SensorCalib::FromTacho(*tacho);
+    }
 }
 
 // ------------------------------------------------------------ preview rows
@@ -349,10 +360,13 @@ bool RecordPlayer::GetRowScale(int32_t row, double& factor, double& offset, std:
         return true;
     }
     default: {
-        const double played = playHeader_.calib.real_b;
+        // The preview's speeds were computed with the stored tacho record;
+        // the played one reads the same pulses with its own pulses per
+        // rotation.
+        const double played = playTacho_.ppr;
         if (!(played != 0.0 && std::isfinite(played)))
             return false;
-        factor = speedFactor_ * (header_.calib.real_b / played);
+        factor = speedFactor_ * (header_.calib.ToTacho().ppr / played);
         unit = speedLabel_;
         return true;
     }

@@ -119,6 +119,12 @@ class RecordPlayer : public ListenSelector
     void SetSensor(int i, const Sensor* sensor);
     void SetSensorType(int i, const SensorType* type);
     void SetAuxRecord(int i, const SensorCalib* calib);
+    // The calibration record is the tacho record the record was made with,
+    // in its stored form: this is the same record as a tacho record (the
+    // pulses per rotation a played tacho is read with). Setting either form
+    // sets both; index 0 alone, a null record changes nothing.
+    const SensorTacho* GetTachoRecord() const { return &playTacho_; }
+    void SetTachoRecord(int i, const SensorTacho* tacho);
 
     // ---- preview rows
     // Loads the preview when it has no rows; the row becomes the first AC
@@ -164,6 +170,7 @@ class RecordPlayer : public ListenSelector
   private:
     RecordHeader header_;
     RecordHeader playHeader_;
+    SensorTacho playTacho_ = SensorTacho::Default(); // playHeader_.calib as a tacho record
     RecordTail tail_;
     std::wstring dataPath_;
     std::wstring previewPath_;

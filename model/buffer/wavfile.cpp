@@ -435,6 +435,7 @@ void RecordWav::Load(const std::wstring& path)
         dataStart_ = stream_.tellg();
 
         header_ = RecordHeader{};
+        tacho_ = header_.calib.ToTacho();
         for (int c = 0; c < RecordHeader::kChannels; ++c) {
             header_.sensors[c] = Sensor(false, 1.0f, units::mV);
             header_.channelOn[c] = 0;
@@ -554,8 +555,18 @@ void RecordWav::SetSensorType(int i, const SensorType* type)
 
 void RecordWav::SetAuxRecord(int i, const SensorCalib* calib)
 {
-    if (calib && i == 0)
+    if (calib && i == 0) {
         header_.calib = *calib;
+        tacho_ = calib->ToTacho();
+    }
+}
+
+void RecordWav::SetTachoRecord(int i, const SensorTacho* tacho)
+{
+    if (tacho && i == 0) {
+        tacho_ = *tacho;
+        header_.calib = SensorCalib::FromTacho(*tacho);
+    }
 }
 
 } // namespace k7700

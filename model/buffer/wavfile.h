@@ -172,6 +172,11 @@ class RecordWav
     // for i = 0 alone.
     const SensorCalib* GetAuxRecord(int) const { return &header_.calib; }
     void SetAuxRecord(int i, const SensorCalib* calib);
+    // The calibration record as the tacho record it holds (a WAV file
+    // records no tacho: the default one until it is set), whatever the
+    // index; setting either form sets both, for i = 0 alone.
+    const SensorTacho* GetTachoRecord(int) const { return &tacho_; }
+    void SetTachoRecord(int i, const SensorTacho* tacho);
 
   private:
     struct Converter {
@@ -187,6 +192,7 @@ class RecordWav
     std::ifstream stream_;
     std::streamoff dataStart_ = 0;
     RecordHeader header_;
+    SensorTacho tacho_ = SensorTacho::Default(); // header_.calib as a tacho record
     uint8_t blockHeader_[16] = {};
     std::vector<uint8_t> blockBuffer_;
     size_t outputBytes_ = 0;

@@ -271,9 +271,7 @@ void Screen::EditTacho(int modul)
 void Screen::EditAllAc()
 {
     Instrument& instrument = GlobalInstrument();
-    const k7700::Sensor* first = nullptr;
-    for (uint32_t c = 0; c < instrument.GetAcChannelCount() && !first; ++c)
-        first = instrument.GetChannel(c);
+    const k7700::Sensor* first = instrument.GetFirstSensor();
     if (!first)
         return;
     StatusWhileEditing status(lang::MenuSensors::AllAc());
@@ -339,9 +337,7 @@ void Screen::EditAllIso()
 void Screen::EditAllDc()
 {
     Instrument& instrument = GlobalInstrument();
-    const k7700::SensorType* first = nullptr;
-    for (uint32_t c = 0; c < instrument.GetDcChannelCount() && !first; ++c)
-        first = instrument.GetDcChannel(c);
+    const k7700::SensorType* first = instrument.GetFirstSensorType();
     if (!first)
         return;
     StatusWhileEditing status(lang::MenuSensors::AllDc());
@@ -363,9 +359,7 @@ void Screen::EditAllDc()
 void Screen::EditAllTacho()
 {
     Instrument& instrument = GlobalInstrument();
-    const k7700::SensorTacho* first = nullptr;
-    for (uint32_t c = 0; c < instrument.GetTachoCount() && !first; ++c)
-        first = instrument.GetTacho(c);
+    const k7700::SensorTacho* first = instrument.GetFirstTacho();
     if (!first)
         return;
     StatusWhileEditing status(lang::MenuSensors::AllTachoExternal());

@@ -189,9 +189,7 @@ void ScreenModulCalib::IcpOff()
     sensor.icp = false;
     sensor.sensitivity = 1.0f;
     sensor.unit = k7700::Unit{k7700::UNIT_VOLT, 5};
-    Instrument& instrument = GlobalInstrument();
-    for (uint32_t c = 0; c < instrument.GetAcChannelCount(); ++c)
-        instrument.SetChannel(c, sensor);
+    GlobalInstrument().SetAllChannels(sensor);
     ApplyBoardChannels();
 }
 

@@ -285,6 +285,68 @@ TEST_F(InstrumentChannelsTest, TheCurrentSourceIsNamedByItsKind)
 }
 
 // Two modules on one board, the second playing a WAV file.
+// The instrument-wide accessors over the modules: the first record any
+// channel or input gives skips a module that plays a file without its reader;
+// a module beyond the count reads module 0's point settings but gives no
+// channel record of a cell; without modules there is nothing at all.
+TEST_F(InstrumentChannelsTest, FirstRecordsPointSettingsAndCellRecordsKeepTheirRanges)
+{
+    const auto cell = [](k7700::DataType type, uint8_t channel) {
+        k7700::DataCellTypeParam c;
+        c.SetType(type, 0, true);
+        c.SetChannel(&channel);
+        return c;
+    };
+    const k7700::DataCellTypeParam onChannel5 = cell(k7700::DT_SPEC, 5);
+    const k7700::DataCellTypeParam onChannel13 = cell(k7700::DT_SPEC, 13);
+    const k7700::DataCellTypeParam onDc1 = cell(k7700::DT_DC, 1);
+    using Get = std::function<const void*()>;
+    const auto modul = [&](uint32_t j) { return instrument.GetModul(j); };
+    const struct {
+        const char* what;
+        Get get;
+        Get expected; // with three modules, the first playing a record without its player
+    } cases[] = {
+        {"first sensor", [&] { return instrument.GetFirstSensor(); }, [&] { return &modul(1)->sensors[0]; }},
+        {"first sensor type", [&] { return instrument.GetFirstSensorType(); },
+         [&] { return &modul(1)->sensorTypes[0]; }},
+        {"first tacho", [&] { return instrument.GetFirstTacho(); }, [&] { return &modul(1)->tacho; }},
+        {"point settings of module 2", [&] { return instrument.GetModulPointSettings(2); },
+         [&] { return &modul(2)->pointSettings; }},
+        {"point settings beyond the count", [&] { return instrument.GetModulPointSettings(3); },
+         [&] { return &modul(0)->pointSettings; }},
+        {"channel record of a cell on channel 5", [&] { return instrument.GetCellChannelRecord(onChannel5); },
+         [&] { return &modul(1)->channels[1]; }},
+        {"channel record of a cell beyond the count",
+         [&] { return instrument.GetCellChannelRecord(onChannel13); }, [] { return nullptr; }},
+        {"channel record of a cell without AC channel",
+         [&] { return instrument.GetCellChannelRecord(onDc1); }, [] { return nullptr; }},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.get(), nullptr) << c.what << " without modules";
+    instrument.InitCnt(1, 3);
+    modul(0)->sourceKind = SOURCE_RECORD;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.get(), c.expected()) << c.what;
+
+    // Every AC channel takes the sensor as its source gives it: the module
+    // playing a record without its player takes nothing.
+    k7700::Sensor sensor = k7700::Sensor::Default();
+    sensor.sensitivity = 42.0f;
+    instrument.SetAllChannels(sensor);
+    for (uint32_t c = 0; c < 4; ++c) {
+        EXPECT_NE(modul(0)->sensors[c], sensor) << c;
+        EXPECT_EQ(modul(1)->sensors[c], sensor) << c;
+        EXPECT_EQ(modul(2)->sensors[c], sensor) << c;
+    }
+    // Only played modules without readers: no first record of any kind.
+    for (uint32_t j = 1; j < 3; ++j)
+        modul(j)->SetWavSource(nullptr);
+    EXPECT_EQ(instrument.GetFirstSensor(), nullptr);
+    EXPECT_EQ(instrument.GetFirstSensorType(), nullptr);
+    EXPECT_EQ(instrument.GetFirstTacho(), nullptr);
+}
+
 TEST_F(InstrumentChannelsTest, ChannelsOfFilePlayedModulesComeFromTheFile)
 {
     instrument.InitCnt(1, 2);

@@ -7,10 +7,18 @@
 #include "device/instrument/instrument.h"
 
 #include "core/base/unitconv.h"
+#include "model/buffer/recordplayer.h"
+#include "model/project/projectrecorder.h"
+#include "platform/sys/codepage.h"
 #include "tests/device/instrument/instrument_testutil.h"
 #include "tests/device/instrument/testrecords.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -140,6 +148,59 @@ TEST_F(InstrumentModulValues, ARecordCountsAsPlayedOnceReadUntilItIsPositionedAg
 
     instrument.CloseSources();
     EXPECT_FALSE(instrument.AnyRecordPlayedBefore());
+}
+
+// A record the instrument plays names the channel to hear whether a page
+// shows its preview or not: its preview is built when it is opened, with the
+// record's first AC channel as the current row. A record without AC channel
+// names no channel (its first row is the tacho).
+TEST_F(InstrumentModulValues, ARecordOpenedAsTheSourceNamesItsFirstAcChannelToHear)
+{
+    const struct {
+        const char* what;
+        std::array<uint8_t, 4> acOn;
+        std::array<int32_t, 4> slots;
+        std::optional<ListenEntry> heard;
+    } cases[] = {
+        {"AC channels 2 and 4", {0, 1, 0, 1}, {1, 3, 0, 2}, ListenEntry{0, 1}},
+        {"AC channel 1 alone", {1, 0, 0, 0}, {0, 1, 2, 3}, ListenEntry{0, 0}},
+        {"the tacho alone", {0, 0, 0, 0}, {0, 1, 2, 3}, ListenEntry{2, 0}},
+    };
+    instrument.InitCnt(1, 1);
+    kr7test::TempDir records;
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = "Rec_" + std::to_string(index++);
+        const std::wstring name = sys::utf8_to_wide(folder);
+        k7700::RecordInfo info;
+        k7700::RecordHeader& h = info.header;
+        h.groups = 8;
+        h.tachoOn = true;
+        for (int ch = 0; ch < 4; ++ch) {
+            h.channelOn[ch] = c.acOn[static_cast<size_t>(ch)];
+            h.slots[ch] = c.slots[static_cast<size_t>(ch)];
+        }
+        ASSERT_EQ(k7700::ProjectRecorder::CreateRecordDir(records.path().wstring(), name), 0);
+        ASSERT_EQ(k7700::ProjectRecorder::WriteHeaderFile(records.path().wstring(), name, info), 0);
+        std::vector<int32_t> samples[4];
+        for (auto& channel : samples)
+            channel.assign(h.SamplesPerBlock(), 1000);
+        const std::vector<uint8_t> tacho(h.SamplesPerBlock(), 0);
+        const int16_t dc[4] = {};
+        std::vector<uint8_t> data = k7700::EncodeRecordBlock(h, samples, tacho, dc, 0);
+        const std::vector<uint8_t> second = k7700::EncodeRecordBlock(h, samples, tacho, dc, 1);
+        data.insert(data.end(), second.begin(), second.end());
+        kr7test::write_bytes(records.path() / folder / "data", std::string(data.begin(), data.end()));
+
+        ASSERT_TRUE(instrument.OpenRecSource(records.path().wstring(), name, 1));
+        k7700::RecordPlayer& player = *instrument.GetModul(0)->recordPlayer;
+        const std::optional<ListenEntry> heard = player.Current();
+        ASSERT_TRUE(heard.has_value());
+        EXPECT_EQ(heard->kind, c.heard->kind);
+        EXPECT_EQ(heard->number, c.heard->number);
+        instrument.CloseSources();
+    }
 }
 
 TEST_F(InstrumentModulValues, ThePointSettingsOfTheInstrumentChainEveryModulesOwnSettings)

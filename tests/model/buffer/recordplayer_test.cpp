@@ -319,6 +319,44 @@ TEST(RecordPlayer, PlaybackRecordsLeaveTheStoredHeaderAlone)
     EXPECT_EQ(player.GetPlayHeader(), header);
 }
 
+// The header's calibration record is the tacho record the record was made
+// with: the player hands it out as a tacho record for the playback, and a
+// change in either form is the other's too, without touching the stored
+// header. Index 0 alone, and no null record, changes it.
+TEST(RecordPlayer, ThePlaybackTachoRecordIsTheHeadersCalibrationRecord)
+{
+    kr7test::TempDir dir;
+    RecordHeader header = two_channels();
+    k7700::SensorTacho recorded = k7700::SensorTacho::Default();
+    recorded.ppr = 3.0;
+    recorded.minSpeedHz = 2.0;
+    recorded.trigEdge = 1;
+    recorded.speedCoef = 0.5;
+    header.calib = k7700::SensorCalib::FromTacho(recorded);
+    RecordPlayer player;
+    ASSERT_TRUE(player.Open(dir.path().wstring(), header));
+    EXPECT_EQ(*player.GetTachoRecord(), recorded);
+
+    k7700::SensorTacho edited = recorded;
+    edited.ppr = 60.0;
+    for (int i : {-1, 1, 4})
+        player.SetTachoRecord(i, &edited);
+    player.SetTachoRecord(0, nullptr);
+    EXPECT_EQ(*player.GetTachoRecord(), recorded);
+    player.SetTachoRecord(0, &edited);
+    EXPECT_EQ(*player.GetTachoRecord(), edited);
+    EXPECT_EQ(*player.GetAuxRecord(), k7700::SensorCalib::FromTacho(edited));
+    k7700::SensorCalib calib = *player.GetAuxRecord();
+    calib.real_b = 7.0; // the minimum speed
+    player.SetAuxRecord(0, &calib);
+    EXPECT_EQ(player.GetTachoRecord()->minSpeedHz, 7.0);
+    EXPECT_EQ(player.GetTachoRecord()->ppr, 60.0);
+    EXPECT_EQ(player.GetHeader().calib, header.calib);
+    // Opened again, the playback starts from the stored record.
+    ASSERT_TRUE(player.Open(dir.path().wstring(), header));
+    EXPECT_EQ(*player.GetTachoRecord(), recorded);
+}
+
 TEST(RecordPlayer, PreviewRowsAndTheirScaleToThePlaybackSettings)
 {
     Record record(3);
@@ -326,7 +364,7 @@ TEST(RecordPlayer, PreviewRowsAndTheirScaleToThePlaybackSettings)
     record.header.sensorTypes[1].sensitivity = 2.0f;
     record.header.sensorTypes[1].offset = 10.0f;
     record.header.tachoOn = true;
-    record.header.calib.real_b = 0.5;
+    record.header.calib.real_a = 2.0; // the pulses per rotation it was recorded with
     RecordPlayer player;
     ASSERT_TRUE(player.Open(record.folder(), record.header));
     double factor = 0.0, offset = 0.0;
@@ -353,9 +391,12 @@ TEST(RecordPlayer, PreviewRowsAndTheirScaleToThePlaybackSettings)
     type.sensitivity = 4.0f;
     type.offset = 6.0f;
     player.SetSensorType(1, &type);
-    k7700::SensorCalib calib = record.header.calib;
-    calib.real_b = 0.25;
-    player.SetAuxRecord(0, &calib);
+    // Played with 1 pulse a turn, the same pulses are twice the speed; the
+    // minimum speed does not scale the speeds.
+    k7700::SensorTacho tacho = record.header.calib.ToTacho();
+    tacho.ppr = 1.0;
+    tacho.minSpeedHz = 4.0;
+    player.SetTachoRecord(0, &tacho);
     player.SetSpeedUnit(60.0, L"rpm");
 
     ASSERT_TRUE(player.GetRowScale(factor, offset, unit)); // AC 2

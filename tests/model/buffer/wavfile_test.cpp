@@ -448,6 +448,16 @@ TEST(RecordWav, ChannelRecordsSequenceNumbersAndRewind)
     EXPECT_EQ(wav.GetAuxRecord(0)->factor, 1.0f);
     wav.SetAuxRecord(0, &calib);
     EXPECT_EQ(wav.GetAuxRecord(3)->factor, 2.0f);
+    // The calibration record is the tacho record (a file records none: the
+    // default until it is set), one whatever the index, set in either form.
+    EXPECT_EQ(wav.GetTachoRecord(2)->trigThreshold, 2.0f);
+    k7700::SensorTacho tacho = *wav.GetTachoRecord(0);
+    tacho.ppr = 4.0;
+    wav.SetTachoRecord(1, &tacho);
+    EXPECT_EQ(wav.GetTachoRecord(0)->ppr, 1.0);
+    wav.SetTachoRecord(0, &tacho);
+    EXPECT_EQ(*wav.GetTachoRecord(3), tacho);
+    EXPECT_EQ(wav.GetAuxRecord(0)->real_a, 4.0);
     EXPECT_EQ(wav.GetDuration(), (2ull * kFrames + 5) * 10000000ull / 32768);
     std::vector<uint8_t> block(wav.BlockSize());
     ASSERT_EQ(block.size(), 1024u * 25u + 16u);

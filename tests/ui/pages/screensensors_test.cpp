@@ -336,6 +336,7 @@ TEST_F(SensorEditorTest, SensorEditsWhileARecordPlaysAreToldToTheUser)
     ASSERT_TRUE(instrument.OpenRecSource(records.Folder(), L"one", 1));
     const std::wstring told = lang::Messages::VirtualSensorEditing() + L"|";
     auto was_told = [&] { return std::count(boxes.begin(), boxes.end(), told) == 1; };
+    const k7700::SensorTacho ownTacho = instrument.GetModul(0)->tacho;
     struct Case {
         const char* what;
         int rowValue;
@@ -351,6 +352,10 @@ TEST_F(SensorEditorTest, SensorEditsWhileARecordPlaysAreToldToTheUser)
          0 * 256 + 1,
          {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN, VK_LEFT},
          false},
+        {"trig edge of the played module's tacho",
+         0 * 256 + 7,
+         {VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN, VK_LEFT},
+         true},
         {"every tacho input", 8, {VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN, VK_LEFT}, true},
         {"a played DC channel saved unchanged", 0 * 256 + 5, {VK_LEFT}, false},
     };
@@ -359,7 +364,12 @@ TEST_F(SensorEditorTest, SensorEditsWhileARecordPlaysAreToldToTheUser)
         boxes.clear();
         Run(c.rowValue, c.keys);
         EXPECT_EQ(was_told(), c.told);
+        if (c.rowValue == 0 * 256 + 7)
+            EXPECT_EQ(instrument.GetTacho(0)->trigEdge, 1); // falling, in the played copy
     }
+    // The module's own tacho record, the instrument's input, kept its
+    // settings through the edits of the played record's.
+    EXPECT_EQ(instrument.GetModul(0)->tacho, ownTacho);
     instrument.CloseSources();
 }
 
