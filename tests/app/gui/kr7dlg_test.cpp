@@ -1449,7 +1449,18 @@ TEST_P(InstrumentWindow, TheSkinsLogoStandsCentredInThePanelLayoutsTopBand)
                 count += image.pixel(x, y) == kLogo ? 1 : 0;
         return count;
     };
-    EXPECT_EQ(logo_pixels(gui::compose_window_image(&dialog)), 0);
+    // The window's own background, with the page out of the way.
+    const auto background_only = [&] {
+        dialog.Shown()->ShowWindow(SW_HIDE);
+        dialog.Invalidate();
+        gui::PumpMessages(false);
+        const QImage image = gui::compose_window_image(&dialog);
+        dialog.Shown()->ShowWindow(SW_SHOW);
+        gui::PumpMessages(false);
+        return image;
+    };
+    // Without a band, in no layout.
+    EXPECT_EQ(logo_pixels(background_only()), 0);
 
     // A layout with a band of 40 pixels above its pages.
     LayoutMetrics& lm = layout_metrics();
@@ -1460,11 +1471,12 @@ TEST_P(InstrumentWindow, TheSkinsLogoStandsCentredInThePanelLayoutsTopBand)
     gui::PumpMessages(false);
     const QImage image = gui::compose_window_image(&dialog);
     screenshot("logo");
-    lm.topMargin = 0;
     if (GetParam() < 2) {
-        EXPECT_EQ(logo_pixels(image), 0);
+        EXPECT_EQ(logo_pixels(background_only()), 0);
+        lm.topMargin = 0;
         return;
     }
+    lm.topMargin = 0;
     EXPECT_EQ(lm.pageRect.top, 40);
     RECT client;
     dialog.GetClientRect(&client);
