@@ -10,6 +10,7 @@
 #include "app/iniconfig.h"
 #include "app/languagefiles.h"
 #include "app/startup.h"
+#include "app/useraccounts.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
@@ -29,6 +30,7 @@
 #include "files/utilserror.h"
 #include "platform/gui/app.h"
 #include "platform/gui/msgloop.h"
+#include "platform/gui/picture.h"
 #include "platform/gui/qtlocale.h"
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnddc.h"
@@ -49,6 +51,7 @@
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/mybutton.h"
 #include "ui/widgets/mystatusbar.h"
+#include "ui/widgets/picture.h"
 #include "ui/widgets/skin.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/theme.h"
@@ -269,7 +272,8 @@ uint64_t CKR7Dlg::WakeUpTick()
     return g_wakeUpTick;
 }
 
-CKR7Dlg::CKR7Dlg(MainDialogHost host) : host_(std::move(host))
+CKR7Dlg::CKR7Dlg(MainDialogHost host)
+    : host_(std::move(host)), logo_(std::make_unique<Picture>()), splash_(std::make_unique<CImage>())
 {
     if (!host_.tickCount)
         host_.tickCount = boot_clock_ms;
@@ -285,6 +289,8 @@ CKR7Dlg::CKR7Dlg(MainDialogHost host) : host_(std::move(host))
         host_.processorCount = [] { return std::thread::hardware_concurrency(); };
     if (!host_.calibrationDue)
         host_.calibrationDue = [] { return calib_checker().Check(); };
+    if (!host_.userAccountExists)
+        host_.userAccountExists = [](const std::wstring& name) { return EnumerateUserAccounts(name); };
     if (host_.layoutFile.empty())
         host_.layoutFile =
             k7700::join_path(k7700::parent_path(k7700::app_paths().settings_file), L"layout.cfg");
@@ -312,6 +318,8 @@ CKR7Dlg::~CKR7Dlg()
     batteryNotice_.reset();
     if (m_hWnd)
         DestroyWindow();
+    logo_->Clear();
+    splash_->Destroy();
     if (g_mainDialog == this)
         g_mainDialog = nullptr;
 }
@@ -380,7 +388,9 @@ BOOL CKR7Dlg::OnInitDialog()
             MainLog.Log(-1, L"USB Manager: no key output on this system, commands are not sent");
         }
     }
-    page_facts().windowsAccount = false;
+    // The main menu offers to log off only where the instrument's system
+    // has the account that log-off leads to.
+    page_facts().windowsAccount = kind >= 2 && host_.userAccountExists(L"Windows");
 
     // Keeping the system awake needs an inhibitor of the session manager,
     // which this system does not offer the program: its own idle settings
@@ -399,6 +409,7 @@ BOOL CKR7Dlg::OnInitDialog()
     const std::wstring root = GetFlashDiscPath();
     ImportSkin(root);
     skin().Load(paths.data_bmp_dir, paths.bmp_dir);
+    logo_->Load(&skin().pictures[Skin::kLogo]);
     // An OEM instrument's serial number carries its product's prefix.
     GlobalInstrument().SetOemProductPrefix(GlobalInstrument().GetOemProductPrefix());
     InitTheme(this);
@@ -415,6 +426,7 @@ BOOL CKR7Dlg::OnInitDialog()
         NormalKeyLegend().InitEnabled(1);
         LayoutBtnLabels();
     }
+    ShowSplash();
 
     // Power management: the display's turn-off time.
     SystemPowerManagement& power = program_power();
@@ -531,8 +543,33 @@ BOOL CKR7Dlg::OnInitDialog()
         OpenModule(start.type, start.argument.c_str());
     }
     ArmShutdownTimer();
+    splash_->Destroy();
     Invalidate();
     return FALSE;
+}
+
+// The start-up picture of the edition that has one, on a panel layout's
+// screen: drawn by OnPaint over the page area while the start-up waits.
+void CKR7Dlg::ShowSplash()
+{
+    if (layout_metrics().layoutType <= 1 || GlobalInstrument().GetBrand() != 3)
+        return;
+    MainLog.Log(-1, L"KR7Dlg: Loading splash...");
+    const std::wstring path = k7700::join_path(k7700::app_paths().bmp_dir, L"StartScreenKelmarh.png");
+    if (FAILED(splash_->Load(path.c_str())) || splash_->IsNull()) {
+        splash_->Destroy();
+        MainLog.Log(-1, L"KR7Dlg: Splash not loaded.");
+        return;
+    }
+    MainLog.Log(-1, L"KR7Dlg: Showing splash...");
+    Invalidate();
+    UpdateWindow();
+    host_.sleep(kSplashMs);
+}
+
+const CImage* CKR7Dlg::Splash() const
+{
+    return splash_->IsNull() ? nullptr : splash_.get();
 }
 
 void CKR7Dlg::ImportSkin(const std::wstring& root)
@@ -660,6 +697,14 @@ void CKR7Dlg::OnPaint()
     RECT r;
     GetClientRect(&r);
     dc.FillRect(&r, theme().Brush(16));
+    const LayoutMetrics& lm = layout_metrics();
+    if (lm.layoutType >= 2 && lm.topMargin > 0 && !logo_->IsEmpty()) {
+        const SIZE size = logo_->GetSize();
+        const int left = (r.right - r.left - size.cx) / 2;
+        logo_->Draw(&dc, RECT{left, 0, left + size.cx, size.cy});
+    }
+    if (!splash_->IsNull())
+        splash_->BitBlt(dc.m_hDC, lm.pageRect.left, lm.pageRect.top, SRCCOPY);
 }
 
 void CKR7Dlg::OnDestroy()

@@ -28,6 +28,8 @@
 
 class BatteryChecker;
 class BatteryGauge;
+class CImage;
+class Picture;
 class PcIndicator;
 class CNotifyWnd;
 class Screen;
@@ -83,6 +85,9 @@ struct MainDialogHost {
     std::function<bool()> processDataVolume;
     // The calibration-due text; default: the program's calibration check.
     std::function<std::wstring()> calibrationDue;
+    // Whether a local user account of that name exists; default: the
+    // password database (EnumerateUserAccounts).
+    std::function<bool(const std::wstring& name)> userAccountExists;
     // The layout file; default: "layout.cfg" beside the settings file.
     std::wstring layoutFile;
     // Period of the power-status poll.
@@ -111,6 +116,8 @@ class CKR7Dlg : public CWnd
     static constexpr UINT_PTR kTimerEject = 7;
     static constexpr UINT_PTR kTimerPowerPoll = 8;
     static constexpr UINT kShutdownMs = 300000;
+    // How long the start-up picture of the edition that has one stays.
+    static constexpr uint32_t kSplashMs = 2000;
     static constexpr int kCountDownSeconds = 10;
 
     explicit CKR7Dlg(MainDialogHost host = {});
@@ -138,6 +145,11 @@ class CKR7Dlg : public CWnd
     CWnd* GaugeWindow() const;
     // The display name of the open module; null on the launcher.
     const std::wstring* ModulName() const { return modulName_; }
+    // The skin's logo, drawn centred at the top of a panel layout's top
+    // band; empty when the skin has none.
+    const Picture& Logo() const { return *logo_; }
+    // The start-up picture while the start-up shows it; null otherwise.
+    const CImage* Splash() const;
 
     // ---- timers and power
     bool KillShutdownTimers();
@@ -177,6 +189,7 @@ class CKR7Dlg : public CWnd
     void ArmShutdownTimer();
     void ApplyTouchSetting();
     void ImportSkin(const std::wstring& root);
+    void ShowSplash();
     void CreateIndicators();
     void OnUsbKeyUp(int code);
     // Ejects the data volume at `root` for the PC that was connected.
@@ -200,6 +213,8 @@ class CKR7Dlg : public CWnd
     std::unique_ptr<UsbManager> usb_;
     std::unique_ptr<UsbCommandPort> usbPort_; // the USB manager as the long-process dialog uses it
     std::unique_ptr<class ClockBar> clock_;
+    std::unique_ptr<Picture> logo_;
+    std::unique_ptr<CImage> splash_; // filled only while the start-up shows it
     sys::SystemPowerStatus lastPower_;
     std::vector<std::wstring> skinRefusals_; // said in boxes once the window is there
     bool powerKnown_ = false;

@@ -312,6 +312,14 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE picture, const RECT* rect)
     return TRUE;
 }
 
+SIZE GetEnhMetaFileSize(HENHMETAFILE picture)
+{
+    if (!picture)
+        return SIZE{0, 0};
+    const QSize size = picture->renderer.defaultSize();
+    return SIZE{size.width(), size.height()};
+}
+
 BOOL DeleteEnhMetaFile(HENHMETAFILE picture)
 {
     if (!picture)

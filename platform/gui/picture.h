@@ -97,4 +97,7 @@ using HENHMETAFILE = EnhMetaFileData*;
 HENHMETAFILE GetEnhMetaFile(const wchar_t* path);
 // Draws the picture scaled to fill the rectangle.
 BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE picture, const RECT* rect);
+// The picture's own size in pixels (the drawing's width and height, as a
+// metafile's header gives its bounds); 0 x 0 for none.
+SIZE GetEnhMetaFileSize(HENHMETAFILE picture);
 BOOL DeleteEnhMetaFile(HENHMETAFILE picture);

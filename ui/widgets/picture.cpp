@@ -73,6 +73,13 @@ void Picture::DrawKeyed(CDC* dc, const RECT& rect, COLORREF key) const
         Draw(dc, rect);
 }
 
+SIZE Picture::GetSize() const
+{
+    if (bitmap_)
+        return SIZE{bitmap_->GetWidth(), bitmap_->GetHeight()};
+    return GetEnhMetaFileSize(metafile_);
+}
+
 int Picture::GetWidth() const
 {
     return bitmap_ ? bitmap_->GetWidth() : -1;

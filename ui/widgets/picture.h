@@ -35,6 +35,8 @@ class Picture
     // The raster picture's size; -1 for a vector picture or none.
     int GetWidth() const;
     int GetHeight() const;
+    // The picture's own size, raster or vector; 0 x 0 for none.
+    SIZE GetSize() const;
     void Clear();
 
     bool IsEmpty() const { return metafile_ == nullptr && bitmap_ == nullptr; }

@@ -233,6 +233,7 @@ class InstrumentWindow : public ::testing::TestWithParam<int>
         h.processorCount = [] { return 8u; };
         h.processDataVolume = [this] { return calibrationMarker_; };
         h.calibrationDue = [] { return std::wstring(); };
+        h.userAccountExists = [](const std::wstring&) { return false; };
         h.layoutFile = fstest::W(layoutFile_);
         return h;
     }
@@ -1416,6 +1417,193 @@ TEST_P(InstrumentWindow, OpensAgainWithTheKeyPicturesOfItsOwnSkin)
         dialog_.reset();
         EXPECT_EQ(StandInPage::live, 0);
     }
+}
+
+// A picture of one colour, as PNG.
+void write_png(const fs::path& file, int width, int height, QRgb colour)
+{
+    fs::create_directories(file.parent_path());
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+}
+
+// The skin's logo stands centred at the top of the window, in the band a
+// panel layout leaves above its pages; the key-legend layouts have no such
+// band and show no logo. Without a band (every layout file's default) the
+// logo is not drawn.
+TEST_P(InstrumentWindow, TheSkinsLogoStandsCentredInThePanelLayoutsTopBand)
+{
+    constexpr QRgb kLogo = qRgb(200, 30, 90);
+    constexpr int kWidth = 120, kHeight = 30;
+    write_png(fs::path(sys::wide_to_utf8(k7700::app_paths().data_bmp_dir)) / "logo.png", kWidth, kHeight,
+              kLogo);
+    CKR7Dlg& dialog = start();
+    ASSERT_FALSE(dialog.Logo().IsEmpty());
+    EXPECT_EQ(dialog.Logo().GetSize().cx, kWidth);
+
+    const auto logo_pixels = [&](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == kLogo ? 1 : 0;
+        return count;
+    };
+    // The window's own background, with the page out of the way.
+    const auto background_only = [&] {
+        dialog.Shown()->ShowWindow(SW_HIDE);
+        dialog.Invalidate();
+        gui::PumpMessages(false);
+        const QImage image = gui::compose_window_image(&dialog);
+        dialog.Shown()->ShowWindow(SW_SHOW);
+        gui::PumpMessages(false);
+        return image;
+    };
+    // Without a band, in no layout.
+    EXPECT_EQ(logo_pixels(background_only()), 0);
+
+    // A layout with a band of 40 pixels above its pages.
+    LayoutMetrics& lm = layout_metrics();
+    lm.topMargin = 40;
+    InitTheme(&dialog);
+    dialog.OpenMainScreen();
+    dialog.Invalidate();
+    gui::PumpMessages(false);
+    const QImage image = gui::compose_window_image(&dialog);
+    screenshot("logo");
+    if (GetParam() < 2) {
+        EXPECT_EQ(logo_pixels(background_only()), 0);
+        lm.topMargin = 0;
+        return;
+    }
+    lm.topMargin = 0;
+    EXPECT_EQ(lm.pageRect.top, 40);
+    RECT client;
+    dialog.GetClientRect(&client);
+    const int left = (client.right - kWidth) / 2;
+    // Whole, at the top, centred; the background around it.
+    EXPECT_EQ(logo_pixels(image), kWidth * kHeight);
+    EXPECT_EQ(image.pixel(left, 0), kLogo);
+    EXPECT_EQ(image.pixel(left + kWidth - 1, kHeight - 1), kLogo);
+    const QRgb background = image.pixel(left - 1, 0);
+    EXPECT_NE(background, kLogo);
+    EXPECT_EQ(image.pixel(left + kWidth, 0), background);
+    EXPECT_EQ(image.pixel(left, kHeight), background);
+
+    // The program's own launcher under it.
+    InstallModulPages();
+    lm.topMargin = 40;
+    InitTheme(&dialog);
+    dialog.OpenMainScreen();
+    gui::PumpMessages(false);
+    screenshot("logo_launcher");
+    EXPECT_EQ(logo_pixels(gui::compose_window_image(&dialog)), kWidth * kHeight);
+    lm.topMargin = 0;
+}
+
+// The edition with its own start-up picture shows it over the page area for
+// two seconds on a panel layout's screen, and the first page replaces it.
+// The picture lies in the program's "Bmp" folder.
+TEST_P(InstrumentWindow, TheEditionsStartUpPictureShowsForTwoSecondsOnAPanelLayout)
+{
+    constexpr QRgb kSplash = qRgb(10, 200, 30);
+    const char* const assets = std::getenv("KR7_ASSETS");
+    const std::string savedAssets = assets != nullptr ? assets : "";
+    kr7test::TempDir shipped;
+    setenv("KR7_ASSETS", shipped.path().string().c_str(), 1);
+    k7700::InitPaths(fstest::W(work_.path()));
+    Instrument& instrument = GlobalInstrument();
+    const uint8_t brand = instrument.GetBrand();
+
+    const struct {
+        const char* name;
+        uint8_t brand;
+        bool picture;
+        std::vector<std::string> lines; // in the panel layout
+    } cases[] = {
+        {"the edition, with its picture",
+         3,
+         true,
+         {"KR7Dlg: Loading splash...", "KR7Dlg: Showing splash..."}},
+        {"the edition, without it", 3, false, {"KR7Dlg: Loading splash...", "KR7Dlg: Splash not loaded."}},
+        {"another edition", 2, true, {}},
+        {"no edition", 0, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = shipped.path() / "Bmp" / "StartScreenKelmarh.png";
+        fs::remove(file);
+        if (c.picture)
+            write_png(file, 60, 40, kSplash);
+        instrument.SetBrand(c.brand);
+        const size_t logFrom = log_.Text().size();
+        slept_.clear();
+        // What the window shows while the start-up waits.
+        std::vector<QRgb> shownWhileWaiting;
+        MainDialogHost h = host();
+        h.sleep = [this, &shownWhileWaiting](uint32_t ms) {
+            slept_.push_back(ms);
+            const QImage image = gui::compose_window_image(dialog_.get());
+            const RECT page = layout_metrics().pageRect;
+            shownWhileWaiting = {image.pixel(page.left, page.top), image.pixel(page.left + 59, page.top + 39),
+                                 image.pixel(page.left + 60, page.top + 40)};
+        };
+        dialog_.reset();
+        CKR7Dlg& dialog = start(std::move(h));
+        const std::string text = log_.Text().substr(logFrom);
+        const bool panel = GetParam() >= 2;
+        const bool shows = panel && c.brand == 3 && c.picture;
+        int splashLines = 0;
+        for (size_t at = text.find("KR7Dlg: "); at != std::string::npos; at = text.find("KR7Dlg: ", at + 1))
+            ++splashLines;
+        EXPECT_EQ(splashLines, panel ? static_cast<int>(c.lines.size()) : 0) << text;
+        if (panel) {
+            size_t at = 0;
+            for (const std::string& line : c.lines) {
+                at = text.find(line, at);
+                ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << text;
+            }
+        }
+        EXPECT_EQ(slept_, shows ? std::vector<uint32_t>{CKR7Dlg::kSplashMs} : std::vector<uint32_t>{});
+        if (shows) {
+            ASSERT_EQ(shownWhileWaiting.size(), 3u);
+            EXPECT_EQ(shownWhileWaiting[0], kSplash);
+            EXPECT_EQ(shownWhileWaiting[1], kSplash);
+            EXPECT_NE(shownWhileWaiting[2], kSplash); // its own size, no more
+            // Shown only before the first page opened.
+            EXPECT_LT(text.find("Showing splash"), text.find("opening main screen"));
+        }
+        EXPECT_EQ(dialog.Splash(), nullptr);
+    }
+    instrument.SetBrand(brand);
+    instrument.SetOemProductPrefix(L"");
+    if (savedAssets.empty())
+        unsetenv("KR7_ASSETS");
+    else
+        setenv("KR7_ASSETS", savedAssets.c_str(), 1);
+    k7700::InitPaths(fstest::W(work_.path()));
+}
+
+// The main menu offers to log off only on a panel layout's instrument
+// whose system has the account "Windows".
+TEST_P(InstrumentWindow, TheLogOffAccountIsLookedForOnlyOnAPanelLayout)
+{
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists);
+        std::vector<std::wstring> asked;
+        MainDialogHost h = host();
+        h.userAccountExists = [&asked, exists](const std::wstring& name) {
+            asked.push_back(name);
+            return exists;
+        };
+        page_facts().windowsAccount = !exists;
+        dialog_.reset();
+        start(std::move(h));
+        const bool panel = GetParam() >= 2;
+        EXPECT_EQ(asked, panel ? std::vector<std::wstring>{L"Windows"} : std::vector<std::wstring>{});
+        EXPECT_EQ(page_facts().windowsAccount, panel && exists);
+    }
+    page_facts().windowsAccount = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, InstrumentWindow, ::testing::ValuesIn(uitest::kLayouts));

@@ -201,6 +201,11 @@ TEST(Picture, SvgPicturesStandInForMetafiles)
                          "<rect x='0' y='0' width='10' height='10' fill='#ff0000'/></svg>");
     HENHMETAFILE picture = GetEnhMetaFile(wpath(dir / "arrow.emf").c_str());
     ASSERT_NE(picture, nullptr);
+    // Its own size is the drawing's, whatever it is drawn into.
+    const SIZE own = GetEnhMetaFileSize(picture);
+    EXPECT_EQ(own.cx, 20);
+    EXPECT_EQ(own.cy, 10);
+    EXPECT_EQ(GetEnhMetaFileSize(nullptr).cx, 0);
     Canvas c(40, 20);
     const RECT r{0, 0, 40, 20};
     ASSERT_TRUE(PlayEnhMetaFile(c.dc, picture, &r));

@@ -71,6 +71,8 @@ TEST(Picture, KeyedBitmapHidesExactlyTheKeyColour)
     ASSERT_TRUE(picture.Load(&bmp));
     EXPECT_TRUE(picture.IsColourKeyed());
     EXPECT_EQ(picture.GetWidth(), 4);
+    EXPECT_EQ(picture.GetSize().cx, 4);
+    EXPECT_EQ(picture.GetSize().cy, 1);
     Canvas canvas(4, 1);
     picture.DrawKeyed(&canvas.dc, RECT{0, 0, 4, 1}, kKey);
     EXPECT_EQ(canvas.At(0, 0), kBackground);
@@ -103,6 +105,9 @@ TEST(Picture, VectorPictureTakesTheSizeAskedFor)
     EXPECT_TRUE(picture.IsVector());
     EXPECT_EQ(picture.GetWidth(), -1);
     EXPECT_EQ(picture.GetHeight(), -1);
+    // Its own size is the drawing's.
+    EXPECT_EQ(picture.GetSize().cx, 10);
+    EXPECT_EQ(picture.GetSize().cy, 10);
     Canvas canvas(40, 20);
     picture.DrawAt(&canvas.dc, 0, 0); // nothing for a vector picture
     EXPECT_EQ(canvas.At(2, 2), kBackground);
@@ -136,6 +141,8 @@ TEST(Picture, AFileThatDoesNotLoadIsLoggedAndDrawsNothing)
     Picture picture;
     EXPECT_FALSE(picture.Load(&source));
     EXPECT_TRUE(picture.IsEmpty());
+    EXPECT_EQ(picture.GetSize().cx, 0);
+    EXPECT_EQ(picture.GetSize().cy, 0);
     EXPECT_EQ(log.Count("Error loading picture " + (dir.path() / "broken.png").string()), 1);
     Canvas canvas(4, 4);
     picture.Draw(&canvas.dc, RECT{0, 0, 4, 4});
