@@ -1418,7 +1418,7 @@ void MeasEngine::WatchValueFiles()
             continue;
         DataProcessor* processor = found->second;
         k7700::DataBuffer* buffer = &output->Buffer();
-        processor->AddReadingEndCallback([this, processor, buffer](const SignalAnalysis::ReadingHeader&) {
+        processor->AddStoredListener([this, processor, buffer](const SignalAnalysis::ReadingHeader&) {
             std::shared_ptr<ValueFile> file;
             {
                 std::lock_guard guard(valueFilesLock_);

@@ -256,7 +256,7 @@ SpectrumSpeedSource::SpectrumSpeedSource(DataProcessorSpec& processor,
     : processor_(processor), interval_(std::move(interval)), minPeak_(minPeak)
 {
     processor_.AddSpectrumListener(this);
-    processor_.AddReadingEndCallback([this](const ReadingHeader& header) { OnReadingEnd(header); });
+    processor_.AddStoredListener([this](const ReadingHeader& header) { OnReadingEnd(header); });
     // A processor prepared already hands its lines over now.
     if (processor_.Lines() > 0)
         SetSpectrum(processor_.Amplitude(), processor_.Lines());

@@ -166,7 +166,7 @@ bool DataProcessorWidebandSpeedControled::Prepare()
     if (!PrepareValues(length))
         return false;
     gate_.Init(cell_.freeRunning, 0, 0);
-    block_.Init(revolutionsWanted_, TriggerTimeout());
+    block_.Init(revolutionsWanted_, GetTriggerTimeout());
     return true;
 }
 

@@ -137,7 +137,7 @@ bool DataProcessorTimeSpeedControled::Prepare()
     record_.assign(size_t(length_), 0.0);
     marks_.assign(size_t(length_), 0);
     gate_.Init(cell_.freeRunning, 0, 0);
-    block_.Init(revolutionsWanted_, TriggerTimeout());
+    block_.Init(revolutionsWanted_, GetTriggerTimeout());
     position_ = 0;
     return true;
 }
