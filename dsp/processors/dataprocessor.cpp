@@ -424,7 +424,7 @@ bool DataProcessor::SkipUntilStartMark(bool waiting, uint8_t mark)
     }
     if (++markWaited_ > markTimeout_) {
         markWaited_ = 0;
-        FinishReading(kStatusNoTrigger);
+        FinishReadingNow(kStatusNoTrigger);
     }
     return true;
 }

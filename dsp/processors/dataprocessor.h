@@ -557,6 +557,14 @@ class DataProcessor : public IOnlineCellCmdListener
     // empty reading that ends as the stored one did (same status and speed)
     // is not stored again. True when a reading was stored.
     bool FinishReading(uint32_t status);
+    // FinishReading for a reading the processor ends itself (no trigger
+    // mark in time, too few revolutions, a speed outside its range): the
+    // reading first takes the speed at its end (UpdateSpeed).
+    bool FinishReadingNow(uint32_t status)
+    {
+        UpdateSpeed();
+        return FinishReading(status);
+    }
     // Ends the reading without new status bits and stores what it holds.
     void CloseReading() { FinishReading(0); }
     // Called with the output locked: hands the header over and counts the

@@ -167,11 +167,11 @@ void DataProcessorOrbitSpeedControled::ProcessPair(double first, double second, 
     case RevolutionCollector::Event::None:
         return;
     case RevolutionCollector::Event::TimedOut:
-        FinishReading(kStatusNoTrigger);
+        FinishReadingNow(kStatusNoTrigger);
         return;
     case RevolutionCollector::Event::Overflow:
         header_.valueCount = 0;
-        FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
+        FinishReadingNow(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
         return;
     case RevolutionCollector::Event::Block:
         break;

@@ -62,11 +62,11 @@ void DataProcessorSmaxCommon::ProcessPair(double first, double second, uint8_t m
         AfterReading();
         return;
     case RevolutionCollector::Event::TimedOut:
-        FinishReading(kStatusNoTrigger);
+        FinishReadingNow(kStatusNoTrigger);
         return;
     case RevolutionCollector::Event::Overflow:
         // N revolutions do not fit: the shaft turns too slowly.
-        FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
+        FinishReadingNow(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
         return;
     }
 }

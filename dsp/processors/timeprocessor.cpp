@@ -157,7 +157,7 @@ void DataProcessorTimeSpeedControled::ProcessSample(double x, uint8_t mark)
     if (step == RevolutionBlock::Step::Skip)
         return;
     if (step == RevolutionBlock::Step::TimedOut) {
-        FinishReading(kStatusNoTrigger);
+        FinishReadingNow(kStatusNoTrigger);
         return;
     }
     samples_[position_] = x;
@@ -170,7 +170,7 @@ void DataProcessorTimeSpeedControled::ProcessSample(double x, uint8_t mark)
         position_ = 0;
         block_.Restart();
         header_.valueCount = 0;
-        FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
+        FinishReadingNow(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
     }
 }
 
