@@ -324,7 +324,7 @@ bool BoardDataHandler::Distribute()
     BuildTriggerStream();
     for (const auto& listener : acListeners_)
         if (listener->channel >= 0 && listener->channel < kChannels)
-            listener->OnValues(decoder_.ValuesData(listener->channel), samplesPerBlock_);
+            listener->OnSamples(decoder_.ValuesData(listener->channel), samplesPerBlock_);
     return true;
 }
 

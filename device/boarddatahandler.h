@@ -86,6 +86,12 @@ class BoardDataHandler
     // Throws BoardSetupError for a coefficient file that exists but cannot
     // be loaded. False when the decoder refuses the source's record header.
     bool Setup(SignalSource& source, InstrumentStatus* status, const TriggerInput* trigger, bool rateFactor);
+    // The 16-byte block header at `header` has the signature and the right
+    // check byte (its block number is not looked at).
+    static bool IsHeaderValid(const uint8_t* header)
+    {
+        return k7700::RawChannelBlock::CheckHeaderAt(header) == k7700::RawChannelBlock::HEADER_OK;
+    }
     // Copies bytes of the chunk into the block buffer. True when a block is
     // complete: the chunk pointer and length then point past the bytes
     // taken, and the caller distributes the block and calls again. A whole

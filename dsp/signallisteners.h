@@ -29,21 +29,21 @@ class AcSignalListener : public SignalListener
   public:
     using SignalListener::SignalListener;
     // Values in physical units.
-    virtual void OnValues(const double* values, uint32_t count) = 0;
+    virtual void OnSamples(const double* values, uint32_t count) = 0;
 };
 
 class DcSignalListener : public SignalListener
 {
   public:
     using SignalListener::SignalListener;
-    virtual void OnDcValue(double value) = 0;
+    virtual void OnValue(double value) = 0;
 };
 
 class TachoSignalListener : public SignalListener
 {
   public:
     using SignalListener::SignalListener;
-    virtual void OnTacho(const double* speeds, const uint8_t* pulses, uint32_t count) = 0;
+    virtual void OnSpeeds(const double* speeds, const uint8_t* pulses, uint32_t count) = 0;
 };
 
 } // namespace SignalAnalysis

@@ -75,12 +75,12 @@ k7700::SignalSourceSettings DataProcessorRecord::RecordedChannels() const
     return source;
 }
 
-bool DataProcessorRecord::UsesChannel(int32_t channel) const
+bool DataProcessorRecord::UsesAcChannel(int32_t channel) const
 {
     return channel >= 0 && channel < 4 && RecordedChannels().acOn[channel];
 }
 
-bool DataProcessorRecord::UsesAuxChannel(int32_t channel) const
+bool DataProcessorRecord::UsesDcChannel(int32_t channel) const
 {
     return channel >= 0 && channel < 4 && RecordedChannels().dcOn[channel];
 }

@@ -43,8 +43,8 @@ class DataProcessorRecord : public SignalAnalysis::DataProcessor
 
     // The cell records AC channel `channel` (of its module), or DC channel
     // `channel`.
-    bool UsesChannel(int32_t channel) const override;
-    bool UsesAuxChannel(int32_t channel) const override;
+    bool UsesAcChannel(int32_t channel) const override;
+    bool UsesDcChannel(int32_t channel) const override;
     // The tacho is recorded.
     bool UsesTacho() const;
 

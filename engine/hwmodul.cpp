@@ -180,7 +180,7 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
     for (const Item& item : items_) {
         request.acOn[item.channel] = true;
         for (int32_t c = 0; c < SigBlock::kChannels; ++c)
-            request.acOn[size_t(c)] = request.acOn[size_t(c)] || item.processor->UsesChannel(c);
+            request.acOn[size_t(c)] = request.acOn[size_t(c)] || item.processor->UsesAcChannel(c);
     }
     for (size_t c = 0; c < speedAc_.size(); ++c) {
         request.acOn[c] = request.acOn[c] || speedAc_[c];
@@ -203,8 +203,8 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
         if (const auto* recording = dynamic_cast<const DataProcessorRecord*>(item.processor.get()))
             request.tachoOn = request.tachoOn || recording->UsesTacho();
         for (int32_t c = 0; c < SigBlock::kChannels; ++c) {
-            request.acOn[size_t(c)] = request.acOn[size_t(c)] || item.processor->UsesChannel(c);
-            request.dcOn[size_t(c)] = request.dcOn[size_t(c)] || item.processor->UsesAuxChannel(c);
+            request.acOn[size_t(c)] = request.acOn[size_t(c)] || item.processor->UsesAcChannel(c);
+            request.dcOn[size_t(c)] = request.dcOn[size_t(c)] || item.processor->UsesDcChannel(c);
         }
     }
     if (!SetTriggerInput(errors))

@@ -1368,6 +1368,17 @@ bool MeasEngine::IsEndOfRecord()
                        [](const Device& d) { return d.device->Status().IsSourceFinished(); });
 }
 
+bool MeasEngine::HasTriggeredModul()
+{
+    std::lock_guard guard(devicesLock_);
+    return std::any_of(devices_.begin(), devices_.end(), [](const Device& d) {
+        const ModulSettings* modul = d.device->Modul();
+        return modul != nullptr &&
+               (modul->trigger.source == k7700::TRIGGER_MANUAL ||
+                modul->trigger.source == k7700::TRIGGER_MANUAL_SEQUENTIAL || modul->startMode == 5);
+    });
+}
+
 void MeasEngine::Close()
 {
     std::lock_guard life(lifeCycle_);
@@ -1418,7 +1429,7 @@ void MeasEngine::WatchValueFiles()
             continue;
         DataProcessor* processor = found->second;
         k7700::DataBuffer* buffer = &output->Buffer();
-        processor->AddReadingEndCallback([this, processor, buffer](const SignalAnalysis::ReadingHeader&) {
+        processor->AddStoredListener([this, processor, buffer](const SignalAnalysis::ReadingHeader&) {
             std::shared_ptr<ValueFile> file;
             {
                 std::lock_guard guard(valueFilesLock_);

@@ -205,6 +205,10 @@ class MeasEngine
     // A module's stored signal (a record or WAV file) ran to its end during
     // the last run; asked before Close.
     bool IsEndOfRecord();
+    // Some device starts its readings on the user's key: its trigger is
+    // manual or manual sequential, or its start mode waits for the control
+    // key (5).
+    bool HasTriggeredModul();
     bool IsPaused() const { return paused_; }
 
     // The processor of a cell's type; null for a type without one.

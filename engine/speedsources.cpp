@@ -105,7 +105,7 @@ void DcSpeedSource::Setup(const k7700::RecordHeader& header)
     SetMinimum(minimumSpeed_);
 }
 
-void DcSpeedSource::OnDcValue(double value)
+void DcSpeedSource::OnValue(double value)
 {
     Store((value - offset_) * scale_);
 }
@@ -181,7 +181,7 @@ void AcSignalSpeedSource::Setup(const k7700::RecordHeader& header)
     estimator_.Init(fs, 1.0, 1.0, minimumSpeed_, kGlitchRatio, kGlitchLimit);
 }
 
-void AcSignalSpeedSource::OnValues(const double* values, uint32_t count)
+void AcSignalSpeedSource::OnSamples(const double* values, uint32_t count)
 {
     const double* x = values;
     if (filter_) {
@@ -217,7 +217,7 @@ void TachoPulseListener::Setup(const k7700::RecordHeader& header)
     estimator_.Init(header.sampleRate, ppr_, 1.0, minimumSpeed_, kGlitchRatio, kGlitchLimit);
 }
 
-void TachoPulseListener::OnTacho(const double* /*speeds*/, const uint8_t* pulses, uint32_t count)
+void TachoPulseListener::OnSpeeds(const double* /*speeds*/, const uint8_t* pulses, uint32_t count)
 {
     speeds_.resize(count);
     marks_.resize(count);
@@ -227,7 +227,7 @@ void TachoPulseListener::OnTacho(const double* /*speeds*/, const uint8_t* pulses
         marks_[i] = passed ? 1 : 0;
         speeds_[i] = estimator_.Speed();
     }
-    target_->OnTacho(speeds_.data(), marks_.data(), count);
+    target_->OnSpeeds(speeds_.data(), marks_.data(), count);
 }
 
 // --------------------------------------------------------------- interval
@@ -256,7 +256,7 @@ SpectrumSpeedSource::SpectrumSpeedSource(DataProcessorSpec& processor,
     : processor_(processor), interval_(std::move(interval)), minPeak_(minPeak)
 {
     processor_.AddSpectrumListener(this);
-    processor_.AddReadingEndCallback([this](const ReadingHeader& header) { OnReadingEnd(header); });
+    processor_.AddStoredListener([this](const ReadingHeader& header) { OnReadingEnd(header); });
     // A processor prepared already hands its lines over now.
     if (processor_.Lines() > 0)
         SetSpectrum(processor_.Amplitude(), processor_.Lines());

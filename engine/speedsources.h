@@ -68,7 +68,7 @@ class DcSpeedSource : public ValueBasedSpeedSource, public DcSignalListener
     // std::invalid_argument for a module channel outside 0 … 3.
     DcSpeedSource(int32_t moduleChannel, double minimumSpeed);
     void Setup(const k7700::RecordHeader& header) override;
-    void OnDcValue(double value) override;
+    void OnValue(double value) override;
     void OnError() override { Invalidate(); }
 
   private:
@@ -104,7 +104,7 @@ class AcSignalSpeedSource : public SignalSpeedSource, public AcSignalListener
     // std::invalid_argument for a module channel outside 0 … 3.
     AcSignalSpeedSource(int32_t moduleChannel, double minimumSpeed);
     void Setup(const k7700::RecordHeader& header) override;
-    void OnValues(const double* values, uint32_t count) override;
+    void OnSamples(const double* values, uint32_t count) override;
 
   private:
     double minimumSpeed_;
@@ -122,7 +122,7 @@ class TachoSpeedSource : public SignalSpeedSource, public TachoSignalListener
   public:
     TachoSpeedSource() : TachoSignalListener(0) {}
     void Setup(const k7700::RecordHeader&) override {}
-    void OnTacho(const double* speeds, const uint8_t* pulses, uint32_t count) override
+    void OnSpeeds(const double* speeds, const uint8_t* pulses, uint32_t count) override
     {
         Replace(speeds, pulses, count);
     }
@@ -211,7 +211,7 @@ class TachoPulseListener : public TachoSignalListener
     {
     }
     void Setup(const k7700::RecordHeader& header) override;
-    void OnTacho(const double* speeds, const uint8_t* pulses, uint32_t count) override;
+    void OnSpeeds(const double* speeds, const uint8_t* pulses, uint32_t count) override;
 
   private:
     std::shared_ptr<TachoSpeedSource> target_;

@@ -23,6 +23,19 @@ void DataRecordHeader::SetReadingsDoneByte()
     readingsDoneByte = static_cast<uint8_t>(done < 255 ? done : 255);
 }
 
+void DataRecordHeader::SetAgainstRotation(bool against)
+{
+    proc103 = static_cast<uint8_t>(against ? proc103 | 0x01 : proc103 & ~0x01);
+}
+
+void DataRecordHeader::ClearReadings()
+{
+    speed = 0.0;
+    status = 0;
+    readingsDone = 0;
+    secondsDone = 0;
+}
+
 bool DataRecordHeader::Read(Stream& stream)
 {
     // Read into a scratch copy so that a short read leaves the header whole.

@@ -33,6 +33,29 @@ struct DataRecordHeader {
     // readingsDoneByte = readingsDone limited to 255.
     void SetReadingsDoneByte();
 
+    // Bit 0 of proc103: phase angles counted against the rotation. Setting
+    // it leaves the other seven bits of the byte.
+    bool IsAgainstRotation() const { return (proc103 & 0x01) != 0; }
+    void SetAgainstRotation(bool against);
+    // speed, status, readingsDone and secondsDone become 0.
+    void ClearReadings();
+
+    // The operations on the status word; they live with the status bits
+    // (model/buffer/recordstatus.cpp).
+    // Sets (on) or clears the slot's ICP-error (overload) bit; the slot
+    // must be 0 to 3 (others do nothing).
+    void SetSlotError(uint32_t slot, bool on);
+    void SetSlotOverload(uint32_t slot, bool on);
+    // take_over_status on the two headers' status words.
+    void TakeOverStatus(const DataRecordHeader& source, uint32_t sourceSlot, uint32_t targetSlot, bool reset);
+    // Takes over the header fields that describe the reading (times, speed,
+    // readings and seconds done, the processors' words, the rotation flag
+    // and the header version) together with the status; dcValue0 only from
+    // slot 0 to slot 0, dcValue1 only from slot 1 to slot 1. The cell id,
+    // the block flags, the value count, the payload size and the resolution
+    // stay this header's own.
+    void TakeOver(const DataRecordHeader& source, uint32_t sourceSlot, uint32_t targetSlot, bool reset);
+
     packed::field<uint32_t> cellId;         // item id of the cell
     packed::field<sys::FILETIME> time;      // the directory is ordered by it
     packed::field<sys::FILETIME> firstTime; // set equal to time by Save when zero

@@ -10,6 +10,8 @@
 #include "dsp/processors/dependentprocessor.h"
 #include "dsp/processors/signalinputs.h"
 #include "dsp/processors/spectrumprocessor.h"
+#include "dsp/spectralwindow.h"
+#include "dsp/windowmath.h"
 #include "text/checkmessages.h"
 #include "text/datatypetexts.h"
 #include "text/langtexts.h"
@@ -407,7 +409,7 @@ void DataProcessor::ProcessBlock(const double* x, const uint8_t* marks, int n)
         ProcessSample(x[i], marks ? marks[i] : 0);
 }
 
-uint32_t DataProcessor::TriggerTimeout() const
+uint32_t DataProcessor::GetTriggerTimeout() const
 {
     if (!(cell_.lowestSpeed > 0.0) || !(cell_.sampleRate > 0.0))
         return UINT32_MAX;
@@ -422,7 +424,7 @@ bool DataProcessor::SkipUntilStartMark(bool waiting, uint8_t mark)
     }
     if (++markWaited_ > markTimeout_) {
         markWaited_ = 0;
-        FinishReading(kStatusNoTrigger);
+        FinishReadingNow(kStatusNoTrigger);
     }
     return true;
 }
@@ -490,6 +492,13 @@ void DataProcessor::ComposeChannelStatus()
         const bool dc = i < channels_.dcCount && ((dcWarnings_ >> i) & 1u);
         put(kChannelWarningBits[i], ac || dc);
     }
+}
+
+double DataProcessor::SetupWindow(SpectralWindow& window, const WindowSettings& settings, int n,
+                                  double period) const
+{
+    window.Build(settings, n, period, header_.triggerOffset);
+    return window_energy_factor(settings.type);
 }
 
 bool DataProcessor::FinishReading(uint32_t status)

@@ -293,6 +293,8 @@ struct ChannelLists {
 
 class DataProcessor;
 class DataProcessorDependent;
+class SpectralWindow;
+struct WindowSettings;
 class SignalInputs;
 struct ChannelFlags;
 
@@ -428,12 +430,12 @@ class DataProcessor : public IOnlineCellCmdListener
     // reading one signal: it takes no hub input, reads the channels it
     // names here and ends its record when stopped.
     virtual bool IsRecording() const { return false; }
-    virtual bool UsesChannel(int32_t channel) const
+    virtual bool UsesAcChannel(int32_t channel) const
     {
         (void)channel;
         return false;
     }
-    virtual bool UsesAuxChannel(int32_t channel) const
+    virtual bool UsesDcChannel(int32_t channel) const
     {
         (void)channel;
         return false;
@@ -512,7 +514,7 @@ class DataProcessor : public IOnlineCellCmdListener
     // locked and the reading's header; RecordCounter() is still the
     // reading's own. The callee must outlive the processor or its readings.
     using ReadingEnd = std::function<void(const ReadingHeader&)>;
-    void AddReadingEndCallback(ReadingEnd callback) { readingEnd_.push_back(std::move(callback)); }
+    void AddStoredListener(ReadingEnd callback) { readingEnd_.push_back(std::move(callback)); }
 
     // The clock readings are timed with, in 100-ns units (the module's;
     // a steady clock unless set).
@@ -523,6 +525,8 @@ class DataProcessor : public IOnlineCellCmdListener
 
     const ReadingHeader& Header() const { return header_; }
     const CellSettings& Cell() const { return cell_; }
+    // The level a reading must reach (the largest double: none).
+    double GetTresholdLevel() const { return cell_.tresholdLevel; }
     int ReadingsTaken() const { return readingsTaken_; }
 
   protected:
@@ -553,6 +557,14 @@ class DataProcessor : public IOnlineCellCmdListener
     // empty reading that ends as the stored one did (same status and speed)
     // is not stored again. True when a reading was stored.
     bool FinishReading(uint32_t status);
+    // FinishReading for a reading the processor ends itself (no trigger
+    // mark in time, too few revolutions, a speed outside its range): the
+    // reading first takes the speed at its end (UpdateSpeed).
+    bool FinishReadingNow(uint32_t status)
+    {
+        UpdateSpeed();
+        return FinishReading(status);
+    }
     // Ends the reading without new status bits and stores what it holds.
     void CloseReading() { FinishReading(0); }
     // Called with the output locked: hands the header over and counts the
@@ -572,6 +584,12 @@ class DataProcessor : public IOnlineCellCmdListener
     // works with, the cell takes it and the result is true, and the caller
     // rebuilds that window for this frame.
     bool TakeChangedWindow(bool second = false);
+    // Builds a frame window of n samples by the window settings at the
+    // sample period (seconds), its time gates placed from the reading's
+    // window start offset (the header's trigger offset); returns the energy
+    // factor of the window built (an unknown code is built and summed as
+    // hanning, so a total matches the window applied).
+    double SetupWindow(SpectralWindow& window, const WindowSettings& settings, int n, double period) const;
     // Stores a reading: `write` fills the output under its lock, then the
     // reading is stored (forced: every frame or value is shown) and, with
     // the lock released, the dependents are told.
@@ -633,17 +651,17 @@ class DataProcessor : public IOnlineCellCmdListener
     }
     // Samples of one revolution at the lowest speed: how long a processor
     // waits for a trigger mark before it ends the reading with 0x80.
-    uint32_t TriggerTimeout() const;
+    uint32_t GetTriggerTimeout() const;
     // The frames of an averaged free-running reading (time-synchronous
     // spectra, averaged time records and orbits) start on a trigger mark
     // each. With `waiting` (such a frame is still empty and the gate is
     // free-running) a sample without the mark is passed over (true); when no
     // mark came within the trigger time-out the reading ends with 0x80.
     bool SkipUntilStartMark(bool waiting, uint8_t mark);
-    // The time-out (TriggerTimeout) for the next reading, from zero.
+    // The time-out (GetTriggerTimeout) for the next reading, from zero.
     void RestartStartMarkWait()
     {
-        markTimeout_ = TriggerTimeout();
+        markTimeout_ = GetTriggerTimeout();
         markWaited_ = 0;
     }
 

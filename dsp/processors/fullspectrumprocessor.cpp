@@ -67,8 +67,8 @@ bool DataProcessorFullSpec::Prepare()
     amplitude_.assign(size_t(lines_), 0.0);
     lineTransform_.assign(size_t(lines_) * 2, 0.0);
 
-    build_cell_window(windowX_, cell_window(cell_), n, cell_.sampleRate, header_.triggerOffset);
-    build_cell_window(windowY_, cell_window(cell_, true), n, cell_.sampleRate, header_.triggerOffset);
+    SetupWindow(windowX_, cell_window(cell_), n, 1.0 / cell_.sampleRate);
+    SetupWindow(windowY_, cell_window(cell_, true), n, 1.0 / cell_.sampleRate);
     fft_.Prepare(n);
     if (!fft_.IsBuilt())
         return false;
@@ -122,9 +122,9 @@ void DataProcessorFullSpec::ProcessFrame()
     // A window of either channel changed in the cell's settings counts from
     // this frame.
     if (TakeChangedWindow())
-        build_cell_window(windowX_, cell_window(cell_), n, cell_.sampleRate, header_.triggerOffset);
+        SetupWindow(windowX_, cell_window(cell_), n, 1.0 / cell_.sampleRate);
     if (TakeChangedWindow(true))
-        build_cell_window(windowY_, cell_window(cell_, true), n, cell_.sampleRate, header_.triggerOffset);
+        SetupWindow(windowY_, cell_window(cell_, true), n, 1.0 / cell_.sampleRate);
     for (int i = 0; i < n; ++i) {
         x_[size_t(i)] = first_[size_t(i)] * cell_.scale;
         y_[size_t(i)] = second_[size_t(i)] * cell_.scale2;

@@ -87,7 +87,7 @@ class DataProcessorMca : public DataProcessor
     void SetPhaseChannels(const std::array<int, 3>& channels) { phaseChannels_ = channels; }
     int PhaseChannel(int phase) const { return phaseChannels_[size_t(phase)]; }
     // The module's channels of the phases.
-    bool UsesChannel(int32_t channel) const override
+    bool UsesAcChannel(int32_t channel) const override
     {
         for (int k = 0; k < phases_; ++k)
             if (phaseChannels_[size_t(k)] == channel)

@@ -144,7 +144,7 @@ bool DataProcessorOrbitSpeedControled::Prepare()
     const int n = cell_.valueCount;
     if (n < 1)
         return false;
-    collector_.Init(n, std::clamp(cell_.revolutions, 1, 16), TriggerTimeout());
+    collector_.Init(n, std::clamp(cell_.revolutions, 1, 16), GetTriggerTimeout());
     SizeRecord(n);
     if (!converter_.Bind(collector_.first.data(), collector_.second.data(), unsigned(n), cell_.angleA,
                          cell_.angleB))
@@ -167,11 +167,11 @@ void DataProcessorOrbitSpeedControled::ProcessPair(double first, double second, 
     case RevolutionCollector::Event::None:
         return;
     case RevolutionCollector::Event::TimedOut:
-        FinishReading(kStatusNoTrigger);
+        FinishReadingNow(kStatusNoTrigger);
         return;
     case RevolutionCollector::Event::Overflow:
         header_.valueCount = 0;
-        FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
+        FinishReadingNow(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
         return;
     case RevolutionCollector::Event::Block:
         break;

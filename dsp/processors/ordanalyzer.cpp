@@ -136,10 +136,10 @@ void DataProcessorOrdAnalyzer::ProcessSample(double x, uint8_t mark)
         BlockDone();
         return;
     case OrderTracker::Answer::TooFast:
-        FinishReading(kStatusSpeedTooHigh);
+        FinishReadingNow(kStatusSpeedTooHigh);
         return;
     case OrderTracker::Answer::TooSlow:
-        FinishReading(kStatusNoTrigger);
+        FinishReadingNow(kStatusNoTrigger);
         return;
     }
 }

@@ -166,7 +166,7 @@ bool DataProcessorWidebandSpeedControled::Prepare()
     if (!PrepareValues(length))
         return false;
     gate_.Init(cell_.freeRunning, 0, 0);
-    block_.Init(revolutionsWanted_, TriggerTimeout());
+    block_.Init(revolutionsWanted_, GetTriggerTimeout());
     return true;
 }
 
@@ -185,7 +185,7 @@ void DataProcessorWidebandSpeedControled::ProcessSample(double x, uint8_t mark)
     case RevolutionBlock::Step::Skip:
         return;
     case RevolutionBlock::Step::TimedOut:
-        FinishReading(kStatusNoTrigger);
+        FinishReadingNow(kStatusNoTrigger);
         return;
     case RevolutionBlock::Step::TakeLast:
         stats_.AddSample(x);
@@ -197,7 +197,7 @@ void DataProcessorWidebandSpeedControled::ProcessSample(double x, uint8_t mark)
             // The revolutions did not fit into the longest block.
             stats_.Reset();
             block_.Restart();
-            FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
+            FinishReadingNow(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
         }
         return;
     }

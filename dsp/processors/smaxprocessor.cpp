@@ -18,7 +18,7 @@ bool DataProcessorSmaxCommon::Prepare()
         n = int(std::min(revolutions * std::floor(2.0 * cell_.sampleRate), 819200.0));
         if (n < 1)
             return false;
-        revolutions_.Init(n, revolutions, TriggerTimeout());
+        revolutions_.Init(n, revolutions, GetTriggerTimeout());
         gate_.Init(cell_.freeRunning, 0, 0); // no pre-trigger
         probe1_ = revolutions_.first.data();
         probe2_ = revolutions_.second.data();
@@ -62,11 +62,11 @@ void DataProcessorSmaxCommon::ProcessPair(double first, double second, uint8_t m
         AfterReading();
         return;
     case RevolutionCollector::Event::TimedOut:
-        FinishReading(kStatusNoTrigger);
+        FinishReadingNow(kStatusNoTrigger);
         return;
     case RevolutionCollector::Event::Overflow:
         // N revolutions do not fit: the shaft turns too slowly.
-        FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
+        FinishReadingNow(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
         return;
     }
 }

@@ -121,8 +121,7 @@ bool DataProcessorSpec::Prepare()
 
 void DataProcessorSpec::BuildWindow()
 {
-    energyFactor_ =
-        build_cell_window(window_, cell_window(cell_), n_, cell_.sampleRate, header_.triggerOffset);
+    energyFactor_ = SetupWindow(window_, cell_window(cell_), n_, 1.0 / cell_.sampleRate);
     if (signal_)
         *signal_ = Signal(amplitude_.data(), &abscissa_, energyFactor_);
 }
@@ -433,13 +432,6 @@ WindowSettings cell_window(const CellSettings& cell, bool second)
     settings.shift = second ? cell.window2Shift : cell.windowShift;
     settings.length = second ? cell.window2Length : cell.windowLength;
     return settings;
-}
-
-double build_cell_window(SpectralWindow& window, const WindowSettings& settings, int n, double sampleRate,
-                         int offset)
-{
-    window.Build(settings, n, 1.0 / sampleRate, offset);
-    return window_energy_factor(settings.type);
 }
 
 std::unique_ptr<AvgSpec> make_spectrum_averager(int kind, bool timeLimited, uint32_t n, int size)

@@ -23,12 +23,6 @@ WindowType window_type_from_code(int code);
 // The first (or the second) window of a cell: its type by the stored code,
 // with the shift and length of a time gate.
 WindowSettings cell_window(const CellSettings& cell, bool second = false);
-// Builds the window for frames of n samples at the sample rate, time gates
-// placed from the window start offset; returns the energy factor of the
-// window actually built (an unknown code is built and summed as hanning, so
-// a total matches the window applied).
-double build_cell_window(SpectralWindow& window, const WindowSettings& settings, int n, double sampleRate,
-                         int offset);
 // The spectrum averager of a frame processor over `size` bins: the kind's
 // (1 peak hold, 2 exponential, else linear) for a reading of n averages; for
 // a time-limited reading the mean with both envelopes over every frame.

@@ -137,7 +137,7 @@ bool DataProcessorTimeSpeedControled::Prepare()
     record_.assign(size_t(length_), 0.0);
     marks_.assign(size_t(length_), 0);
     gate_.Init(cell_.freeRunning, 0, 0);
-    block_.Init(revolutionsWanted_, TriggerTimeout());
+    block_.Init(revolutionsWanted_, GetTriggerTimeout());
     position_ = 0;
     return true;
 }
@@ -157,7 +157,7 @@ void DataProcessorTimeSpeedControled::ProcessSample(double x, uint8_t mark)
     if (step == RevolutionBlock::Step::Skip)
         return;
     if (step == RevolutionBlock::Step::TimedOut) {
-        FinishReading(kStatusNoTrigger);
+        FinishReadingNow(kStatusNoTrigger);
         return;
     }
     samples_[position_] = x;
@@ -170,7 +170,7 @@ void DataProcessorTimeSpeedControled::ProcessSample(double x, uint8_t mark)
         position_ = 0;
         block_.Restart();
         header_.valueCount = 0;
-        FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
+        FinishReadingNow(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
     }
 }
 

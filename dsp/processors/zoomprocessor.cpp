@@ -77,8 +77,7 @@ bool DataProcessorSpecZoom::Prepare()
     amplitude_.assign(size_t(lines_), 0.0);
     lineTransform_.assign(size_t(lines_) * 2, 0.0);
 
-    energyFactor_ =
-        build_cell_window(window_, cell_window(cell_), n, cell_.sampleRate, header_.triggerOffset);
+    energyFactor_ = SetupWindow(window_, cell_window(cell_), n, 1.0 / cell_.sampleRate);
     fft_.Prepare(n);
     if (!fft_.IsBuilt())
         return false;
@@ -182,8 +181,7 @@ void DataProcessorSpecZoom::ProcessFrame()
     const int n = n_;
     // A window changed in the cell's settings counts from this frame.
     if (TakeChangedWindow())
-        energyFactor_ =
-            build_cell_window(window_, cell_window(cell_), n, cell_.sampleRate, header_.triggerOffset);
+        energyFactor_ = SetupWindow(window_, cell_window(cell_), n, 1.0 / cell_.sampleRate);
     window_.Apply(first_.data(), windowedRe_.data(), n);
     window_.Apply(second_.data(), windowedIm_.data(), n);
     fft_.Forward(windowedRe_.data(), windowedIm_.data(), re_.data(), im_.data(), n);

@@ -363,7 +363,7 @@ void CGraphStaticFOrbit::BuildOrbit()
 {
     frameUsable = probeFrame.Set(SensorAngle(0), SensorAngle(1));
     const k7700::ViewRange& w = Window();
-    const bool against = k7700::header_is_against_rotation(Header());
+    const bool against = Header().IsAgainstRotation();
     orbitRefused = !BuildFilteredOrbit(Components(), Params().orderSelection, w.lowest, w.highest,
                                        Header().speed, against, probeFrame, frameUsable, orbit);
     // The points are the abscissa of the buffer's orbit window.
@@ -447,7 +447,7 @@ void CGraphStaticFOrbit::DrawOrders()
     const double xLow = w.lowest == 0 ? 0.0 : w.lowest - 0.5;
     const bool minor = GlobalSettings().graphGrid;
     CPen* cursorPen = &theme().graph.cursorPen;
-    const CString phaseUnit = RotationDegreeSuffixText(k7700::header_is_against_rotation(Header()));
+    const CString phaseUnit = RotationDegreeSuffixText(Header().IsAgainstRotation());
     struct Pane {
         SignalWindowProporcional& window;
         const double* values;

@@ -485,7 +485,7 @@ void CGraphFresp::CreateView()
     k7700::DataBufferFresp* fresp = Fresp();
     if (!fresp)
         return;
-    fresp->BuildSignals(k7700::header_is_against_rotation(Header()));
+    fresp->BuildSignals(Header().IsAgainstRotation());
     fresp->ApplyDisplaySettings(display_settings());
     // The item's table positions are the lines its marker tables show.
     fresp->markedLines = fresp->item.options.values208;

@@ -41,7 +41,7 @@ bool DataBufferFresp::ReadRecord(uint32_t index)
     const DirectoryEntry* e = EntryAt(index);
     if (!e || !SeekPayload(*e))
         return false;
-    BuildSignals(header_is_against_rotation(e->header));
+    BuildSignals(e->header.IsAgainstRotation());
     const uint32_t n = e->header.valueCount;
     for (Signal* node : {&re, &im, &coh})
         if (!ReadValues(node->ResizeValues(n, 0), n))

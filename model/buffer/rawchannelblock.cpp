@@ -386,7 +386,7 @@ void RawChannelBlock::ReadWords(const uint8_t* header)
     }
     for (const auto& listener : dc_)
         if (valid_channel(listener->channel))
-            listener->OnDcValue(channels_[listener->channel].dc);
+            listener->OnValue(channels_[listener->channel].dc);
 }
 
 bool RawChannelBlock::Decode(const uint8_t* block, size_t size, SignalAnalysis::DcBlocker* const cancellers[])
@@ -493,9 +493,9 @@ void RawChannelBlock::CompleteRecord()
 {
     for (const auto& listener : ac_)
         if (valid_channel(listener->channel))
-            listener->OnValues(channels_[listener->channel].values.data(), samplesPerRecord_);
+            listener->OnSamples(channels_[listener->channel].values.data(), samplesPerRecord_);
     for (const auto& listener : tacho_)
-        listener->OnTacho(speeds_.data(), pulsesB_.data(), samplesPerRecord_);
+        listener->OnSpeeds(speeds_.data(), pulsesB_.data(), samplesPerRecord_);
     if (external_)
         external_->Evaluate(1, speeds_.data(), pulsesB_.data(), samplesPerRecord_, tachoState_);
     else

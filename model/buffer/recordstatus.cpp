@@ -107,73 +107,56 @@ void take_over_status(uint32_t& target, uint32_t source, uint32_t sourceSlot, ui
 }
 
 // The header is packed: its fields are copied through values, never bound
-// to references.
-void header_take_over_status(DataRecordHeader& target, const DataRecordHeader& source, uint32_t sourceSlot,
-                             uint32_t targetSlot, bool reset)
+// to references. These members of the header are kept here, with the bits
+// they set.
+void DataRecordHeader::TakeOverStatus(const DataRecordHeader& source, uint32_t sourceSlot,
+                                      uint32_t targetSlot, bool reset)
 {
-    uint32_t status = target.status;
-    take_over_status(status, source.status, sourceSlot, targetSlot, reset);
-    target.status = status;
+    uint32_t word = status;
+    take_over_status(word, source.status, sourceSlot, targetSlot, reset);
+    status = word;
 }
 
-void header_take_over(DataRecordHeader& target, const DataRecordHeader& source, uint32_t sourceSlot,
-                      uint32_t targetSlot, bool reset)
+void DataRecordHeader::TakeOver(const DataRecordHeader& source, uint32_t sourceSlot, uint32_t targetSlot,
+                                bool reset)
 {
-    target.time = source.time;
-    target.firstTime = source.firstTime;
-    target.proc20 = source.proc20;
-    target.readingsDoneByte = source.readingsDoneByte;
-    target.proc25 = source.proc25;
-    target.speed = source.speed;
-    target.speedSource = source.speedSource;
-    header_take_over_status(target, source, sourceSlot, targetSlot, reset);
+    time = source.time;
+    firstTime = source.firstTime;
+    proc20 = source.proc20;
+    readingsDoneByte = source.readingsDoneByte;
+    proc25 = source.proc25;
+    speed = source.speed;
+    speedSource = source.speedSource;
+    TakeOverStatus(source, sourceSlot, targetSlot, reset);
     if (sourceSlot == 0 && targetSlot == 0)
-        target.dcValue0 = source.dcValue0;
+        dcValue0 = source.dcValue0;
     if (sourceSlot == 1 && targetSlot == 1)
-        target.dcValue1 = source.dcValue1;
-    target.proc81 = source.proc81;
-    target.proc82 = source.proc82;
-    target.proc86 = source.proc86;
-    target.readingsDone = source.readingsDone;
-    for (size_t i = 0; i < sizeof(target.proc91); ++i)
-        target.proc91[i] = source.proc91[i];
-    target.proc95 = source.proc95;
-    target.secondsDone = source.secondsDone;
-    target.proc103 = source.proc103;
-    target.proc104 = source.proc104;
-    target.headerVersion = source.headerVersion;
+        dcValue1 = source.dcValue1;
+    proc81 = source.proc81;
+    proc82 = source.proc82;
+    proc86 = source.proc86;
+    readingsDone = source.readingsDone;
+    for (size_t i = 0; i < sizeof(proc91); ++i)
+        proc91[i] = source.proc91[i];
+    proc95 = source.proc95;
+    secondsDone = source.secondsDone;
+    proc103 = source.proc103;
+    proc104 = source.proc104;
+    headerVersion = source.headerVersion;
 }
 
-void header_set_slot_error(DataRecordHeader& header, uint32_t slot, bool on)
+void DataRecordHeader::SetSlotError(uint32_t slot, bool on)
 {
-    uint32_t status = header.status;
-    status_set_slot_error(status, slot, on);
-    header.status = status;
+    uint32_t word = status;
+    status_set_slot_error(word, slot, on);
+    status = word;
 }
 
-void header_set_slot_overload(DataRecordHeader& header, uint32_t slot, bool on)
+void DataRecordHeader::SetSlotOverload(uint32_t slot, bool on)
 {
-    uint32_t status = header.status;
-    status_set_slot_overload(status, slot, on);
-    header.status = status;
-}
-
-bool header_is_against_rotation(const DataRecordHeader& header)
-{
-    return (header.proc103 & 0x01) != 0;
-}
-
-void header_set_against_rotation(DataRecordHeader& header, bool against)
-{
-    header.proc103 = static_cast<uint8_t>(against ? header.proc103 | 0x01 : header.proc103 & ~0x01);
-}
-
-void header_clear_readings(DataRecordHeader& header)
-{
-    header.speed = 0.0;
-    header.status = 0;
-    header.readingsDone = 0;
-    header.secondsDone = 0;
+    uint32_t word = status;
+    status_set_slot_overload(word, slot, on);
+    status = word;
 }
 
 } // namespace k7700

@@ -163,27 +163,4 @@ uint32_t status_filter(bool ignoreIcpErrors, bool ignoreOverloads, bool ignoreCo
 void take_over_status(uint32_t& target, uint32_t source, uint32_t sourceSlot, uint32_t targetSlot,
                       bool reset);
 
-// The same on the headers' status words.
-void header_take_over_status(DataRecordHeader& target, const DataRecordHeader& source, uint32_t sourceSlot,
-                             uint32_t targetSlot, bool reset);
-// Takes over the header fields that describe the reading (times, speed,
-// readings and seconds done, the processors' words, the rotation flag and the
-// header version) together with the status; dcValue0 only from slot 0 to slot
-// 0, dcValue1 only from slot 1 to slot 1. The cell id, the block flags, the
-// value count, the payload size and the resolution stay the target's own.
-void header_take_over(DataRecordHeader& target, const DataRecordHeader& source, uint32_t sourceSlot,
-                      uint32_t targetSlot, bool reset);
-
-// Bits of the header's slots; the slot must be 0 to 3 (others do nothing).
-void header_set_slot_error(DataRecordHeader& header, uint32_t slot, bool on);
-void header_set_slot_overload(DataRecordHeader& header, uint32_t slot, bool on);
-
-// Bit 0 of proc103: phase angles counted against the rotation.
-bool header_is_against_rotation(const DataRecordHeader& header);
-// Leaves the other seven bits of the byte.
-void header_set_against_rotation(DataRecordHeader& header, bool against);
-
-// speed, status, readingsDone and secondsDone become 0.
-void header_clear_readings(DataRecordHeader& header);
-
 } // namespace k7700

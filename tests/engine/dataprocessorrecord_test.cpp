@@ -93,9 +93,9 @@ TEST(DataProcessorRecord, RecordsIntoTheItemsRecordFolderUntilItsLength)
     ASSERT_TRUE(processor->Init(nullptr));
     EXPECT_EQ(processor->RecordDirectory(), f.RecordsDir());
     EXPECT_TRUE(std::filesystem::is_directory(f.RecordsDir()));
-    EXPECT_TRUE(processor->UsesChannel(1));
-    EXPECT_FALSE(processor->UsesChannel(0));
-    EXPECT_TRUE(processor->UsesAuxChannel(3));
+    EXPECT_TRUE(processor->UsesAcChannel(1));
+    EXPECT_FALSE(processor->UsesAcChannel(0));
+    EXPECT_TRUE(processor->UsesDcChannel(3));
 
     processor->StartReading();
     f.input.SetBlock(0);
@@ -180,7 +180,7 @@ TEST(DataProcessorRecord, ARecorderInTheBufferIsUsedWithItsOwnSettings)
     auto processor = f.Make();
     ASSERT_TRUE(processor->Init(nullptr));
     EXPECT_FALSE(std::filesystem::exists(f.RecordsDir()));
-    EXPECT_TRUE(processor->UsesChannel(2));
+    EXPECT_TRUE(processor->UsesAcChannel(2));
     processor->StartReading();
     EXPECT_EQ(f.RunUntilDone(*processor), 2);
     EXPECT_EQ(processor->Writer().Header().GetChannelCount(), 2);

@@ -821,9 +821,9 @@ TEST_F(HwModulTest, ConditionalProcessorsReadFirstAndAreNotCountedDown)
     const SignalAnalysis::DataProcessor* followed = plainProcessor.get();
     // Which processor ended a reading, in order.
     std::vector<char> ends;
-    plainProcessor->AddReadingEndCallback([&](const SignalAnalysis::ReadingHeader&) { ends.push_back('p'); });
+    plainProcessor->AddStoredListener([&](const SignalAnalysis::ReadingHeader&) { ends.push_back('p'); });
     auto conditionalProcessor = spectrum(conditional, 16);
-    conditionalProcessor->AddReadingEndCallback(
+    conditionalProcessor->AddStoredListener(
         [&](const SignalAnalysis::ReadingHeader&) { ends.push_back('c'); });
     ASSERT_TRUE(modul_.AddMeas(std::move(plainProcessor), 0, code, errors));
     ASSERT_TRUE(modul_.AddMeas(std::move(conditionalProcessor), 0, code, errors, conditionalRole));
@@ -965,8 +965,8 @@ TEST_F(HwModulTest, ATresholdCellStoresItsReadingOfTheBlockBeforeTheCellItGates)
     // Which processor ended a reading, in order: the gated cell takes the
     // status of the treshold cell's reading of the same block.
     std::vector<char> ends;
-    gated->AddReadingEndCallback([&](const SignalAnalysis::ReadingHeader&) { ends.push_back('g'); });
-    treshold->AddReadingEndCallback([&](const SignalAnalysis::ReadingHeader&) { ends.push_back('t'); });
+    gated->AddStoredListener([&](const SignalAnalysis::ReadingHeader&) { ends.push_back('g'); });
+    treshold->AddStoredListener([&](const SignalAnalysis::ReadingHeader&) { ends.push_back('t'); });
     int32_t code = -1;
     std::vector<CString> errors;
     ASSERT_TRUE(modul_.AddMeas(std::move(gated), 0, code, errors));

@@ -181,6 +181,30 @@ TEST_F(MeasEngineTest, CellsWithTheEmptyKeyShareTheirModule)
     EXPECT_TRUE(engine.HasData());
 }
 
+// A module whose readings start on the user's key makes the measurement a
+// triggered one: a manual or manual sequential trigger, or start mode 5.
+TEST_F(MeasEngineTest, TriggeredModulIsOneStartedByTheUsersKey)
+{
+    RecordingOutput output;
+    EXPECT_FALSE(engine.HasTriggeredModul());
+    ASSERT_TRUE(Add(Meas(spectrum_cell(), output)));
+    const struct {
+        int32_t source;
+        int32_t startMode;
+        bool triggered;
+    } cases[] = {
+        {k7700::TRIGGER_FREE_RUN, 0, false},  {k7700::TRIGGER_EXTERNAL, 2, false},
+        {k7700::TRIGGER_AMPLITUDE, 4, false}, {k7700::TRIGGER_TACHO, 6, false},
+        {k7700::TRIGGER_MANUAL, 0, true},     {k7700::TRIGGER_MANUAL_SEQUENTIAL, 0, true},
+        {k7700::TRIGGER_FREE_RUN, 5, true},
+    };
+    for (const auto& c : cases) {
+        modul.trigger.source = c.source;
+        modul.startMode = c.startMode;
+        EXPECT_EQ(engine.HasTriggeredModul(), c.triggered) << c.source << ", start mode " << c.startMode;
+    }
+}
+
 TEST_F(MeasEngineTest, GeneratorIsMeasuredBySpectrumTimeAndOverallOnTwoChannels)
 {
     RecordingOutput spec1, spec2, time1, overall1, overall2;

@@ -69,7 +69,7 @@ TEST(SignalSpeedSource, ShortBlocksRepeatTheirLastSpeedAndMark)
     for (size_t i = 0; i < speeds.size(); ++i)
         speeds[i] = double(i + 1);
     marks[599] = 1;
-    source.OnTacho(speeds.data(), marks.data(), 600);
+    source.OnSpeeds(speeds.data(), marks.data(), 600);
 
     Read with = read(source, 1000, true);
     EXPECT_TRUE(with.valid);
@@ -149,7 +149,7 @@ TEST(DcSpeedSource, ScalesTheDcValueIntoHertz)
         DcSpeedSource source(2, 2.0);
         source.Setup(header);
         EXPECT_FALSE(source.HasSpeed());
-        source.OnDcValue(c.value);
+        source.OnValue(c.value);
         EXPECT_TRUE(source.HasSpeed());
         EXPECT_NEAR(source.GetSpeed(0), c.speed, 1e-9);
         EXPECT_EQ(log.Count("Error while initializing DcToSpeed: no speed unit (UnitId = 12)"),
@@ -188,7 +188,7 @@ TEST_F(AcSignalSpeedSourceTest, OnePulsePerPeriodGivesTheFrequency)
     // 10 Hz: 200 samples a period, crossing upwards from sample 200 on.
     // The first crossing arms, the second gives fs / period.
     std::vector<double> x = square(200, 5);
-    source.OnValues(x.data(), uint32_t(x.size()));
+    source.OnSamples(x.data(), uint32_t(x.size()));
     Read r = read(source, uint32_t(x.size()), true);
     EXPECT_TRUE(r.valid);
     std::vector<size_t> pulses;
@@ -201,7 +201,7 @@ TEST_F(AcSignalSpeedSourceTest, OnePulsePerPeriodGivesTheFrequency)
     EXPECT_DOUBLE_EQ(r.speeds[999], 10.0);
 
     // The next block continues the count: one more pulse at its start.
-    source.OnValues(x.data(), uint32_t(x.size()));
+    source.OnSamples(x.data(), uint32_t(x.size()));
     r = read(source, uint32_t(x.size()), true);
     EXPECT_EQ(r.marks[0], 1);
     EXPECT_DOUBLE_EQ(r.speeds[0], 10.0);
@@ -213,7 +213,7 @@ TEST_F(AcSignalSpeedSourceTest, EarlyEdgesAreIgnoredAndTenInARowReset)
     // Sample 200 arms, 400 measures the first period; an edge 1/10 of a
     // period after that is a glitch.
     x[415] = -1.0;
-    source.OnValues(x.data(), uint32_t(x.size()));
+    source.OnSamples(x.data(), uint32_t(x.size()));
     Read r = read(source, uint32_t(x.size()), true);
     EXPECT_EQ(r.marks[400], 1);
     EXPECT_EQ(r.marks[416], 0);
@@ -225,7 +225,7 @@ TEST_F(AcSignalSpeedSourceTest, EarlyEdgesAreIgnoredAndTenInARowReset)
     std::vector<double> y = square(200, 2);
     for (int k = 0; k < 10; ++k)
         y[size_t(10 + 4 * k)] = -1.0;
-    source.OnValues(y.data(), uint32_t(y.size()));
+    source.OnSamples(y.data(), uint32_t(y.size()));
     r = read(source, uint32_t(y.size()), true);
     EXPECT_EQ(r.speeds[60], 0.0);
     // After the reset the next crossing only arms, the one after measures.
@@ -236,11 +236,11 @@ TEST_F(AcSignalSpeedSourceTest, EarlyEdgesAreIgnoredAndTenInARowReset)
 TEST_F(AcSignalSpeedSourceTest, NoCrossingForARevolutionAtTheMinimumSpeedResets)
 {
     std::vector<double> x = square(200, 3);
-    source.OnValues(x.data(), uint32_t(x.size()));
+    source.OnSamples(x.data(), uint32_t(x.size()));
     EXPECT_DOUBLE_EQ(source.GetSpeed(599), 10.0);
     std::vector<double> quiet(2100, -1.0);
     quiet[0] = 1.0; // the last pulse, at 600 samples
-    source.OnValues(quiet.data(), uint32_t(quiet.size()));
+    source.OnSamples(quiet.data(), uint32_t(quiet.size()));
     EXPECT_DOUBLE_EQ(source.GetSpeed(1999), 10.0);
     EXPECT_EQ(source.GetSpeed(2001), 0.0);
     EXPECT_TRUE(source.HasSpeed()); // 0 is a reading: no rotation
@@ -358,7 +358,7 @@ TEST(TachoPulseListener, TurnsRawPulsesIntoSpeeds)
     for (size_t i = 0; i < pulses.size(); i += 100)
         pulses[i] = 1;
     std::vector<double> ignored(pulses.size(), 99.0);
-    listener.OnTacho(ignored.data(), pulses.data(), uint32_t(pulses.size()));
+    listener.OnSpeeds(ignored.data(), pulses.data(), uint32_t(pulses.size()));
     Read r = read(*target, uint32_t(pulses.size()), true);
     EXPECT_TRUE(r.valid);
     // 20 pulses per second, 2 per revolution: 10 revolutions per second,

@@ -34,7 +34,7 @@
 
 // ---- MeasCountDownWnd -------------------------------------------------------------
 
-void MeasCountDownWnd::Reset()
+void MeasCountDownWnd::InitCountDown()
 {
     // The full duration, at least one second, and nothing counted yet.
     total_ = std::max(static_cast<int32_t>(std::floor(MeasCountDown::Global().Longest() + 0.5)), 1);
@@ -42,7 +42,7 @@ void MeasCountDownWnd::Reset()
     Show();
 }
 
-void MeasCountDownWnd::Update()
+void MeasCountDownWnd::UpdateCountDown()
 {
     const int32_t remaining = MeasCountDown::Global().Remaining();
     if (remaining == shown_)
@@ -228,7 +228,7 @@ void ScreenModul::MeasTick()
     RefreshGraph();
     engine_->UnlockModuls();
     if (countDown_)
-        countDown_->Update();
+        countDown_->UpdateCountDown();
     MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
     if (gui != nullptr) {
         gui->OnTimer();
@@ -620,7 +620,7 @@ void ScreenModul::CreateCountDown()
     const int right = std::max((r.right - r.left) / 4, left + textWidth);
     countDown_ = std::make_unique<MeasCountDownWnd>();
     countDown_->Create(&strip, r.left, r.top, right, r.bottom, theme().Brush(36), font);
-    countDown_->Reset();
+    countDown_->InitCountDown();
     strip.AttachWindow(countDown_.get(), row);
 }
 

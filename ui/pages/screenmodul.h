@@ -41,10 +41,11 @@ class MeasCountDownWnd : public ProgresBar
 {
   public:
     // The seconds that remain of the longest measurement and its whole
-    // duration, from the engine's count-down model: Reset shows 0 of the
-    // whole (at least 1 s), Update the remaining seconds when they changed.
-    void Update();
-    void Reset();
+    // duration, from the engine's count-down model: InitCountDown shows 0
+    // of the whole (at least 1 s), UpdateCountDown the remaining seconds
+    // when they changed.
+    void InitCountDown();
+    void UpdateCountDown();
     int32_t Total() const { return total_; }
     int32_t Shown() const { return shown_; }
 

@@ -70,3 +70,27 @@ TEST(DataRecordHeaderFields, AreReadAndWrittenAtAnyBytePlace)
 }
 
 } // namespace
+
+TEST(DataRecordHeaderFlags, RotationBitAndClearedReadings)
+{
+    k7700::DataRecordHeader header;
+    header.proc103 = 0xF0;
+    EXPECT_FALSE(header.IsAgainstRotation());
+    header.SetAgainstRotation(true);
+    EXPECT_EQ(header.proc103, 0xF1);
+    EXPECT_TRUE(header.IsAgainstRotation());
+    header.SetAgainstRotation(false);
+    EXPECT_EQ(header.proc103, 0xF0);
+
+    header.speed = 12.5;
+    header.status = 0x204;
+    header.readingsDone = 3;
+    header.secondsDone = 9;
+    header.valueCount = 100;
+    header.ClearReadings();
+    EXPECT_EQ(double{header.speed}, 0.0);
+    EXPECT_EQ(uint32_t{header.status}, 0u);
+    EXPECT_EQ(uint32_t{header.readingsDone}, 0u);
+    EXPECT_EQ(uint32_t{header.secondsDone}, 0u);
+    EXPECT_EQ(uint32_t{header.valueCount}, 100u);
+}

@@ -1,5 +1,6 @@
 #include "dsp/processors/timeprocessor.h"
 
+#include "arrayinputs.h"
 #include "blockfeeding.h"
 #include "recordingoutput.h"
 
@@ -35,6 +36,12 @@ void sawtooth_with_marks(std::vector<double>& x, std::vector<uint8_t>& marks)
         marks[i] = i % 151 == 3;
     }
 }
+
+// A module hub with the module's speed.
+struct SpeedHub : ArrayInputs {
+    const double* GetModulSpeed() override { return &speed; }
+    double speed = 0.0;
+};
 
 } // namespace
 
@@ -78,16 +85,23 @@ TEST(TimeProcessor, AveragedRecordsStartOnMarksAndCompleteAtTheCount)
     EXPECT_EQ(out.readings[4].header.averagesDone, 1);
 }
 
+// The reading ends with its status and the module's speed at its end, not
+// the one at its start.
 TEST(TimeProcessor, MissingTriggerEndsTheReadingWithItsStatus)
 {
     RecordingOutput out;
+    SpeedHub hub;
+    hub.speed = 10.0;
     DataProcessorTime p(time_cell(2, 2));
+    p.SetInputs(&hub);
     ASSERT_TRUE(p.Init(&out));
     p.StartReading();
+    hub.speed = 25.0;
     const std::vector<double> x(101, 1.0); // one second at 100 S/s, no mark
     p.ProcessBlock(x.data(), nullptr, int(x.size()));
     ASSERT_EQ(out.readings.size(), 1u);
     EXPECT_TRUE(out.readings[0].header.status & kStatusNoTrigger);
+    EXPECT_EQ(out.readings[0].header.speed, 25.0);
     EXPECT_TRUE(p.IsDone());
 }
 
@@ -187,15 +201,20 @@ TEST(TimeProcessorRevolutions, ReadingEndsWithoutMarksOrWhenTheRecordIsTooShort)
         CellSettings cell = revolutions_cell(4, c.length);
         cell.freeRunning = c.freeRunning;
         RecordingOutput out;
+        SpeedHub hub;
+        hub.speed = 10.0;
         DataProcessorTimeSpeedControled p(cell);
+        p.SetInputs(&hub);
         ASSERT_TRUE(p.Init(&out));
         p.StartReading();
+        hub.speed = 25.0;
         std::vector<double> x;
         std::vector<uint8_t> marks;
         tacho(60, c.first, c.period, x, marks);
         p.ProcessBlock(x.data(), marks.data(), 60);
         ASSERT_EQ(out.readings.size(), 1u);
         EXPECT_EQ(out.readings[0].header.status & c.status, c.status);
+        EXPECT_EQ(out.readings[0].header.speed, 25.0); // the speed at the reading's end
         EXPECT_TRUE(p.IsDone());
     }
 }

@@ -223,7 +223,7 @@ TEST(FilteredOrbitGraph, OnlySelectedOrdersEnterTheOrbitAndThePhaseDirectionTurn
     const double nextX = s.graph->orbit.x[64], nextY = s.graph->orbit.y[64];
     {
         std::lock_guard guard(s.buffer->GetLock());
-        k7700::header_set_against_rotation(s.buffer->header, true);
+        s.buffer->header.SetAgainstRotation(true);
     }
     s.Redraw();
     EXPECT_NEAR(s.graph->orbit.x[0], withX, 1e-12);

@@ -51,7 +51,7 @@ void expect_reading(const BoardReading& r, const Json::Value& e, const char* wha
 struct AcCollector : SignalAnalysis::AcSignalListener {
     using AcSignalListener::AcSignalListener;
     void Setup(const RecordHeader& h) override { setupRate = h.sampleRate; }
-    void OnValues(const double* v, uint32_t n) override { last.assign(v, v + n); }
+    void OnSamples(const double* v, uint32_t n) override { last.assign(v, v + n); }
     int32_t setupRate = 0;
     std::vector<double> last;
 };
@@ -59,7 +59,7 @@ struct AcCollector : SignalAnalysis::AcSignalListener {
 struct DcCollector : SignalAnalysis::DcSignalListener {
     using DcSignalListener::DcSignalListener;
     void Setup(const RecordHeader&) override {}
-    void OnDcValue(double v) override { values.push_back(v); }
+    void OnValue(double v) override { values.push_back(v); }
     std::vector<double> values;
 };
 

@@ -179,7 +179,7 @@ TEST(RecordStatusTakeOver, Header)
     const DataRecordHeader source = patterned(3);
     const DataRecordHeader original = patterned(100);
     DataRecordHeader target = original;
-    header_take_over(target, source, 0, 0, false);
+    target.TakeOver(source, 0, 0, false);
 
     struct Field {
         const char* name;
@@ -229,48 +229,29 @@ TEST(RecordStatusTakeOver, Header)
     EXPECT_EQ(uint32_t{target.status}, status);
 
     DataRecordHeader second = original;
-    header_take_over(second, source, 1, 1, true);
+    second.TakeOver(source, 1, 1, true);
     EXPECT_TRUE(same_field<float>(second, source, 69));
     EXPECT_TRUE(same_field<float>(second, original, 65));
 
     // Slot 0 to slot 1 takes neither DC value.
     DataRecordHeader third = original;
-    header_take_over(third, source, 0, 1, false);
+    third.TakeOver(source, 0, 1, false);
     EXPECT_TRUE(same_field<float>(third, original, 65));
     EXPECT_TRUE(same_field<float>(third, original, 69));
 }
 
-TEST(RecordStatusHeader, FlagsAndReadings)
+TEST(RecordStatusHeader, SlotBitsAndTakeOver)
 {
     DataRecordHeader header;
-    header.proc103 = 0xF0;
-    EXPECT_FALSE(header_is_against_rotation(header));
-    header_set_against_rotation(header, true);
-    EXPECT_EQ(header.proc103, 0xF1);
-    EXPECT_TRUE(header_is_against_rotation(header));
-    header_set_against_rotation(header, false);
-    EXPECT_EQ(header.proc103, 0xF0);
-
     header.status = 0x80;
-    header_set_slot_error(header, 3, true);
-    header_set_slot_overload(header, 1, true);
+    header.SetSlotError(3, true);
+    header.SetSlotOverload(1, true);
     EXPECT_EQ(uint32_t{header.status}, 0x04000082u);
-    header_set_slot_overload(header, 1, false);
+    header.SetSlotOverload(1, false);
     EXPECT_EQ(uint32_t{header.status}, 0x04000080u);
 
     DataRecordHeader source;
     source.status = 0x8 | 0x200;
-    header_take_over_status(header, source, 1, 0, true);
+    header.TakeOverStatus(source, 1, 0, true);
     EXPECT_EQ(uint32_t{header.status}, 0x204u);
-
-    header.speed = 12.5;
-    header.readingsDone = 3;
-    header.secondsDone = 9;
-    header.valueCount = 100;
-    header_clear_readings(header);
-    EXPECT_EQ(double{header.speed}, 0.0);
-    EXPECT_EQ(uint32_t{header.status}, 0u);
-    EXPECT_EQ(uint32_t{header.readingsDone}, 0u);
-    EXPECT_EQ(uint32_t{header.secondsDone}, 0u);
-    EXPECT_EQ(uint32_t{header.valueCount}, 100u);
 }

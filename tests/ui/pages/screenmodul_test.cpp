@@ -56,7 +56,7 @@ TEST(MeasCountDownWnd, ShowsTheRemainingSecondsOfTheWholeDuration)
     model.SetMinimums(0, 0);
     model.Reset();
     MeasCountDownWnd window;
-    window.Reset();
+    window.InitCountDown();
     EXPECT_EQ(window.text.str(), L"0s/1s");
 
     SignalAnalysis::CellSettings cell;
@@ -70,7 +70,7 @@ TEST(MeasCountDownWnd, ShowsTheRemainingSecondsOfTheWholeDuration)
     SignalAnalysis::DataProcessorSpec processor(cell);
     model.Consider(processor);
     model.Init();
-    window.Reset();
+    window.InitCountDown();
     EXPECT_EQ(window.Total(), 10);
     EXPECT_EQ(window.text.str(), L"0s/10s");
     const struct {
@@ -79,7 +79,7 @@ TEST(MeasCountDownWnd, ShowsTheRemainingSecondsOfTheWholeDuration)
     } steps[] = {{-2.4, L"7s/10s"}, {-7.1, L"3s/10s"}, {-9.0, L"10s/10s"}};
     for (const auto& step : steps) {
         model.Update(1, step.seconds);
-        window.Update();
+        window.UpdateCountDown();
         EXPECT_EQ(window.text.str(), step.text) << step.seconds;
     }
     model.Reset();
