@@ -47,6 +47,17 @@ class AcPointTest : public testing::Test
     }
     void TearDown() override { const_cast<k7700::AppPaths&>(k7700::app_paths()) = saved_; }
 
+    // The sensor library holds one sensor, "Acc100" of 100 mV/unit.
+    static void StoreAcc100InTheLibrary()
+    {
+        k7700::Sensor stored;
+        std::strcpy(stored.name, "Acc100");
+        stored.sensitivity = 100;
+        k7700::SensorList list;
+        list["Acc100"] = k7700::SensorEntry::FromSensor(stored);
+        utils::WriteSensorsList(k7700::GetSensorsDir(), list);
+    }
+
     // Opens row `row`'s choices and takes the last one ("user"), which
     // types the next text.
     void TypeInRow(DialogScript& script, AcPointDialog& dlg, int row, const wchar_t* text)
@@ -224,12 +235,7 @@ TEST_F(AcPointTest, UserBearingKeepsItsNameAndTakesGeometryInTheShownUnit)
 
 TEST_F(AcPointTest, ATypedNameOfTheLibraryLoadsItsSensorOnlyAfterYes)
 {
-    k7700::Sensor stored;
-    std::strcpy(stored.name, "Acc100");
-    stored.sensitivity = 100;
-    k7700::SensorList list;
-    list["Acc100"] = k7700::SensorEntry::FromSensor(stored);
-    utils::WriteSensorsList(k7700::GetSensorsDir(), list);
+    StoreAcc100InTheLibrary();
     struct Case {
         uint32_t answer;
         float sensitivity;
@@ -334,12 +340,7 @@ TEST_F(AcPointTest, AllChannelsRowsShowWhereTheChannelsDiffer)
 // library marks every row, as all of its values go to every channel.
 TEST_F(AcPointTest, AllChannelsChangesMarkTheirRowsEdited)
 {
-    k7700::Sensor stored;
-    std::strcpy(stored.name, "Acc100");
-    stored.sensitivity = 100;
-    k7700::SensorList list;
-    list["Acc100"] = k7700::SensorEntry::FromSensor(stored);
-    utils::WriteSensorsList(k7700::GetSensorsDir(), list);
+    StoreAcc100InTheLibrary();
     struct Case {
         const char* what;
         int row;
