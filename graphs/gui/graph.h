@@ -289,6 +289,8 @@ class CGraph : public CWndDoubleBuffer
     virtual void KeepCursorVisible();
     virtual int* GetSecondCursorPtr() { return nullptr; }
     virtual SignalWindow* GetSecondAxisWindow() { return nullptr; }
+    // The unit text of the second window's X axis; empty without one.
+    virtual CString GetSecondAxisText() { return CString(); }
     virtual void ApplySecondCursor() {}
     // The line window of the time record the limits A and B are shown on.
     virtual k7700::ViewRange* GetSecondLineWindow() { return nullptr; }
@@ -304,7 +306,8 @@ class CGraph : public CWndDoubleBuffer
         count = 0;
         return nullptr;
     }
-    virtual bool CanShowStatisticsTable() { return false; }
+    // The properties dialog offers its extended rows (the statistics table).
+    virtual bool HasExtendedProperties() { return false; }
     virtual void MoveCursorLeft(int step);
     virtual void MoveCursorRight(int step);
     virtual void MoveSegmentLeft(int /*step*/) {}

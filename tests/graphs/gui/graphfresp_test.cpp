@@ -446,4 +446,27 @@ TEST(GraphFresp, ViewChosenInThePropertiesIsTheViewDrawn)
     EXPECT_EQ(s.scene.graph.FrespView(), 2);
 }
 
+// In the time view the dialog edits the time cursor: its row names the unit
+// of the time axis.
+TEST(GraphFresp, TheTimeCursorRowNamesTheTimeAxisUnit)
+{
+    Shown s(kFrespTime);
+    // The dialog follows the view of the item's options.
+    s.scene.buffer->item.options.int5 = 6;
+    const CString unit = s.scene.graph.GetSecondAxisText();
+    ASSERT_FALSE(unit.IsEmpty());
+    CString label;
+    uitest::DialogScript script;
+    script.then([&] {
+        auto* dlg = dynamic_cast<GraphPropertiesDlg*>(gui::current_modal_window());
+        ASSERT_NE(dlg, nullptr);
+        for (int i = 0; i < dlg->Count(); ++i)
+            if (dlg->GetId(i) == GraphPropertiesDlg::kRowSecondCursor)
+                label = dlg->Cell(i)->GetText();
+    });
+    script.key(VK_ESCAPE).start();
+    EXPECT_FALSE(s.scene.graph.ShowProperties());
+    EXPECT_NE(label.Find(L"[" + unit + L"]"), -1) << label.GetString();
+}
+
 } // namespace
