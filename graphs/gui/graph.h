@@ -294,6 +294,9 @@ class CGraph : public CWndDoubleBuffer
     virtual void ApplySecondCursor() {}
     // The line window of the time record the limits A and B are shown on.
     virtual k7700::ViewRange* GetSecondLineWindow() { return nullptr; }
+    // The data range of the second window's lines; 0 without one.
+    int GetSecondDataFirst();
+    int GetSecondDataLast();
     // The band centre frequencies (ascending) and the band label texts of a
     // band graph, each with its count; null for the other graphs.
     virtual const double* GetBandCentres(int& count)

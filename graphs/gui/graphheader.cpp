@@ -474,10 +474,8 @@ bool CGraph::ShowProperties()
         const k7700::ViewRange& w = buffer->viewState;
         in.deltaCount = w.band;
         in.dataSpan = w.last - w.first;
-        if (const k7700::ViewRange* second = GetSecondLineWindow()) {
-            in.secondDataFirst = second->lowest;
-            in.secondDataLast = second->highest;
-        }
+        in.secondDataFirst = GetSecondDataFirst();
+        in.secondDataLast = GetSecondDataLast();
         const k7700::DataCellTypeParam& type = Type();
         in.maximumAllowed = !type.IsStaticType() && type.GetEffectiveType() != k7700::DT_BINARY_INPUT;
         dialog.Init(buffer, in);
