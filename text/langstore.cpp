@@ -289,6 +289,18 @@ const LanguageEntry* LanguageSection::RegisterText(const wchar_t* key, LangText&
     return entry;
 }
 
+void LanguageSection::WriteEntries(std::string& out) const
+{
+    for (const LanguageEntry& entry : entries_) {
+        std::wstring text = entry.Text();
+        ReplaceAll(text, L"\n", L"\\n");
+        std::wstring line = entry.Key() + L"=" + (entry.Marked() ? L"*" : L"") + text;
+        if (entry.HasNote())
+            line += L" #" + entry.Note();
+        out += sys::wide_to_utf16le(line + L"\r\n");
+    }
+}
+
 void LanguageSection::RestoreDefaults()
 {
     for (LanguageEntry& e : entries_)
@@ -550,15 +562,7 @@ bool LanguageStore::SaveFile(const std::wstring& path) const
     auto put = [&out](std::wstring_view s) { out += sys::wide_to_utf16le(s); };
     for (const LanguageSection* section : sections_) {
         put(L"[" + section->Name() + L"]\r\n");
-        for (std::size_t e = 0; e < section->EntryCount(); ++e) {
-            const LanguageEntry& entry = section->Entry(e);
-            std::wstring text = entry.Text();
-            ReplaceAll(text, L"\n", L"\\n");
-            std::wstring line = entry.Key() + L"=" + (entry.Marked() ? L"*" : L"") + text;
-            if (entry.HasNote())
-                line += L" #" + entry.Note();
-            put(line + L"\r\n");
-        }
+        section->WriteEntries(out);
         put(L"\r\n");
     }
 

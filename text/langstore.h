@@ -115,6 +115,11 @@ class LanguageSection
     // Every entry gets its default text back and is marked.
     void RestoreDefaults();
 
+    // Appends the entries' lines of a language file (UTF-16LE, CRLF) in
+    // registration order: "Key=" the current text with line feeds as "\n",
+    // "*" in front when marked, " #" and the note when there is one.
+    void WriteEntries(std::string& out) const;
+
   private:
     friend class LanguageStore;
     LanguageEntry* FindMutable(std::wstring_view key);

@@ -450,6 +450,18 @@ int CGraph::GetDataLast()
     return Window().highest;
 }
 
+int CGraph::GetSecondDataFirst()
+{
+    const k7700::ViewRange* second = GetSecondLineWindow();
+    return second ? second->lowest : 0;
+}
+
+int CGraph::GetSecondDataLast()
+{
+    const k7700::ViewRange* second = GetSecondLineWindow();
+    return second ? second->highest : 0;
+}
+
 void CGraph::NotifyCursorListeners()
 {
     for (const auto& listener : cursorListeners)

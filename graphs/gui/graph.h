@@ -289,9 +289,14 @@ class CGraph : public CWndDoubleBuffer
     virtual void KeepCursorVisible();
     virtual int* GetSecondCursorPtr() { return nullptr; }
     virtual SignalWindow* GetSecondAxisWindow() { return nullptr; }
+    // The unit text of the second window's X axis; empty without one.
+    virtual CString GetSecondAxisText() { return CString(); }
     virtual void ApplySecondCursor() {}
     // The line window of the time record the limits A and B are shown on.
     virtual k7700::ViewRange* GetSecondLineWindow() { return nullptr; }
+    // The data range of the second window's lines; 0 without one.
+    int GetSecondDataFirst();
+    int GetSecondDataLast();
     // The band centre frequencies (ascending) and the band label texts of a
     // band graph, each with its count; null for the other graphs.
     virtual const double* GetBandCentres(int& count)
@@ -304,7 +309,8 @@ class CGraph : public CWndDoubleBuffer
         count = 0;
         return nullptr;
     }
-    virtual bool CanShowStatisticsTable() { return false; }
+    // The properties dialog offers its extended rows (the statistics table).
+    virtual bool HasExtendedProperties() { return false; }
     virtual void MoveCursorLeft(int step);
     virtual void MoveCursorRight(int step);
     virtual void MoveSegmentLeft(int /*step*/) {}

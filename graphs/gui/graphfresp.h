@@ -48,6 +48,7 @@ class CGraphFresp : public CGraphDynamic
     bool HasLimits() override { return FrespView() == kFrespTime; }
     int* GetSecondCursorPtr() override;
     SignalWindow* GetSecondAxisWindow() override { return &outputTimeWindow; }
+    CString GetSecondAxisText() override { return timeAxisText; }
     k7700::ViewRange* GetSecondLineWindow() override;
     // The time cursor kept within the data, the time window moved to show
     // it without changing its width.

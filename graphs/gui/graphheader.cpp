@@ -442,6 +442,7 @@ bool CGraph::ShowProperties()
     in.xUnitText = GetXAxisText();
     in.xAxis = axisWindow ? &axisWindow->abscissa : nullptr;
     in.secondXAxis = secondAxisWindow ? &secondAxisWindow->abscissa : nullptr;
+    in.secondXUnitText = GetSecondAxisText();
     // Copies: the graph may rebuild its bands while the dialog waits.
     int centreCount = 0, labelCount = 0;
     const double* centres = GetBandCentres(centreCount);
@@ -452,7 +453,7 @@ bool CGraph::ShowProperties()
     in.bandCentreCount = static_cast<int>(bandCentres.size());
     in.bandLabels = bandLabels.empty() ? nullptr : bandLabels.data();
     in.bandLabelCount = static_cast<int>(bandLabels.size());
-    in.statisticsAllowed = CanShowStatisticsTable();
+    in.statisticsAllowed = HasExtendedProperties();
     in.rangeResetPending = IsRangeResetPending();
     // The container shows the stored trends; its analyser measures run-ups.
     in.trendDisplay = TrendTimeState::Instance().mode == kTrendHistory;
@@ -473,10 +474,8 @@ bool CGraph::ShowProperties()
         const k7700::ViewRange& w = buffer->viewState;
         in.deltaCount = w.band;
         in.dataSpan = w.last - w.first;
-        if (const k7700::ViewRange* second = GetSecondLineWindow()) {
-            in.secondDataFirst = second->lowest;
-            in.secondDataLast = second->highest;
-        }
+        in.secondDataFirst = GetSecondDataFirst();
+        in.secondDataLast = GetSecondDataLast();
         const k7700::DataCellTypeParam& type = Type();
         in.maximumAllowed = !type.IsStaticType() && type.GetEffectiveType() != k7700::DT_BINARY_INPUT;
         dialog.Init(buffer, in);

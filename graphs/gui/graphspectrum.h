@@ -61,6 +61,7 @@ class CGraphSpectrum : public CGraphDynamic
     const double* GetCursorData() override;
     int* GetSecondCursorPtr() override { return &timeLines.cursor; }
     SignalWindow* GetSecondAxisWindow() override { return &timeWindow; }
+    CString GetSecondAxisText() override { return timeUnitText; }
     k7700::ViewRange* GetSecondLineWindow() override { return &timeLines; }
     CString GetXAxisText() override { return IsTimeView() ? timeUnitText : xAxisText; }
     void ApplySecondCursor() override;

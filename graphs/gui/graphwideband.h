@@ -32,7 +32,7 @@ class CGraphStaticWideband : public CGraphStatic
 
     bool HasProperties() override { return runupTrend || timeMode || isLevel; }
     // The statistics table belongs to a drawn history trend.
-    bool CanShowStatisticsTable() override { return trendDrawn && timeMode; }
+    bool HasExtendedProperties() override { return trendDrawn && timeMode; }
     bool CanZoomInY() override;
     bool CanZoomOutY() override;
     bool CanMoveDown() override;

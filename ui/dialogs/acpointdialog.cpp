@@ -411,17 +411,7 @@ void AcPointDialog::SelectCurrentChoice(int id)
         ModalParamDlg::SelectCurrentChoice(id);
         return;
     }
-    MyListBox& list = *Submenu();
-    list.SetCurSel(0, true);
-    if (sensor_.unit.IsUser()) {
-        list.SetCurSel(list.Count() - 1, true);
-        return;
-    }
-    for (int i = 0; i < static_cast<int>(std::size(kAcUnits)); ++i)
-        if (kAcUnits[i] == sensor_.unit) {
-            list.SetCurSel(i, true);
-            return;
-        }
+    SelectUnitChoice(sensor_.unit);
 }
 
 void AcPointDialog::ApplyChoice()
@@ -625,9 +615,7 @@ void AcPointDialog::OnSubmenuEvent()
         sensor_.sourceSn = 0;
     storedSerials_.erase(std::remove(storedSerials_.begin(), storedSerials_.end(), serial),
                          storedSerials_.end());
-    CloseSubmenu(false);
-    Rebuild(false);
-    OpenSubmenu();
+    ReopenSubmenu();
 }
 
 // ---------------------------------------------------------------- save

@@ -165,6 +165,5 @@ void CAppearanceDlg::OnSubmenuEvent()
     }
     k7700::delete_file(nullptr, k7700::join_path(schemeFolder_, name.str() + L".col"));
     schemes = ListFileNames(schemeFolder_, false);
-    CloseSubmenu(false);
-    OpenSubmenu();
+    ReopenSubmenu();
 }

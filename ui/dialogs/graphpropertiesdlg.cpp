@@ -623,6 +623,20 @@ void GraphPropertiesDlg::AddAxisScaleRow()
            &params_.enum21, 4);
 }
 
+void GraphPropertiesDlg::AddDetectTypeRow()
+{
+    AddChoiceRow(kRowDetect, CString(lang::MeasDlg::Detect()));
+}
+
+// While the graph unit is the measurement's own (unit id 0), the row's
+// corner names that unit.
+void GraphPropertiesDlg::AddGraphUnitRow()
+{
+    AddChoiceRow(kRowGraphUnit, CString(G::GraphUnit()), true,
+                 params_.unit136.id == k7700::UNIT_NONE && descriptor_ ? UnitText(descriptor_->GetUnit())
+                                                                       : CString());
+}
+
 void GraphPropertiesDlg::AddDisplayRow()
 {
     if (!trendDisplay_)
@@ -719,7 +733,7 @@ void GraphPropertiesDlg::AddApsRows(bool withDetection)
         }
     }
     if (withDetection)
-        AddChoiceRow(kRowDetect, CString(lang::MeasDlg::Detect()));
+        AddDetectTypeRow();
 }
 
 void GraphPropertiesDlg::AddYAxisRow(bool withUnitColumn, const CString& unitColumn)
@@ -778,9 +792,7 @@ void GraphPropertiesDlg::AddSpectrumRows()
     else
         AddChoiceRow(kRowSpectrumView, CString(G::View()));
     if (!timeView)
-        AddChoiceRow(kRowGraphUnit, CString(G::GraphUnit()), true,
-                     params_.unit136.id == k7700::UNIT_NONE && descriptor_ ? UnitText(descriptor_->GetUnit())
-                                                                           : CString());
+        AddGraphUnitRow();
     const bool amplitudes = trendDisplay_ ? params_.int17 != 3 : params_.enum97 == 0;
     if (amplitudes) {
         if (storedType_ == k7700::DT_ORDER_SPECTRUM && params_.binaryChoice > 1)
@@ -802,7 +814,7 @@ void GraphPropertiesDlg::AddSpectrumRows()
             AddChoiceRow(kRowOrderZ, CString(G::OrderZ()));
     }
     if (amplitudes) {
-        AddChoiceRow(kRowDetect, CString(lang::MeasDlg::Detect()));
+        AddDetectTypeRow();
         AddChoiceRow(kRowPeaksList, CString(lang::GlobalDlg::PeakList()));
         if (!IsZoom()) {
             float zoktFs = 0.0f;
@@ -832,7 +844,7 @@ void GraphPropertiesDlg::AddFrespRows()
         AddChoiceRow(kRowPrimaryCursor, CString(G::PrimaryCursor()));
     }
     if (view == 7)
-        AddChoiceRow(kRowDetect, CString(lang::MeasDlg::Detect()));
+        AddDetectTypeRow();
     // The format of the ratio needs a force and a vibration channel: those
     // the record was measured with, or, outside the trend display, those the
     // measurement's two channels are set to now.
@@ -932,7 +944,7 @@ void GraphPropertiesDlg::BuildRows()
         AddScaleRows(false, &o.detectType, nullptr, false);
         if (trend || runup_)
             AddChoiceRow(kRowBandView, CString(G::View()));
-        AddChoiceRow(kRowDetect, CString(lang::MeasDlg::Detect()));
+        AddDetectTypeRow();
         AddChoiceRow(kRowOrdersTable, CString(G::OrdaTable()), !(trend && o.int13 != 0));
         break;
     case k7700::DT_APS:
@@ -963,7 +975,7 @@ void GraphPropertiesDlg::BuildRows()
         if (o.enum45 != 0)
             AddRangeRow();
         if (o.enum45 != 2)
-            AddChoiceRow(kRowDetect, CString(lang::MeasDlg::Detect()));
+            AddDetectTypeRow();
         break;
     case k7700::DT_SOUND_LEVEL:
     case k7700::DT_EQ_SOUND_LEVEL: {
@@ -987,7 +999,7 @@ void GraphPropertiesDlg::BuildRows()
             AddYAxisRow(true, reference);
         }
         if (o.enum45 != 2)
-            AddChoiceRow(kRowDetect, CString(lang::MeasDlg::Detect()));
+            AddDetectTypeRow();
         break;
     }
     case k7700::DT_CEPSTRUM: {
@@ -1016,7 +1028,7 @@ void GraphPropertiesDlg::BuildRows()
         AddScaleRows(false, o.enum117 == 1 ? &o.detectType : nullptr, nullptr, false);
         AddChoiceRow(kRowFilteredOrbitView, CString(G::View()));
         if (o.enum117 == 1)
-            AddChoiceRow(kRowDetect, CString(lang::MeasDlg::Detect()));
+            AddDetectTypeRow();
         else if (o.enum117 == 0)
             AddOrderRows();
         break;

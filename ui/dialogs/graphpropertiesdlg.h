@@ -129,6 +129,8 @@ class GraphPropertiesDlg : public ModalParamDlg, public GraphPropertiesEditor
     void AddScaleRows(bool onlyInTrend, int32_t* detection, uint32_t* yAxisKind, bool second);
     void AddAxisScaleRow();
     void AddDisplayRow();
+    void AddDetectTypeRow();
+    void AddGraphUnitRow();
     void AddCursorPositionRow();
     void AddSecondCursorPositionRow();
     void AddDeltaXRow(bool selectable);

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
+#include <type_traits>
 
 namespace
 {
@@ -403,6 +404,37 @@ void ModalParamDlg::SelectCurrentChoice(int)
     }
     if (list.GetId(list.Count() - 1) == 1)
         list.SetCurSel(list.Count() - 1, true);
+}
+
+void ModalParamDlg::ReopenSubmenu()
+{
+    CloseSubmenu(false);
+    Rebuild(false);
+    OpenSubmenu();
+}
+
+void ModalParamDlg::SelectUnitChoice(const k7700::Unit& unit)
+{
+    static_assert(std::is_trivially_copyable_v<k7700::Unit>);
+    ModalParamSubmenu& list = *submenu_;
+    for (int i = 0; i < list.Count(); ++i) {
+        const MyListBoxCell* entry = list.Row(i);
+        if (!entry)
+            continue;
+        bool match = false;
+        if (entry->id == 1) {
+            match = unit.IsUser();
+        } else if (entry->valueSize != 0 && entry->stored.size() == sizeof(k7700::Unit)) {
+            k7700::Unit offered;
+            std::memcpy(&offered, entry->stored.data(), sizeof(offered));
+            match = offered == unit;
+        }
+        if (match) {
+            list.SetCurSel(i, true);
+            return;
+        }
+    }
+    list.SetCurSel(0, true);
 }
 
 void ModalParamDlg::StoreChoiceValue()

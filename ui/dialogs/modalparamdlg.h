@@ -11,6 +11,7 @@
 // the record copy after every change, and the cursor stays on the row with
 // the same id.
 
+#include "core/base/units.h"
 #include "platform/sys/cstring.h"
 #include "ui/widgets/listbox.h"
 
@@ -65,6 +66,9 @@ class ModalParamDlg : public MyListBox
     void Rebuild(bool mayAutoOpen);
     void OpenSubmenu();
     void CloseSubmenu(bool keepWindow);
+    // Closes the choice list, rebuilds the rows and opens the current row's
+    // list again, after a row's entries changed.
+    void ReopenSubmenu();
     ModalParamSubmenu* Submenu() const { return submenu_.get(); }
 
     // The taken choice's bytes into the current row's field, when they fit.
@@ -114,6 +118,10 @@ class ModalParamDlg : public MyListBox
     virtual void OnChoiceChanged() {}
     virtual void SelectCurrentChoice(int id);
     virtual void OnSubmenuEvent() {}
+    // The choice-list selection of a unit row: the first entry that stands
+    // for `unit` (the user entry, id 1, for a user-defined unit; else an
+    // entry whose value bytes are that unit) becomes current, else entry 0.
+    void SelectUnitChoice(const k7700::Unit& unit);
 
     // A choice of the open list whose value bytes are `value`.
     template <typename T> void AddChoice(const CString& text, T value)

@@ -180,6 +180,14 @@ void CMsgDlg::BindKey(int softKey, const CString& label, uint32_t bit)
     SoftKeys::SetKeyText(softKey, label, true, nullptr, &action_);
 }
 
+void CMsgDlg::BindLegendKey(int legendKey, MemoryPicture* icon, const CString& label, uint32_t bit)
+{
+    if (!(buttons & bit))
+        return;
+    keyMap_[BtnWindows::VkOf(legendKey)] = bit;
+    EditKeyLegend().SetKeyText(legendKey, icon, label, 1, 0);
+}
+
 void CMsgDlg::BindKeys()
 {
     BindAnswerKeys();
@@ -216,12 +224,8 @@ void CMsgDlg::BindAnswerKeys()
     }
     KeyLegend& legend = EditKeyLegend();
     legend.Init(1);
-    for (const Answer& a : kAnswers) {
-        if (!(buttons & a.bit))
-            continue;
-        legend.SetKeyText(a.legendKey, nullptr, LabelOf(a.bit), 1, 0);
-        keyMap_[BtnWindows::VkOf(a.legendKey)] = a.bit;
-    }
+    for (const Answer& a : kAnswers)
+        BindLegendKey(a.legendKey, nullptr, LabelOf(a.bit), a.bit);
 }
 
 CString CMsgDlg::CountDownText() const

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class MemoryPicture;
+
 // The answer bits (CMsgDlgButtons).
 namespace msgbtn
 {
@@ -96,6 +98,8 @@ class CMsgDlg : public MyDialog
     void BindKeys();
     void BindAnswerKeys();
     void BindKey(int softKey, const CString& label, uint32_t bit);
+    // The same on the first page of the edit legend.
+    void BindLegendKey(int legendKey, MemoryPicture* icon, const CString& label, uint32_t bit);
     CString LabelOf(uint32_t bit) const;
     CString CountDownText() const;
     void NoAction() {}

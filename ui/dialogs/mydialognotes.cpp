@@ -170,7 +170,7 @@ void MyDialogNotes::EditNote()
     if (!EditText(notes_[static_cast<size_t>(row)]))
         return;
     RefreshRows();
-    list_.SetCurSel(std::min(row, list_.Count() - 1), true);
+    list_.SetCurSelClamped(row);
 }
 
 void MyDialogNotes::DeleteNote()
@@ -181,7 +181,7 @@ void MyDialogNotes::DeleteNote()
         return;
     notes_.erase(notes_.begin() + row);
     RefreshRows();
-    list_.SetCurSel(std::min(row, list_.Count() - 1), true);
+    list_.SetCurSelClamped(row);
 }
 
 void MyDialogNotes::Leave()

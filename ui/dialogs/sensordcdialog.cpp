@@ -139,15 +139,7 @@ void CSensorDCDialog::SelectCurrentChoice(int id)
         ModalParamDlg::SelectCurrentChoice(id);
         return;
     }
-    MyListBox& list = *Submenu();
-    list.SetCurSel(sensor_.unit.IsUser() ? list.Count() - 1 : 0, true);
-    if (sensor_.unit.IsUser())
-        return;
-    for (int i = 0; i < static_cast<int>(std::size(kDcUnits)); ++i)
-        if (kDcUnits[i] == sensor_.unit) {
-            list.SetCurSel(i, true);
-            return;
-        }
+    SelectUnitChoice(sensor_.unit);
 }
 
 void CSensorDCDialog::ApplyChoice()

@@ -343,6 +343,7 @@ class Screen : public CWnd
     void RunDateTimeDlg();
     void RunTriggerSettingsDlg();
     void RunRunupGlobalsDlg();
+    void RunGraphPropertiesDlg();
     void RunSpeedCheckDlg();
     // The brightness dialog: each step sets the backlight at once.
     void RunBrightnessDlg();

@@ -59,6 +59,19 @@ HelpFolderCache& help_cache()
 
 } // namespace
 
+// The global graph properties over a copy that Save copies back, writes as
+// its settings group and shows in the page's graphs.
+void Screen::RunGraphPropertiesDlg()
+{
+    ParamsNewDlgTemplate<InstrumentGlobalGraphProperties> dialog;
+    dialog.record = GlobalSettings().graphProperties;
+    if (!dialog.DoModal(false))
+        return;
+    GlobalSettings().graphProperties = dialog.record;
+    GlobalConfig().SaveSpecSettings();
+    RefreshGraph();
+}
+
 bool HelpFolderExists()
 {
     HelpFolderCache& c = help_cache();
@@ -275,19 +288,6 @@ void run_screenshot(Screen& page, const CString&)
     page.SaveScreenshot();
 }
 
-// The global graph properties over a copy that Save copies back, writes as
-// its settings group and shows in the page's graphs.
-void run_graph_properties(Screen& page, const CString&)
-{
-    ParamsNewDlgTemplate<InstrumentGlobalGraphProperties> dialog;
-    dialog.record = GlobalSettings().graphProperties;
-    if (!dialog.DoModal(false))
-        return;
-    GlobalSettings().graphProperties = dialog.record;
-    GlobalConfig().SaveSpecSettings();
-    page.RefreshGraph();
-}
-
 void run_profiles(Screen& page, const CString&)
 {
     page.RunProfilesList();
@@ -381,7 +381,7 @@ const ActionRoute kActionRoutes[] = {
     {11, run_signal_source},
     {12, run_launcher<&Screen::RunTriggerSettingsDlg>},
     {13, run_launcher<&Screen::RunRunupGlobalsDlg>},
-    {14, run_graph_properties},
+    {14, run_launcher<&Screen::RunGraphPropertiesDlg>},
     {15, run_launcher<&Screen::RunSpeedCheckDlg>},
     {16, run_sensors},
     {20, run_remote_control},

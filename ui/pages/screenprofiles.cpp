@@ -91,8 +91,7 @@ void Screen::FillProfileList()
             !sys::is_save_protocol_name(entry.cFileName))
             list.AddRowFrom(row_text(entry.cFileName), kProfile);
     if (!current.empty()) {
-        const int index = list.FindByText(CString(current));
-        list.SetCurSel(index < 0 ? 0 : index, true);
+        list.SelectByText(CString(current));
     } else {
         list.SelectById(kFactory);
     }
@@ -161,7 +160,7 @@ bool Screen::OnDialogKeyF3()
     if (DeleteProfile(name) && dialogList_) {
         FillProfileList();
         ShowOpenList();
-        dialogList_->SetCurSel(std::min(index, dialogList_->Count() - 1), true);
+        dialogList_->SetCurSelClamped(index);
     }
     return true;
 }
@@ -201,8 +200,7 @@ void Screen::OnDialogResult(WPARAM code, LPARAM id, int value, int, CString& tex
             return;
         FillProfileList();
         ShowOpenList();
-        const int index = dialogList_->FindByText(name);
-        dialogList_->SetCurSel(index < 0 ? 0 : index, true);
+        dialogList_->SelectByText(name);
         return;
     }
     case kFactory:

@@ -218,6 +218,8 @@ void Screen::ReloadTexts()
         SoftKeys::ClearKeys();
     RefreshKeys();
     NormalKeyLegend().RefreshPage(false);
+    // The fonts may have changed in place: lay the legend's texts out anew.
+    NormalKeyLegend().RefreshTexts();
     SetBtnLabelFont(&theme().fontKeySmall);
     if (CWnd* main = AfxGetMainWnd())
         main->Invalidate(TRUE);

@@ -454,6 +454,25 @@ bool MyCellBox::SetCurSel(int index, bool scroll)
     return true;
 }
 
+bool MyCellBox::SetCurSelClamped(int index)
+{
+    return SetCurSel(std::min(index, Count() - 1), true);
+}
+
+bool MyCellBox::SelectByText(const CString& text)
+{
+    const int index = FindByText(text);
+    return SetCurSel(index < 0 ? 0 : index, true);
+}
+
+bool MyCellBox::SelectByTextAndId(const CString& text, int id)
+{
+    for (int i = 0; i < Count(); ++i)
+        if (cells_[static_cast<size_t>(i)]->id == id && cells_[static_cast<size_t>(i)]->GetText() == text)
+            return SetCurSel(i, true);
+    return false;
+}
+
 bool MyCellBox::SelectById(int id)
 {
     for (int i = 0; i < Count(); ++i)

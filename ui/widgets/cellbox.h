@@ -144,7 +144,15 @@ class MyCellBox : public CWnd
     // ---- selection
     // False for an index out of range or a cell that cannot be current.
     bool SetCurSel(int index, bool scroll);
+    // SetCurSel of the index, or of the last cell when it lies beyond,
+    // scrolling into view.
+    bool SetCurSelClamped(int index);
     bool SelectById(int id);
+    // The first cell whose text equals `text` exactly, else cell 0,
+    // scrolling into view.
+    bool SelectByText(const CString& text);
+    // The first cell whose text and id both equal; false when none does.
+    bool SelectByTextAndId(const CString& text, int id);
     // The first cell whose text begins with `prefix`, ignoring case
     // character by character.
     bool SelectByPrefix(const CString& prefix);

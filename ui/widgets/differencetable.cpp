@@ -16,26 +16,25 @@ CSize extent_of(CDC* dc, const CString& text)
 
 } // namespace
 
-DifferenceTableWnd::Row DifferenceTableWnd::Row::Values(const CString& label, const CString& value1,
-                                                        const CString& value2)
+void DifferenceTableWnd::SetRow(Row& row, const CString& label, const CString& value1, const CString& value2)
 {
-    return Row{label.IsEmpty() ? CString() : label + L":", value1, value2, false, false};
+    row = Row{label.IsEmpty() ? CString() : label + L":", value1, value2, false, false};
 }
 
-DifferenceTableWnd::Row DifferenceTableWnd::Row::Label(const CString& text)
+void DifferenceTableWnd::SetLabelRow(Row& row, const CString& text)
 {
-    return Row{text, CString(), CString(), false, false};
+    row = Row{text, CString(), CString(), false, false};
 }
 
-DifferenceTableWnd::Row DifferenceTableWnd::Row::Title(const CString& text)
+void DifferenceTableWnd::SetTitleRow(Row& row, const CString& text)
 {
-    return Row{text, CString(), CString(), true, true};
+    row = Row{text, CString(), CString(), true, true};
 }
 
-DifferenceTableWnd::Row DifferenceTableWnd::Row::Bold(const CString& label, const CString& value1,
-                                                      const CString& value2)
+void DifferenceTableWnd::SetBoldRow(Row& row, const CString& label, const CString& value1,
+                                    const CString& value2)
 {
-    return Row{label, value1, value2, false, true};
+    row = Row{label, value1, value2, false, true};
 }
 
 DifferenceTableWnd::~DifferenceTableWnd()

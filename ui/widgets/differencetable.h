@@ -20,13 +20,15 @@ class DifferenceTableWnd : public CWnd
         // The label alone spans the whole table.
         bool fullWidth = false;
         bool bold = false;
-
-        // A label gets ":" unless empty.
-        static Row Values(const CString& label, const CString& value1, const CString& value2);
-        static Row Label(const CString& text);
-        static Row Title(const CString& text);
-        static Row Bold(const CString& label, const CString& value1, const CString& value2);
     };
+
+    // The row setters overwrite every field of `row`. A value row's label
+    // gets ":" unless empty; a label row has empty values; a title row spans
+    // the table in bold; a bold row keeps its texts as given.
+    static void SetRow(Row& row, const CString& label, const CString& value1, const CString& value2);
+    static void SetLabelRow(Row& row, const CString& text);
+    static void SetTitleRow(Row& row, const CString& text);
+    static void SetBoldRow(Row& row, const CString& label, const CString& value1, const CString& value2);
 
     DifferenceTableWnd() = default;
     ~DifferenceTableWnd() override;

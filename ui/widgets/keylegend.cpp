@@ -155,6 +155,39 @@ void KeyLegend::RefreshKey(int key, int page)
         Show(key);
 }
 
+void KeyLegend::RefreshTexts()
+{
+    if (!IsActive() || !buttons || currentPage < 0 || currentPage >= kMaxPages)
+        return;
+    for (int k = 0; k < kKeys; ++k) {
+        CMyButton& b = buttons->buttons[k];
+        const SoftKeyEntry& e = pages[currentPage][k];
+        b.SetText(&e.DisplayText(), e.font);
+        if (b.m_hWnd)
+            b.Invalidate(TRUE);
+    }
+}
+
+const AlphabetKey* KeyLegend::UpperKeys()
+{
+    return ActiveKeyLegend()->upperKeys;
+}
+
+const AlphabetKey* KeyLegend::LowerKeys()
+{
+    return ActiveKeyLegend()->lowerKeys;
+}
+
+int KeyLegend::LastPageIndex()
+{
+    return ActiveKeyLegend()->pageCount - 1;
+}
+
+int KeyLegend::CurrentPage()
+{
+    return ActiveKeyLegend()->currentPage;
+}
+
 void KeyLegend::SetKeyText(int key, MemoryPicture* picture, const CString& text, int enabled, int page)
 {
     SoftKeyEntry& e = pages[page][key];

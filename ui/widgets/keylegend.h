@@ -39,6 +39,9 @@ class KeyLegend
     // different when `compare`).
     void RefreshPage(bool compare);
     void RefreshKey(int key, int page);
+    // Active legend only: every button lays its text out anew in the current
+    // page's text and font, after the fonts changed.
+    void RefreshTexts();
 
     void SetKeyText(int key, MemoryPicture* picture, const CString& text, int enabled, int page);
     void SetKey(int key, MemoryPicture* picture, const CString* text, int enabled, int page);
@@ -77,6 +80,12 @@ class KeyLegend
     static int KeyOfDigit(int digit);
     // Whether the side button of the key is enabled; true without a button.
     static bool IsKeyEnabled(UINT vk);
+    // The ten alphabet keys, the last page index and the current page of
+    // the active legend.
+    static const AlphabetKey* UpperKeys();
+    static const AlphabetKey* LowerKeys();
+    static int LastPageIndex();
+    static int CurrentPage();
 
     int32_t pageCount = 0;
     BtnWindows* buttons = nullptr;

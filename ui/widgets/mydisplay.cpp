@@ -310,18 +310,17 @@ void MyDisplay::KeyboardInterfaceOld::NextLayout()
 
 int MyDisplay::KeyboardInterfaceOld::LastLayoutIndex()
 {
-    return ActiveKeyLegend()->pageCount - 1;
+    return KeyLegend::LastPageIndex();
 }
 
 int MyDisplay::KeyboardInterfaceOld::CurrentLayout()
 {
-    return ActiveKeyLegend()->currentPage;
+    return KeyLegend::CurrentPage();
 }
 
 const AlphabetKey* MyDisplay::KeyboardInterfaceOld::GetLayout(int layout)
 {
-    KeyLegend* l = ActiveKeyLegend();
-    return layout == 1 ? l->lowerKeys : l->upperKeys;
+    return layout == 1 ? KeyLegend::LowerKeys() : KeyLegend::UpperKeys();
 }
 
 int MyDisplay::KeyboardInterfaceOld::KeyIndex(UINT vk)

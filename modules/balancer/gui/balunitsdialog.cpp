@@ -114,12 +114,5 @@ void BalUnitsDialog::SelectCurrentChoice(int id)
     }
     // Unit equality, not bytes: a user unit's name counts, a standard unit's
     // leftover name bytes do not.
-    const std::vector<Unit> offered = unit_choices(id);
-    int chosen = 0;
-    for (size_t i = 0; i < offered.size(); ++i)
-        if (offered[i] == *current) {
-            chosen = static_cast<int>(i);
-            break;
-        }
-    Submenu()->SetCurSel(chosen, true);
+    SelectUnitChoice(*current);
 }

@@ -16,6 +16,10 @@ class RecordParamsDlg : public ParamsNewDlg
   public:
     RecordParamsDlg(const k7700::SignalSourceSettings& source, const k7700::RecordSettings& settings);
 
+    // The edited copies.
+    const k7700::SignalSourceSettings& GetSignalSourceSettings() const { return record.signalSource; }
+    const k7700::RecordSettings& GetRecordSettings() const { return record.recordSettings; }
+
     k7700::RecorderParams record;
     k7700::RecorderLimits limits;
 

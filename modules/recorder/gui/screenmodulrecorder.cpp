@@ -259,8 +259,8 @@ void ScreenModulRecorder::EditRecordSettings()
     ShowStatusText(lang::RecordDlg::EditRecord());
     RecordParamsDlg dialog(record_.GetInfo().source, record_.GetInfo().settings);
     if (dialog.DoModal(false)) {
-        record_.SetRecordSettings(&dialog.record.recordSettings);
-        record_.SetSignalSourceSettings(&dialog.record.signalSource);
+        record_.SetRecordSettings(&dialog.GetRecordSettings());
+        record_.SetSignalSourceSettings(&dialog.GetSignalSourceSettings());
         const int32_t code = record_.Create();
         if (code != 0)
             MsgDlgOk(lang::Messages::Error(), ErrorCodeText(code));

@@ -446,4 +446,38 @@ TEST(GraphFresp, ViewChosenInThePropertiesIsTheViewDrawn)
     EXPECT_EQ(s.scene.graph.FrespView(), 2);
 }
 
+// In the time view the dialog edits the time cursor: its row names the unit
+// of the time axis, and a typed position is kept within the time lines.
+TEST(GraphFresp, TheTimeCursorRowNamesItsUnitAndKeepsWithinTheTimeLines)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* typed;
+        bool last; // else the first line
+    };
+    for (const Case c : {Case{"beyond", L"1e9", true}, Case{"below", L"-5", false}}) {
+        SCOPED_TRACE(c.name);
+        Shown s(kFrespTime);
+        // The dialog follows the view of the item's options.
+        s.scene.buffer->item.options.int5 = 6;
+        const CString unit = s.scene.graph.GetSecondAxisText();
+        ASSERT_FALSE(unit.IsEmpty());
+        ASSERT_GT(s.scene.graph.GetSecondDataLast(), s.scene.graph.GetSecondDataFirst());
+        CString prompt;
+        ParamTextEntry() = [&](const TextEntryRequest& r, CString& out) {
+            prompt = r.prompt;
+            out = c.typed;
+            return true;
+        };
+        uitest::DialogScript script;
+        // The time cursor is the first row.
+        script.key(VK_RIGHT).key(VK_LEFT).start();
+        EXPECT_TRUE(s.scene.graph.ShowProperties());
+        ParamTextEntry() = nullptr;
+        EXPECT_NE(prompt.Find(L"[" + unit + L"]"), -1) << prompt.GetString();
+        EXPECT_EQ(*s.scene.graph.GetSecondCursorPtr(),
+                  c.last ? s.scene.graph.GetSecondDataLast() : s.scene.graph.GetSecondDataFirst());
+    }
+}
+
 } // namespace

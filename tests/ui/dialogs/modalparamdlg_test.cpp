@@ -5,6 +5,7 @@
 
 #include "ui/dialogs/modalparamdlg.h"
 
+#include "core/base/units.h"
 #include "dsp/parameditstates.h"
 #include "platform/gui/vkeys.h"
 #include "ui/dialogs/msgdlg.h"
@@ -177,6 +178,119 @@ TEST_F(ParamDlgTest, ASingleRowOpensItsListAtOnce)
         EXPECT_TRUE(openAtStart);
         EXPECT_EQ(running, c.dialogStillRuns);
     }
+}
+
+// One unit row: m, m/s and m/s² offered by their value bytes, then "user".
+class UnitDlg : public ModalParamDlg
+{
+  public:
+    k7700::Unit unit;
+
+  protected:
+    void BuildRows() override { AddRow(L"Unit", L"-", 40, &unit, &unit, sizeof(unit)); }
+    void FillChoices(int) override
+    {
+        for (const k7700::Unit& u : {k7700::Unit(k7700::UNIT_M, 0), k7700::Unit(k7700::UNIT_M_S, 0),
+                                     k7700::Unit(k7700::UNIT_M_S2, 0)})
+            AddChoice<k7700::Unit>(L"unit", u);
+        AddUserChoice();
+    }
+    void SelectCurrentChoice(int) override { SelectUnitChoice(unit); }
+};
+
+TEST(ParamDlgUnitChoice, TheListOpensOnTheEntryOfTheUnit)
+{
+    UiEnvironment env(0);
+    k7700::Unit userUnit;
+    userUnit.SetUser(L"rpm");
+    // A standard unit with leftover name bytes is still that unit.
+    k7700::Unit leftovers(k7700::UNIT_M_S2, 0);
+    leftovers.name[0] = 'x';
+    struct Case {
+        const char* name;
+        k7700::Unit unit;
+        int entry;
+    };
+    const Case cases[] = {
+        {"first entry", k7700::Unit(k7700::UNIT_M, 0), 0},
+        {"second entry", k7700::Unit(k7700::UNIT_M_S, 0), 1},
+        {"leftover name bytes", leftovers, 2},
+        {"user-defined unit", userUnit, 3},
+        {"unit not offered", k7700::Unit(k7700::UNIT_IN, 0), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitDlg d;
+        d.unit = c.unit;
+        int entry = -1;
+        DialogScript s;
+        // The single row opens its list at once.
+        s.when([&] { return d.Submenu() != nullptr; })
+            .then([&] { entry = d.Submenu()->CurIndex(); })
+            .key(VK_ESCAPE)
+            .start();
+        EXPECT_FALSE(d.DoModal(false));
+        EXPECT_EQ(entry, c.entry);
+    }
+}
+
+// A list of names from which F3 deletes the highlighted one; the row shows
+// how many are left.
+class NamesDlg : public ModalParamDlg
+{
+  public:
+    std::vector<CString> names{L"alpha", L"beta", L"gamma"};
+    uint32_t chosen = 0;
+    int rebuilds = 0;
+
+  protected:
+    void BuildRows() override
+    {
+        ++rebuilds;
+        AddRow(L"Names", UnsignedToText(static_cast<uint32_t>(names.size())), 50, &chosen, &chosen, 4);
+        AddRow(L"Other", L"-", 60, nullptr, nullptr, 0);
+    }
+    void FillChoices(int) override
+    {
+        for (uint32_t i = 0; i < names.size(); ++i)
+            AddChoice<uint32_t>(names[i], i);
+    }
+    void OnSubmenuEvent() override
+    {
+        names.erase(names.begin() + Submenu()->CurIndex());
+        ReopenSubmenu();
+    }
+};
+
+TEST(ParamDlgReopen, DeletingAnEntryRebuildsTheRowsAndOpensTheListAgain)
+{
+    UiEnvironment env(0);
+    NamesDlg d;
+    int rebuildsBefore = 0;
+    int entriesAfter = -1, rowAfter = -1;
+    CString valueAfter;
+    DialogScript s;
+    s.key(VK_RIGHT)
+        .when([&] { return d.Submenu() != nullptr; })
+        .then([&] { rebuildsBefore = d.rebuilds; })
+        .key(VK_DOWN)
+        .key(VK_F3)
+        .when([&] { return d.Submenu() != nullptr && d.Submenu()->Count() == 2; })
+        .then([&] {
+            entriesAfter = d.Submenu()->Count();
+            rowAfter = d.GetCurId();
+            valueAfter = d.GetRowValueText(d.CurIndex());
+        })
+        .key(VK_ESCAPE)
+        .key(VK_ESCAPE)
+        .start();
+    d.DoModal(false);
+    EXPECT_EQ(entriesAfter, 2);
+    EXPECT_EQ(rowAfter, 50);
+    EXPECT_EQ(valueAfter, CString(L"2"));
+    EXPECT_GT(d.rebuilds, rebuildsBefore);
+    ASSERT_EQ(d.names.size(), 2u);
+    EXPECT_EQ(d.names[1], CString(L"gamma"));
 }
 
 TEST_F(ParamDlgTest, TypedValuesAreCheckedAndOnlyStoredValuesMarkTheRow)

@@ -319,6 +319,40 @@ TEST_F(CellBoxTest, PrefixSearchComparesCharactersWithoutCase)
     }
 }
 
+// Selection by text compares exactly; by text alone a missing text falls
+// back to the first cell, by text and id it leaves the selection alone.
+TEST_F(CellBoxTest, SelectionByTextAndByClampedIndex)
+{
+    list.AddCell(new SizedCell(100, 30, 1, true, L"alpha"));
+    list.AddCell(new SizedCell(100, 30, 2, true, L"beta"));
+    list.AddCell(new SizedCell(100, 30, 3, true, L"Beta"));
+    list.AddCell(new SizedCell(100, 30, 4, true, L"beta"));
+    Create();
+    struct TextCase {
+        const wchar_t* text;
+        int id; // 0: by text alone
+        bool found;
+        int index;
+    };
+    const TextCase textCases[] = {
+        {L"Beta", 0, true, 2}, {L"beta", 0, true, 1},  {L"gamma", 0, true, 0}, // cell 0 instead
+        {L"beta", 4, true, 3}, {L"beta", 3, false, 1},                         // "Beta" has id 3
+    };
+    for (const TextCase& c : textCases) {
+        SCOPED_TRACE(CString(c.text).GetString());
+        SCOPED_TRACE(c.id);
+        list.SetCurSel(1, false);
+        EXPECT_EQ(c.id == 0 ? list.SelectByText(c.text) : list.SelectByTextAndId(c.text, c.id), c.found);
+        EXPECT_EQ(list.CurIndex(), c.index);
+    }
+    for (const auto [index, expected] : {std::pair{2, 2}, std::pair{3, 3}, std::pair{7, 3}}) {
+        SCOPED_TRACE(index);
+        list.SetCurSel(0, false);
+        EXPECT_TRUE(list.SetCurSelClamped(index));
+        EXPECT_EQ(list.CurIndex(), expected);
+    }
+}
+
 } // namespace
 
 namespace

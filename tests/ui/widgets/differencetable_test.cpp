@@ -28,6 +28,27 @@ constexpr COLORREF kEvenPaper = RGB(40, 40, 40);
 constexpr COLORREF kOddPaper = RGB(0, 90, 0);
 constexpr COLORREF kTableText = RGB(255, 255, 255);
 
+TableRow ValueRow(const CString& label, const CString& value1, const CString& value2)
+{
+    TableRow row;
+    DifferenceTableWnd::SetRow(row, label, value1, value2);
+    return row;
+}
+
+TableRow BoldRow(const CString& label, const CString& value1, const CString& value2)
+{
+    TableRow row;
+    DifferenceTableWnd::SetBoldRow(row, label, value1, value2);
+    return row;
+}
+
+TableRow TitleRow(const CString& text)
+{
+    TableRow row;
+    DifferenceTableWnd::SetTitleRow(row, text);
+    return row;
+}
+
 // A child of the page that counts the scroll codes it is told.
 class ScrollListener : public CWnd
 {
@@ -53,13 +74,13 @@ struct TableSetup {
     TableSetup(CWnd* page, int rows, int lines)
     {
         parent.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 800, 600}, page, 7);
-        table.SetHeader(TableRow::Bold(L"Point", L"Before", L"After"));
+        table.SetHeader(BoldRow(L"Point", L"Before", L"After"));
         for (int i = 0; i < rows; ++i) {
             CString label, before, after;
             label.Format(L"Point %d", i + 1);
             before.Format(L"%d.00", 10 * (i + 1));
             after.Format(L"%d.5", i + 1);
-            table.AddRow(TableRow::Values(label, before, after));
+            table.AddRow(ValueRow(label, before, after));
         }
         table.SetBrushes(&header, &even, &odd);
         table.SetTextColor(kTableText);
@@ -70,38 +91,51 @@ struct TableSetup {
     }
 };
 
-TEST(DifferenceTableTest, RowKindsGetTheirTextsFontsAndSpan)
+TEST(DifferenceTableTest, RowSettersOverwriteTheWholeRow)
 {
+    using Setter = void (*)(TableRow&);
     struct Case {
-        TableRow row;
+        const char* name;
+        Setter set;
         const wchar_t* label;
+        const wchar_t* value1;
+        const wchar_t* value2;
         bool fullWidth;
         bool bold;
     };
     const Case cases[] = {
-        {TableRow::Values(L"Speed", L"1", L"2"), L"Speed:", false, false},
-        {TableRow::Values(L"", L"1", L"2"), L"", false, false},
-        {TableRow::Label(L"Plane 1"), L"Plane 1", false, false},
-        {TableRow::Title(L"Result"), L"Result", true, true},
-        {TableRow::Bold(L"Sum", L"3", L"4"), L"Sum", false, true},
+        {"value row", [](TableRow& r) { DifferenceTableWnd::SetRow(r, L"Speed", L"1", L"2"); }, L"Speed:",
+         L"1", L"2", false, false},
+        {"value row without label", [](TableRow& r) { DifferenceTableWnd::SetRow(r, L"", L"1", L"2"); }, L"",
+         L"1", L"2", false, false},
+        {"label row", [](TableRow& r) { DifferenceTableWnd::SetLabelRow(r, L"Plane 1"); }, L"Plane 1", L"",
+         L"", false, false},
+        {"title row", [](TableRow& r) { DifferenceTableWnd::SetTitleRow(r, L"Result"); }, L"Result", L"", L"",
+         true, true},
+        {"bold row", [](TableRow& r) { DifferenceTableWnd::SetBoldRow(r, L"Sum", L"3", L"4"); }, L"Sum", L"3",
+         L"4", false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(CString(c.label).GetString());
-        EXPECT_EQ(c.row.label, c.label);
-        EXPECT_EQ(c.row.fullWidth, c.fullWidth);
-        EXPECT_EQ(c.row.bold, c.bold);
+        SCOPED_TRACE(c.name);
+        // Start from a row whose every field differs from the result, so a
+        // field the setter forgets shows.
+        TableRow row{L"old", L"old 1", L"old 2", !c.fullWidth, !c.bold};
+        c.set(row);
+        EXPECT_EQ(row.label, c.label);
+        EXPECT_EQ(row.value1, c.value1);
+        EXPECT_EQ(row.value2, c.value2);
+        EXPECT_EQ(row.fullWidth, c.fullWidth);
+        EXPECT_EQ(row.bold, c.bold);
     }
-    EXPECT_EQ(TableRow::Values(L"Speed", L"1", L"2").value2, L"2");
-    EXPECT_TRUE(TableRow::Title(L"Result").value1.IsEmpty());
 }
 
 TEST(DifferenceTableTest, MeasureWidensEachColumnByItsSpacing)
 {
     UiEnvironment env(0);
     DifferenceTableWnd table;
-    table.SetHeader(TableRow::Bold(L"Point", L"Before", L"After"));
-    table.AddRow(TableRow::Values(L"Bearing outer race", L"1.25", L"0.5"));
-    table.AddRow(TableRow::Title(L"A title much longer than the three columns together"));
+    table.SetHeader(BoldRow(L"Point", L"Before", L"After"));
+    table.AddRow(ValueRow(L"Bearing outer race", L"1.25", L"0.5"));
+    table.AddRow(TitleRow(L"A title much longer than the three columns together"));
     CClientDC dc(env.main());
     table.Measure(&dc, &theme().fontList, &theme().fontListBold);
     CFont* normal = &theme().fontList;

@@ -5,6 +5,8 @@
 
 #include "platform/gui/vkeys.h"
 #include "ui/widgets/btnwindows.h"
+#include "ui/widgets/mybutton.h"
+#include "ui/widgets/theme.h"
 
 #include "tests/ui/ui_fixture.h"
 
@@ -122,6 +124,49 @@ TEST_F(KeyLegendTest, TextEntryPages)
     EXPECT_EQ(button(4).entry.font, &theme().fontKeyLarge);
     switcher.Restore();
     EXPECT_FALSE(EditKeyLegendActive());
+}
+
+// The queries of the edit fields follow whichever legend is active.
+TEST_F(KeyLegendTest, QueriesAnswerForTheActiveLegend)
+{
+    NormalKeyLegend().InitEnabled(2);
+    NormalKeyLegend().SetCurrentPage(1);
+    EXPECT_EQ(KeyLegend::LastPageIndex(), 1);
+    EXPECT_EQ(KeyLegend::CurrentPage(), 1);
+    EXPECT_EQ(KeyLegend::UpperKeys(), NormalKeyLegend().upperKeys);
+
+    BtnKeyboardSwitcher switcher;
+    switcher.Activate();
+    KeyLegend& e = EditKeyLegend();
+    e.SetTextEditLayout(0, nullptr, true, true);
+    EXPECT_EQ(KeyLegend::LastPageIndex(), 2);
+    EXPECT_EQ(KeyLegend::CurrentPage(), 0);
+    NextLegendPage();
+    EXPECT_EQ(KeyLegend::CurrentPage(), 1);
+    EXPECT_EQ(KeyLegend::UpperKeys()[7].characters, CString(L"PQRS7"));
+    EXPECT_EQ(KeyLegend::LowerKeys()[7].characters, CString(L"pqrs7"));
+    switcher.Restore();
+    EXPECT_EQ(KeyLegend::LastPageIndex(), 1);
+    EXPECT_EQ(KeyLegend::CurrentPage(), 1);
+}
+
+TEST_F(KeyLegendTest, RefreshTextsLaysTheCurrentPageOutAgain)
+{
+    KeyLegend& l = NormalKeyLegend();
+    l.SetKeyText(5, nullptr, CString(L"Start"), 1, 0);
+    // A button whose laid-out text went astray takes its page's text and
+    // font again.
+    CMyButton& b = btn_windows().buttons[5];
+    const CString stray(L"stray");
+    b.SetText(&stray, &theme().fontKeyLarge);
+    l.RefreshTexts();
+    EXPECT_EQ(b.text, CString(L"Start"));
+    EXPECT_EQ(b.textFont, l.Entry(5, 0).font);
+
+    // An inactive legend leaves the buttons alone.
+    b.SetText(&stray, &theme().fontKeyLarge);
+    EditKeyLegend().RefreshTexts();
+    EXPECT_EQ(b.text, stray);
 }
 
 TEST_F(KeyLegendTest, NestedSwitchersGiveTheOuterEntryItsPagesBack)
