@@ -345,7 +345,7 @@ TEST_F(CellBoxTest, SelectionByTextAndByClampedIndex)
         EXPECT_EQ(c.id == 0 ? list.SelectByText(c.text) : list.SelectByTextAndId(c.text, c.id), c.found);
         EXPECT_EQ(list.CurIndex(), c.index);
     }
-    for (const auto [index, expected] : {std::pair{2, 2}, std::pair{3, 3}, std::pair{7, 3}}) {
+    for (const auto& [index, expected] : {std::pair{2, 2}, std::pair{3, 3}, std::pair{7, 3}}) {
         SCOPED_TRACE(index);
         list.SetCurSel(0, false);
         EXPECT_TRUE(list.SetCurSelClamped(index));
