@@ -1011,6 +1011,15 @@ void ScreenModulAnalyser::GoUp()
     SelectItemRow(left);
 }
 
+bool ScreenModulAnalyser::EnterLevel(int32_t id)
+{
+    if (!IsProjectOpen() || !CloseSetView(true, true))
+        return false;
+    const k7700_item* before = analyzer_.GetCurrentItem();
+    const k7700_item* after = analyzer_.EnterChild(id);
+    return after != nullptr && after != before;
+}
+
 void ScreenModulAnalyser::OnDialog2Result(WPARAM code, LPARAM id, int value, int index, CString& text)
 {
     if (id != kItemList) {
@@ -1021,8 +1030,8 @@ void ScreenModulAnalyser::OnDialog2Result(WPARAM code, LPARAM id, int value, int
         const k7700_item* current = analyzer_.GetCurrentItem();
         const int level = level_of(current);
         if (level == 0) {
-            analyzer_.EnterChild(value);
-            ShowItemList();
+            if (EnterLevel(value))
+                ShowItemList();
         } else if (level == 1) {
             OpenPoint(value);
         } else if (level == 2) {
