@@ -358,6 +358,19 @@ void ScreenModulAnalyser::NewProject(int level, bool bump)
         MsgDlgOkJoined(lang::Messages::CannotAddItem(), {CString(utils::InterfaceErrorText(fillError))});
 }
 
+void ScreenModulAnalyser::DeleteProjects()
+{
+    if (!IsProjectListOpen() || IsChosenProjectLocked())
+        return;
+    const int oldIndex = SecondList()->CurIndex();
+    const std::vector<std::wstring> names = ChosenProjects();
+    if (!AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), names))
+        return;
+    const std::wstring* discFolder = use_flash() ? &projects_->flashFolder : nullptr;
+    DeletePathsWithDialog(discFolder, projects_->root, names);
+    RebuildProjectListAt(oldIndex);
+}
+
 void ScreenModulAnalyser::ClearProjects()
 {
     const std::vector<std::wstring> names = ChosenProjects();
@@ -700,7 +713,6 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
         return;
     }
     if (IsProjectListOpen()) {
-        const int oldIndex = SecondList()->CurIndex();
         switch (value) {
         case kNew:
             NewProject(mode_.isRoute ? 0 : 2, false);
@@ -725,14 +737,7 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             RenameProject();
             break;
         case kProjectDelete:
-            if (!IsChosenProjectLocked()) {
-                const std::vector<std::wstring> names = ChosenProjects();
-                if (AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), names)) {
-                    const std::wstring* discFolder = use_flash() ? &projects_->flashFolder : nullptr;
-                    DeletePathsWithDialog(discFolder, projects_->root, names);
-                    RebuildProjectListAt(oldIndex);
-                }
-            }
+            DeleteProjects();
             break;
         case kProjectClearData:
             ClearProjects();

@@ -159,6 +159,8 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     std::vector<std::wstring> ChosenProjects() const;
     bool IsChosenProjectLocked() const;
     void NewProject(int level, bool bump);
+    // The chosen projects, here and on the data disc, after a question.
+    void DeleteProjects();
     void ClearProjects();
     void ClearProjectChecks();
     // Copies the current row's project, prompting with the words of its
