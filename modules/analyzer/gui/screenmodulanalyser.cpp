@@ -255,6 +255,13 @@ bool ScreenModulAnalyser::IsProjectListOpen() const
     return SecondList() != nullptr && SecondList()->GetDlgCtrlID() == kProjectList;
 }
 
+std::wstring ScreenModulAnalyser::GetOrderFilePath() const
+{
+    if (*mode_.orderFile == 0)
+        return std::wstring();
+    return k7700::join_path3(dataDir_, L"Sort", mode_.orderFile);
+}
+
 void ScreenModulAnalyser::BuildProjectList()
 {
     if (IsProjectOpen() && !CanLeave())
@@ -283,7 +290,7 @@ void ScreenModulAnalyser::BuildProjectList()
     std::vector<CString> present;
     for (const std::wstring& name : projects_->ListNames())
         present.emplace_back(name);
-    const std::vector<CString> ordered = sort_.Merge(present, projects_->OrderFilePath());
+    const std::vector<CString> ordered = sort_.Merge(present, GetOrderFilePath());
     int index = 0;
     for (const CString& name : ordered) {
         const AnalyzerProjectRow row = projects_->ReadRow(name.str());

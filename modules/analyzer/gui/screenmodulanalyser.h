@@ -153,6 +153,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
 
     // ---- the project list
     void BuildProjectList();
+    // The mode's order file of the project list in "<data directory>/Sort";
+    // empty without a mode.
+    std::wstring GetOrderFilePath() const;
     void SelectProject(const CString& name);
     bool IsProjectListOpen() const;
     // The ticked rows, or the current row when none is ticked.
