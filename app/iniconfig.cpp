@@ -1104,7 +1104,7 @@ std::wstring numbered(const wchar_t* name, uint32_t number)
 
 } // namespace
 
-void IniConfig::ReadAcSensor(const std::wstring& s, k7700::Sensor& sensor) const
+void IniConfig::LoadSensor(const std::wstring& s, k7700::Sensor& sensor) const
 {
     sensor.icp = GetBool(s, L"ICP", sensor.icp);
     sensor.sensitivity = GetFloat(s, L"sensitivity", sensor.sensitivity);
@@ -1121,7 +1121,7 @@ void IniConfig::ReadAcSensor(const std::wstring& s, k7700::Sensor& sensor) const
     sensor.sourceSensitivity = GetFloat(s, L"source_sensitivity", sensor.sourceSensitivity);
 }
 
-void IniConfig::WriteAcSensor(const std::wstring& s, const k7700::Sensor& sensor)
+void IniConfig::SaveSensor(const std::wstring& s, const k7700::Sensor& sensor)
 {
     SetFloat(s, L"sensitivity", sensor.sensitivity);
     SetBool(s, L"ICP", sensor.icp);
@@ -1135,6 +1135,41 @@ void IniConfig::WriteAcSensor(const std::wstring& s, const k7700::Sensor& sensor
     SetUnit(sensor.unit, s, L"");
 }
 
+void IniConfig::LoadDcSensor(const std::wstring& s, k7700::SensorType& type) const
+{
+    type.sensitivity = GetFloat(s, L"DCSensitivity", type.sensitivity);
+    type.offset = GetFloat(s, L"DCOffset", type.offset);
+    type.angle = GetFloat(s, L"angle", type.angle);
+    char name[k7700::kSensorNameCapacity + 1] = {};
+    GetText(s, L"name", name, k7700::kSensorNameCapacity, type.name);
+    k7700::copy_text_n(type.name, k7700::kSensorNameCapacity, name);
+    GetUnit(type.unit, s, L"");
+}
+
+void IniConfig::SaveDcSensor(const std::wstring& s, const k7700::SensorType& type)
+{
+    SetFloat(s, L"DCSensitivity", type.sensitivity);
+    SetFloat(s, L"DCOffset", type.offset);
+    SetInt(s, L"UnitId", type.unit.id);
+    SetInt(s, L"Prefix", type.unit.prefix);
+    std::wstring user;
+    if (!sys::try_multibyte_to_wide(static_cast<unsigned>(type.unit.codePage), type.unit.name, user))
+        user = sys::multibyte_to_wide(sys::CP_ACP, type.unit.name);
+    SetString(s, L"UserUnit", user);
+    SetInt(s, L"UserUnit Code Page", type.unit.codePage);
+    SetFloat(s, L"angle", type.angle);
+    SetText(s, L"name", type.name);
+}
+
+void IniConfig::LoadTachoSensor(const std::wstring& s, k7700::SensorTacho& tacho) const
+{
+    tacho.trigThreshold = GetFloat(s, L"trig_th", tacho.trigThreshold);
+    tacho.trigEdge = GetIntBelow(s, L"trig_edge", tacho.trigEdge, 2);
+    tacho.ppr = GetDouble(s, L"pulses per rotation", tacho.ppr);
+    tacho.minSpeedHz = GetDouble(s, L"min speed [hz]", tacho.minSpeedHz);
+    tacho.speedCoef = GetDouble(s, L"speed_mul", tacho.speedCoef);
+}
+
 void IniConfig::LoadSensors(bool reset)
 {
     Instrument* instrument = records_.instrument;
@@ -1143,7 +1178,7 @@ void IniConfig::LoadSensors(bool reset)
     for (uint32_t c = 0; c < instrument->GetAcChannelCount(); ++c) {
         const k7700::Sensor* present = instrument->GetChannel(c);
         k7700::Sensor sensor = reset || present == nullptr ? k7700::Sensor::Default() : *present;
-        ReadAcSensor(numbered(L"sensor", c + 1), sensor);
+        LoadSensor(numbered(L"sensor", c + 1), sensor);
         instrument->SetChannel(c, sensor);
     }
 }
@@ -1155,7 +1190,7 @@ void IniConfig::SaveSensors()
         return;
     for (uint32_t c = 0; c < instrument->GetAcChannelCount(); ++c) {
         if (const k7700::Sensor* sensor = instrument->GetChannel(c))
-            WriteAcSensor(numbered(L"sensor", c + 1), *sensor);
+            SaveSensor(numbered(L"sensor", c + 1), *sensor);
     }
     SaveIfEach();
 }
@@ -1166,16 +1201,9 @@ void IniConfig::LoadDcSensors(bool reset)
     if (instrument == nullptr)
         return;
     for (uint32_t c = 0; c < instrument->GetDcChannelCount(); ++c) {
-        const std::wstring s = numbered(L"sensorDC", c + 1);
         const k7700::SensorType* present = instrument->GetDcChannel(c);
         k7700::SensorType type = reset || present == nullptr ? k7700::SensorType::Default() : *present;
-        type.sensitivity = GetFloat(s, L"DCSensitivity", type.sensitivity);
-        type.offset = GetFloat(s, L"DCOffset", type.offset);
-        type.angle = GetFloat(s, L"angle", type.angle);
-        char name[k7700::kSensorNameCapacity + 1] = {};
-        GetText(s, L"name", name, k7700::kSensorNameCapacity, type.name);
-        k7700::copy_text_n(type.name, k7700::kSensorNameCapacity, name);
-        GetUnit(type.unit, s, L"");
+        LoadDcSensor(numbered(L"sensorDC", c + 1), type);
         instrument->SetDcChannel(c, type);
     }
 }
@@ -1186,21 +1214,8 @@ void IniConfig::SaveDcSensors()
     if (instrument == nullptr)
         return;
     for (uint32_t c = 0; c < instrument->GetDcChannelCount(); ++c) {
-        const k7700::SensorType* type = instrument->GetDcChannel(c);
-        if (type == nullptr)
-            continue;
-        const std::wstring s = numbered(L"sensorDC", c + 1);
-        SetFloat(s, L"DCSensitivity", type->sensitivity);
-        SetFloat(s, L"DCOffset", type->offset);
-        SetInt(s, L"UnitId", type->unit.id);
-        SetInt(s, L"Prefix", type->unit.prefix);
-        std::wstring user;
-        if (!sys::try_multibyte_to_wide(static_cast<unsigned>(type->unit.codePage), type->unit.name, user))
-            user = sys::multibyte_to_wide(sys::CP_ACP, type->unit.name);
-        SetString(s, L"UserUnit", user);
-        SetInt(s, L"UserUnit Code Page", type->unit.codePage);
-        SetFloat(s, L"angle", type->angle);
-        SetText(s, L"name", type->name);
+        if (const k7700::SensorType* type = instrument->GetDcChannel(c))
+            SaveDcSensor(numbered(L"sensorDC", c + 1), *type);
     }
     SaveIfEach();
 }
@@ -1211,14 +1226,9 @@ void IniConfig::LoadTachoSensors(bool reset)
     if (instrument == nullptr)
         return;
     for (uint32_t c = 0; c < instrument->GetTachoCount(); ++c) {
-        const std::wstring s = numbered(L"tacho sensor", c + 1);
         const k7700::SensorTacho* present = instrument->GetTacho(c);
         k7700::SensorTacho tacho = reset || present == nullptr ? k7700::SensorTacho::Default() : *present;
-        tacho.trigThreshold = GetFloat(s, L"trig_th", tacho.trigThreshold);
-        tacho.trigEdge = GetIntBelow(s, L"trig_edge", tacho.trigEdge, 2);
-        tacho.ppr = GetDouble(s, L"pulses per rotation", tacho.ppr);
-        tacho.minSpeedHz = GetDouble(s, L"min speed [hz]", tacho.minSpeedHz);
-        tacho.speedCoef = GetDouble(s, L"speed_mul", tacho.speedCoef);
+        LoadTachoSensor(numbered(L"tacho sensor", c + 1), tacho);
         instrument->SetTacho(c, tacho);
     }
 }
@@ -1496,7 +1506,7 @@ void IniConfig::LoadUltrasound(bool reset)
         u = UltrasoundSettings();
     u.dbMin = GetInt(L"ULTRASOUND", L"db min", u.dbMin);
     u.dbMax = GetInt(L"ULTRASOUND", L"db max", u.dbMax);
-    ReadAcSensor(L"Ultrasound Sensor", u.sensor);
+    LoadSensor(L"Ultrasound Sensor", u.sensor);
 }
 
 void IniConfig::SaveUltrasound()
@@ -1506,7 +1516,7 @@ void IniConfig::SaveUltrasound()
     const UltrasoundSettings& u = records_.modules->ultrasound;
     PutCurrent(L"ULTRASOUND", L"db min", std::to_wstring(u.dbMin));
     PutCurrent(L"ULTRASOUND", L"db max", std::to_wstring(u.dbMax));
-    WriteAcSensor(L"Ultrasound Sensor", u.sensor);
+    SaveSensor(L"Ultrasound Sensor", u.sensor);
     SaveIfEach();
 }
 
@@ -1581,7 +1591,7 @@ void IniConfig::LoadMca(bool reset)
     m.lineFreq = GetFloat(s, L"line freq", m.lineFreq);
     m.speedFreq = GetFloat(s, L"speed freq", m.speedFreq);
     for (size_t i = 0; i < m.sensors.size(); ++i)
-        ReadAcSensor(L"MCA SENSOR " + std::to_wstring(i + 1), m.sensors[i]);
+        LoadSensor(L"MCA SENSOR " + std::to_wstring(i + 1), m.sensors[i]);
 }
 
 void IniConfig::SaveMca()
@@ -1598,7 +1608,7 @@ void IniConfig::SaveMca()
     PutCurrent(s, L"line freq", real_text(m.lineFreq));
     PutCurrent(s, L"speed freq", real_text(m.speedFreq));
     for (size_t i = 0; i < m.sensors.size(); ++i)
-        WriteAcSensor(L"MCA SENSOR " + std::to_wstring(i + 1), m.sensors[i]);
+        SaveSensor(L"MCA SENSOR " + std::to_wstring(i + 1), m.sensors[i]);
     SaveIfEach();
 }
 

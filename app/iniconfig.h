@@ -229,10 +229,13 @@ class IniConfig
     // Saves the open document; a failed save of the settings file is said
     // (see SetSaveFailureReports).
     bool SaveDocument();
-    // The keys of an AC sensor section; each missing or damaged key keeps
-    // the sensor's value.
-    void ReadAcSensor(const std::wstring& section, k7700::Sensor& sensor) const;
-    void WriteAcSensor(const std::wstring& section, const k7700::Sensor& sensor);
+    // The keys of an AC sensor, DC sensor or tacho input section; each
+    // missing or damaged key keeps the record's value.
+    void LoadSensor(const std::wstring& section, k7700::Sensor& sensor) const;
+    void SaveSensor(const std::wstring& section, const k7700::Sensor& sensor);
+    void LoadDcSensor(const std::wstring& section, k7700::SensorType& type) const;
+    void SaveDcSensor(const std::wstring& section, const k7700::SensorType& type);
+    void LoadTachoSensor(const std::wstring& section, k7700::SensorTacho& tacho) const;
     // Writes into the document's current section: flags "1"/"0", numbers
     // in decimal.
     void PutCurrent(const std::wstring& section, const std::wstring& key, const std::wstring& text);

@@ -339,7 +339,7 @@ void KR7App::RunInteractive()
     if (sys::system_control().RaisePriority())
         MainLog.Log(-1, L"Set priority ok");
     else
-        MainLog.LogWithLastError(L"Set priority error");
+        MainLog.LogWinError(L"Set priority error");
 
     // Another instance holds the boards: the discovery comes after the
     // instance check, before the main window reads the signal sources.

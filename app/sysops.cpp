@@ -93,7 +93,7 @@ bool TerminateProcessByName(const std::wstring& name, const std::string& procRoo
     MainLog.LogFormat(0, L"TerminateProcess %s", name.c_str());
     std::vector<sys::ProcessEntry> processes;
     if (!sys::list_processes(procRoot, processes)) {
-        MainLog.LogWithLastError(L"TerminateProcess: error while creating snapshot");
+        MainLog.LogWinError(L"TerminateProcess: error while creating snapshot");
         return false;
     }
     for (const sys::ProcessEntry& p : processes) {
@@ -102,7 +102,7 @@ bool TerminateProcessByName(const std::wstring& name, const std::string& procRoo
         if (sys::signal_process(p.pid, SIGKILL))
             MainLog.Log(0, L"TerminateProcess: ok");
         else
-            MainLog.LogWithLastError(L"TerminateProcess: error while terminating process");
+            MainLog.LogWinError(L"TerminateProcess: error while terminating process");
         return true;
     }
     MainLog.Log(0, L"TerminateProcess: process not found");

@@ -176,7 +176,7 @@ void Logger::WriteRaw(const std::string& text)
     Flush();
 }
 
-void Logger::LogWithLastError(const std::wstring& text)
+void Logger::LogWinError(const std::wstring& text)
 {
     const uint32_t code = sys::GetLastError();
     LogFormat(0, L"%s Err %d, %s", text.c_str(), static_cast<int>(code), GetWinErrorText(code).c_str());

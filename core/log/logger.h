@@ -30,7 +30,7 @@ class Logger
     void LogFormat(int32_t level, const wchar_t* format, ...);
     void WriteLine(const std::string& utf8);
     void WriteRaw(const std::string& text);
-    void LogWithLastError(const std::wstring& text);
+    void LogWinError(const std::wstring& text);
 
     void SetLevel(int32_t level);
     int32_t GetLevel();

@@ -133,8 +133,14 @@ class AdvBalancerProject
     bool HasCorrectionWeights(uint32_t run) const;
     bool IsRunComplete(uint32_t run) const;
     bool IsTrialRun(uint32_t run) const { return run >= 1 && run <= GetPlaneCount(); }
+    bool IsLastTrialRun(uint32_t run) const { return run == GetPlaneCount(); }
     bool IsCorrectionStage(uint32_t run) const { return run >= GetPlaneCount(); }
     bool IsOverdetermined() const { return GetPlaneCount() < GetPointCount(); }
+    // low <= value < high.
+    static bool IsInRange(uint32_t value, uint32_t low, uint32_t high)
+    {
+        return low <= value && value < high;
+    }
     bool IsTrialWeightLeftOn(uint32_t planeIndex) const;
     bool StaysForNextTrials(uint32_t planeIndex) const;
     bool IsTrialWeightRemoved(uint32_t trialRun) const;

@@ -88,18 +88,10 @@ std::wstring measured_state_mark(uint8_t status)
     return all ? L"\u2713" : L"\u2022";
 }
 
-AnalyzerProjects::AnalyzerProjects(const AnalyzerMode& mode, const std::wstring& dataDir)
-    : mode_(mode), dataDir_(dataDir)
+AnalyzerProjects::AnalyzerProjects(const AnalyzerMode& mode, const std::wstring& dataDir) : mode_(mode)
 {
     root = *mode.folder != 0 ? k7700::join_path(dataDir, mode.folder) : std::wstring();
     flashFolder = mode.folder;
-}
-
-std::wstring AnalyzerProjects::OrderFilePath() const
-{
-    if (*mode_.orderFile == 0)
-        return std::wstring();
-    return k7700::join_path3(dataDir_, L"Sort", mode_.orderFile);
 }
 
 std::vector<std::wstring> AnalyzerProjects::ListNames() const

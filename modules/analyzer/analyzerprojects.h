@@ -51,9 +51,6 @@ class AnalyzerProjects : public k7700::ProjectManagerForDirectories
     AnalyzerProjects(const AnalyzerMode& mode, const std::wstring& dataDir);
 
     const AnalyzerMode& Mode() const { return mode_; }
-    // The order file in "<data directory>/Sort"; empty without a mode.
-    std::wstring OrderFilePath() const;
-
     // The project folders, sorted without regard to letter case; a
     // leftover "script.qlx" of the PC program is deleted from each.
     std::vector<std::wstring> ListNames() const;
@@ -94,7 +91,6 @@ class AnalyzerProjects : public k7700::ProjectManagerForDirectories
 
   private:
     AnalyzerMode mode_;
-    std::wstring dataDir_;
 };
 
 // The data-disc side of the page's project exchange, through the program's

@@ -54,7 +54,7 @@ SequenceTest::SequenceTest(Page& page, const Delays& delays, TestClock clock)
 void SequenceTest::Start()
 {
     page_.StartTestTimer();
-    page_.ReturnToList();
+    page_.AutoTestRestart();
 }
 
 void SequenceTest::OnTimer()
@@ -64,11 +64,11 @@ void SequenceTest::OnTimer()
         return;
     }
     if (!pointDone) {
-        page_.TestStep();
+        page_.AutoTestStep();
         return;
     }
     pointDone = false;
-    page_.TestAdvance();
+    page_.AutoTestLeavePoint();
 }
 
 std::wstring SequenceTest::GetDelayText() const

@@ -38,11 +38,11 @@ class SequenceTest
         virtual void StartTestTimer() = 0;
         // Back to the list of the page's current level; the first step
         // opens its selected entry.
-        virtual void ReturnToList() = 0;
+        virtual void AutoTestRestart() = 0;
         // One step: open, measure, or find the point measured.
-        virtual void TestStep() = 0;
+        virtual void AutoTestStep() = 0;
         // Leaves the measured point and selects the next entry.
-        virtual void TestAdvance() = 0;
+        virtual void AutoTestLeavePoint() = 0;
         // The battery level in percent.
         virtual int32_t BatteryPercent() = 0;
     };

@@ -222,7 +222,7 @@ void Screen::RunRemoteControl()
     if (!k7700::exists(script) || k7700::is_dir(script))
         return;
     if (!sys::system_control().StartDetached({script}, root + L"/")) {
-        MainLog.LogWithLastError(L"remote.bat could not be started");
+        MainLog.LogWinError(L"remote.bat could not be started");
         return;
     }
     // The remote session works the instrument with the mouse.

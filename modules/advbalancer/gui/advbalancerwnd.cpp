@@ -539,6 +539,11 @@ void AdvBalancerWnd::BuildRunView()
     }
     FillRunView();
     UpdateChannelMarkers();
+    UpdateRemoveTrialChoice();
+}
+
+void AdvBalancerWnd::UpdateRemoveTrialChoice()
+{
     if (removeTrial_)
         removeTrial_->SetValue(project_->IsTrialWeightRemoved(currentRun_));
 }
@@ -734,7 +739,7 @@ bool AdvBalancerWnd::StoreTrialWeight()
         trialAngle_->HasValue() ? normalized_180(trialAngle_->Value()) : k7700::undef_value();
     project_->SetTrialWeight(currentRun_, mass, angle);
     FillRunView();
-    CalculateRun(currentRun_);
+    RecalculateCurrentRun();
     SaveProject();
     RefreshPageKeys();
     return true;
@@ -743,7 +748,7 @@ bool AdvBalancerWnd::StoreTrialWeight()
 bool AdvBalancerWnd::OnRemoveTrialChosen()
 {
     project_->SetRemoveTrialWeight(currentRun_, removeTrial_->Value());
-    CalculateRun(currentRun_);
+    RecalculateCurrentRun();
     SaveProject();
     RefreshPageKeys();
     return true;
@@ -783,7 +788,7 @@ void AdvBalancerWnd::StoreManualValues()
         project_->SetMeasuredVector(currentRun_, i, v);
     }
     FillRunView();
-    CalculateRun(currentRun_);
+    RecalculateCurrentRun();
     SaveProject();
     RefreshPageKeys();
 }
@@ -912,7 +917,7 @@ void AdvBalancerWnd::FinishMeasurement()
     commitsRead_.clear();
     progressFormat_.Empty();
     if (complete)
-        CalculateRun(currentRun_);
+        RecalculateCurrentRun();
     SaveProject();
     RefreshPageKeys();
 }
@@ -1101,7 +1106,7 @@ void AdvBalancerWnd::StartComparisonPass()
         }
     }
     FillRunView();
-    CalculateRun(currentRun_);
+    RecalculateCurrentRun();
 }
 
 // -------------------------------------------------------------- settings
@@ -1194,7 +1199,7 @@ bool AdvBalancerWnd::ApplySettings(const AdvBalancerSettings& edited)
     if (b >= 0) {
         const uint32_t run = static_cast<uint32_t>(b);
         if (run < currentRun_)
-            GoToRun(run, run == project_->GetPlaneCount());
+            GoToRun(run, project_->IsLastTrialRun(run));
         CalculateRun(run);
     }
     const uint32_t last = project_->GetLastRun();

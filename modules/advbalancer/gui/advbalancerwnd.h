@@ -95,6 +95,7 @@ class AdvBalancerWnd : public CWnd
     void NextRun();
     void PreviousRun();
     void CalculateRun(uint32_t run);
+    void RecalculateCurrentRun() { CalculateRun(currentRun_); }
     void StartComparisonPass();
     void EditBasicSettings();
     bool ApplySettings(const k7700::AdvBalancerSettings& settings);
@@ -141,6 +142,8 @@ class AdvBalancerWnd : public CWnd
     void FillRunView();
     void FillResultView();
     void UpdateChannelMarkers();
+    // The remove-trial-weight choice shows the current run's setting.
+    void UpdateRemoveTrialChoice();
     void OnCalculationDone();
     void ShowProjectMessages();
     void ShowTrialWeightHints();

@@ -26,9 +26,9 @@ class PageDriver : public SequenceTest::Page
   public:
     explicit PageDriver(ScreenModulAnalyser& page) : page_(page) {}
     void StartTestTimer() override { page_.StartTestTimer(); }
-    void ReturnToList() override { page_.ReturnToList(); }
-    void TestStep() override { page_.TestStep(); }
-    void TestAdvance() override { page_.TestAdvance(); }
+    void AutoTestRestart() override { page_.AutoTestRestart(); }
+    void AutoTestStep() override { page_.AutoTestStep(); }
+    void AutoTestLeavePoint() override { page_.AutoTestLeavePoint(); }
     int32_t BatteryPercent() override
     {
         BatteryChecker* battery = page_devices().battery;
@@ -119,6 +119,11 @@ void ScreenModulAnalyser::ReturnToList()
         SelectItemRow(selected);
 }
 
+void ScreenModulAnalyser::AutoTestRestart()
+{
+    ReturnToList();
+}
+
 void ScreenModulAnalyser::OpenSelected()
 {
     if (!IsItemListOpen() || SecondList()->Count() == 0)
@@ -126,10 +131,8 @@ void ScreenModulAnalyser::OpenSelected()
     const int32_t id = SecondList()->GetCurId();
     switch (level_of_item(analyzer_.GetCurrentItem())) {
     case 0:
-        if (!QuerySaveSet(true))
-            return;
-        analyzer_.EnterChild(id);
-        ShowItemList();
+        if (EnterLevel(id))
+            ShowItemList();
         break;
     case 1:
         OpenPoint(id);
@@ -139,7 +142,7 @@ void ScreenModulAnalyser::OpenSelected()
     }
 }
 
-void ScreenModulAnalyser::TestStep()
+void ScreenModulAnalyser::AutoTestStep()
 {
     if (!test_)
         return;
@@ -163,7 +166,7 @@ void ScreenModulAnalyser::TestStep()
     test_->MeasStarted();
 }
 
-void ScreenModulAnalyser::TestAdvance()
+void ScreenModulAnalyser::AutoTestLeavePoint()
 {
     if (!test_ || !graphWnd_)
         return;

@@ -255,6 +255,13 @@ bool ScreenModulAnalyser::IsProjectListOpen() const
     return SecondList() != nullptr && SecondList()->GetDlgCtrlID() == kProjectList;
 }
 
+std::wstring ScreenModulAnalyser::GetOrderFilePath() const
+{
+    if (*mode_.orderFile == 0)
+        return std::wstring();
+    return k7700::join_path3(dataDir_, L"Sort", mode_.orderFile);
+}
+
 void ScreenModulAnalyser::BuildProjectList()
 {
     if (IsProjectOpen() && !CanLeave())
@@ -283,7 +290,7 @@ void ScreenModulAnalyser::BuildProjectList()
     std::vector<CString> present;
     for (const std::wstring& name : projects_->ListNames())
         present.emplace_back(name);
-    const std::vector<CString> ordered = sort_.Merge(present, projects_->OrderFilePath());
+    const std::vector<CString> ordered = sort_.Merge(present, GetOrderFilePath());
     int index = 0;
     for (const CString& name : ordered) {
         const AnalyzerProjectRow row = projects_->ReadRow(name.str());
@@ -356,6 +363,19 @@ void ScreenModulAnalyser::NewProject(int level, bool bump)
     SelectProject(created);
     if (fillError != k7700::kProjectOk)
         MsgDlgOkJoined(lang::Messages::CannotAddItem(), {CString(utils::InterfaceErrorText(fillError))});
+}
+
+void ScreenModulAnalyser::DeleteProjects()
+{
+    if (!IsProjectListOpen() || IsChosenProjectLocked())
+        return;
+    const int oldIndex = SecondList()->CurIndex();
+    const std::vector<std::wstring> names = ChosenProjects();
+    if (!AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), names))
+        return;
+    const std::wstring* discFolder = use_flash() ? &projects_->flashFolder : nullptr;
+    DeletePathsWithDialog(discFolder, projects_->root, names);
+    RebuildProjectListAt(oldIndex);
 }
 
 void ScreenModulAnalyser::ClearProjects()
@@ -700,7 +720,6 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
         return;
     }
     if (IsProjectListOpen()) {
-        const int oldIndex = SecondList()->CurIndex();
         switch (value) {
         case kNew:
             NewProject(mode_.isRoute ? 0 : 2, false);
@@ -725,14 +744,7 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             RenameProject();
             break;
         case kProjectDelete:
-            if (!IsChosenProjectLocked()) {
-                const std::vector<std::wstring> names = ChosenProjects();
-                if (AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), names)) {
-                    const std::wstring* discFolder = use_flash() ? &projects_->flashFolder : nullptr;
-                    DeletePathsWithDialog(discFolder, projects_->root, names);
-                    RebuildProjectListAt(oldIndex);
-                }
-            }
+            DeleteProjects();
             break;
         case kProjectClearData:
             ClearProjects();
@@ -1011,6 +1023,15 @@ void ScreenModulAnalyser::GoUp()
     SelectItemRow(left);
 }
 
+bool ScreenModulAnalyser::EnterLevel(int32_t id)
+{
+    if (!IsProjectOpen() || !CloseSetView(true, true))
+        return false;
+    const k7700_item* before = analyzer_.GetCurrentItem();
+    const k7700_item* after = analyzer_.EnterChild(id);
+    return after != nullptr && after != before;
+}
+
 void ScreenModulAnalyser::OnDialog2Result(WPARAM code, LPARAM id, int value, int index, CString& text)
 {
     if (id != kItemList) {
@@ -1021,8 +1042,8 @@ void ScreenModulAnalyser::OnDialog2Result(WPARAM code, LPARAM id, int value, int
         const k7700_item* current = analyzer_.GetCurrentItem();
         const int level = level_of(current);
         if (level == 0) {
-            analyzer_.EnterChild(value);
-            ShowItemList();
+            if (EnterLevel(value))
+                ShowItemList();
         } else if (level == 1) {
             OpenPoint(value);
         } else if (level == 2) {

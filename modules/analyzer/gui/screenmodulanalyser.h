@@ -153,12 +153,17 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
 
     // ---- the project list
     void BuildProjectList();
+    // The mode's order file of the project list in "<data directory>/Sort";
+    // empty without a mode.
+    std::wstring GetOrderFilePath() const;
     void SelectProject(const CString& name);
     bool IsProjectListOpen() const;
     // The ticked rows, or the current row when none is ticked.
     std::vector<std::wstring> ChosenProjects() const;
     bool IsChosenProjectLocked() const;
     void NewProject(int level, bool bump);
+    // The chosen projects, here and on the data disc, after a question.
+    void DeleteProjects();
     void ClearProjects();
     void ClearProjectChecks();
     // Copies the current row's project, prompting with the words of its
@@ -195,6 +200,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // Escape in the item list: the parent's list with the left item
     // selected, or the project list from the top level.
     void GoUp();
+    // Into the child item `id` of the current level (after the save
+    // question, with the set view closed); false when it did not happen.
+    bool EnterLevel(int32_t id);
     void SelectItemRow(int32_t id);
 
     // ---- items of the open project
@@ -365,8 +373,10 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void OnTestTick();
     void OpenSelected();
     void ReturnToList();
-    void TestStep();
-    void TestAdvance();
+    // The test's start: back to the list of the current level.
+    void AutoTestRestart();
+    void AutoTestStep();
+    void AutoTestLeavePoint();
     CString TestDelayText() const;
     // The measuring point's speed text of the status line: the entered
     // linear speed ("LS:"), the diameter ("D:") and the running speed, each

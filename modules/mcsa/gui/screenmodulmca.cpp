@@ -102,7 +102,7 @@ void ScreenModulMca::OnOpened()
 
 // ---- window --------------------------------------------------------------------------
 
-void ScreenModulMca::CreateMcaWindow()
+void ScreenModulMca::CreateWindow()
 {
     window_.reset();
     k7700::MeasItem item;
@@ -170,7 +170,7 @@ void ScreenModulMca::EditSettings()
         }
     }
     if (!window_)
-        CreateMcaWindow();
+        CreateWindow();
     RefreshKeys();
     UpdateTitle();
     HideStatusPopup();
@@ -336,7 +336,7 @@ void ScreenModulMca::StartMeas(bool again)
     UpdateTitle();
     // Every measurement starts on a fresh buffer.
     if (!again || !buffer_)
-        CreateMcaWindow();
+        CreateWindow();
     std::vector<k7700::DataBuffer*> buffers{buffer_.Get()};
     // A speed or line frequency the settings leave to detection is measured
     // first; the end of that run starts this measurement again.

@@ -70,7 +70,7 @@ class ScreenModulMca : public SingleWindowPage
 
   private:
     // A fresh buffer for the settings and a window on it.
-    void CreateMcaWindow();
+    void CreateWindow();
     void MakeWindow();
     // The detected speed and line frequency (Hz) to every module for the
     // coming measurement; a value not detected hands 0 (none).

@@ -69,7 +69,7 @@ void ScreenModulMerol::Cleanup(int)
 
 // ---- window --------------------------------------------------------------------------
 
-void ScreenModulMerol::CreateMerolWindow()
+void ScreenModulMerol::CreateWindow()
 {
     RemoveWindow();
     item_.measurement.Create(Params());
@@ -127,7 +127,7 @@ void ScreenModulMerol::EditSettings()
         }
     }
     if (!window_)
-        CreateMerolWindow();
+        CreateWindow();
     RefreshKeys();
     UpdateTitle();
     HideStatusPopup();
@@ -183,7 +183,7 @@ void ScreenModulMerol::StartMeas(bool again)
     if (!again && StartWithDetection(buffers, false, true, false, k7700::ValueWithUnit(), SpeedSetting{}))
         return;
     // Every measurement starts on a fresh buffer and window.
-    CreateMerolWindow();
+    CreateWindow();
     item_.measurement.GetBuffers(buffers);
     HandSpeed(item_.speed);
     SetupInstrument();

@@ -55,7 +55,7 @@ class ScreenModulMerol : public SingleWindowPage
     int MeasEndMessageTop() const override { return window_ ? window_->MessageTop() : 0; }
 
   private:
-    void CreateMerolWindow();
+    void CreateWindow();
     void RemoveWindow();
     // Every module gets the known speed (0: none) as the speed of its
     // readings.

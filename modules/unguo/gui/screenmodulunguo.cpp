@@ -41,7 +41,7 @@ void ScreenModulUnguo::Cleanup(int)
 
 // ---- window --------------------------------------------------------------------------
 
-void ScreenModulUnguo::CreateUnguoWindow()
+void ScreenModulUnguo::CreateWindow()
 {
     RemoveWindow();
     measurement_ = std::make_unique<UnguoMeasurement>();
@@ -85,7 +85,7 @@ void ScreenModulUnguo::EditSettings()
             RemoveWindow();
     }
     if (!window_)
-        CreateUnguoWindow();
+        CreateWindow();
     RefreshKeys();
     UpdateTitle();
     HideStatusPopup();

@@ -45,7 +45,7 @@ class ScreenModulUnguo : public SingleWindowPage
     int Channel() const override;
 
   private:
-    void CreateUnguoWindow();
+    void CreateWindow();
     void RemoveWindow();
 
     std::unique_ptr<UnguoMeasurement> measurement_;

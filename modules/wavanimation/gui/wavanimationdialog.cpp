@@ -227,12 +227,18 @@ void WavAnimationDialog::OnChoiceChanged()
         SelectModel(highlighted);
 }
 
+double WavAnimationDialog::ParseValue(const CString& text)
+{
+    double value = std::numeric_limits<double>::quiet_NaN();
+    owx::ParseDoubleText(text, &value);
+    return value;
+}
+
 bool WavAnimationDialog::SetTextValue(const CString& text, int id)
 {
     if (id != kRowVibrationScale && id != kRowPlaybackSpeed)
         return CGraphDialog::SetTextValue(text, id);
-    double value = std::numeric_limits<double>::quiet_NaN();
-    owx::ParseDoubleText(text, &value);
+    const double value = ParseValue(text);
     const double low = id == kRowVibrationScale ? 0.0 : -1000.0;
     // A text that is no number, or out of range, keeps the value.
     if (!(value >= low && value <= 1000.0))

@@ -80,6 +80,8 @@ class WavAnimationDialog : public CGraphDialog
     void OnChoiceChanged() override;
 
   private:
+    // The text of a number row as a number; NaN when it is none.
+    static double ParseValue(const CString& text);
     CString EntryName(int index) const;
     // The model and channel rows, which this dialog edits itself.
     bool IsOwnChoiceRow(int id) const;

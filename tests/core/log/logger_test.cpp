@@ -293,7 +293,7 @@ TEST_F(LoggerTest, ErrorCodesWithTheirTexts)
     Logger log;
     log.Open(path("run.log"), 10, 2);
     sys::SetLastError(sys::ERROR_FILE_NOT_FOUND);
-    log.LogWithLastError(L"Open failed");
+    log.LogWinError(L"Open failed");
     const std::string text2 = sys::wide_to_utf8(GetWinErrorText(2));
     ASSERT_FALSE(text2.empty());
     EXPECT_EQ(texts(dir_ / "run_(1).log"), std::vector<std::string>{"Open failed Err 2, " + text2});

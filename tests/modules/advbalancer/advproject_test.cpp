@@ -149,6 +149,33 @@ TEST(AdvBalancerProject, RunTableOperations)
     EXPECT_EQ(Bytes(fresh).size(), 4 + 159 + 8 + 4 + 4 + 8 + 8 + 4u); // one empty run entry each
 }
 
+TEST(AdvBalancerProject, StagesOfTheRunsAndRanges)
+{
+    AdvBalancerSettings s;
+    s.planeCount = 2;
+    s.pointCount = 3;
+    s.Normalize();
+    const AdvBalancerProject p(s);
+    // Run 0 is the initial run, 1..P the trial runs, P the last of them and
+    // the first that counts as a correction stage.
+    struct Case {
+        uint32_t run;
+        bool trial, lastTrial, correction;
+    } cases[] = {
+        {0, false, false, false}, {1, true, false, false}, {2, true, true, true}, {3, false, false, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(p.IsTrialRun(c.run), c.trial) << c.run;
+        EXPECT_EQ(p.IsLastTrialRun(c.run), c.lastTrial) << c.run;
+        EXPECT_EQ(p.IsCorrectionStage(c.run), c.correction) << c.run;
+    }
+    // Half open: the low end belongs to the range, the high end does not.
+    EXPECT_TRUE(AdvBalancerProject::IsInRange(2, 2, 5));
+    EXPECT_TRUE(AdvBalancerProject::IsInRange(4, 2, 5));
+    EXPECT_FALSE(AdvBalancerProject::IsInRange(5, 2, 5));
+    EXPECT_FALSE(AdvBalancerProject::IsInRange(1, 2, 5));
+    EXPECT_FALSE(AdvBalancerProject::IsInRange(3, 3, 3));
+}
+
 TEST(AdvBalancerProject, ChecksOfARun)
 {
     AdvBalancerSettings s;

@@ -20,9 +20,9 @@ struct ScriptedPage : SequenceTest::Page {
     std::vector<std::string> calls;
     int32_t battery = 55;
     void StartTestTimer() override { calls.push_back("timer"); }
-    void ReturnToList() override { calls.push_back("list"); }
-    void TestStep() override { calls.push_back("step"); }
-    void TestAdvance() override { calls.push_back("advance"); }
+    void AutoTestRestart() override { calls.push_back("list"); }
+    void AutoTestStep() override { calls.push_back("step"); }
+    void AutoTestLeavePoint() override { calls.push_back("advance"); }
     int32_t BatteryPercent() override { return battery; }
 };
 
