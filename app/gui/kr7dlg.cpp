@@ -1111,7 +1111,7 @@ LRESULT CKR7Dlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_USB_MANAGER_TICKS:
         if (wParam == 0) {
             if (SetTimer(kTimerUsbManager, UsbManager::kTickMs) == 0)
-                MainLog.Log(-1, L"WM_USB_MANAGER settimer error");
+                MainLog.LogWinError(L"WM_USB_MANAGER settimer error");
         } else if (wParam == 1) {
             KillTimer(kTimerUsbManager);
         }

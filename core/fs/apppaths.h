@@ -5,7 +5,7 @@
 // afterwards. The work directory is the root of every data path; without the
 // option and without "KR7.ini" it is $KR7_WORKDIR or ~/.local/share/kr7.
 // The shipped pictures ("Bmp") and filter coefficients ("KR7coef") lie in the
-// program's folder, or in the folder $KR7_ASSETS_DIR names.
+// program's folder, or in the folder $KR7_ASSETS names.
 //
 // Also the version marker file and three small file-time functions.
 
