@@ -26,7 +26,9 @@
 #include "ui/widgets/mystatusbar.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
+#include <set>
 
 using k7700::ItemKind;
 using k7700::k7700_item;
@@ -65,10 +67,35 @@ void ScreenModulAnalyser::ShowSet()
     // Trigger setting shows its values panel where the graphs would be.
     if (!subscreen_ || !subscreen_->ShowsPanel()) {
         CreateGraphWnd();
-        return;
+    } else {
+        RefreshKeys();
+        UpdateTitle();
     }
-    RefreshKeys();
-    UpdateTitle();
+    if (!sensorsChecked_)
+        ShowUsedSensors();
+}
+
+void ScreenModulAnalyser::ShowUsedSensors()
+{
+    sensorsChecked_ = true;
+    const k7700_item* point = analyzer_.GetActualSet() != nullptr ? analyzer_.GetSetPoint() : nullptr;
+    if (point == nullptr)
+        return;
+    // A point made by the PC database program carries either database id.
+    const bool linked = point->link_id != 0 || point->cell_id != 0;
+    const InstrumentGlobals& settings = GlobalSettings();
+    if (!(linked ? settings.checkRouteSettings : settings.checkOffRouteSettings))
+        return;
+    // All channels of the measured cells and their AC channels; the
+    // two-channel measurements add nothing of their own here.
+    std::set<uint8_t> channels, usedAc;
+    analyzer_.CollectChannels(channels, usedAc, channels, usedAc);
+    std::set<uint8_t> usedDc;
+    std::set_difference(channels.begin(), channels.end(), usedAc.begin(), usedAc.end(),
+                        std::inserter(usedDc, usedDc.end()));
+    // The box runs modally: the point's settings are taken as they are now.
+    const k7700::MeasPointSettings settingsOfPoint = point->data.point;
+    CheckUsedSensors(settingsOfPoint, usedAc, usedDc, nullptr);
 }
 
 void ScreenModulAnalyser::CreateSubscreen()
@@ -101,6 +128,7 @@ bool ScreenModulAnalyser::OpenPoint(int32_t pointId)
     if (!CloseSetView(true, true))
         return false;
     DeleteGraphWnd();
+    sensorsChecked_ = false;
     const k7700_item* before = analyzer_.GetCurrentItem();
     const k7700_item* after = analyzer_.EnterChild(pointId);
     if (after == before || after == nullptr)
@@ -124,6 +152,7 @@ bool ScreenModulAnalyser::OpenPointCell(int32_t cellId)
     if (!CloseSetView(true, true))
         return false;
     DeleteGraphWnd();
+    sensorsChecked_ = false;
     if (!analyzer_.OpenSetCell(point->id, cellId)) {
         MsgDlgOk(CString(L"Meas not loaded."));
         return false;

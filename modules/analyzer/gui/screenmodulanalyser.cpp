@@ -159,6 +159,8 @@ void ScreenModulAnalyser::ConvertOldProject(const CString& name)
 
 void ScreenModulAnalyser::ShowProject()
 {
+    // A single-set project opens its point here.
+    sensorsChecked_ = false;
     if (analyzer_.IsTopLevelNotAPoint())
         ShowItemList();
     else
@@ -1027,6 +1029,7 @@ bool ScreenModulAnalyser::EnterLevel(int32_t id)
 {
     if (!IsProjectOpen() || !CloseSetView(true, true))
         return false;
+    sensorsChecked_ = false;
     const k7700_item* before = analyzer_.GetCurrentItem();
     const k7700_item* after = analyzer_.EnterChild(id);
     return after != nullptr && after != before;

@@ -237,6 +237,12 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     bool OpenPoint(int32_t pointId);
     // A chosen measurement of a point's list: the set of that one cell.
     bool OpenPointCell(int32_t cellId);
+    // The sensors the open set's measurements use against the instrument's
+    // (the base page's used-sensor check), once after each opening of a
+    // machine or point, when the setting for the point's kind asks for it:
+    // "check route settings" for a point of the PC database program,
+    // "check off route settings" for any other.
+    void ShowUsedSensors();
     void CreateGraphWnd();
     void RebuildGraphWnd();
     void DeleteGraphWnd();
@@ -485,6 +491,8 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // The answer EMPTY: buffers holding a record are neither cleared nor
     // measured.
     bool measureEmptyOnly_ = false;
+    // The used sensors were checked for the machine or point opened last.
+    bool sensorsChecked_ = false;
     // The last answer of the save question (kAnswer...).
     uint32_t lastAnswer_ = 0;
     // The trend view of the reference set now open.
