@@ -123,7 +123,7 @@ void ScreenModulAnalyser::DeleteSubscreen()
     subscreen_.reset();
 }
 
-bool ScreenModulAnalyser::OpenPoint(int32_t pointId)
+bool ScreenModulAnalyser::OpenPoint(int32_t pointId, bool show)
 {
     if (!CloseSetView(true, true))
         return false;
@@ -138,13 +138,14 @@ bool ScreenModulAnalyser::OpenPoint(int32_t pointId)
         MsgDlgOk(CString(L"Meas not loaded."));
         return false;
     }
-    ShowSet();
+    if (show)
+        ShowSet();
     RefreshKeys();
     UpdateTitle();
     return true;
 }
 
-bool ScreenModulAnalyser::OpenPointCell(int32_t cellId)
+bool ScreenModulAnalyser::OpenPointCell(int32_t cellId, bool show)
 {
     const k7700_item* point = analyzer_.GetCurrentItem();
     if (point == nullptr || point->data.kind != ItemKind::MeasPlace)
@@ -157,10 +158,28 @@ bool ScreenModulAnalyser::OpenPointCell(int32_t cellId)
         MsgDlgOk(CString(L"Meas not loaded."));
         return false;
     }
-    ShowSet();
+    if (show)
+        ShowSet();
     RefreshKeys();
     UpdateTitle();
     return true;
+}
+
+void ScreenModulAnalyser::OpenRoutePoint(bool autoStart)
+{
+    // The route measures a point as soon as it is chosen; the other
+    // modules only show it.
+    const k7700_item* point = analyzer_.GetSetPoint();
+    const bool bumpTest =
+        point != nullptr && point->data.kind == ItemKind::MeasPlace && point->data.point.bump_test;
+    if (OpenList() != nullptr)
+        CloseDialogs();
+    ShowSet();
+    if (mode_.isRoute && (GlobalSettings().routeGraphVisibility || bumpTest) && autoStart &&
+        analyzer_.GetActualSet() != nullptr)
+        StartMeas(false);
+    RefreshKeys();
+    UpdateTitle();
 }
 
 void ScreenModulAnalyser::CreateGraphWnd()

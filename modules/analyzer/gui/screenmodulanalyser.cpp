@@ -1047,10 +1047,8 @@ void ScreenModulAnalyser::OnDialog2Result(WPARAM code, LPARAM id, int value, int
         if (level == 0) {
             if (EnterLevel(value))
                 ShowItemList();
-        } else if (level == 1) {
-            OpenPoint(value);
-        } else if (level == 2) {
-            OpenPointCell(value);
+        } else if ((level == 1 && OpenPoint(value, false)) || (level == 2 && OpenPointCell(value, false))) {
+            OpenRoutePoint(true);
         }
     } else if (code == 4) {
         const int level = level_of(analyzer_.GetCurrentItem());

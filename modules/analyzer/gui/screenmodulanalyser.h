@@ -232,11 +232,16 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // Shows the open set (the current point's, opened when none is) in the
     // graph window.
     void ShowSet();
-    // Chosen point of a machine's list: makes it the current item and
-    // shows its set.
-    bool OpenPoint(int32_t pointId);
+    // Chosen point of a machine's list: makes it the current item, opens
+    // its set and, unless `show` is false, shows it.
+    bool OpenPoint(int32_t pointId, bool show = true);
     // A chosen measurement of a point's list: the set of that one cell.
-    bool OpenPointCell(int32_t cellId);
+    bool OpenPointCell(int32_t cellId, bool show = true);
+    // A point or measurement just opened (not shown) from the item list:
+    // the list closes and the set is shown; in the route, with "route
+    // graph visibility" on or a point with an in-route bump test, its
+    // measurement starts when `autoStart` is set.
+    void OpenRoutePoint(bool autoStart);
     // The sensors the open set's measurements use against the instrument's
     // (the base page's used-sensor check), once after each opening of a
     // machine or point, when the setting for the point's kind asks for it:

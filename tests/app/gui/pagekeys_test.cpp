@@ -586,10 +586,13 @@ TEST_P(PageKeys, EveryMeasuringPageOffersStartBeforeAndStopDuringAMeasurement)
         int enters;
         // START asks whether the data already there may be overwritten: Yes.
         bool overwrites = false;
+        // The list the Enter presses end on is where the page starts: its
+        // OK key is START and measures the chosen row (the route's points).
+        bool listStarts = false;
     };
     const Row rows[] = {
         {MODUL_ANALYZER, "", "", 3},
-        {MODUL_ROUTE, "", "", 3},
+        {MODUL_ROUTE, "", "", 2, false, true},
         {MODUL_RUNUP, "", "", 3},
         {MODUL_OCTAVE, "", "", 3},
         {MODUL_BUMPTEST, "", "", 0},
@@ -670,7 +673,13 @@ TEST_P(PageKeys, EveryMeasuringPageOffersStartBeforeAndStopDuringAMeasurement)
             SettledScreenshot(shot + "_before");
             // START is offered also where the source cannot be measured:
             // pressed, it says why (the tests of those pages show it).
-            const UINT start = KeyOffering(lang::Buttons::Start(), panel());
+            UINT start = KeyOffering(lang::Buttons::Start(), panel());
+            if (row.listStarts) {
+                const MySelectDlg* list = dialog_->Page()->SecondList();
+                const bool offered = list != nullptr && list->okText != nullptr &&
+                                     list->okText->str() == lang::Buttons::Start();
+                start = offered ? (panel() ? SoftKeys::VkOf(softkey::kEnter) : VK_RETURN) : 0;
+            }
             if (start == 0)
                 findings.push_back(name + ": no START before a measurement:" + LegendsText(panel()));
             if (start == 0 || *reason != '\0') {
@@ -686,6 +695,9 @@ TEST_P(PageKeys, EveryMeasuringPageOffersStartBeforeAndStopDuringAMeasurement)
             if (row.overwrites)
                 dialogs.answer = msgbtn::Yes;
             dialog_->PreTranslateMessage(&down);
+            // The list's choice reaches the page as a message of its own.
+            if (row.listStarts)
+                gui::PumpMessages(false);
             dialogs.answer = IDCANCEL;
             Screen* measuring = dialog_->Page();
             if (measuring == nullptr || !measuring->IsMeasuring()) {

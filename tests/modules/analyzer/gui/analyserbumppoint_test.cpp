@@ -352,19 +352,16 @@ TEST_P(AnalyserBumpRun, TheRoutePointSetsItsTriggerAndMeasuresItsHitsIntoItsSpec
     EXPECT_FALSE(Page()->IsItemListOpen());
     ASSERT_NE(bump->ValuesPanel(), nullptr);
     EXPECT_TRUE(bump->ValuesPanel()->IsWindowVisible());
-    EXPECT_EQ(LineText(), lang::BumpTest::PressStartForMeasuring());
     EXPECT_EQ(StatusText(), lang::Moduls::BumpTest() + L" " + lang::MenuSensors::Ac() + L" 1");
-    SettledScreenshot("analyser_bump_trigger");
 
-    // The key panel offers START, then STOP, on the key where the set view's
-    // graph keys have them.
-    if (panel())
-        EXPECT_EQ(SoftKeys::GetKeyText(0).str(), lang::Buttons::Start());
-    Press(RunKey(VK_RETURN));
+    // The point list's "Start" has started the trigger setting: the hits
+    // are asked for, and the key panel offers STOP on the key where the set
+    // view's graph keys have it.
     ASSERT_TRUE(Page()->IsMeasuring());
     EXPECT_EQ(LineText(), lang::BumpTest::MakeHits());
     if (panel())
         EXPECT_EQ(SoftKeys::GetKeyText(0).str(), lang::Buttons::Stop());
+    SettledScreenshot("analyser_bump_trigger");
     ASSERT_TRUE(RunUntil([&] { return bump->Shown().value > 0.5; }));
     Screenshot("analyser_bump_hitting");
     Press(RunKey(VK_ESCAPE));

@@ -18,6 +18,7 @@
 #include "graphs/gui/graphtime.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "modules/analyzer/analyzerset.h"
+#include "tests/ui/key_table.h"
 
 namespace
 {
@@ -883,6 +884,74 @@ TEST_P(AnalyserMeasuring, TheRouteSavesAMeasuredPointAndMovesOnToTheNext)
         // Leaving the page (back to the launcher) for the next round.
         dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_ANALYZER);
         ASSERT_TRUE(RunUntil([&] { return Page() != nullptr && !Page()->Mode().isRoute; }));
+    }
+}
+
+// A point chosen from its machine's list by Enter (the list's "Start")
+// is shown and measured at once in the route; the list's second key
+// (result code 4) there, and Enter in the analyser, only show it.
+TEST_P(AnalyserMeasuring, TheRouteMeasuresAPointChosenByEnter)
+{
+    StartWindow();
+    struct Case {
+        int32_t modul;
+        int newProject;
+        UINT key; // 0: the list's second key
+        bool measures;
+    };
+    const Case cases[] = {
+        {MODUL_ROUTE, ScreenModulAnalyser::kNew, VK_RETURN, true},
+        {MODUL_ANALYZER, ScreenModulAnalyser::kNewLevel2, VK_RETURN, false},
+        {MODUL_ROUTE, ScreenModulAnalyser::kNew, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "module " << c.modul << " key " << c.key);
+        ASSERT_NE(SwitchTo<ScreenModulAnalyser>(c.modul), nullptr);
+        std::vector<std::wstring> points;
+        ASSERT_NO_FATAL_FAILURE(NewMachineWithTwoPoints(c.newProject, points));
+        const int32_t pointId = Page()->SecondList()->GetCurId();
+        Press(VK_RETURN); // the point's empty set: nothing to measure
+        ASSERT_NE(Page()->GraphWnd(), nullptr);
+        ASSERT_FALSE(Page()->IsMeasuring());
+        // The route names a new measurement first: the proposal is taken.
+        uitest::DialogScript s;
+        if (c.modul == MODUL_ROUTE)
+            s.when([] {
+                 return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr;
+             }).key(VK_RETURN);
+        s.when([] { return Dialog() != nullptr; });
+        Pick(s, L"Type", L"overall");
+        s.key(VK_LEFT);
+        Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
+        ASSERT_EQ(Shown().size(), 1u);
+        Press(VK_ESCAPE);
+        ASSERT_TRUE(Page()->IsItemListOpen());
+        ASSERT_TRUE(Page()->SecondList()->SelectById(pointId));
+        shown_.clear();
+        gate_->Close();
+        if (c.key != 0) {
+            Press(c.key);
+        } else {
+            CString text = Page()->SecondList()->GetCurText();
+            Page()->OnDialog2Result(4, ScreenModulAnalyser::kItemList, pointId, 0, text);
+        }
+        const bool measuring = Page()->IsMeasuring();
+        // Layout 2 puts its keys on the panel.
+        const bool stopShown = uitest::key_showing(lang::Buttons::Stop(), GetParam() >= 2) != 0;
+        gate_->Open();
+        EXPECT_TRUE(shown_.empty()) << sys::wide_to_utf8(shown_[0]);
+        EXPECT_FALSE(Page()->IsItemListOpen());
+        ASSERT_NE(Page()->GraphWnd(), nullptr);
+        EXPECT_EQ(Page()->Model().GetSetPoint()->id, pointId);
+        EXPECT_EQ(measuring, c.measures);
+        EXPECT_EQ(stopShown, c.measures);
+        if (measuring) {
+            ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+            EXPECT_TRUE(Holds(Shown()[0]));
+        }
+        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, c.modul == MODUL_ROUTE ? MODUL_ANALYZER : MODUL_ROUTE);
+        ASSERT_TRUE(RunUntil(
+            [&] { return Page() != nullptr && Page()->Mode().isRoute != (c.modul == MODUL_ROUTE); }));
     }
 }
 
