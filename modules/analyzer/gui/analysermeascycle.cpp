@@ -530,7 +530,16 @@ void ScreenModulAnalyser::FinishMeas(bool advance)
     // point): the next point is the one to measure.
     if (!graphWnd_ && IsItemListOpen()) {
         const int row = SecondList()->CurIndex();
+        // A point measured from its machine's list without graphs is still
+        // the current item: what it measured is offered for saving, and the
+        // machine's list comes back.
+        const k7700::k7700_item* current = analyzer_.GetCurrentItem();
+        const bool fromParentList = current != nullptr && SecondList()->GetCurId() == current->id;
+        if (fromParentList && analyzer_.GetActualSet() != nullptr && analyzer_.IsModified())
+            QuerySaveSet(false);
         analyzer_.CloseSet();
+        if (fromParentList)
+            analyzer_.GoToParent();
         ShowItemList();
         if (MySelectDlg* list = SecondList(); list != nullptr && list->Count() > 0)
             list->SetCurSel(std::min(row + (advance ? 1 : 0), list->Count() - 1), true);

@@ -172,12 +172,18 @@ void ScreenModulAnalyser::OpenRoutePoint(bool autoStart)
     const k7700_item* point = analyzer_.GetSetPoint();
     const bool bumpTest =
         point != nullptr && point->data.kind == ItemKind::MeasPlace && point->data.point.bump_test;
-    if (OpenList() != nullptr)
-        CloseDialogs();
-    ShowSet();
-    if (mode_.isRoute && (GlobalSettings().routeGraphVisibility || bumpTest) && autoStart &&
-        analyzer_.GetActualSet() != nullptr)
+    if (!mode_.isRoute || GlobalSettings().routeGraphVisibility || bumpTest) {
+        if (OpenList() != nullptr)
+            CloseDialogs();
+        ShowSet();
+        if (mode_.isRoute && autoStart && analyzer_.GetActualSet() != nullptr)
+            StartMeas(false);
+    } else {
+        // Without graphs the list stays: the point is measured at once, and
+        // its end goes back to the list on the next row.
+        ShowUsedSensors();
         StartMeas(false);
+    }
     RefreshKeys();
     UpdateTitle();
 }

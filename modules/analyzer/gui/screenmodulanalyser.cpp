@@ -1041,6 +1041,13 @@ void ScreenModulAnalyser::OnDialog2Result(WPARAM code, LPARAM id, int value, int
         ScreenModulProject::OnDialog2Result(code, id, value, index, text);
         return;
     }
+    // A route point measured without graphs keeps the list on the page:
+    // its back key stops the measurement, the other keys wait for its end.
+    if (IsMeasuring()) {
+        if (code == 2)
+            StopMeas();
+        return;
+    }
     if (code == 1) {
         const k7700_item* current = analyzer_.GetCurrentItem();
         const int level = level_of(current);

@@ -955,6 +955,60 @@ TEST_P(AnalyserMeasuring, TheRouteMeasuresAPointChosenByEnter)
     }
 }
 
+// Without graphs the route measures a point chosen by Enter in place: the
+// point list stays on the page, and at the end the point is saved and the
+// machine's list is back with the next point selected.
+TEST_P(AnalyserMeasuring, WithoutGraphsTheRouteMeasuresAChosenPointAndMovesOn)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ROUTE), nullptr);
+    GlobalSettings().routeSave = true;
+    std::vector<std::wstring> points;
+    ASSERT_NO_FATAL_FAILURE(NewRouteWithTwoPoints(points));
+    const int32_t pointId = Page()->SecondList()->GetCurId();
+    Press(VK_RETURN); // the point's empty set: nothing to measure
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    uitest::DialogScript s;
+    s.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; }).key(VK_RETURN);
+    s.when([] { return Dialog() != nullptr; });
+    Pick(s, L"Type", L"overall");
+    s.key(VK_LEFT);
+    Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
+    ASSERT_EQ(Shown().size(), 1u);
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(Page()->IsItemListOpen());
+    ASSERT_TRUE(Page()->SecondList()->SelectById(pointId));
+
+    GlobalSettings().routeGraphVisibility = false;
+    shown_.clear();
+    gate_->Close();
+    Press(VK_RETURN);
+    const bool measuring = Page()->IsMeasuring();
+    const bool listShown = Page()->IsItemListOpen();
+    const bool graphs = Page()->GraphWnd() != nullptr;
+    gate_->Open();
+    EXPECT_TRUE(measuring);
+    EXPECT_TRUE(listShown);
+    EXPECT_FALSE(graphs);
+    ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+    EXPECT_TRUE(shown_.empty()) << sys::wide_to_utf8(shown_[0]);
+    ASSERT_TRUE(Page()->IsItemListOpen());
+    MySelectDlg* list = Page()->SecondList();
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->GetId(0), pointId);
+    EXPECT_EQ(list->GetCurText().str(), points[1]);
+    EXPECT_EQ(Page()->Model().GetActualSet(), nullptr);
+    EXPECT_EQ(Page()->GraphWnd(), nullptr);
+
+    // The measured point holds its stored record.
+    ASSERT_TRUE(list->SelectById(pointId));
+    CString text = list->GetCurText();
+    Page()->OnDialog2Result(4, ScreenModulAnalyser::kItemList, pointId, 0, text);
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    EXPECT_FALSE(Page()->Model().IsModified());
+    EXPECT_EQ(StoredRecords(), 1u);
+}
+
 // The route's check of the records just measured: a stream error, an
 // overload and one speed fault (no speed before low before high) are each
 // said once with OK and Cancel, and the records are saved all the same.
