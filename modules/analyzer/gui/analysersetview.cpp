@@ -15,6 +15,7 @@
 #include "modules/analyzer/analyzerset.h"
 #include "modules/analyzer/gui/bumptestsubscreen.h"
 #include "platform/gui/vkeys.h"
+#include "platform/sys/wintime.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/graphdialog.h"
@@ -239,6 +240,31 @@ void ScreenModulAnalyser::DeleteGraphWnd()
 bool ScreenModulAnalyser::IsTrendView() const
 {
     return graphWnd_ != nullptr && HistoryTicks::Load().mode == 1;
+}
+
+bool ScreenModulAnalyser::ShowLatestTrend()
+{
+    if (!mode_.isRunup) {
+        ViewTrend();
+        return true;
+    }
+    {
+        BusyNote busy(lang::Messages::Loading());
+        analyzer_.ReadTrendList();
+        UpdateWindow();
+        sys::Sleep(500); // the note stays readable
+    }
+    // Opened as a part chosen from the trend list is: its trend view, or
+    // the set rebuilt when it cannot be read.
+    const CString newest = analyzer_.GetLastTrendName();
+    analyzer_.ClearTrendList();
+    if (newest.IsEmpty())
+        return true;
+    if (OpenTrendPart(newest))
+        ShowReferenceTrend();
+    else
+        RebuildGraphWnd();
+    return true;
 }
 
 void ScreenModulAnalyser::ViewTrend()

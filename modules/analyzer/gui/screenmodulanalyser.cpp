@@ -46,6 +46,9 @@ using k7700::k7700_item;
 namespace
 {
 
+// The key that opens the newest trend of a shown set ('H').
+constexpr UINT kLatestTrendKey = 72;
+
 bool use_flash()
 {
     return GlobalSettings().useFlash && UseFlashDisc();
@@ -1354,6 +1357,13 @@ void ScreenModulAnalyser::FillKeys()
     }
     if (SetEngineNoteKeys())
         return;
+    // While the set is shown in its actual view and has trend data (trend
+    // parts of the project or stored records of the set), code 72 opens
+    // the newest trend.
+    const bool setShown = subscreen_ || (graphWnd_ && !IsTrendView());
+    SoftKeys::MapKey(kLatestTrendKey,
+                     setShown && (analyzer_.HasTrendSubprojects() || analyzer_.SetHasStoredData(false)),
+                     &trendUpdateKey_);
     if (subscreen_ && subscreen_->OwnsKeys()) {
         SoftKeys::ClearKeys();
         subscreen_->FillKeys();

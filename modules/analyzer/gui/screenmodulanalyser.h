@@ -254,6 +254,10 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // The stored records of the shown set (or of the chosen row's point or
     // measurement); in the run-up module the trend list of the project.
     void ViewTrend();
+    // Key code 72 ('H') of the panel layout while the set is shown and has
+    // trend data: the run-up's newest trend part, in the other modules
+    // "View Trend".
+    bool ShowLatestTrend();
     bool IsTrendView() const;
     CGraphWnd* GraphWnd() const { return graphWnd_.get(); }
     // The bump test of the open set's point (trigger setting, then the hits
@@ -428,6 +432,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     const std::wstring& DataDir() const { return dataDir_; }
 
   private:
+    FtionBool<ScreenModulAnalyser> trendUpdateKey_{this, &ScreenModulAnalyser::ShowLatestTrend};
     // AnalyzerUi
     void ShowBusy(const std::wstring& text) override;
     void CloseBusy() override;

@@ -187,6 +187,24 @@ TEST_P(AnalyserTrendList, ListsThePartsInTimeOrderAndOpensTheChosenOne)
     EXPECT_EQ(PartsOnDisc(), parts_);
 }
 
+// In the panel layout the key 'H' of a shown run-up set whose project holds
+// trend parts opens the newest part at once; the smaller layouts bind no
+// such key.
+TEST_P(AnalyserTrendList, TheTrendKeyOpensTheNewestPartInThePanelLayout)
+{
+    ASSERT_NO_FATAL_FAILURE(RunupWithThreeParts());
+    ASSERT_FALSE(Page()->IsTrendView());
+    Press('H');
+    if (GetParam() < 2) {
+        EXPECT_FALSE(Page()->IsTrendView());
+        return;
+    }
+    ASSERT_TRUE(RunUntil([&] { return Page()->IsTrendView(); }));
+    EXPECT_EQ(sys::wide_to_utf8(Page()->Model().GetReferenceProjectName().str()), parts_.back());
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_GE(Shown()[0]->GetRecordCount(), 1u);
+}
+
 // "Del" asks for the ticked rows; No keeps every folder, Yes removes the
 // ticked parts' folders (the one on screen goes back to the actual view
 // first) and shows the list again. Deleting the last part leaves an empty
