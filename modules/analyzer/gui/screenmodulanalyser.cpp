@@ -1357,12 +1357,12 @@ void ScreenModulAnalyser::FillKeys()
     }
     if (SetEngineNoteKeys())
         return;
-    // While the set is shown in its actual view and has trend data (trend
-    // parts of the project or stored records of the set), code 72 opens
-    // the newest trend.
+    // While the set is shown in its actual view and has trend data (stored
+    // records of the set, or trend parts of the project: the folder is
+    // read only when the set has none), code 72 opens the newest trend.
     const bool setShown = subscreen_ || (graphWnd_ && !IsTrendView());
     SoftKeys::MapKey(kLatestTrendKey,
-                     setShown && (analyzer_.HasTrendSubprojects() || analyzer_.SetHasStoredData(false)),
+                     setShown && (analyzer_.SetHasStoredData(false) || analyzer_.HasTrendSubprojects()),
                      &trendUpdateKey_);
     if (subscreen_ && subscreen_->OwnsKeys()) {
         SoftKeys::ClearKeys();

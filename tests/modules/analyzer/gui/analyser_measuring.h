@@ -342,6 +342,25 @@ class AnalyserMeasuring : public ModulWindow
     {
         NewMachineWithTwoPoints(ScreenModulAnalyser::kNew, points);
     }
+    // The open set of point `pointId` gets an overall value from the
+    // advanced menu (the route first takes the proposed name), and the point
+    // list is back with that point selected.
+    void AddOverallAndReturnToList(int32_t pointId)
+    {
+        uitest::DialogScript s;
+        if (Page()->Mode().isRoute)
+            s.when([] {
+                 return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr;
+             }).key(VK_RETURN);
+        s.when([] { return Dialog() != nullptr; });
+        Pick(s, L"Type", L"overall");
+        s.key(VK_LEFT);
+        Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
+        ASSERT_EQ(Shown().size(), 1u);
+        Press(VK_ESCAPE);
+        ASSERT_TRUE(Page()->IsItemListOpen());
+        ASSERT_TRUE(Page()->SecondList()->SelectById(pointId));
+    }
     // The same in a project of machines made by menu 1 entry `newProject`.
     void NewMachineWithTwoPoints(int newProject, std::vector<std::wstring>& points)
     {

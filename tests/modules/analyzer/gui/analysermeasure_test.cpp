@@ -914,19 +914,7 @@ TEST_P(AnalyserMeasuring, TheRouteMeasuresAPointChosenByEnter)
         ASSERT_NE(Page()->GraphWnd(), nullptr);
         ASSERT_FALSE(Page()->IsMeasuring());
         // The route names a new measurement first: the proposal is taken.
-        uitest::DialogScript s;
-        if (c.modul == MODUL_ROUTE)
-            s.when([] {
-                 return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr;
-             }).key(VK_RETURN);
-        s.when([] { return Dialog() != nullptr; });
-        Pick(s, L"Type", L"overall");
-        s.key(VK_LEFT);
-        Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
-        ASSERT_EQ(Shown().size(), 1u);
-        Press(VK_ESCAPE);
-        ASSERT_TRUE(Page()->IsItemListOpen());
-        ASSERT_TRUE(Page()->SecondList()->SelectById(pointId));
+        ASSERT_NO_FATAL_FAILURE(AddOverallAndReturnToList(pointId));
         shown_.clear();
         gate_->Close();
         if (c.key != 0) {
@@ -968,16 +956,7 @@ TEST_P(AnalyserMeasuring, WithoutGraphsTheRouteMeasuresAChosenPointAndMovesOn)
     const int32_t pointId = Page()->SecondList()->GetCurId();
     Press(VK_RETURN); // the point's empty set: nothing to measure
     ASSERT_NE(Page()->GraphWnd(), nullptr);
-    uitest::DialogScript s;
-    s.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; }).key(VK_RETURN);
-    s.when([] { return Dialog() != nullptr; });
-    Pick(s, L"Type", L"overall");
-    s.key(VK_LEFT);
-    Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
-    ASSERT_EQ(Shown().size(), 1u);
-    Press(VK_ESCAPE);
-    ASSERT_TRUE(Page()->IsItemListOpen());
-    ASSERT_TRUE(Page()->SecondList()->SelectById(pointId));
+    ASSERT_NO_FATAL_FAILURE(AddOverallAndReturnToList(pointId));
 
     GlobalSettings().routeGraphVisibility = false;
     shown_.clear();
