@@ -24,6 +24,7 @@ class Screen;
 namespace k7700
 {
 class DataBuffer;
+struct DataCellTypeParam;
 }
 
 // The part of a page below its key strips.
