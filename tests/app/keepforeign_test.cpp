@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -230,6 +231,45 @@ const std::vector<Row>& rows()
          {"work/data/KR7analyser/pump/script", "work/data/KR7analyser/pump/info",
           "work/data/KR7analyser/pump/references"},
          {"pump/mine", "pump/away"}},
+        {"Clear measurements of a project whose data is a link out",
+         [](const Place& at) {
+             const fs::path project = at.work / "data" / "KR7analyser" / "pump";
+             project_at(at.work / "data" / "KR7analyser", "pump");
+             fs::remove_all(project / "data");
+             // The readings of every measurement kept elsewhere, among them
+             // those of the project's own ids.
+             for (int id = 1; id <= 15; ++id) {
+                 char name[32];
+                 std::snprintf(name, sizeof name, "Data_%05d.bin", id);
+                 put(at.outside / "readings" / name, "readings kept elsewhere");
+             }
+             fs::create_directory_symlink(at.outside / "readings", project / "data");
+         },
+         [](const Place& at, RecordingMessageBox&) {
+             EXPECT_EQ(k7700::ProjectAnalyser::ClearProjectMeasurements(W(at.work / "data" / "KR7analyser"),
+                                                                        L"pump"),
+                       0);
+         },
+         {"work/data/KR7analyser/pump/images/", "work/data/KR7analyser/pump/records/",
+          "work/data/KR7analyser/pump/2026_01_02_03/"},
+         {"work/data/KR7analyser/pump/script", "work/data/KR7analyser/pump/info",
+          "work/data/KR7analyser/pump/references"},
+         {"pump/data"}},
+        {"Clear measurements of a project that is a link out",
+         [](const Place& at) {
+             project_at(at.outside, "pump");
+             fs::create_directories(at.work / "data" / "KR7analyser");
+             fs::create_directory_symlink(at.outside / "pump", at.work / "data" / "KR7analyser" / "pump");
+         },
+         [](const Place& at, RecordingMessageBox&) {
+             EXPECT_NE(k7700::ProjectAnalyser::ClearProjectMeasurements(W(at.work / "data" / "KR7analyser"),
+                                                                        L"pump"),
+                       0);
+         },
+         {},
+         {},
+         {},
+         {"KR7analyser/pump is a link; not followed, left as it is (Clear measurements)"}},
         {"log export onto the disc",
          [](const Place& at) {
              put(at.work / "log" / "0000000002_run.log", "today's lines");
