@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "core/fs/ownentries.h"
+#include "core/log/logger.h"
+#include "platform/sys/winerror.h"
 
 namespace k7700
 {
@@ -217,17 +219,33 @@ class ExceptMarker : public OwnEntries
 };
 
 // prepare_dir for a target that keeps what is not the program's: marked
-// unfinished first, then only the rule's own entries deleted.
-int prepare_own_dir(const std::wstring& dir, const OwnEntries& rule)
+// unfinished first (as a folder that is kept: an interruption leaves it to
+// the next copy, never to a listing's delete), then only the rule's own
+// entries deleted.
+int prepare_own_dir(const std::wstring& dir, const OwnEntries& rule, const std::wstring& src)
 {
     if (!is_real_dir(dir))
         return prepare_dir(dir, nullptr); // made anew, or a link refused
-    const int code = touch_file(dir, kMarkerName);
-    if (code != kResultOk)
-        return code;
     std::vector<std::wstring> own;
     std::vector<std::wstring> foreign;
     sort_own_entries(dir, ExceptMarker(rule), own, foreign);
+    // A copy that would write onto what is kept (a link it would write
+    // through, a user's file or folder of a name it brings) is refused
+    // before anything is marked or deleted.
+    for (const std::wstring& path : foreign) {
+        if (path.size() <= dir.size() || path.compare(0, dir.size(), dir) != 0)
+            continue;
+        const std::wstring inSource = src + path.substr(dir.size());
+        if (exists(inSource) || is_link(inSource)) {
+            MainLog.LogFormat(0, L"%s is not the program's and the copy would write there; nothing is copied",
+                              path.c_str());
+            sys::SetLastError(sys::ERROR_DIRECTORY);
+            return kResultFailure;
+        }
+    }
+    const int code = mark_kept_folder(dir);
+    if (code != kResultOk)
+        return code;
     log_left_entries(foreign, L"copy target");
     for (const std::wstring& path : own) {
         const int deleted = delete_any(path, nullptr);
@@ -253,7 +271,7 @@ int CopierEx::CopyItem(const std::wstring& src, const std::wstring& dst)
     int code = kResultOk;
     if (is_dir(src)) {
         const int prepared =
-            ownInTarget != nullptr ? prepare_own_dir(dst, *ownInTarget) : prepare_dir(dst, nullptr);
+            ownInTarget != nullptr ? prepare_own_dir(dst, *ownInTarget, src) : prepare_dir(dst, nullptr);
         if ((code = run({L"PrepDir", false}, prepared)) != kResultOk)
             return code;
         code = run({L"CopyDirContent", true}, copy_dir_code(src, dst, listener_, &error_));
@@ -355,7 +373,7 @@ int Importer::Run()
         const std::wstring d = join_path(dstDir_, entry.cFileName);
         if (!enough_space(s, dstDir_))
             return kResultNoSpace;
-        int code = prepare_dir(d, nullptr);
+        int code = ownInTarget != nullptr ? prepare_own_dir(d, *ownInTarget, s) : prepare_dir(d, nullptr);
         if (code != kResultOk) {
             SetResultText(s, d, L"PrepDir");
             return code;
