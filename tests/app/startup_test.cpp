@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -156,6 +158,31 @@ TEST_F(AppStart, TheWorkFoldersStoredTransformPlansAreReadAtTheStart)
     kr7test::write_bytes(plans, whole.substr(0, whole.size() / 2));
     run({"-proj:" + (work_ / "p").string()});
     EXPECT_FALSE(logged(line)) << log_;
+}
+
+// The log housekeeping with the clock a day behind the logs' times (a
+// real-time clock that was reset): over the folder's limit of 500 files,
+// it trims the older runs' logs and keeps the run's own open main log,
+// which goes on taking lines.
+TEST_F(AppStart, TheLogHousekeepingKeepsTheOpenMainLogWhenTheClockIsBehind)
+{
+    const fs::path logs = work_ / "data" / "KR7log";
+    fs::create_directories(logs);
+    const auto tomorrow = fs::file_time_type::clock::now() + std::chrono::hours(24);
+    for (int run = 1; run <= 510; ++run) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%010d_2026_12_20_10_00_00_(1).log", run);
+        kr7test::write_bytes(logs / name, "an older run's lines\n");
+        fs::last_write_time(logs / name, tomorrow);
+    }
+
+    run({"-proj:" + (work_ / "p").string()});
+    EXPECT_TRUE(logged("Instrument started...")) << log_.substr(0, 500);
+    EXPECT_TRUE(logged("pathProject = ")) << log_.substr(0, 2000);
+    std::size_t left = 0;
+    for (const auto& entry : fs::directory_iterator(logs))
+        left += entry.path().extension() == ".log";
+    EXPECT_EQ(left, 251u); // the 250 kept and the run's own
 }
 
 // Record folders that a kill left without a header, as the readers of the
