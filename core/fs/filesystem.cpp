@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/fs/fsinternal.h"
+#include "core/log/logger.h"
 #include "platform/sys/cstring.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wholefile.h"
@@ -586,6 +587,14 @@ bool copy_dir(FsError* err, const std::wstring& src, const std::wstring& dst, bo
         if (it.IsDirectory()) {
             if (!copy_dir(err, it.GetPath(), target, true, listener))
                 return false;
+            continue;
+        }
+        // Nor is what holds no data of its own (a named pipe, a device, a
+        // socket): it is passed over in words, and the rest is copied.
+        if (const sys::FileKind kind = sys::file_kind(it.GetPath()); kind != sys::FileKind::Regular) {
+            if (kind != sys::FileKind::Missing)
+                MainLog.LogFormat(0, L"%s is %s, not a file; not copied", it.GetPath().c_str(),
+                                  sys::file_kind_words(kind).c_str());
             continue;
         }
         if (!copy_one(it.GetPath(), target, true, listener)) {

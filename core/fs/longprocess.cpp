@@ -4,6 +4,8 @@
 
 #include "core/fs/ownentries.h"
 #include "core/log/logger.h"
+#include "platform/sys/wformat.h"
+#include "platform/sys/wholefile.h"
 #include "platform/sys/winerror.h"
 
 namespace k7700
@@ -36,6 +38,20 @@ const std::vector<std::wstring>& or_empty(const std::vector<std::wstring>* list)
 bool given(const std::wstring* dir)
 {
     return dir != nullptr && !dir->empty();
+}
+
+// A single file to copy that is none (a named pipe, a device) is refused
+// before its target is touched, in the words of what it is; 0 for a file.
+int refuse_no_file(LongProcess& process, const std::wstring& src, const std::wstring& dst)
+{
+    const sys::FileKind kind = sys::file_kind(src);
+    if (kind == sys::FileKind::Regular || kind == sys::FileKind::Missing)
+        return kResultOk;
+    process.SetResultText(src, dst,
+                          sys::wformat(L"it is %s, not a file", sys::file_kind_words(kind).c_str()));
+    // The words above are the cause: no system message is added to them.
+    sys::SetLastError(sys::ERROR_SUCCESS);
+    return kResultOpenFailure;
 }
 
 } // namespace
@@ -122,6 +138,8 @@ int Copier::Run()
                 return code;
             }
         } else {
+            if ((code = refuse_no_file(*this, s, d)) != kResultOk)
+                return code;
             code = delete_file_safe(d, nullptr);
             if (code == kResultOk)
                 code = copy_file_code(s, d, true, listener_, &error_);
@@ -279,6 +297,8 @@ int CopierEx::CopyItem(const std::wstring& src, const std::wstring& dst)
             return code;
         return run({L"ValidateDir", false}, validate_dir(dst));
     }
+    if ((code = refuse_no_file(*this, src, dst)) != kResultOk)
+        return code;
     if ((code = run({L"DelFileSafe", false}, delete_file_safe(dst, nullptr))) != kResultOk)
         return code;
     code = run({L"CopyFileSafe", true}, copy_file_code(src, dst, true, listener_, &error_));
@@ -422,6 +442,8 @@ int ImporterFiles::Run()
         const std::wstring d = join_path(dstDir_, name);
         if (!enough_space(s, dstDir_))
             return kResultNoSpace;
+        if (const int refused = refuse_no_file(*this, s, d); refused != kResultOk)
+            return refused;
         const int code = copy_file_code(s, d, false, listener_, nullptr);
         if (Cancelled())
             return kResultCancelled;

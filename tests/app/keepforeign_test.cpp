@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -397,6 +398,26 @@ const std::vector<Row>& rows()
          {},
          {},
          {"KR7analyser/pump/data is not the program's and the copy would write there; nothing is copied"}},
+        {"Export All with a named pipe in one work project",
+         [](const Place& at) {
+             const fs::path work = at.work / "data" / "KR7analyser";
+             for (const char* name : {"fan", "pump"}) {
+                 project_at(work, name);
+                 put(work / name / "script.kr7", "");
+             }
+             ASSERT_EQ(::mkfifo((work / "fan" / "data" / "pipe").c_str(), 0600), 0);
+         },
+         [](const Place& at, RecordingMessageBox&) {
+             EXPECT_TRUE(ExportProjectsToFlashDisc(W(at.work / "data")));
+             for (const char* name : {"fan", "pump"})
+                 EXPECT_EQ(kr7test::read_bytes(at.disc / "KR7analyser" / name / "data" / "Data_00004.bin"),
+                           "readings of 4")
+                     << name;
+         },
+         {},
+         {"disc/KR7analyser/"},
+         {},
+         {"KR7analyser/fan/data/pipe is a named pipe (FIFO), not a file; not copied"}},
         {"skin import into data/Bmp",
          [](const Place& at) {
              put(at.disc / "SKIN1" / "logo.bmp", "the new logo");
