@@ -154,12 +154,18 @@ bool CreateExportFolder(const std::wstring& path)
     return true;
 }
 
-void ReportExportFailure(const std::wstring& headline, const std::wstring& cause)
+void LogExportFailure(const std::wstring& headline, const std::wstring& cause)
 {
     std::wstring line = cause;
-    std::replace(line.begin(), line.end(), L'\n', L' ');
+    std::replace_if(
+        line.begin(), line.end(), [](wchar_t c) { return c == L'\n' || c == L'\r'; }, L' ');
     MainLog.LogFormat(0, L"Export failed: %s%s%s", headline.c_str(), line.empty() ? L"" : L": ",
                       line.c_str());
+}
+
+void ReportExportFailure(const std::wstring& headline, const std::wstring& cause)
+{
+    LogExportFailure(headline, cause);
     utils::ShowMessage(headline, cause);
 }
 

@@ -1070,14 +1070,28 @@ bool has_nonblank(const std::wstring& name)
 
 } // namespace
 
+namespace
+{
+
+// A control character (a line break above all) would split the name
+// wherever it is written a line at a time: the main log, the lists.
+bool holds_control_character(const std::wstring& name)
+{
+    return std::any_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x20 || c == 0x7F; });
+}
+
+} // namespace
+
 bool is_valid_name(const std::wstring& name)
 {
-    return !name.empty() && has_nonblank(name) && name.find_first_of(L"./\\|?*<>:\"") == std::wstring::npos;
+    return !name.empty() && !holds_control_character(name) && has_nonblank(name) &&
+           name.find_first_of(L"./\\|?*<>:\"") == std::wstring::npos;
 }
 
 bool is_valid_file_name(const std::wstring& name)
 {
-    return !name.empty() && has_nonblank(name) && !first_nonblank_is(name.data(), name.size(), L'.') &&
+    return !name.empty() && !holds_control_character(name) && has_nonblank(name) &&
+           !first_nonblank_is(name.data(), name.size(), L'.') &&
            name.find_first_of(L"/\\|?*<>:\"") == std::wstring::npos;
 }
 
