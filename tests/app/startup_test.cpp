@@ -9,15 +9,19 @@
 #include <optional>
 #include <thread>
 
+#include "app/iniconfig.h"
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/sourceplaylist.h"
 #include "dsp/fftwplans.h"
 #include "files/datadisc.h"
 #include "model/project/projectrecorder.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
+#include "platform/sys/winerror.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/recording_control.h"
 #include "tests/support/recording_runner.h"
@@ -158,6 +162,43 @@ TEST_F(AppStart, TheWorkFoldersStoredTransformPlansAreReadAtTheStart)
     kr7test::write_bytes(plans, whole.substr(0, whole.size() / 2));
     run({"-proj:" + (work_ / "p").string()});
     EXPECT_FALSE(logged(line)) << log_;
+}
+
+// Record runs with a read-only data disc (its deletes refused as a
+// write-protected volume refuses them) offering a settings file: the first
+// run imports it, the user's change after it stays through two more runs,
+// and the runs say that the disc is read-only.
+TEST_F(AppStart, RecordRunsImportAReadOnlyDiscsSettingsOnce)
+{
+    kr7test::TempDir disc;
+    const std::string discSettings = "[globals]\r\ncascade spectra=10\r\n";
+    kr7test::write_bytes(disc / "KR7.cfg", discSettings);
+    fstest::HookScope readOnly;
+    const std::wstring root = disc.path().wstring();
+    readOnly.hooks.beforeStep = [&root](k7700::FsStep, const std::wstring& path) -> uint32_t {
+        return path.starts_with(root) ? sys::ERROR_WRITE_PROTECT : 0;
+    };
+    setenv("KR7_DATA_DISC", disc.path().c_str(), 1);
+    const std::string source = (disc / "KR7.cfg").string();
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("record run " + std::to_string(run + 1));
+        this->run({"-proj:" + (work_ / "p").string()});
+        if (run == 0) {
+            EXPECT_TRUE(logged("KR7_DISC is read-only: " + source + " stays on it and is not imported again"))
+                << log_;
+            EXPECT_EQ(GlobalSettings().cascadeSpectra, 10);
+            GlobalSettings().cascadeSpectra = 20; // the user's change
+            ASSERT_TRUE(GlobalConfig().Save());
+        } else {
+            EXPECT_TRUE(
+                logged("KR7_DISC is read-only: " + source + " was imported before and is not imported again"))
+                << log_;
+            EXPECT_FALSE(logged("importing config")) << log_;
+            EXPECT_EQ(GlobalSettings().cascadeSpectra, 20);
+        }
+    }
+    unsetenv("KR7_DATA_DISC");
+    EXPECT_EQ(kr7test::read_bytes(disc / "KR7.cfg"), discSettings);
 }
 
 // The log housekeeping with the clock a day behind the logs' times (a
