@@ -49,7 +49,10 @@ bool read_id(const std::wstring& text, uint32_t& value)
 void KR7CCommandLineInfo::Parse(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
-        const std::wstring written = sys::utf8_to_wide(argv[i] ? argv[i] : "");
+        const std::string bytes = argv[i] ? argv[i] : "";
+        if (std::wstring decoded; notUtf8Argument.empty() && !sys::try_utf8_to_wide(bytes, decoded))
+            notUtf8Argument = bytes;
+        const std::wstring written = sys::utf8_to_wide(bytes);
         std::wstring text = written;
         const bool flag = !text.empty() && (text[0] == L'-' || text[0] == L'/');
         if (flag)
@@ -200,6 +203,21 @@ std::string UsageText()
 
 std::optional<int32_t> AnswerWithoutStarting(const KR7CCommandLineInfo& commandLine)
 {
+    if (!commandLine.notUtf8Argument.empty()) {
+        // Each byte outside printable ASCII written as \xNN: the words say
+        // which bytes were given.
+        std::string shown;
+        for (const unsigned char c : commandLine.notUtf8Argument) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            shown += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : std::string(hex);
+        }
+        std::fprintf(stderr,
+                     "kr7: the argument \"%s\" is not UTF-8 text: the file or folder it names would be "
+                     "used under another name; nothing was done\n",
+                     shown.c_str());
+        return kExitUsage;
+    }
     if (!commandLine.unknownArgument.empty()) {
         std::fprintf(stderr, "kr7: unknown argument \"%s\"\n\n%s",
                      sys::wide_to_utf8(commandLine.unknownArgument).c_str(), UsageText().c_str());

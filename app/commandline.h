@@ -47,6 +47,10 @@ class KR7CCommandLineInfo
     bool versionRequested = false; // "--version"
     // The first argument that is none of the above, as it was written.
     std::wstring unknownArgument;
+    // The first argument whose bytes are not UTF-8 text, as they were given:
+    // a path in it could be used only under other bytes (another name), so
+    // the command line is refused.
+    std::string notUtf8Argument;
 };
 
 // The arguments after the program's name joined by blanks, as the log shows

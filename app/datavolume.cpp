@@ -1,7 +1,9 @@
 #include "app/datavolume.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "core/base/json.h"
 #include "core/fs/apppaths.h"
@@ -12,6 +14,7 @@
 #include "files/sensorsfiles.h"
 #include "files/utilserror.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/objectname.h"
 #include "platform/sys/safesave.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wholefile.h"
@@ -99,7 +102,153 @@ int put_import(const std::wstring& destination, const std::string& bytes)
     return sys::safe_save(destination, bytes, options).Errno();
 }
 
+// ------------------------------------------------ imports done before
+
+// "data/imports.done" of the work folder; empty before the paths are set.
+std::wstring import_memory_path()
+{
+    const std::wstring& data = k7700::app_paths().data_dir;
+    return data.empty() ? std::wstring() : k7700::join_path(data, L"imports.done");
+}
+
+// The memory's key of an import: the destination and the source's name
+// (two disc files may feed one destination: "KR7.cfg" and "kr7ex.cfg").
+std::string import_key(const std::wstring& source, const std::wstring& destination)
+{
+    return sys::wide_to_utf8(destination) + "\t" + sys::wide_to_utf8(k7700::file_name(source));
+}
+
+// What the memory says of the bytes: their hash and their length.
+std::string content_mark(const std::string& bytes)
+{
+    char mark[48];
+    std::snprintf(mark, sizeof mark, "%016llx\t%llu", static_cast<unsigned long long>(sys::fnv1a(bytes)),
+                  static_cast<unsigned long long>(bytes.size()));
+    return mark;
+}
+
+// The memory's lines: "<hash>\t<length>\t<destination>\t<source name>",
+// by key. A memory that cannot be read is empty: the imports then act as
+// on a first start.
+std::map<std::string, std::string> read_import_memory(const std::wstring& path)
+{
+    std::map<std::string, std::string> marks;
+    std::string text;
+    if (path.empty() || sys::read_whole_file(path, text) != 0)
+        return marks;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // The mark is the first two fields, the key the rest.
+        const std::size_t first = line.find('\t');
+        const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        if (second != std::string::npos)
+            marks[line.substr(second + 1)] = line.substr(0, second);
+    }
+    return marks;
+}
+
+void write_import_memory(const std::wstring& path, const std::map<std::string, std::string>& marks)
+{
+    std::string text;
+    for (const auto& [key, mark] : marks)
+        text += mark + "\t" + key + "\r\n";
+    sys::SaveOptions options;
+    options.keepPrevious = false;
+    if (const int err = sys::safe_save(path, text, options).Errno(); err != 0)
+        MainLog.LogFormat(0, L"%s cannot be written (%s)", path.c_str(),
+                          GetWinErrorText(sys::win32_from_errno(err)).c_str());
+}
+
+// Puts or removes the memory's line of one import.
+void set_import_mark(const std::wstring& source, const std::wstring& destination, const std::string* bytes)
+{
+    const std::wstring path = import_memory_path();
+    if (path.empty())
+        return;
+    std::map<std::string, std::string> marks = read_import_memory(path);
+    const std::string key = import_key(source, destination);
+    const auto found = marks.find(key);
+    if (bytes == nullptr) {
+        if (found == marks.end())
+            return;
+        marks.erase(found);
+    } else {
+        const std::string mark = content_mark(*bytes);
+        if (found != marks.end() && found->second == mark)
+            return;
+        marks[key] = mark;
+    }
+    write_import_memory(path, marks);
+}
+
+// A volume that refuses the delete of a file for being write-protected or
+// mounted read-only (a FAT volume the kernel remounted after an error).
+bool read_only_refusal(uint32_t error)
+{
+    return error == sys::ERROR_WRITE_PROTECT || error == sys::ERROR_ACCESS_DENIED;
+}
+
+// Deletes an imported source from the volume; false with the system's code.
+bool delete_source(const std::wstring& source, uint32_t& error)
+{
+    k7700::FsError err;
+    if (k7700::delete_file(&err, source))
+        return true;
+    error = err.error;
+    return false;
+}
+
 } // namespace
+
+bool ImportDoneBefore(const std::wstring& source, const std::wstring& destination, const std::string& bytes)
+{
+    const std::wstring path = import_memory_path();
+    if (path.empty())
+        return false;
+    const std::map<std::string, std::string> marks = read_import_memory(path);
+    const auto found = marks.find(import_key(source, destination));
+    if (found == marks.end() || found->second != content_mark(bytes))
+        return false;
+    // The volume may be writable again: the move is then completed.
+    if (uint32_t error = 0; !delete_source(source, error)) {
+        if (read_only_refusal(error))
+            MainLog.LogFormat(-1, L"KR7_DISC is read-only: %s was imported before and is not imported again",
+                              source.c_str());
+        else
+            MainLog.LogFormat(0,
+                              L"%s was imported before and is not imported again; it stays on KR7_DISC (%s)",
+                              source.c_str(), GetWinErrorText(error).c_str());
+        return true;
+    }
+    MainLog.LogFormat(-1, L"%s was imported before and has left KR7_DISC", source.c_str());
+    set_import_mark(source, destination, nullptr);
+    return true;
+}
+
+std::wstring ImportLeavesDisc(const std::wstring& source, const std::wstring& destination,
+                              const std::string& bytes)
+{
+    uint32_t error = 0;
+    if (delete_source(source, error)) {
+        set_import_mark(source, destination, nullptr);
+        return {};
+    }
+    set_import_mark(source, destination, &bytes);
+    if (read_only_refusal(error))
+        MainLog.LogFormat(-1, L"KR7_DISC is read-only: %s stays on it and is not imported again",
+                          source.c_str());
+    else
+        MainLog.LogFormat(0, L"%s cannot be deleted from KR7_DISC (%s); it is not imported again",
+                          source.c_str(), GetWinErrorText(error).c_str());
+    return GetWinErrorText(error);
+}
 
 std::wstring ImportReadCause(int err, const std::wstring& source)
 {
@@ -123,9 +272,10 @@ std::wstring ImportRefusedText(const std::wstring& source, const std::wstring& c
 }
 
 std::wstring CheckImport(const std::wstring& source, const ImportCheck& check, std::string& stored,
-                         bool onDisc)
+                         bool onDisc, std::string* bytesRead)
 {
-    std::string bytes;
+    std::string own;
+    std::string& bytes = bytesRead != nullptr ? *bytesRead : own;
     std::wstring cause = ImportReadCause(sys::read_whole_file(source, bytes), source);
     if (cause.empty() && bytes.empty())
         cause = kEmptyImport;
@@ -143,9 +293,14 @@ ImportOutcome ImportChecked(const std::wstring& source, const std::wstring& dest
 {
     ImportOutcome outcome;
     std::string stored;
-    outcome.words = CheckImport(source, check, stored);
+    std::string bytes;
+    outcome.words = CheckImport(source, check, stored, true, &bytes);
     if (!outcome.words.empty()) {
         outcome.refused = true;
+        return outcome;
+    }
+    if (ImportDoneBefore(source, destination, bytes)) {
+        outcome.before = true;
         return outcome;
     }
     if (const int err = put_import(destination, stored); err != 0) {
@@ -154,9 +309,8 @@ ImportOutcome ImportChecked(const std::wstring& source, const std::wstring& dest
                           GetWinErrorText(sys::win32_from_errno(err)).c_str());
         return outcome;
     }
-    if (k7700::FsError err; !k7700::delete_file(&err, source))
-        outcome.sourceKept = GetWinErrorText(err.error);
     MainLog.LogFormat(-1, L"%s imported", source.c_str());
+    outcome.sourceKept = ImportLeavesDisc(source, destination, bytes);
     outcome.imported = true;
     return outcome;
 }
@@ -235,6 +389,8 @@ void DataVolumeStartup::ImportBackground(const std::wstring& root)
     // only the instrument's desktop picture is replaced.
     const ImportOutcome outcome =
         ImportChecked(source, k7700::join_path(dataDir_, L"KR7-desktop.jpg"), as_it_is(L"bg.jpg"));
+    if (outcome.before)
+        return;
     if (!outcome.imported) {
         host_.MsgOk(L"Copy bg1 error", outcome.words);
         return;
@@ -265,6 +421,8 @@ void DataVolumeStartup::ImportFile(const std::wstring& sourceDir, const std::wst
     }
     const ImportOutcome outcome =
         ImportChecked(source, k7700::join_path(destinationDir, name), as_it_is(name));
+    if (outcome.before)
+        return;
     if (!outcome.imported) {
         host_.MsgOk(lang::Messages::Error(), outcome.words);
         return;
@@ -298,7 +456,7 @@ void DataVolumeStartup::ImportFiles(const std::wstring& sourceDir, const std::ws
                                                     k7700::join_path(destinationDir, name), as_it_is(name));
         if (outcome.imported)
             imported.push_back(name);
-        else
+        else if (!outcome.before)
             host_.MsgOk(sys::wformat(L"Error while importing file %s", name.c_str()), outcome.words);
     }
     if (!imported.empty())

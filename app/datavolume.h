@@ -44,7 +44,10 @@ using ImportCheck = std::function<std::wstring(const std::string& bytes, std::st
 struct ImportOutcome {
     bool imported = false;
     bool refused = false; // the check refused the file (else its copy failed)
-    std::wstring words;   // why it was not imported: the box's detail
+    // The same bytes were imported before and stay on a read-only volume:
+    // not imported again, and nothing to show.
+    bool before = false;
+    std::wstring words; // why it was not imported: the box's detail
     // Imported, but the source stays on the volume: the system's words of
     // the failed delete.
     std::wstring sourceKept;
@@ -55,17 +58,37 @@ struct ImportOutcome {
 // `check`. Empty with `stored` set when it is taken; else the words of its
 // refusal, which are logged. A file merged from elsewhere than the disc
 // (the program folder's "hw.ini") is not `onDisc`.
+// `bytesRead`, when given, receives the bytes read.
 std::wstring CheckImport(const std::wstring& source, const ImportCheck& check, std::string& stored,
-                         bool onDisc = true);
+                         bool onDisc = true, std::string* bytesRead = nullptr);
 
 // The one checked path of every import from the volume that replaces a
 // file: CheckImport, then what it gives replaces `destination` the safe way
 // (read back before the rename), the replaced file kept as its previous
-// version; then the source leaves the volume. A file not imported stays on
-// the volume as it was and its words are logged. The destination's folder
-// must exist.
+// version; then the source leaves the volume (ImportLeavesDisc). A file not
+// imported stays on the volume as it was and its words are logged. The
+// destination's folder must exist. The same bytes imported before and kept
+// on a read-only volume are not imported again (ImportDoneBefore).
 ImportOutcome ImportChecked(const std::wstring& source, const std::wstring& destination,
                             const ImportCheck& check);
+
+// An import whose source cannot leave the volume (a write-protect switch, a
+// volume the kernel remounted read-only) is remembered by its content, so
+// that the next start-up does not import the same bytes again over what the
+// user changed since. The memory is the work folder's "data/imports.done";
+// one line per destination and source name, with the hash and the length of
+// the bytes imported. Nothing is remembered before the program's paths are
+// set.
+//
+// Whether these `bytes` of `source` were imported into `destination` before
+// and stayed on the volume: then the source is deleted once more (forgotten
+// when that works) and the log says why it is not imported again.
+bool ImportDoneBefore(const std::wstring& source, const std::wstring& destination, const std::string& bytes);
+// The source of an import done leaves the volume; when it cannot, it is
+// remembered and the log says so (the volume is read-only, or the system's
+// words). Empty, or the system's words of the failed delete.
+std::wstring ImportLeavesDisc(const std::wstring& source, const std::wstring& destination,
+                              const std::string& bytes);
 
 class DataVolumeHost
 {

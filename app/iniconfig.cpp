@@ -503,7 +503,8 @@ namespace
 // and a settings text written whole
 // (stray lines, which the reader passes over, let through).
 // A refused one stays where it is; the log and `refused` say why.
-bool importable_settings(const std::wstring& path, std::vector<std::wstring>& refused, bool onDisc = true)
+bool importable_settings(const std::wstring& path, std::vector<std::wstring>& refused, bool onDisc,
+                         std::string& bytes)
 {
     std::string stored;
     const std::wstring words = CheckImport(
@@ -511,7 +512,7 @@ bool importable_settings(const std::wstring& path, std::vector<std::wstring>& re
         [](const std::string& bytes, std::string&) {
             return Tools::config_bytes_whole(bytes, true) ? std::wstring() : std::wstring(kNotOfItsKind);
         },
-        stored, onDisc);
+        stored, onDisc, &bytes);
     if (words.empty())
         return true;
     refused.push_back(words);
@@ -532,11 +533,6 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
     const auto present = [](const std::wstring& p) {
         return !p.empty() && sys::file_kind(p) != sys::FileKind::Missing;
     };
-    const auto remove = [](const std::wstring& p) {
-        std::error_code ec;
-        if (!std::filesystem::remove(sys::wide_to_utf8(p), ec))
-            MainLog.LogFormat(0, L"IniConfig: %s cannot be deleted", p.c_str());
-    };
 
     refusedImports_.clear();
     const std::wstring replacement = discRoot.empty() ? std::wstring() : discRoot + L"/KR7.cfg";
@@ -549,8 +545,12 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
     if (itself)
         MainLog.LogFormat(-1, L"IniConfig: %s is the settings file itself, not imported",
                           replacement.c_str());
+    // A file of a read-only disc, imported once, is not imported again over
+    // what the user changed since.
+    std::string replacementBytes;
     if (!itself && present(replacement) && !settingsPath_.empty() &&
-        importable_settings(replacement, refusedImports_)) {
+        importable_settings(replacement, refusedImports_, true, replacementBytes) &&
+        !ImportDoneBefore(replacement, settingsPath_, replacementBytes)) {
         MainLog.Log(-1, L"importing config");
         // The disc's file is taken as settings text only: its sections and
         // entries replace the document, which is then written the safe way.
@@ -564,7 +564,7 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
                 document_->Set(section, key, value);
         }
         if (SaveDocument())
-            remove(replacement);
+            ImportLeavesDisc(replacement, settingsPath_, replacementBytes);
     }
     Load(true);
     // The battery's warning levels get their keys in the layout file (the
@@ -581,12 +581,16 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
         std::error_code ec;
         const bool emptyHere = &path == &merged[1] && is_file(path) &&
                                std::filesystem::file_size(sys::wide_to_utf8(path), ec) == 0 && !ec;
-        if (!present(path) || emptyHere || !importable_settings(path, refusedImports_, &path == &merged[0]))
+        const bool onDisc = &path == &merged[0];
+        std::string bytes;
+        if (!present(path) || emptyHere || !importable_settings(path, refusedImports_, onDisc, bytes))
+            continue;
+        if (onDisc && ImportDoneBefore(path, settingsPath_, bytes))
             continue;
         MainLog.LogFormat(-1, L"Loading %s", path.c_str());
         Import(path);
-        if (&path == &merged[0])
-            remove(path);
+        if (onDisc)
+            ImportLeavesDisc(path, settingsPath_, bytes);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/base/filetimes.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/ownentries.h"
+#include "core/log/logger.h"
 
 namespace
 {
@@ -68,11 +69,16 @@ k7700::DirEntries list_all(const std::wstring& folder)
     return entries;
 }
 
+// The program's own log entries, less the main log this run has open: with
+// the clock behind the older logs' times (a real-time clock that was reset)
+// it would count as the oldest of all.
 k7700::DirEntries list_own(const std::wstring& folder)
 {
     k7700::DirEntries entries = list_all(folder);
+    const std::wstring open = MainLog.CurrentPath();
     std::erase_if(entries, [&](const sys::WIN32_FIND_DATAW& entry) {
-        return !is_own_log_entry(k7700::join_path(folder, entry.cFileName), entry);
+        const std::wstring path = k7700::join_path(folder, entry.cFileName);
+        return path == open || !is_own_log_entry(path, entry);
     });
     return entries;
 }

@@ -17,6 +17,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentname.h"
 #include "engine/channelseries.h"
+#include "files/datadisc.h"
 #include "files/utilserror.h"
 #include "graphs/axis/abscissanotes.h"
 #include "model/buffer/databuffer.h"
@@ -163,6 +164,7 @@ void CsvConvertor::Run()
     } catch (const utils::UtilsError& error) {
         out_.Abandon();
         MainLog.LogFormat(0, L"Error while exporting csv");
+        LogExportFailure(lang::Messages::ErrExportCsv(), error.GetText(L"\n"));
         Ask(lang::Messages::ErrExportCsv(), PROCESSOR_OK, error.GetText(L"\n"));
     }
     // A cancelled export leaves its unfinished file unnamed.

@@ -154,12 +154,18 @@ bool CreateExportFolder(const std::wstring& path)
     return true;
 }
 
-void ReportExportFailure(const std::wstring& headline, const std::wstring& cause)
+void LogExportFailure(const std::wstring& headline, const std::wstring& cause)
 {
     std::wstring line = cause;
-    std::replace(line.begin(), line.end(), L'\n', L' ');
+    std::replace_if(
+        line.begin(), line.end(), [](wchar_t c) { return c == L'\n' || c == L'\r'; }, L' ');
     MainLog.LogFormat(0, L"Export failed: %s%s%s", headline.c_str(), line.empty() ? L"" : L": ",
                       line.c_str());
+}
+
+void ReportExportFailure(const std::wstring& headline, const std::wstring& cause)
+{
+    LogExportFailure(headline, cause);
     utils::ShowMessage(headline, cause);
 }
 
@@ -299,7 +305,10 @@ bool ExportProjectsToFlashDisc(const std::wstring& dataDir)
                     MainLog.LogFormat(0, L"%s is a link; the project is not written through it", to.c_str());
                     continue;
                 }
-                if (k7700::exists(to) && !k7700::exists(k7700::join_path(to, L"script.kr7")))
+                // A project whose copy was cut short (its marker kept with
+                // the user's entries) is the instrument's still.
+                if (k7700::exists(to) && !k7700::exists(k7700::join_path(to, L"script.kr7")) &&
+                    !k7700::marked_as_kept(to))
                     continue;
                 copier.items.emplace_back(k7700::join_path(source, entry.cFileName), to);
                 utils::CreateDirectory(target);
@@ -360,10 +369,18 @@ void ImportProjectsFromFlashDisc(const std::wstring& folder, const std::wstring&
     k7700::list_subdirs(entries, source, L"script.qlx", L"*");
     if (entries.empty())
         return;
-    for (const auto& entry : entries)
+    for (const auto& entry : entries) {
         MainLog.LogFormat(0, L"To import: %s", entry.cFileName);
+        const std::wstring target = k7700::join_path(targetDir, entry.cFileName);
+        if (k7700::exists(target))
+            MainLog.LogFormat(0, L"%s is replaced by the copy from KR7_DISC; what is not the program's stays",
+                              target.c_str());
+    }
     const std::wstring trigger = L"script.qlx";
     k7700::Importer importer(source, targetDir, &trigger, &entries, nullptr);
+    // A project of the same name gives way only with what the program wrote
+    // in it: the user's files, folders and links there stay.
+    importer.ownInTarget = &k7700::project_entries();
     run_long_process(importer, lang::Messages::LoadingFromQlx(), true);
 }
 

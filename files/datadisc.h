@@ -93,6 +93,10 @@ bool CreateExportFolder(const std::wstring& path);
 // An export that failed: the headline and its cause in a box, and one line
 // "Export failed: <headline>: <cause>" in the main log.
 void ReportExportFailure(const std::wstring& headline, const std::wstring& cause);
+// The main log's line alone, for an export job that tells its user itself:
+// line breaks of the cause (and of a name in it) become blanks, so that the
+// line stays one.
+void LogExportFailure(const std::wstring& headline, const std::wstring& cause);
 // Root/name, created when missing (an error box when it cannot be); empty
 // without a root or after a failure.
 std::wstring GetFlashDiscDir(const std::wstring& name);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/fs/fsinternal.h"
+#include "core/log/logger.h"
 #include "platform/sys/cstring.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wholefile.h"
@@ -588,6 +589,14 @@ bool copy_dir(FsError* err, const std::wstring& src, const std::wstring& dst, bo
                 return false;
             continue;
         }
+        // Nor is what holds no data of its own (a named pipe, a device, a
+        // socket): it is passed over in words, and the rest is copied.
+        if (const sys::FileKind kind = sys::file_kind(it.GetPath()); kind != sys::FileKind::Regular) {
+            if (kind != sys::FileKind::Missing)
+                MainLog.LogFormat(0, L"%s is %s, not a file; not copied", it.GetPath().c_str(),
+                                  sys::file_kind_words(kind).c_str());
+            continue;
+        }
         if (!copy_one(it.GetPath(), target, true, listener)) {
             record(err, "k7700::copy_file", arrow_text(it.GetPath(), target));
             return false;
@@ -1061,14 +1070,28 @@ bool has_nonblank(const std::wstring& name)
 
 } // namespace
 
+namespace
+{
+
+// A control character (a line break above all) would split the name
+// wherever it is written a line at a time: the main log, the lists.
+bool holds_control_character(const std::wstring& name)
+{
+    return std::any_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x20 || c == 0x7F; });
+}
+
+} // namespace
+
 bool is_valid_name(const std::wstring& name)
 {
-    return !name.empty() && has_nonblank(name) && name.find_first_of(L"./\\|?*<>:\"") == std::wstring::npos;
+    return !name.empty() && !holds_control_character(name) && has_nonblank(name) &&
+           name.find_first_of(L"./\\|?*<>:\"") == std::wstring::npos;
 }
 
 bool is_valid_file_name(const std::wstring& name)
 {
-    return !name.empty() && has_nonblank(name) && !first_nonblank_is(name.data(), name.size(), L'.') &&
+    return !name.empty() && !holds_control_character(name) && has_nonblank(name) &&
+           !first_nonblank_is(name.data(), name.size(), L'.') &&
            name.find_first_of(L"/\\|?*<>:\"") == std::wstring::npos;
 }
 

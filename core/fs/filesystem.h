@@ -313,6 +313,17 @@ using DirEntries = std::vector<sys::WIN32_FIND_DATAW>;
 // An empty file dir/name unless it exists; 0 or 26 (also for a link in its
 // place, which is never written through).
 int touch_file(const std::wstring& dir, const std::wstring& name);
+// The marker's content in a folder that was there before an operation began
+// and keeps what is not the program's (a project on the disc holding the
+// user's files): a listing leaves such a folder out as unfinished but
+// deletes nothing of it. An empty marker marks a folder the program made or
+// empties whole, which a listing deletes.
+inline constexpr char kKeptFolderMark[] = "kept\r\n";
+// The marker in dir, holding kKeptFolderMark and on the disc before it
+// returns; 0 or the code (26 for a link in its place).
+int mark_kept_folder(const std::wstring& dir);
+// Whether dir's marker is one of mark_kept_folder.
+bool marked_as_kept(const std::wstring& dir);
 // dir becomes an existing, empty folder holding only the marker.
 int prepare_dir(const std::wstring& dir, FsError* err);
 // Removes the marker: 0; 24 when that fails; 19 when dir is missing.

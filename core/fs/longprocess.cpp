@@ -3,6 +3,10 @@
 #include <sstream>
 
 #include "core/fs/ownentries.h"
+#include "core/log/logger.h"
+#include "platform/sys/wformat.h"
+#include "platform/sys/wholefile.h"
+#include "platform/sys/winerror.h"
 
 namespace k7700
 {
@@ -34,6 +38,20 @@ const std::vector<std::wstring>& or_empty(const std::vector<std::wstring>* list)
 bool given(const std::wstring* dir)
 {
     return dir != nullptr && !dir->empty();
+}
+
+// A single file to copy that is none (a named pipe, a device) is refused
+// before its target is touched, in the words of what it is; 0 for a file.
+int refuse_no_file(LongProcess& process, const std::wstring& src, const std::wstring& dst)
+{
+    const sys::FileKind kind = sys::file_kind(src);
+    if (kind == sys::FileKind::Regular || kind == sys::FileKind::Missing)
+        return kResultOk;
+    process.SetResultText(src, dst,
+                          sys::wformat(L"it is %s, not a file", sys::file_kind_words(kind).c_str()));
+    // The words above are the cause: no system message is added to them.
+    sys::SetLastError(sys::ERROR_SUCCESS);
+    return kResultOpenFailure;
 }
 
 } // namespace
@@ -120,6 +138,8 @@ int Copier::Run()
                 return code;
             }
         } else {
+            if ((code = refuse_no_file(*this, s, d)) != kResultOk)
+                return code;
             code = delete_file_safe(d, nullptr);
             if (code == kResultOk)
                 code = copy_file_code(s, d, true, listener_, &error_);
@@ -217,17 +237,33 @@ class ExceptMarker : public OwnEntries
 };
 
 // prepare_dir for a target that keeps what is not the program's: marked
-// unfinished first, then only the rule's own entries deleted.
-int prepare_own_dir(const std::wstring& dir, const OwnEntries& rule)
+// unfinished first (as a folder that is kept: an interruption leaves it to
+// the next copy, never to a listing's delete), then only the rule's own
+// entries deleted.
+int prepare_own_dir(const std::wstring& dir, const OwnEntries& rule, const std::wstring& src)
 {
     if (!is_real_dir(dir))
         return prepare_dir(dir, nullptr); // made anew, or a link refused
-    const int code = touch_file(dir, kMarkerName);
-    if (code != kResultOk)
-        return code;
     std::vector<std::wstring> own;
     std::vector<std::wstring> foreign;
     sort_own_entries(dir, ExceptMarker(rule), own, foreign);
+    // A copy that would write onto what is kept (a link it would write
+    // through, a user's file or folder of a name it brings) is refused
+    // before anything is marked or deleted.
+    for (const std::wstring& path : foreign) {
+        if (path.size() <= dir.size() || path.compare(0, dir.size(), dir) != 0)
+            continue;
+        const std::wstring inSource = src + path.substr(dir.size());
+        if (exists(inSource) || is_link(inSource)) {
+            MainLog.LogFormat(0, L"%s is not the program's and the copy would write there; nothing is copied",
+                              path.c_str());
+            sys::SetLastError(sys::ERROR_DIRECTORY);
+            return kResultFailure;
+        }
+    }
+    const int code = mark_kept_folder(dir);
+    if (code != kResultOk)
+        return code;
     log_left_entries(foreign, L"copy target");
     for (const std::wstring& path : own) {
         const int deleted = delete_any(path, nullptr);
@@ -253,7 +289,7 @@ int CopierEx::CopyItem(const std::wstring& src, const std::wstring& dst)
     int code = kResultOk;
     if (is_dir(src)) {
         const int prepared =
-            ownInTarget != nullptr ? prepare_own_dir(dst, *ownInTarget) : prepare_dir(dst, nullptr);
+            ownInTarget != nullptr ? prepare_own_dir(dst, *ownInTarget, src) : prepare_dir(dst, nullptr);
         if ((code = run({L"PrepDir", false}, prepared)) != kResultOk)
             return code;
         code = run({L"CopyDirContent", true}, copy_dir_code(src, dst, listener_, &error_));
@@ -261,6 +297,8 @@ int CopierEx::CopyItem(const std::wstring& src, const std::wstring& dst)
             return code;
         return run({L"ValidateDir", false}, validate_dir(dst));
     }
+    if ((code = refuse_no_file(*this, src, dst)) != kResultOk)
+        return code;
     if ((code = run({L"DelFileSafe", false}, delete_file_safe(dst, nullptr))) != kResultOk)
         return code;
     code = run({L"CopyFileSafe", true}, copy_file_code(src, dst, true, listener_, &error_));
@@ -355,7 +393,7 @@ int Importer::Run()
         const std::wstring d = join_path(dstDir_, entry.cFileName);
         if (!enough_space(s, dstDir_))
             return kResultNoSpace;
-        int code = prepare_dir(d, nullptr);
+        int code = ownInTarget != nullptr ? prepare_own_dir(d, *ownInTarget, s) : prepare_dir(d, nullptr);
         if (code != kResultOk) {
             SetResultText(s, d, L"PrepDir");
             return code;
@@ -404,6 +442,8 @@ int ImporterFiles::Run()
         const std::wstring d = join_path(dstDir_, name);
         if (!enough_space(s, dstDir_))
             return kResultNoSpace;
+        if (const int refused = refuse_no_file(*this, s, d); refused != kResultOk)
+            return refused;
         const int code = copy_file_code(s, d, false, listener_, nullptr);
         if (Cancelled())
             return kResultCancelled;

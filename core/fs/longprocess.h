@@ -151,6 +151,12 @@ class Importer : public LongProcess
              const DirEntries* entries, ILongProcessListener* listener);
     int Run() override;
 
+    // As CopierEx's: when given, a target folder that exists already keeps
+    // what this rule does not recognise (named in the main log); only the
+    // program's own entries give way to the copy. Without it the target is
+    // emptied.
+    const OwnEntries* ownInTarget = nullptr;
+
   private:
     std::wstring srcDir_;
     std::wstring dstDir_;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 
 #include "core/fs/filesystem.h"
@@ -105,6 +106,42 @@ int touch_file(const std::wstring& dir, const std::wstring& name)
         return file.error;
     file.Close();
     return kResultOk;
+}
+
+int mark_kept_folder(const std::wstring& dir)
+{
+    const std::wstring path = join_path(dir, kMarkerName);
+    if (is_link(path)) {
+        sys::SetLastError(sys::ERROR_DIRECTORY);
+        return kResultOpenFailure;
+    }
+    if (!step_allowed(FsStep::CreateFile, path))
+        return kResultOpenFailure;
+    StreamFile file;
+    if (!file.OpenTruncate(path))
+        return file.error;
+    // On the disc before anything of the folder is removed: an empty marker
+    // would let a listing delete the folder whole.
+    const uint32_t length = sizeof kKeptFolderMark - 1;
+    if (!file.Write(kKeptFolderMark, length) || file.Flush() != 0) {
+        const int code = file.error != 0 ? file.error : kResultFailure;
+        file.Close();
+        return code;
+    }
+    file.Close();
+    sync_dir(dir);
+    return kResultOk;
+}
+
+bool marked_as_kept(const std::wstring& dir)
+{
+    StreamFile file;
+    if (!file.OpenRead(join_path(dir, kMarkerName)))
+        return false;
+    char bytes[sizeof kKeptFolderMark] = {};
+    const uint32_t length = sizeof kKeptFolderMark - 1;
+    return file.Size() == length && file.Read(bytes, length) &&
+           std::string_view(bytes, length) == std::string_view(kKeptFolderMark, length);
 }
 
 int prepare_dir(const std::wstring& dir, FsError* err)
@@ -293,7 +330,8 @@ namespace
 // The common part of the three tidying listings: dir listed, a link to a
 // folder left out (it is no folder of dir), no link ever deleted, and what
 // the program marked as unfinished deleted and left out: a real sub-folder
-// holding the marker and, with `tidyFiles`, a file ending in ".err". `keep`
+// holding the marker (one marked as keeping what is not the program's only
+// left out) and, with `tidyFiles`, a file ending in ".err". `keep`
 // decides about every other entry (a link to a file among them).
 template <typename Keep>
 int list_tidied(DirEntries& entries, const std::wstring& dir, const std::wstring& pattern, bool tidyFiles,
@@ -308,7 +346,9 @@ int list_tidied(DirEntries& entries, const std::wstring& dir, const std::wstring
         if (is_link_entry(entry))
             return (entry.dwFileAttributes & sys::FILE_ATTRIBUTE_DIRECTORY) != 0 || !keep(entry, path);
         if (is_dir_entry(entry) && exists_in(path, kMarkerName)) {
-            delete_path(path, nullptr);
+            // A folder that keeps what is not the program's is only left out.
+            if (!marked_as_kept(path))
+                delete_path(path, nullptr);
             return true;
         }
         if (tidyFiles && !is_dir_entry(entry) && has_suffix(path, kUnvalidatedSuffix)) {

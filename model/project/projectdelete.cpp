@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/filetimes.h"
@@ -10,6 +11,7 @@
 
 #include "core/fs/filesystem.h"
 #include "core/fs/ownentries.h"
+#include "core/log/logger.h"
 #include "model/project/project.h"
 #include "model/project/projectentries.h"
 #include "model/project/projectnames.h"
@@ -39,9 +41,20 @@ ProjectAnalyser::DeleteOptions ProjectAnalyser::AllOptions()
 
 void ProjectAnalyser::DeleteItemFiles(const std::wstring& folder, int32_t id)
 {
-    delete_and_prune(project_data_file(folder, id), project_data_dir(folder));
-    delete_and_prune(project_records_subdir(folder, id), project_records_dir(folder));
-    delete_and_prune(project_images_subdir(folder, id), project_images_dir(folder));
+    // Nothing is deleted through a link: a project folder, or a "data",
+    // "records" or "images" folder of it, that is one leads out of the
+    // project to what is not the program's.
+    if (is_link(folder))
+        return;
+    const std::pair<std::wstring, std::wstring> places[] = {
+        {project_data_file(folder, id), project_data_dir(folder)},
+        {project_records_subdir(folder, id), project_records_dir(folder)},
+        {project_images_subdir(folder, id), project_images_dir(folder)},
+    };
+    for (const auto& [path, parent] : places) {
+        if (!is_link(parent))
+            delete_and_prune(path, parent);
+    }
 }
 
 void ProjectAnalyser::ResetMeasurement(k7700_item& item, bool dropPrevious, bool dropKept)
@@ -255,6 +268,13 @@ bool ProjectAnalyser::RemoveMeasuredFolders(const std::wstring& rootDir, const s
 
 int32_t ProjectAnalyser::ClearMeasurements(bool dropPrevious, bool dropKept)
 {
+    // A project that is a link is not the program's to clear: its data
+    // lie elsewhere.
+    if (is_link(Folder())) {
+        MainLog.LogFormat(0, L"%s is a link; not followed, left as it is (Clear measurements)",
+                          Folder().c_str());
+        return kOperationFailed;
+    }
     const std::wstring log = GetClearLogPath();
     if (exists(log) && !delete_file(nullptr, log))
         return kOperationFailed;

@@ -23,6 +23,7 @@
 #include "modules/conditions/tresholdgroup.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
+#include "platform/sys/objectname.h"
 #include "platform/sys/wintime.h"
 
 namespace
@@ -75,11 +76,7 @@ std::string RecordRunner::ProjectLockName(const std::wstring& projectPath)
         text.pop_back();
     // A path is longer than a file name may be: the lock is named by its
     // hash (FNV-1a, the same in every process).
-    uint64_t hash = 14695981039346656037ull;
-    for (const char c : text) {
-        hash ^= static_cast<uint8_t>(c);
-        hash *= 1099511628211ull;
-    }
+    const uint64_t hash = sys::fnv1a(text);
     char name[64];
     std::snprintf(name, sizeof name, "KR7_RECORD_RUN_%016llx", static_cast<unsigned long long>(hash));
     return name;

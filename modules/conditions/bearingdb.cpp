@@ -406,7 +406,7 @@ void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& da
         ui.ShowBusy(lang::BearingSettingsDlg::Import());
         const ImportOutcome outcome = ImportChecked(table, target, table_check);
         ui.CloseBusy();
-        if (!outcome.imported)
+        if (!outcome.imported && !outcome.before)
             ui.MsgOk(L"Could not convert bearing database", outcome.words);
     }
 
@@ -425,7 +425,7 @@ void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& da
                 return std::wstring();
             });
         ui.CloseBusy();
-        if (!outcome.imported) {
+        if (!outcome.imported && !outcome.before) {
             // A copy that failed is error 3; a file refused before its
             // check (empty, beyond the size limit, unreadable) could not be
             // read as a database.

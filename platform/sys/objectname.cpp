@@ -11,6 +11,16 @@
 namespace sys
 {
 
+uint64_t fnv1a(std::string_view bytes)
+{
+    uint64_t hash = 14'695'981'039'346'656'037ull;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 1'099'511'628'211ull;
+    }
+    return hash;
+}
+
 namespace
 {
 
@@ -21,16 +31,6 @@ bool is_kept(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '-' || c == '_';
-}
-
-uint64_t fnv1a(std::string_view text)
-{
-    uint64_t hash = 14'695'981'039'346'656'037ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1'099'511'628'211ull;
-    }
-    return hash;
 }
 
 bool is_directory(const std::string& path)

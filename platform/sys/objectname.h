@@ -3,11 +3,15 @@
 // system and the shared-memory namespace accept, and the folder that holds the
 // program's lock files.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace sys
 {
+
+// The 64-bit FNV-1a hash of the bytes: the same in every process and run.
+uint64_t fnv1a(std::string_view bytes);
 
 // Letters, digits, '.', '-' and '_' stay; the namespace separator '\' becomes
 // '_'; every other byte becomes "%XX" (so different names stay different).

@@ -16,6 +16,7 @@
 #include "modules/analyzer/recordrunner.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
 
 namespace fs = std::filesystem;
@@ -330,6 +331,34 @@ TEST(CommandLineProgram, MessagesAndExitCodes)
     EXPECT_FALSE(fs::exists(dir / "default-work"));
     unsetenv("KR7_WORKDIR");
     unsetenv("KR7_RUNTIME_DIR");
+}
+
+// A record run into a project named with bytes that are not UTF-8, beside
+// the project whose name those bytes would be read as (U+FFFD in the place
+// of the byte 0xFF): refused in words, and neither project is touched.
+TEST(CommandLineProgram, AProjectNameThatIsNotUtf8IsRefusedAndNoOtherProjectWritten)
+{
+    const fs::path kr7 = program();
+    ASSERT_FALSE(kr7.empty()) << "the kr7 program is not built beside this test program";
+    kr7test::TempDir dir;
+    setenv("KR7_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    const fs::path work = dir / "work";
+    const fs::path projects = work / "data" / "KR7analyser";
+    const fs::path other = projects / "Pbad\xef\xbf\xbd";
+    fs::create_directories(other);
+    kr7test::write_bytes(other / "script", "the other project's script");
+    const auto before = fstest::tree_of(work);
+
+    const std::string bad = (projects / "Pbad\xff").string();
+    const Outcome outcome =
+        run_program(kr7, {"-workdir:" + work.string(), "-record:demo", "-proj:" + bad, "-id:1"}, dir.path());
+    EXPECT_EQ(outcome.code, kExitUsage) << outcome.err;
+    EXPECT_NE(outcome.err.find("kr7: the argument \"-proj:" + projects.string() +
+                               "/Pbad\\xff\" is not UTF-8 text: the file or folder it names would be used "
+                               "under another name; nothing was done\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(fstest::tree_of(work), before);
 }
 
 namespace

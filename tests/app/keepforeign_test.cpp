@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,11 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/loghousekeeping.h"
 #include "core/fs/filesystem.h"
@@ -105,10 +111,11 @@ bool under_any(const std::string& path, const std::vector<std::string>& prefixes
     return false;
 }
 
-class KeepForeign : public ::testing::TestWithParam<Row>
+// The three folders, the data disc named, and a volume with room.
+class ForeignPlace
 {
   protected:
-    KeepForeign()
+    ForeignPlace()
     {
         if (const char* value = std::getenv("KR7_DATA_DISC"))
             savedEnv_ = value;
@@ -125,7 +132,7 @@ class KeepForeign : public ::testing::TestWithParam<Row>
         };
         k7700::set_fs_hooks(&hooks_);
     }
-    ~KeepForeign() override
+    ~ForeignPlace()
     {
         k7700::set_fs_hooks(nullptr);
         data_disc_settings() = DataDiscSettings{};
@@ -137,10 +144,14 @@ class KeepForeign : public ::testing::TestWithParam<Row>
 
     kr7test::TempDir tmp_;
     Place at_{tmp_.path(), tmp_ / "work", tmp_ / "disc", tmp_ / "outside"};
+    k7700::FsHooks hooks_;
 
   private:
-    k7700::FsHooks hooks_;
     std::string savedEnv_;
+};
+
+class KeepForeign : public ::testing::TestWithParam<Row>, protected ForeignPlace
+{
 };
 
 TEST_P(KeepForeign, OnlyItsOwnEntriesGoOrChange)
@@ -230,6 +241,45 @@ const std::vector<Row>& rows()
          {"work/data/KR7analyser/pump/script", "work/data/KR7analyser/pump/info",
           "work/data/KR7analyser/pump/references"},
          {"pump/mine", "pump/away"}},
+        {"Clear measurements of a project whose data is a link out",
+         [](const Place& at) {
+             const fs::path project = at.work / "data" / "KR7analyser" / "pump";
+             project_at(at.work / "data" / "KR7analyser", "pump");
+             fs::remove_all(project / "data");
+             // The readings of every measurement kept elsewhere, among them
+             // those of the project's own ids.
+             for (int id = 1; id <= 15; ++id) {
+                 char name[32];
+                 std::snprintf(name, sizeof name, "Data_%05d.bin", id);
+                 put(at.outside / "readings" / name, "readings kept elsewhere");
+             }
+             fs::create_directory_symlink(at.outside / "readings", project / "data");
+         },
+         [](const Place& at, RecordingMessageBox&) {
+             EXPECT_EQ(k7700::ProjectAnalyser::ClearProjectMeasurements(W(at.work / "data" / "KR7analyser"),
+                                                                        L"pump"),
+                       0);
+         },
+         {"work/data/KR7analyser/pump/images/", "work/data/KR7analyser/pump/records/",
+          "work/data/KR7analyser/pump/2026_01_02_03/"},
+         {"work/data/KR7analyser/pump/script", "work/data/KR7analyser/pump/info",
+          "work/data/KR7analyser/pump/references"},
+         {"pump/data"}},
+        {"Clear measurements of a project that is a link out",
+         [](const Place& at) {
+             project_at(at.outside, "pump");
+             fs::create_directories(at.work / "data" / "KR7analyser");
+             fs::create_directory_symlink(at.outside / "pump", at.work / "data" / "KR7analyser" / "pump");
+         },
+         [](const Place& at, RecordingMessageBox&) {
+             EXPECT_NE(k7700::ProjectAnalyser::ClearProjectMeasurements(W(at.work / "data" / "KR7analyser"),
+                                                                        L"pump"),
+                       0);
+         },
+         {},
+         {},
+         {},
+         {"KR7analyser/pump is a link; not followed, left as it is (Clear measurements)"}},
         {"log export onto the disc",
          [](const Place& at) {
              put(at.work / "log" / "0000000002_run.log", "today's lines");
@@ -287,6 +337,87 @@ const std::vector<Row>& rows()
          {},
          {},
          {}},
+        {"Import from the disc onto a work project holding the user's entries",
+         [](const Place& at) {
+             project_at(at.disc / "KR7analyser", "pump");
+             put(at.disc / "KR7analyser" / "pump" / "script.qlx", "");
+             put(at.disc / "KR7analyser" / "pump" / "data" / "Data_00005.bin", "readings of 5");
+             project_at(at.work / "data" / "KR7analyser", "pump");
+             put(at.work / "data" / "KR7analyser" / "pump" / "data" / "Data_00009.bin", "older readings");
+             foreign_beside(at, at.work / "data" / "KR7analyser" / "pump");
+         },
+         [](const Place& at, RecordingMessageBox& box) {
+             ImportProjectsFromFlashDisc(L"KR7analyser", W(at.work / "data" / "KR7analyser"));
+             EXPECT_TRUE(box.shown.empty());
+             EXPECT_EQ(
+                 kr7test::read_bytes(at.work / "data" / "KR7analyser" / "pump" / "data" / "Data_00005.bin"),
+                 "readings of 5");
+         },
+         {"disc/KR7analyser/pump/script.qlx", "work/data/KR7analyser/pump/data/Data_00009.bin"},
+         // The project as it is on the disc.
+         {"work/data/KR7analyser/pump/script", "work/data/KR7analyser/pump/info",
+          "work/data/KR7analyser/pump/references", "work/data/KR7analyser/pump/data",
+          "work/data/KR7analyser/pump/images", "work/data/KR7analyser/pump/records",
+          "work/data/KR7analyser/pump/ref", "work/data/KR7analyser/pump/2026_01_02_03"},
+         {"pump/thesis.doc", "pump/mine", "pump/away"},
+         {"KR7analyser/pump is replaced by the copy from KR7_DISC; what is not the program's stays"}},
+        {"Import from the disc onto a work project whose data is a link out",
+         [](const Place& at) {
+             project_at(at.disc / "KR7analyser", "pump");
+             put(at.disc / "KR7analyser" / "pump" / "script.qlx", "");
+             const fs::path work = at.work / "data" / "KR7analyser";
+             project_at(work, "pump");
+             fs::remove_all(work / "pump" / "data");
+             put(at.outside / "readings" / "Data_00004.bin", "readings kept elsewhere");
+             fs::create_directory_symlink(at.outside / "readings", work / "pump" / "data");
+         },
+         [](const Place& at, RecordingMessageBox&) {
+             ImportProjectsFromFlashDisc(L"KR7analyser", W(at.work / "data" / "KR7analyser"));
+         },
+         {},
+         {},
+         {},
+         {"KR7analyser/pump/data is not the program's and the copy would write there; nothing is copied"}},
+        {"Export All onto a disc project whose data is a link out, then the disc listed",
+         [](const Place& at) {
+             project_at(at.work / "data" / "KR7analyser", "pump");
+             put(at.work / "data" / "KR7analyser" / "pump" / "script.kr7", "");
+             const fs::path disc = at.disc / "KR7analyser" / "pump";
+             put(disc / "script.kr7", "");
+             put(disc / "script", "an older script");
+             put(at.outside / "readings" / "Data_00004.bin", "readings kept elsewhere");
+             fs::create_directory_symlink(at.outside / "readings", disc / "data");
+             foreign_beside(at, disc);
+         },
+         [](const Place& at, RecordingMessageBox&) {
+             EXPECT_FALSE(ExportProjectsToFlashDisc(W(at.work / "data")));
+             // The analyser page opened with the disc lists its projects.
+             ImportProjectsFromFlashDisc(L"KR7analyser", W(at.work / "data" / "KR7analyser"));
+         },
+         {},
+         {},
+         {},
+         {"KR7analyser/pump/data is not the program's and the copy would write there; nothing is copied"}},
+        {"Export All with a named pipe in one work project",
+         [](const Place& at) {
+             const fs::path work = at.work / "data" / "KR7analyser";
+             for (const char* name : {"fan", "pump"}) {
+                 project_at(work, name);
+                 put(work / name / "script.kr7", "");
+             }
+             ASSERT_EQ(::mkfifo((work / "fan" / "data" / "pipe").c_str(), 0600), 0);
+         },
+         [](const Place& at, RecordingMessageBox&) {
+             EXPECT_TRUE(ExportProjectsToFlashDisc(W(at.work / "data")));
+             for (const char* name : {"fan", "pump"})
+                 EXPECT_EQ(kr7test::read_bytes(at.disc / "KR7analyser" / name / "data" / "Data_00004.bin"),
+                           "readings of 4")
+                     << name;
+         },
+         {},
+         {"disc/KR7analyser/"},
+         {},
+         {"KR7analyser/fan/data/pipe is a named pipe (FIFO), not a file; not copied"}},
         {"skin import into data/Bmp",
          [](const Place& at) {
              put(at.disc / "SKIN1" / "logo.bmp", "the new logo");
@@ -309,6 +440,95 @@ const std::vector<Row>& rows()
          {"Bmp/thesis.doc", "Bmp/mine", "Bmp/away"}},
     };
     return table;
+}
+
+class ExportKilled : public ::testing::Test, protected ForeignPlace
+{
+  protected:
+    // Export All in a child process that kills itself (SIGKILL) before the
+    // file layer's step `killAt` (never when 0); the steps it took.
+    int export_all(int killAt)
+    {
+        int counted[2];
+        EXPECT_EQ(::pipe(counted), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(counted[0]);
+            int steps = 0;
+            hooks_.copyChunk = 64;
+            hooks_.beforeStep = [&](k7700::FsStep, const std::wstring&) -> uint32_t {
+                if (++steps == killAt)
+                    ::kill(::getpid(), SIGKILL);
+                return 0;
+            };
+            ExportProjectsToFlashDisc(W(at_.work / "data"));
+            (void)!::write(counted[1], &steps, sizeof steps);
+            ::_exit(0);
+        }
+        ::close(counted[1]);
+        int steps = 0;
+        const bool told = ::read(counted[0], &steps, sizeof steps) == sizeof steps;
+        ::close(counted[0]);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        if (killAt > 0)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                << "not killed at step " << killAt;
+        else
+            EXPECT_TRUE(told && WIFEXITED(status));
+        return steps;
+    }
+};
+
+// Export All onto a disc project holding the user's entries, killed at ten
+// moments spread over its steps (a pulled stick, a power cut), and after
+// each kill the disc's projects listed as the analyser page does when it
+// opens: the user's file, folder and link (and what the link leads to)
+// stay byte for byte, and the next Export All completes the project.
+TEST_F(ExportKilled, AnInterruptedExportNeverCostsTheDiscProjectTheUsersEntries)
+{
+    const fs::path work = at_.work / "data" / "KR7analyser";
+    project_at(work, "pump");
+    put(work / "pump" / "script.kr7", "");
+    put(work / "pump" / "data" / "Data_00005.bin", std::string(2000, 'r'));
+    const fs::path disc = at_.disc / "KR7analyser" / "pump";
+    put(disc / "script.kr7", "");
+    put(disc / "script", "an older script");
+    put(disc / "data" / "Data_00009.bin", "older readings");
+    foreign_beside(at_, disc);
+    const auto foreign_now = [&] {
+        std::map<std::string, std::string> foreign;
+        for (const auto& [path, bytes] : fstest::tree_of(at_.top)) {
+            if (starts(path, "outside/") || starts(path, "disc/KR7analyser/pump/thesis.doc") ||
+                starts(path, "disc/KR7analyser/pump/mine") || starts(path, "disc/KR7analyser/pump/away"))
+                foreign[path] = bytes;
+        }
+        return foreign;
+    };
+    const std::map<std::string, std::string> before = foreign_now();
+    ASSERT_EQ(before.size(), 6u); // thesis.doc, mine/, mine/notes.txt, away, outside/kept.txt
+
+    // The steps of a whole export, on a copy of the disc as it is now.
+    const fs::path saved = tmp_ / "disc-before";
+    fs::copy(at_.disc, saved, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const int total = export_all(0);
+    ASSERT_GT(total, 20);
+    fs::remove_all(at_.disc);
+    fs::copy(saved, at_.disc, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+
+    for (int moment = 1; moment <= 10; ++moment) {
+        const int killAt = moment * total / 11;
+        SCOPED_TRACE("killed before step " + std::to_string(killAt) + " of " + std::to_string(total));
+        export_all(killAt);
+        ImportProjectsFromFlashDisc(L"KR7analyser", W(work));
+        EXPECT_EQ(foreign_now(), before);
+        EXPECT_TRUE(fs::is_directory(disc));
+    }
+    EXPECT_TRUE(ExportProjectsToFlashDisc(W(at_.work / "data")));
+    EXPECT_EQ(kr7test::read_bytes(disc / "data" / "Data_00005.bin"), std::string(2000, 'r'));
+    EXPECT_FALSE(fs::exists(disc / "error.kr7"));
+    EXPECT_FALSE(fs::exists(disc / "data" / "Data_00009.bin"));
+    EXPECT_EQ(foreign_now(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClear, KeepForeign, ::testing::ValuesIn(rows()),

@@ -2,20 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <thread>
 
+#include "app/iniconfig.h"
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/sourceplaylist.h"
 #include "dsp/fftwplans.h"
 #include "files/datadisc.h"
 #include "model/project/projectrecorder.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
+#include "platform/sys/winerror.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/recording_control.h"
 #include "tests/support/recording_runner.h"
@@ -156,6 +162,68 @@ TEST_F(AppStart, TheWorkFoldersStoredTransformPlansAreReadAtTheStart)
     kr7test::write_bytes(plans, whole.substr(0, whole.size() / 2));
     run({"-proj:" + (work_ / "p").string()});
     EXPECT_FALSE(logged(line)) << log_;
+}
+
+// Record runs with a read-only data disc (its deletes refused as a
+// write-protected volume refuses them) offering a settings file: the first
+// run imports it, the user's change after it stays through two more runs,
+// and the runs say that the disc is read-only.
+TEST_F(AppStart, RecordRunsImportAReadOnlyDiscsSettingsOnce)
+{
+    kr7test::TempDir disc;
+    const std::string discSettings = "[globals]\r\ncascade spectra=10\r\n";
+    kr7test::write_bytes(disc / "KR7.cfg", discSettings);
+    fstest::HookScope readOnly;
+    const std::wstring root = disc.path().wstring();
+    readOnly.hooks.beforeStep = [&root](k7700::FsStep, const std::wstring& path) -> uint32_t {
+        return path.starts_with(root) ? sys::ERROR_WRITE_PROTECT : 0;
+    };
+    setenv("KR7_DATA_DISC", disc.path().c_str(), 1);
+    const std::string source = (disc / "KR7.cfg").string();
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("record run " + std::to_string(run + 1));
+        this->run({"-proj:" + (work_ / "p").string()});
+        if (run == 0) {
+            EXPECT_TRUE(logged("KR7_DISC is read-only: " + source + " stays on it and is not imported again"))
+                << log_;
+            EXPECT_EQ(GlobalSettings().cascadeSpectra, 10);
+            GlobalSettings().cascadeSpectra = 20; // the user's change
+            ASSERT_TRUE(GlobalConfig().Save());
+        } else {
+            EXPECT_TRUE(
+                logged("KR7_DISC is read-only: " + source + " was imported before and is not imported again"))
+                << log_;
+            EXPECT_FALSE(logged("importing config")) << log_;
+            EXPECT_EQ(GlobalSettings().cascadeSpectra, 20);
+        }
+    }
+    unsetenv("KR7_DATA_DISC");
+    EXPECT_EQ(kr7test::read_bytes(disc / "KR7.cfg"), discSettings);
+}
+
+// The log housekeeping with the clock a day behind the logs' times (a
+// real-time clock that was reset): over the folder's limit of 500 files,
+// it trims the older runs' logs and keeps the run's own open main log,
+// which goes on taking lines.
+TEST_F(AppStart, TheLogHousekeepingKeepsTheOpenMainLogWhenTheClockIsBehind)
+{
+    const fs::path logs = work_ / "data" / "KR7log";
+    fs::create_directories(logs);
+    const auto tomorrow = fs::file_time_type::clock::now() + std::chrono::hours(24);
+    for (int run = 1; run <= 510; ++run) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%010d_2026_12_20_10_00_00_(1).log", run);
+        kr7test::write_bytes(logs / name, "an older run's lines\n");
+        fs::last_write_time(logs / name, tomorrow);
+    }
+
+    run({"-proj:" + (work_ / "p").string()});
+    EXPECT_TRUE(logged("Instrument started...")) << log_.substr(0, 500);
+    EXPECT_TRUE(logged("pathProject = ")) << log_.substr(0, 2000);
+    std::size_t left = 0;
+    for (const auto& entry : fs::directory_iterator(logs))
+        left += entry.path().extension() == ".log";
+    EXPECT_EQ(left, 251u); // the 250 kept and the run's own
 }
 
 // Record folders that a kill left without a header, as the readers of the

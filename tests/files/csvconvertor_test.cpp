@@ -332,10 +332,18 @@ TEST_F(CsvExport, AFailingDiscLeavesThePreviousFilesWhole)
         kr7test::write_bytes(out / "a.csv", "earlier a");
         kr7test::write_bytes(out / "b.csv", "earlier b");
         c.breakDisc();
+        MainLogCapture log;
         const std::vector<std::wstring> questions =
             Export(true, {{buffer.get(), out / "a"}, {buffer.get(), out / "b"}, {buffer.get(), out / "c"}});
         c.mend();
         EXPECT_EQ(questions, std::vector<std::wstring>{L"Error while exporting csv"});
+        // The main log says so in one line, with the file it failed on.
+        EXPECT_EQ(log.Count("Export failed: Error while exporting csv: "), 1) << log.Text();
+        const std::string text = log.Text();
+        const std::size_t line = text.find("Export failed: Error while exporting csv: ");
+        ASSERT_NE(line, std::string::npos) << text;
+        EXPECT_NE(text.substr(line, text.find('\n', line) - line).find(out.string()), std::string::npos)
+            << text;
         if (c.firstAfter != nullptr)
             EXPECT_EQ(kr7test::read_bytes(out / "a.csv"), c.firstAfter);
         else

@@ -64,6 +64,8 @@ inline std::map<std::string, std::string> tree_of(const fs::path& root)
             files[rel] = "-> " + fs::read_symlink(entry.path()).string();
         else if (entry.is_directory())
             files[rel + "/"] = "";
+        else if (!entry.is_regular_file())
+            files[rel] = "(no file: a pipe, a device or a socket)"; // never read: it would wait
         else
             files[rel] = get(entry.path());
     }

@@ -806,6 +806,78 @@ TEST_P(InstrumentWindow, DamagedFilesOnTheDataVolumeAreRefusedAtStartUp)
               lang::Messages::Error());
 }
 
+// Three start-ups with a read-only data disc (its deletes refused as a
+// write-protected volume refuses them) offering a sensor library and a
+// settings file: both are imported at the first start only. The sensor the
+// user adds and the setting the user changes after it are kept through
+// the next two starts, which say that the disc is read-only.
+TEST_P(InstrumentWindow, AReadOnlyDiscsFilesAreImportedOnceAndTheUsersChangesKept)
+{
+    const std::wstring sensors = k7700::GetSensorsDir();
+    const std::string library = sys::wide_to_utf8(sensors) + "/sensors.json";
+    k7700::SensorList five;
+    for (const char* name : {"s1", "s2", "s3", "s4", "s5"}) {
+        k7700::SensorEntry entry;
+        std::snprintf(entry.name, sizeof entry.name, "%s", name);
+        five[name] = entry;
+    }
+    kr7test::TempDir volume;
+    utils::WriteSensorsList(volume.path().wstring(), five);
+    const std::string discLibrary = kr7test::read_bytes(volume / "sensors.json");
+    const std::string discSettings = "[globals]\r\ncascade spectra=10\r\n";
+    kr7test::write_bytes(volume / "KR7.cfg", discSettings);
+
+    fstest::HookScope readOnly;
+    const std::wstring root = volume.path().wstring();
+    readOnly.hooks.beforeStep = [&root](k7700::FsStep, const std::wstring& path) -> uint32_t {
+        return path.starts_with(root) ? sys::ERROR_WRITE_PROTECT : 0;
+    };
+    MainDialogHost h = host();
+    h.processDataVolume = nullptr; // the window's own volume work
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("start-up " + std::to_string(run + 1));
+        dialog_.reset();
+        GlobalConfig().ImportAtStartUp(root, L"");
+        setenv("KR7_DATA_DISC", volume.path().c_str(), 1);
+        start(h);
+        unsetenv("KR7_DATA_DISC");
+        if (run == 0) {
+            EXPECT_EQ(kr7test::read_bytes(library), discLibrary);
+            EXPECT_EQ(GlobalSettings().cascadeSpectra, 10);
+            // The user's own changes after the first start.
+            k7700::SensorList six = five;
+            k7700::SensorEntry added;
+            std::snprintf(added.name, sizeof added.name, "%s", "added since");
+            six[added.name] = added;
+            utils::WriteSensorsList(sensors, six);
+            GlobalSettings().cascadeSpectra = 20;
+            ASSERT_TRUE(GlobalConfig().Save());
+        }
+    }
+
+    k7700::SensorList read;
+    utils::ReadSensorsList(sensors, read);
+    EXPECT_EQ(read.size(), 6u);
+    EXPECT_EQ(read.count("added since"), 1u);
+    // The previous version is the library before the user's change.
+    EXPECT_EQ(kr7test::read_bytes(library + ".backup"), discLibrary);
+    EXPECT_EQ(GlobalSettings().cascadeSpectra, 20);
+    EXPECT_EQ(kr7test::read_bytes(volume / "sensors.json"), discLibrary);
+    EXPECT_EQ(kr7test::read_bytes(volume / "KR7.cfg"), discSettings);
+    EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), lang::Messages::ImportOk()), 1);
+    for (const char* name : {"sensors.json", "KR7.cfg"}) {
+        const std::string source = (volume / name).string();
+        SCOPED_TRACE(source);
+        EXPECT_EQ(log_.Count(source + " imported"), name == std::string("sensors.json") ? 1 : 0);
+        EXPECT_EQ(log_.Count("KR7_DISC is read-only: " + source + " stays on it and is not imported again"),
+                  1);
+        EXPECT_EQ(
+            log_.Count("KR7_DISC is read-only: " + source + " was imported before and is not imported again"),
+            2);
+    }
+    EXPECT_EQ(log_.Count("importing config"), 1);
+}
+
 TEST_P(InstrumentWindow, TheSessionEndIsRefusedOnceAndAsked)
 {
     CKR7Dlg& dialog = start();

@@ -58,9 +58,21 @@ TEST(FsPaths, NameRules)
         bool validFileName;
     };
     const Case cases[] = {
-        {L"rec01", true, true}, {L"rec.01", false, true}, {L" .hidden", false, false}, {L"   ", false, false},
-        {L"", false, false},    {L"a?b", false, false},   {L"a\"b", false, false},     {L"a/b", false, false},
-        {L"a:b", false, false}, {L"a b", true, true},
+        {L"rec01", true, true},
+        {L"rec.01", false, true},
+        {L" .hidden", false, false},
+        {L"   ", false, false},
+        {L"", false, false},
+        {L"a?b", false, false},
+        {L"a\"b", false, false},
+        {L"a/b", false, false},
+        {L"a:b", false, false},
+        {L"a b", true, true},
+        // A line break or another control character would split the name
+        // where it is written a line at a time.
+        {L"a\nb", false, false},
+        {L"a\rb", false, false},
+        {L"a\tb", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_valid_name(c.name), c.validName) << "'" << c.name << "'";

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <sys/stat.h>
 
 #include "core/fs/longprocess.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/winerror.h"
 #include "tests/support/fs_testutil.h"
+#include "tests/support/mainlog_capture.h"
 
 using namespace k7700;
 using namespace fstest;
@@ -245,6 +248,38 @@ class HookedCopier : public CopierEx
 };
 
 } // namespace
+
+// What holds no data of its own (a named pipe) inside a copied folder is
+// passed over in words and the rest copied; given as a file to copy, it is
+// refused in the words of what it is and the target's good copy stays.
+TEST_F(LongProcessCopy, WhatIsNoFileIsPassedOverInAFolderAndRefusedAsAFile)
+{
+    ASSERT_EQ(::mkfifo((src / "proj" / "rec" / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((src / "pipe").c_str(), 0600), 0);
+    MainLogCapture log;
+    const std::vector<std::wstring> folder{L"proj"};
+    Copier copier(W(src), W(dst), &folder, true, nullptr);
+    EXPECT_EQ(copier.Run(), kResultOk);
+    EXPECT_EQ(get(dst / "proj" / "rec" / "r"), std::string(40, 'r'));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dst / "proj" / "rec" / "pipe")));
+    EXPECT_EQ(log.Count((src / "proj" / "rec" / "pipe").string() +
+                        " is a named pipe (FIFO), not a file; not copied"),
+              1);
+
+    put(dst / "pipe", "a good copy");
+    const std::wstring refused =
+        W(src / "pipe") + L"\n" + W(dst / "pipe") + L"\nit is a named pipe (FIFO), not a file";
+    const std::vector<std::wstring> file{L"pipe"};
+    Copier single(W(src), W(dst), &file, true, nullptr);
+    HookedCopier ex(nullptr);
+    ex.items = {{W(src / "pipe"), W(dst / "pipe")}};
+    ImporterFiles importer(W(src), W(dst), &file, nullptr);
+    for (LongProcess* job : std::initializer_list<LongProcess*>{&single, &ex, &importer}) {
+        EXPECT_EQ(job->Run(), kResultOpenFailure);
+        EXPECT_EQ(job->GetResultText(), refused);
+        EXPECT_EQ(get(dst / "pipe"), "a good copy");
+    }
+}
 
 TEST_F(LongProcessCopy, CopierExRunsItsHooksInOrder)
 {
