@@ -575,7 +575,8 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
     ModulProcessors module(*this, *device, meas.cell.channel - meas.channel);
     const size_t errorsBefore = errors.size();
     if (!processor->SetDependencyInput(module, errors)) {
-        errorCode = kBufferErrorUnknown;
+        errorCode =
+            processor->DependencyErrorCode() != 0 ? processor->DependencyErrorCode() : kBufferErrorUnknown;
         // The user learns why the cell is not measured.
         if (errors.size() == errorsBefore)
             errors.push_back(located_message(L"invalid dependencies", __LINE__));

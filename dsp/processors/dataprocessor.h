@@ -243,6 +243,7 @@ struct InitReport {
     std::vector<CString> warnings;
 };
 inline constexpr int kInitErrorMeasSettings = 2;
+inline constexpr int kInitErrorChannelsSettings = 3;
 inline constexpr int kInitErrorSensorAngles = 5;
 inline constexpr int kInitErrorTriggerSettings = 6;
 
@@ -496,6 +497,9 @@ class DataProcessor : public IOnlineCellCmdListener
         (void)errors;
         return true;
     }
+    // The buffer's error code of a failed SetDependencyInput (0: none
+    // given; 3: the channel settings).
+    virtual int DependencyErrorCode() const { return 0; }
     // The groups of a machine the engine offers every processor: one that
     // belongs to the group's machine keeps it, the others ignore it.
     virtual void AddToTresholdGroup(const std::shared_ptr<ITresholdGroup>& group) { (void)group; }

@@ -487,7 +487,7 @@ TEST_F(MeasEngineTest, ADependentCellWithoutItsInputsIsRefused)
     RecordingOutput shift;
     int32_t code = -1;
     EXPECT_FALSE(engine.AddMeas(Meas(cell, shift), code, errors, warnings));
-    EXPECT_EQ(code, kBufferErrorUnknown);
+    EXPECT_EQ(code, kBufferErrorChannelsSettings);
     ASSERT_FALSE(errors.empty());
     EXPECT_STREQ(static_cast<const wchar_t*>(errors.back()), L"incorrect channels");
     EXPECT_EQ(engine.ModulCount(), 0u);
