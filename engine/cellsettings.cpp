@@ -60,6 +60,11 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
         if (!type.GetTriggerControlValue())
             cell.interval = static_cast<int>(samples);
     }
+    // A demodulated overall value of the envelope's AC part removes its
+    // mean; of its DC part it is the mean.
+    k7700::Component component{};
+    if (type.dataType == k7700::DT_DEMOD_WIDEBAND && type.GetComponent(component))
+        cell.dcMode = std::clamp(static_cast<int>(component), 0, 2);
     cell.recordDuration = type.GetRecordDuration();
     cell.timeLimit = type.GetDurationTicks();
     cell.lowFrequency = static_cast<double>(type.GetFminValue());

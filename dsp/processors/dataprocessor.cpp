@@ -57,6 +57,12 @@ FilterRequest input_request(const CellSettings& cell, int inputRate)
         r.zoktFs = envelopeRate;
         r.zoktF2 =
             range != 0.0f && range != float(k7700::fmax_for_fs(envelopeRate)) ? range : float(envelopeRate);
+    } else if (type == 12 || type == 14 || type == 47 || type == 51) {
+        // Demodulated overall values and time records: the envelope of the
+        // band at the Zokt rate, or at the cell's own rate.
+        r.zoktDomain = 1;
+        r.zoktFs = zoktRate > 0 ? zoktRate : int32_t(cell.sampleRate);
+        r.zoktF2 = float(r.zoktFs);
     }
     return r;
 }

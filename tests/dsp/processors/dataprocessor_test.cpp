@@ -383,6 +383,15 @@ TEST(DataProcessor, InputRequestDescribesTheCellsSignal)
         // 1000 Hz lies in the 4096 rate's row (up to 1600 Hz): its own limit.
         {"envelope range of a demodulated spectrum", 13, 65536, 500, 25600, 0, 1000, 0, 65536, 500, 25600, 0,
          0, 1, 4096, 1000},
+        // Demodulated overall values and time records: the envelope at the
+        // cell's own rate, or at the Zokt rate.
+        {"demodulated overall value", 12, 65536, 1000, 25600, 0, 0, 0, 65536, 1000, 25600, 0, 0, 1, 65536,
+         65536},
+        {"demodulated time record", 14, 32768, 500, 12800, 0, 0, 0, 32768, 500, 12800, 0, 0, 1, 32768, 32768},
+        {"Zokt demodulated time record", 47, 2560, 500, 1000, 2560, 0, 0, 65536, 500, 65536, 0, 25, 1, 2560,
+         2560},
+        {"Zokt g-demod overall value", 51, 2560, 500, 1000, 2560, 0, 0, 65536, 500, 65536, 0, 25, 1, 2560,
+         2560},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
