@@ -45,6 +45,7 @@ FilterRequest input_request(const CellSettings& cell, int inputRate)
         r.fs = int32_t(cell.sampleRate);
         // Without a highest frequency the band is the whole rate's.
         r.f2 = cell.fmax > 0.0 ? float(cell.fmax) : float(r.fs);
+        r.iso = cell.isoFiltering ? 1 : 0;
     }
     r.f1 = float(cell.lowFrequency);
     const int type = effective_data_type(cell);

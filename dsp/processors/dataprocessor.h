@@ -46,7 +46,12 @@ struct CellSettings {
     int averages = 1;
     int specAveraging = 0; // 0 linear, 1 peak hold, 2 exponential, 3 time-synchronous
     int statAveraging = 0; // 0 linear, 1 maximum, 2 minimum, 3 median
+    // The instrument's "floating avg": statistical averages are moving
+    // averages over the last readings.
     bool floatingAverage = false;
+    // A velocity overall value of 10 Hz to 1000 Hz under the instrument's
+    // standard "iso filtering order" (0): its filters are the "iso" ones.
+    bool isoFiltering = false;
     int window = 0; // window code of the measurement settings
     // Of a transient or exponential window: where it starts (ms from the
     // frame's trigger point) and its open or decay time (ms); 0 for the
