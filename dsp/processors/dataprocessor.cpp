@@ -194,6 +194,12 @@ uint32_t DataProcessor::OnAllReadingsButtonTimeout()
     return 0;
 }
 
+Logger& DataProcessor::ProcessorLog() const
+{
+    Logger* log = onlineLog_.load();
+    return log != nullptr ? *log : MainLog;
+}
+
 bool DataProcessor::CheckDependency(const DataProcessor& other) const
 {
     const CellLinks& theirs = other.links_;
@@ -201,15 +207,15 @@ bool DataProcessor::CheckDependency(const DataProcessor& other) const
     if (theirs.isConditionSource) {
         if (theirs.id != links_.conditionSource)
             return false;
-        MainLog.LogFormat(0, L"Is dependent on %d (condition)", theirs.id);
+        ProcessorLog().LogFormat(0, L"Is dependent on %d (condition)", theirs.id);
         return true;
     }
     if (links_.tresholdId != 0 && links_.tresholdId == theirs.id) {
-        MainLog.LogFormat(0, L"Is dependent on %d (treshold)", theirs.id);
+        ProcessorLog().LogFormat(0, L"Is dependent on %d (treshold)", theirs.id);
         return true;
     }
     if (links_.speedSourceInput == &other) {
-        MainLog.LogFormat(0, L"Is dependent on %d (speed source)", theirs.id);
+        ProcessorLog().LogFormat(0, L"Is dependent on %d (speed source)", theirs.id);
         return true;
     }
     return false;

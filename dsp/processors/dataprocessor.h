@@ -363,6 +363,8 @@ class DataProcessor : public IOnlineCellCmdListener
     // The detail log of the online cell, or null; set before the servers
     // run, kept until the cell goes.
     void SetOnlineLog(Logger* log) { onlineLog_ = log; }
+    // The processor's log: its online cell's, else the main log.
+    Logger& ProcessorLog() const;
 
     // Before Init: the module's hub. A processor that reads hub inputs
     // (octave banks, DC values) then passes Init without them and takes

@@ -1,6 +1,7 @@
 #include "dsp/processors/dataprocessor.h"
 
 #include "arrayinputs.h"
+#include "core/log/logger.h"
 #include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/mcaprocessor.h"
@@ -18,6 +19,7 @@
 #include "dsp/processors/zoomprocessor.h"
 #include "model/buffer/recordstatus.h"
 #include "recordingoutput.h"
+#include "tests/support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -455,6 +457,28 @@ TEST(DataProcessor, DependsOnItsConditionSourceTresholdCellAndSpeedSourceInput)
         other->SetLinks(c.theirs);
         EXPECT_EQ(mine->CheckDependency(*other), c.depends);
     }
+}
+
+TEST(DataProcessor, ADependencyIsLoggedInTheOnlineCellsLog)
+{
+    CellSettings cell;
+    cell.dataType = 2;
+    cell.sampleRate = 10.0;
+    cell.valueCount = 2;
+    auto gated = CreateProcessor(cell);
+    auto treshold = CreateProcessor(cell);
+    gated->SetLinks({1, 0, false, 2, nullptr});
+    treshold->SetLinks({2, 0, false, 0, nullptr});
+    kr7test::TempDir dir;
+    const std::filesystem::path path = dir.path() / "online.log";
+    Logger online;
+    online.Open(path.wstring(), 1000, 1);
+    online.SetLevel(0);
+    gated->SetOnlineLog(&online);
+    EXPECT_TRUE(gated->CheckDependency(*treshold));
+    const std::filesystem::path written(online.CurrentPath());
+    online.Close();
+    EXPECT_NE(kr7test::read_bytes(written).find("Is dependent on 2 (treshold)"), std::string::npos);
 }
 
 namespace
