@@ -438,6 +438,9 @@ class DataProcessor : public IOnlineCellCmdListener
     // reading one signal: it takes no hub input, reads the channels it
     // names here and ends its record when stopped.
     virtual bool IsRecording() const { return false; }
+    // A spectrum still taking the background it will subtract (the user
+    // must not excite the machine yet).
+    virtual bool IsCollectingBackground() const { return false; }
     virtual bool UsesAcChannel(int32_t channel) const
     {
         (void)channel;

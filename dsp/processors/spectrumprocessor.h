@@ -63,7 +63,10 @@ class DataProcessorSpec : public DataProcessor
     unsigned GetSamplesCollected() const override { return position_; }
 
     // A background history exists and is not yet full.
-    bool IsCollectingBackground() const { return collectingBackground_ && history_ && !history_->IsFull(); }
+    bool IsCollectingBackground() const override
+    {
+        return collectingBackground_ && history_ && !history_->IsFull();
+    }
     // The background taken off every spectrum (its lines; empty when none).
     const std::vector<double>& Background() const { return background_; }
     // The spectrum as the peak searches read it (valid after Prepare).

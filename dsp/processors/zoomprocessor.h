@@ -38,7 +38,10 @@ class DataProcessorSpecZoom : public PairFrameProcessor
     // √(Σ amplitude² ÷ the window's energy factor).
     double Total() const;
     // The background history exists and is not yet full.
-    bool IsCollectingBackground() const { return collectingBackground_ && history_ && !history_->IsFull(); }
+    bool IsCollectingBackground() const override
+    {
+        return collectingBackground_ && history_ && !history_->IsFull();
+    }
     // The background per bin of the transform (unscaled amplitudes); empty
     // without one.
     const std::vector<double>& Background() const { return background_; }

@@ -284,7 +284,10 @@ TEST(ZoomProcessor, BackgroundBeforeTheFirstTriggerIsTakenOff)
     std::vector<uint8_t> marks(512, 0);
     marks[300] = 1; // too early: the history restarts after five seconds
     p.ProcessPairs(hum.data(), humIm.data(), marks.data(), 512);
-    EXPECT_TRUE(p.IsCollectingBackground());
+    // The module asks every processor: it shows the status while the zoom
+    // band takes its background too.
+    const DataProcessor& asked = p;
+    EXPECT_TRUE(asked.IsCollectingBackground());
     EXPECT_TRUE(out.readings.empty());
     std::vector<double> more, moreIm;
     band(8.0, 1000, more, moreIm);
