@@ -7,6 +7,7 @@
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/datacelltype.h"
 #include "model/celltype/windowops.h"
 #include "text/checkmessages.h"
 #include "text/datatypetexts.h"
@@ -60,6 +61,11 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
         if (!type.GetTriggerControlValue())
             cell.interval = static_cast<int>(samples);
     }
+    // A demodulated overall value of the envelope's AC part removes its
+    // mean; of its DC part it is the mean.
+    k7700::Component component{};
+    if (type.dataType == k7700::DT_DEMOD_WIDEBAND && type.GetComponent(component))
+        cell.dcMode = std::clamp(static_cast<int>(component), 0, 2);
     cell.recordDuration = type.GetRecordDuration();
     cell.timeLimit = type.GetDurationTicks();
     cell.lowFrequency = static_cast<double>(type.GetFminValue());
@@ -111,6 +117,15 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     cell.bearingMedianHalfSize = GlobalSettings().bearMedianMaskHalfSize;
     cell.phaseStability = GlobalSettings().phaseStabilityCoef;
     cell.minSensorAngleSine = GlobalSettings().minimalSensorAnglesDifference;
+    cell.floatingAverage = GlobalSettings().floatingAvg;
+    cell.minimalCoherence = GlobalSettings().minimalCoherence;
+    // The standard filtering order measures the velocity of 10 Hz to
+    // 1000 Hz through the "iso" filters.
+    if (type.dataType == k7700::DT_WIDEBAND && GlobalSettings().isoFilteringOrder == 0) {
+        const k7700::Unit* unit = type.GetUnit();
+        cell.isoFiltering = cell.lowFrequency == 10.0 && cell.fmax == 1000.0 && unit != nullptr &&
+                            unit->GetQuantityClass() == k7700::QUANTITY_VELOCITY;
+    }
     uint32_t duration = 0;
     if (type.dataType == k7700::DT_DENSITY && type.GetDuration(duration))
         cell.densitySeconds = duration;
@@ -140,17 +155,12 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     }
     if (type.dataType == k7700::DT_VFD_BEARING) {
         // The record of a VFD bearing cell names only its band: the value
-        // is found in a spectrum of that band with a new spectrum's lines
-        // and window, as a Sorvu point finds its bearing value in its
-        // acceleration spectrum.
+        // is found in the fine spectrum of that band that the VFD bearing
+        // spectrum is built on (25600 lines of a 65536 S/s frame, single
+        // spectra).
         k7700::DataCellTypeParam record = k7700::DataCellTypeParam::Default();
         record.SetType(k7700::DT_SPEC, 0, true);
-        k7700::SpecParams& spectrum = record.params.spec;
-        const k7700::VfdBearingParams& band = type.params.vfdBearing;
-        spectrum.fmin = band.fmin;
-        spectrum.fmax = band.fmax;
-        spectrum.channel = band.channel;
-        spectrum.unit = band.unit;
+        record.params.spec = k7700::MakeVfdSpectrum(type.params.vfdBearing);
         const SignalAnalysis::CellSettings lines = cell_settings_of(record);
         cell.sampleRate = lines.sampleRate;
         cell.valueCount = lines.valueCount;

@@ -2,10 +2,12 @@
 // The value series of a data buffer as the exports write them: one entry per
 // series of the current record, or of the buffer's record trend, each with
 // its name by the series kind, its unit text and its values. With convert on,
-// the values pass through the series' view transform (a linear unit
-// conversion, or decibels against the unit's reference); with convert off
-// they are the stored values. Channel offsets are never added: the exports
-// write what was measured.
+// the values pass through the series' view transform: into the display unit
+// (phases into the "phase range"), or decibels against the unit's reference
+// where the item shows decibels; with convert off they are the stored
+// values. The exports write that; the value files (Form::Shown) write the
+// values as the item shows them: also in the detection chosen for it, and
+// those of the current record with the reading's static channel offsets.
 //
 // The list reads the buffer's arrays in place: build it and read it while
 // holding the buffer's lock, and drop it before the buffer's record changes.
@@ -30,7 +32,12 @@ class ChannelSeries
         Trend,   // the series of the record trend (speed included where shown)
     };
 
-    ChannelSeries(k7700::DataBuffer& buffer, Mode mode, bool convert);
+    enum class Form {
+        Export, // units and decibels
+        Shown,  // also the detection and the channel offsets
+    };
+
+    ChannelSeries(k7700::DataBuffer& buffer, Mode mode, bool convert, Form form = Form::Export);
     ~ChannelSeries();
     ChannelSeries(const ChannelSeries&) = delete;
     ChannelSeries& operator=(const ChannelSeries&) = delete;

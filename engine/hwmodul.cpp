@@ -1028,9 +1028,7 @@ void HwModul::StartLogic()
         // the user must not excite the machine yet.
         if (!item.started)
             continue;
-        if (const auto* spectrum =
-                dynamic_cast<const SignalAnalysis::DataProcessorSpec*>(item.processor.get()))
-            negativeAveraging = negativeAveraging || spectrum->IsCollectingBackground();
+        negativeAveraging = negativeAveraging || item.processor->IsCollectingBackground();
     }
     if (negativeAveraging != negativeAveraging_) {
         negativeAveraging_ = negativeAveraging;

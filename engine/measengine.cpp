@@ -16,11 +16,13 @@
 #include "device/links/multiplexer.h"
 #include "device/links/temperatureboard.h"
 #include "dsp/coeffiles.h"
+#include "dsp/processors/densityprocessor.h"
 #include "dsp/processors/innerreadingtap.h"
 #include "dsp/processors/mcaprocessor.h"
 #include "dsp/processors/merolprocessor.h"
 #include "dsp/processors/sorvuprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
+#include "dsp/processors/ultrasoundprocessor.h"
 #include "engine/cellsettings.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/hwmodul.h"
@@ -181,6 +183,32 @@ SignalAnalysis::CellSettings mca_spectrum_cell(k7700::DataBuffer& child,
     spectrum.defaultSpeed = cell.defaultSpeed;
     spectrum.reportProgress = false;
     return spectrum;
+}
+
+// An inner overall value of an ultrasound cell (from its inner buffer's
+// record: the band, the block, the detection and the averaging) as the
+// cell's processor runs it: on its channel and sensor, with its trigger.
+SignalAnalysis::CellSettings ultrasound_inner_cell(k7700::DataBuffer& child,
+                                                   const SignalAnalysis::CellSettings& cell)
+{
+    k7700::DataCellTypeParam record;
+    {
+        std::lock_guard<sys::CriticalSection> guard(child.GetLock());
+        record = child.item.typeParam;
+    }
+    SignalAnalysis::CellSettings inner = cell_settings_of(record);
+    at_module_rate(inner, cell.sampleRate);
+    inner.channel = cell.channel;
+    inner.scale = cell.scale;
+    inner.offset = cell.offset;
+    inner.conversionOrder = cell.conversionOrder;
+    inner.triggerType = cell.triggerType;
+    inner.freeRunning = cell.freeRunning;
+    inner.background = cell.background;
+    inner.defaultSpeed = cell.defaultSpeed;
+    inner.readings = 0;
+    inner.reportProgress = false;
+    return inner;
 }
 
 } // namespace
@@ -575,7 +603,8 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
     ModulProcessors module(*this, *device, meas.cell.channel - meas.channel);
     const size_t errorsBefore = errors.size();
     if (!processor->SetDependencyInput(module, errors)) {
-        errorCode = kBufferErrorUnknown;
+        errorCode =
+            processor->DependencyErrorCode() != 0 ? processor->DependencyErrorCode() : kBufferErrorUnknown;
         // The user learns why the cell is not measured.
         if (errors.size() == errorsBefore)
             errors.push_back(located_message(L"invalid dependencies", __LINE__));
@@ -818,6 +847,37 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             if (k7700::DataBuffer* first = motor->GetPhaseShift(0)) {
                 std::lock_guard<sys::CriticalSection> guard(first->GetLock());
                 mca->SetSupplyCheck(first->speedCheck);
+            }
+            return true;
+        };
+    if (type.dataType == k7700::DT_ULTRASOUND)
+        meas.configure = [&, buffer](DataProcessor& processor, std::vector<CString>&) {
+            auto* ultrasound = dynamic_cast<SignalAnalysis::DataProcessorUltrasound*>(&processor);
+            auto* values = dynamic_cast<k7700::DataBufferUltrasound*>(buffer);
+            if (ultrasound == nullptr || values == nullptr)
+                return true;
+            // The 0-P and the crest of the band, each measured into its
+            // inner buffer.
+            for (int k = 0; k < 2; ++k) {
+                if (!values->inner[k])
+                    continue;
+                ultrasound->SetInnerCell(k, ultrasound_inner_cell(*values->inner[k], meas.cell));
+                childOutputs.push_back(std::make_unique<k7700::BufferOutput>(*values->inner[k]));
+                ultrasound->SetInnerOutput(k, childOutputs.back().get());
+            }
+            return true;
+        };
+    if (auto* density = dynamic_cast<k7700::DataBufferDensity*>(buffer); density != nullptr)
+        meas.configure = [&, density](DataProcessor& processor, std::vector<CString>&) {
+            auto* counter = dynamic_cast<SignalAnalysis::DataProcessorDensity*>(&processor);
+            if (counter == nullptr)
+                return true;
+            // The inner buffer of the cell's inner type takes the inner
+            // readings; the histogram counts in the cell's classes.
+            density->PrepareInner();
+            if (density->inner) {
+                childOutputs.push_back(std::make_unique<k7700::BufferOutput>(*density->inner));
+                counter->SetInnerOutput(childOutputs.back().get());
             }
             return true;
         };

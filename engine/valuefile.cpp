@@ -34,7 +34,8 @@ bool ValueFile::Write(k7700::DataBuffer& buffer)
         std::lock_guard<sys::CriticalSection> guard(buffer.GetLock());
         if (buffer.hasRecord == 0)
             return true;
-        const ChannelSeries series(buffer, ChannelSeries::Mode::Current, convert_);
+        const ChannelSeries series(buffer, ChannelSeries::Mode::Current, convert_,
+                                   ChannelSeries::Form::Shown);
         const auto count = static_cast<int>(buffer.currentHeader->valueCount);
         char line[64];
         for (int j = 0; j < count && series.Count() > 0; ++j) {

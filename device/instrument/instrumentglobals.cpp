@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "dsp/valuechannel.h"
 #include "platform/sys/wformat.h"
 
 using k7700::Unit;
@@ -80,6 +81,13 @@ void InstrumentGlobals::SetBatchMode()
 InstrumentGlobals& GlobalSettings()
 {
     static InstrumentGlobals globals;
+    // The value channels of the value files and exports fold phases as
+    // "phase range" says.
+    static const bool phaseRangeRead = [] {
+        set_phase_range_source([] { return static_cast<int>(GlobalSettings().phaseRange); });
+        return true;
+    }();
+    (void)phaseRangeRead;
     return globals;
 }
 

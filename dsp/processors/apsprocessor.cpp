@@ -3,6 +3,7 @@
 #include "core/base/ampphase.h"
 #include "core/base/undef.h"
 #include "dsp/anglescounting.h"
+#include "text/langtexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,8 +86,16 @@ void DataProcessorApsNew::ComputeFromInputs()
 
 bool DataProcessorPhaseShift::SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
 {
+    // Two channels are needed: without the second the cell's channel
+    // settings are wrong.
+    if (cell_.channel < 0 || cell_.channel2 < 0) {
+        dependencyError_ = kInitErrorChannelsSettings;
+        errors.push_back(CString(lang::Messages::IncorrectChannels().c_str()));
+        return false;
+    }
     // One amp+phase cell per channel, in the sensor's own unit, with its
-    // phase wanted; both made or shared on the module.
+    // phase wanted; both made or shared on the module, the second starting
+    // together with the first.
     DataProcessorApsNew* channels[2] = {};
     for (int c = 0; c < 2; ++c) {
         CellSettings aps;
@@ -107,7 +116,7 @@ bool DataProcessorPhaseShift::SetDependencyInput(ProcessorProvider& module, std:
         aps.phaseStability = cell_.phaseStability;
         aps.measurementCount = std::max(cell_.measurementCount, 1) * std::max(cell_.averages, 1);
         aps.readings = aps.measurementCount;
-        channels[c] = ProcessorFor<DataProcessorApsNew>(module, aps, errors);
+        channels[c] = ProcessorFor<DataProcessorApsNew>(module, aps, channels[0], errors);
     }
     return SetDependencyInput(channels[0], channels[1]);
 }

@@ -63,6 +63,7 @@ class DataProcessorPhaseShift : public ValuesDependent
     // False unless both amp+phase processors exist.
     bool SetDependencyInput(DataProcessorApsNew* channel1, DataProcessorApsNew* channel2);
     bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
+    int DependencyErrorCode() const override { return dependencyError_; }
     unsigned GetScalarCount() const override { return 1; }
     // Of the last reading: gain, phase difference (degrees), coherence.
     const double* Values() const { return values_; }
@@ -79,6 +80,7 @@ class DataProcessorPhaseShift : public ValuesDependent
 
   private:
     const DataProcessorApsNew* channels_[2] = {};
+    int dependencyError_ = 0;
     TransferAverager averager_;
     double values_[3] = {};
 };

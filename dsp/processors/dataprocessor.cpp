@@ -45,6 +45,7 @@ FilterRequest input_request(const CellSettings& cell, int inputRate)
         r.fs = int32_t(cell.sampleRate);
         // Without a highest frequency the band is the whole rate's.
         r.f2 = cell.fmax > 0.0 ? float(cell.fmax) : float(r.fs);
+        r.iso = cell.isoFiltering ? 1 : 0;
     }
     r.f1 = float(cell.lowFrequency);
     const int type = effective_data_type(cell);
@@ -57,6 +58,12 @@ FilterRequest input_request(const CellSettings& cell, int inputRate)
         r.zoktFs = envelopeRate;
         r.zoktF2 =
             range != 0.0f && range != float(k7700::fmax_for_fs(envelopeRate)) ? range : float(envelopeRate);
+    } else if (type == 12 || type == 14 || type == 47 || type == 51) {
+        // Demodulated overall values and time records: the envelope of the
+        // band at the Zokt rate, or at the cell's own rate.
+        r.zoktDomain = 1;
+        r.zoktFs = zoktRate > 0 ? zoktRate : int32_t(cell.sampleRate);
+        r.zoktF2 = float(r.zoktFs);
     }
     return r;
 }
@@ -187,6 +194,12 @@ uint32_t DataProcessor::OnAllReadingsButtonTimeout()
     return 0;
 }
 
+Logger& DataProcessor::ProcessorLog() const
+{
+    Logger* log = onlineLog_.load();
+    return log != nullptr ? *log : MainLog;
+}
+
 bool DataProcessor::CheckDependency(const DataProcessor& other) const
 {
     const CellLinks& theirs = other.links_;
@@ -194,15 +207,15 @@ bool DataProcessor::CheckDependency(const DataProcessor& other) const
     if (theirs.isConditionSource) {
         if (theirs.id != links_.conditionSource)
             return false;
-        MainLog.LogFormat(0, L"Is dependent on %d (condition)", theirs.id);
+        ProcessorLog().LogFormat(0, L"Is dependent on %d (condition)", theirs.id);
         return true;
     }
     if (links_.tresholdId != 0 && links_.tresholdId == theirs.id) {
-        MainLog.LogFormat(0, L"Is dependent on %d (treshold)", theirs.id);
+        ProcessorLog().LogFormat(0, L"Is dependent on %d (treshold)", theirs.id);
         return true;
     }
     if (links_.speedSourceInput == &other) {
-        MainLog.LogFormat(0, L"Is dependent on %d (speed source)", theirs.id);
+        ProcessorLog().LogFormat(0, L"Is dependent on %d (speed source)", theirs.id);
         return true;
     }
     return false;

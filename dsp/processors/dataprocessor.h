@@ -46,7 +46,12 @@ struct CellSettings {
     int averages = 1;
     int specAveraging = 0; // 0 linear, 1 peak hold, 2 exponential, 3 time-synchronous
     int statAveraging = 0; // 0 linear, 1 maximum, 2 minimum, 3 median
+    // The instrument's "floating avg": statistical averages are moving
+    // averages over the last readings.
     bool floatingAverage = false;
+    // A velocity overall value of 10 Hz to 1000 Hz under the instrument's
+    // standard "iso filtering order" (0): its filters are the "iso" ones.
+    bool isoFiltering = false;
     int window = 0; // window code of the measurement settings
     // Of a transient or exponential window: where it starts (ms from the
     // frame's trigger point) and its open or decay time (ms); 0 for the
@@ -243,6 +248,7 @@ struct InitReport {
     std::vector<CString> warnings;
 };
 inline constexpr int kInitErrorMeasSettings = 2;
+inline constexpr int kInitErrorChannelsSettings = 3;
 inline constexpr int kInitErrorSensorAngles = 5;
 inline constexpr int kInitErrorTriggerSettings = 6;
 
@@ -357,6 +363,8 @@ class DataProcessor : public IOnlineCellCmdListener
     // The detail log of the online cell, or null; set before the servers
     // run, kept until the cell goes.
     void SetOnlineLog(Logger* log) { onlineLog_ = log; }
+    // The processor's log: its online cell's, else the main log.
+    Logger& ProcessorLog() const;
 
     // Before Init: the module's hub. A processor that reads hub inputs
     // (octave banks, DC values) then passes Init without them and takes
@@ -430,6 +438,9 @@ class DataProcessor : public IOnlineCellCmdListener
     // reading one signal: it takes no hub input, reads the channels it
     // names here and ends its record when stopped.
     virtual bool IsRecording() const { return false; }
+    // A spectrum still taking the background it will subtract (the user
+    // must not excite the machine yet).
+    virtual bool IsCollectingBackground() const { return false; }
     virtual bool UsesAcChannel(int32_t channel) const
     {
         (void)channel;
@@ -496,6 +507,9 @@ class DataProcessor : public IOnlineCellCmdListener
         (void)errors;
         return true;
     }
+    // The buffer's error code of a failed SetDependencyInput (0: none
+    // given; 3: the channel settings).
+    virtual int DependencyErrorCode() const { return 0; }
     // The groups of a machine the engine offers every processor: one that
     // belongs to the group's machine keeps it, the others ignore it.
     virtual void AddToTresholdGroup(const std::shared_ptr<ITresholdGroup>& group) { (void)group; }

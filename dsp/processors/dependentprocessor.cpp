@@ -114,11 +114,11 @@ bool DataProcessorDependent::CheckDependency(const DataProcessor& other) const
         return true;
     for (const Link& input : inputs_) {
         if (input.processor == &other) {
-            MainLog.LogFormat(0, L"Is dependent on %d (direct)", other.Links().id);
+            ProcessorLog().LogFormat(0, L"Is dependent on %d (direct)", other.Links().id);
             return true;
         }
         if (input.processor->CheckDependency(other)) {
-            MainLog.LogFormat(0, L"Is dependent on %d (indirect)", other.Links().id);
+            ProcessorLog().LogFormat(0, L"Is dependent on %d (indirect)", other.Links().id);
             return true;
         }
     }

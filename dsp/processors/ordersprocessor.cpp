@@ -135,7 +135,8 @@ bool DataProcessorFOrbit::SetDependencyInput(ProcessorProvider& module, std::vec
         orders.scale2 = 1.0;
         // The probes' gaps belong to the orbit's record, not to the orders.
         orders.dcGaps[0] = orders.dcGaps[1] = CellSettings::DcGap{};
-        probes[p] = ProcessorFor<DataProcessorOrdaNew>(module, orders, errors);
+        // The second probe's orders start together with the first's.
+        probes[p] = ProcessorFor<DataProcessorOrdaNew>(module, orders, probes[0], errors);
     }
     return SetDependencyInput(probes[0], probes[1]);
 }
@@ -161,9 +162,8 @@ void DataProcessorFOrbit::ComputeFromInputs()
     header_.dcValues[1] = gaps[1];
     if (probes_[0]->Header().averagesDone <= 1)
         TakeDcGaps();
-    // Without rotation an order has no orbit to draw.
-    if (!(header_.speed > 0.0) || k7700::is_undef(header_.speed))
-        return;
+    // Without rotation the orders' records hold no values; they are stored
+    // as they are.
     header_.averagesDone = probes_[0]->Header().averagesDone;
     double largest = 0.0, sums[2] = {0.0, 0.0};
     for (int p = 0; p < 2; ++p) {

@@ -97,15 +97,9 @@ bool DataProcessorSpec::Prepare()
     // the first trigger.
     collectingBackground_ = cell_.background && cell_.triggerType == 3;
     background_.clear();
-    if (collectingBackground_) {
-        const uint32_t second = uint32_t(std::min(cell_.sampleRate, 1e8));
-        history_.assign(size_t(second) + size_t(n_), 0.0);
-        historySkip_ = second;
-    } else {
-        history_.clear();
-        historySkip_ = 0;
-    }
-    historyPosition_ = 0;
+    history_.reset();
+    if (collectingBackground_)
+        history_ = std::make_unique<TriggerBlockBuffer>(int(std::min(cell_.sampleRate, 1e8)), n_);
     abscissa_ =
         AbscissaRecord{lines_, 0, lines_ - 1, cell_.lineSpacing > 0.0 ? cell_.lineSpacing : 1.0, cell_.x0};
     signal_ = std::make_unique<Signal>(amplitude_.data(), &abscissa_, energyFactor_);
@@ -189,16 +183,19 @@ void DataProcessorSpec::BackgroundMark(uint8_t& mark)
 {
     if (mark == 0)
         return;
-    if (historyPosition_ < history_.size()) {
-        // Too early: the history starts again after five seconds.
-        historyPosition_ = 0;
-        historySkip_ = uint32_t(std::min(5.0 * cell_.sampleRate, 1e9));
+    // Too early, the history starts again after five seconds.
+    bool trigger = true;
+    if (!history_->CheckTrigger(trigger)) {
         mark = 0;
         return;
     }
     // The oldest frame of the history, transformed like a frame but not
     // averaged, is the background.
-    window_.Apply(history_.data(), windowed_.data(), n_);
+    std::vector<double> oldest(size_t(n_), 0.0);
+    int count = 0;
+    bool full = false;
+    history_->CopyOut(oldest.data(), n_, count, full);
+    window_.Apply(oldest.data(), windowed_.data(), n_);
     fft_.ForwardUnscaled(windowed_.data(), transform_.data(), n_);
     const double inv = 1.0 / double(n_);
     background_.assign(size_t(lines_), 0.0);
@@ -211,8 +208,7 @@ void DataProcessorSpec::BackgroundMark(uint8_t& mark)
     start_ = FreshStart();
     windowedFrom_ = -1; // windowed_ held the background's frame
     collectingBackground_ = false;
-    history_.clear();
-    history_.shrink_to_fit();
+    history_.reset();
 }
 
 void DataProcessorSpec::SubtractBackground(double* amplitude) const

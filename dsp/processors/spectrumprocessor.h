@@ -10,6 +10,7 @@
 #include "dsp/samplering.h"
 #include "dsp/signal.h"
 #include "dsp/spectralwindow.h"
+#include "dsp/triggerblockbuffer.h"
 
 #include <array>
 #include <memory>
@@ -62,9 +63,9 @@ class DataProcessorSpec : public DataProcessor
     unsigned GetSamplesCollected() const override { return position_; }
 
     // A background history exists and is not yet full.
-    bool IsCollectingBackground() const
+    bool IsCollectingBackground() const override
     {
-        return collectingBackground_ && historyPosition_ < history_.size();
+        return collectingBackground_ && history_ && !history_->IsFull();
     }
     // The background taken off every spectrum (its lines; empty when none).
     const std::vector<double>& Background() const { return background_; }
@@ -121,12 +122,8 @@ class DataProcessorSpec : public DataProcessor
     // (after its skip, until it is full).
     void AddToHistory(double x)
     {
-        if (!collectingBackground_)
-            return;
-        if (historySkip_ > 0)
-            --historySkip_;
-        else if (historyPosition_ < history_.size())
-            history_[historyPosition_++] = x;
+        if (collectingBackground_)
+            history_->Push(x);
     }
     // A trigger mark while the background is collected: a full history
     // becomes the background spectrum; an early mark restarts the history
@@ -186,9 +183,7 @@ class DataProcessorSpec : public DataProcessor
     int lineSumsNext_ = 0; // the array the next sums are formed in
     PhaseAverager phaseAverager_;
     bool phaseRestart_ = false;
-    std::vector<double> history_; // samples before the first trigger
-    uint32_t historyPosition_ = 0;
-    uint32_t historySkip_ = 0;
+    std::unique_ptr<TriggerBlockBuffer> history_; // samples before the first trigger
     bool collectingBackground_ = false;
     std::vector<double> background_;
     AbscissaRecord abscissa_;

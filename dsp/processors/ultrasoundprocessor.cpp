@@ -16,13 +16,25 @@ DataProcessorUltrasound::DataProcessorUltrasound(const CellSettings& cell) : Dat
 
 DataProcessorUltrasound::~DataProcessorUltrasound() = default;
 
+void DataProcessorUltrasound::SetInnerCell(int index, const CellSettings& cell)
+{
+    innerCells_[index & 1] = cell;
+    hasInnerCell_[index & 1] = true;
+    if ((index & 1) == 0) {
+        cell_.lowFrequency = cell.lowFrequency;
+        cell_.fmax = cell.fmax;
+        cell_.conversionOrder = cell.conversionOrder;
+    }
+}
+
 bool DataProcessorUltrasound::Prepare()
 {
-    CellSettings inner = cell_;
-    inner.dataType = 1; // overall value
-    inner.innerType = 0;
-    inner.readings = 0;
+    CellSettings own = cell_;
+    own.dataType = 1; // overall value
+    own.innerType = 0;
+    own.readings = 0;
     for (int i = 0; i < 2; ++i) {
+        const CellSettings& inner = hasInnerCell_[i] ? innerCells_[i] : own;
         if (factory_) {
             inner_[i] = factory_(i, inner, &taps_[i]);
         } else {

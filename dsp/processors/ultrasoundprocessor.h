@@ -22,7 +22,7 @@ class DataProcessorUltrasound : public DataProcessor
   public:
     // Makes and initialises the processor of inner cell 0 or 1 writing to
     // `output`; null when it cannot. Without one the overall-value processor
-    // of the cell as type 1 is made.
+    // of the inner cell is made.
     using InnerFactory =
         std::function<std::unique_ptr<DataProcessor>(int index, const CellSettings&, ProcessorOutput*)>;
 
@@ -31,6 +31,13 @@ class DataProcessorUltrasound : public DataProcessor
 
     // Before Init.
     void SetInnerFactory(InnerFactory factory) { factory_ = std::move(factory); }
+    // Before Init: the overall-value cell that inner cell 0 or 1 measures
+    // (the engine gives those of the buffer's inner buffers: the 0-P and the
+    // crest of the ultrasound band). Without one the inner cell is this
+    // cell as an overall value.
+    // The first inner cell's band (and conversion) is the band this cell
+    // takes from the signal flow and hands to both.
+    void SetInnerCell(int index, const CellSettings& cell);
     // Before Init: where the readings of inner cell 0 or 1 go.
     void SetInnerOutput(int index, ProcessorOutput* output) { taps_[index & 1].downstream = output; }
 
@@ -57,6 +64,8 @@ class DataProcessorUltrasound : public DataProcessor
     void StartInner();
 
     InnerFactory factory_;
+    CellSettings innerCells_[2];
+    bool hasInnerCell_[2] = {false, false};
     InnerReadingTap taps_[2];
     std::unique_ptr<DataProcessor> inner_[2];
     uint32_t seen_[2] = {0, 0};

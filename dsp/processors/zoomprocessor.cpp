@@ -88,17 +88,9 @@ bool DataProcessorSpecZoom::Prepare()
     // seconds, one second and a frame of pairs before the first trigger.
     collectingBackground_ = cell_.background && cell_.triggerType == 3;
     background_.clear();
-    historyPosition_ = 0;
-    if (collectingBackground_) {
-        const uint32_t second = uint32_t(std::min(cell_.sampleRate, 1e8));
-        historyRe_.assign(size_t(second) + size_t(n), 0.0);
-        historyIm_.assign(size_t(second) + size_t(n), 0.0);
-        historySkip_ = 2 * second;
-    } else {
-        historyRe_.clear();
-        historyIm_.clear();
-        historySkip_ = 0;
-    }
+    history_.reset();
+    if (collectingBackground_)
+        history_ = std::make_unique<TriggerBlockBuffer2>(int(std::min(cell_.sampleRate, 1e8)), n);
     minimum_.assign(size_t(lines_), 0.0);
     maximum_.assign(size_t(lines_), 0.0);
     InitFrames(n, GetOverlap());
@@ -117,40 +109,36 @@ void DataProcessorSpecZoom::Restart()
 
 void DataProcessorSpecZoom::KeepWaitingPair(double first, double second)
 {
-    if (!collectingBackground_)
-        return;
-    if (historySkip_ > 0) {
-        --historySkip_;
-    } else if (historyPosition_ < historyRe_.size()) {
-        historyRe_[historyPosition_] = first;
-        historyIm_[historyPosition_++] = second;
-    }
+    if (collectingBackground_)
+        history_->Push(first, second);
 }
 
 void DataProcessorSpecZoom::WaitingMark(uint8_t& mark)
 {
     if (!collectingBackground_ || mark == 0)
         return;
-    if (historyPosition_ < historyRe_.size()) {
-        // Too early: the history starts again after five seconds.
-        historyPosition_ = 0;
-        historySkip_ = uint32_t(std::min(5.0 * cell_.sampleRate, 1e9));
+    // Too early, the history starts again after five seconds.
+    bool trigger = true;
+    if (!history_->CheckTrigger(trigger)) {
         mark = 0;
         return;
     }
-    // The oldest frame of the history, windowed and transformed but not
-    // scaled, is the background of each bin.
+    // The oldest frame of the history, a second before the trigger,
+    // windowed and transformed but not scaled, is the background of each
+    // bin.
     const int n = n_;
-    window_.Apply(historyRe_.data(), windowedRe_.data(), n);
-    window_.Apply(historyIm_.data(), windowedIm_.data(), n);
+    int count = 0;
+    bool full = false;
+    history_->CopyOut(re_.data(), im_.data(), n, count, full);
+    window_.Apply(re_.data(), windowedRe_.data(), n);
+    window_.Apply(im_.data(), windowedIm_.data(), n);
     fft_.Forward(windowedRe_.data(), windowedIm_.data(), re_.data(), im_.data(), n);
     background_.resize(size_t(n));
     for (int k = 0; k < n; ++k)
         background_[size_t(k)] = std::sqrt(re_[size_t(k)] * re_[size_t(k)] + im_[size_t(k)] * im_[size_t(k)]);
     EmptyFrame();
     collectingBackground_ = false;
-    historyRe_ = {};
-    historyIm_ = {};
+    history_.reset();
 }
 
 size_t DataProcessorSpecZoom::BinOfLine(int line) const

@@ -10,6 +10,7 @@
 #include "dsp/fft.h"
 #include "dsp/processors/pairframeprocessor.h"
 #include "dsp/spectralwindow.h"
+#include "dsp/triggerblockbuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,9 +38,9 @@ class DataProcessorSpecZoom : public PairFrameProcessor
     // √(Σ amplitude² ÷ the window's energy factor).
     double Total() const;
     // The background history exists and is not yet full.
-    bool IsCollectingBackground() const
+    bool IsCollectingBackground() const override
     {
-        return collectingBackground_ && historyPosition_ < historyRe_.size();
+        return collectingBackground_ && history_ && !history_->IsFull();
     }
     // The background per bin of the transform (unscaled amplitudes); empty
     // without one.
@@ -84,12 +85,11 @@ class DataProcessorSpecZoom : public PairFrameProcessor
     FftComplex fft_;
     std::unique_ptr<AvgSpec> averager_;
     PhaseAverager phaseAverager_; // the phases of the averaged lines
-    // Amplitude trigger with a background: the pairs before the first
-    // trigger (after a skip), and the background taken from them.
+    // Amplitude trigger with a background: the second and a frame of pairs
+    // before the first trigger (after a skip, rolling until it comes), and
+    // the background taken from them.
     bool collectingBackground_ = false;
-    std::vector<double> historyRe_, historyIm_;
-    size_t historyPosition_ = 0;
-    uint32_t historySkip_ = 0;
+    std::unique_ptr<TriggerBlockBuffer2> history_;
     std::vector<double> background_;
 };
 

@@ -895,8 +895,9 @@ class DataBufferDensity : public DataBuffer
     // the negative values, the zero count, one line per positive band.
     void Describe(std::ostream& out) override;
 
-    // Replaces the inner buffer by one of the cell's inner type and empties
-    // the histogram; the Density processor calls it before measuring.
+    // Replaces the inner buffer by one of the cell's inner type, empties
+    // the histogram and takes the cell's classes (base and classes per
+    // base); the engine calls it before measuring.
     void PrepareInner();
 
     DensityHistogram histogram;

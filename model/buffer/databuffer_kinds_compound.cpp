@@ -523,6 +523,14 @@ void DataBufferDensity::PrepareInner()
     innerType.dataType = innerType.innerType;
     ReplaceChild(inner, innerType, item.id);
     histogram.Clear();
+    // The classes the cell sets: a base (an octave or a decade) and the
+    // classes per base; a record without them keeps 2 and 5.
+    const DensityParams& classes = item.typeParam.extension.density;
+    const DensityHistogram defaults;
+    histogram.interval =
+        classes.densityInterval > 0 ? static_cast<uint32_t>(classes.densityInterval) : defaults.interval;
+    histogram.bandsPerInterval =
+        classes.bandsPerInterval > 0 ? classes.bandsPerInterval : defaults.bandsPerInterval;
 }
 
 // ----------------------------------------------------------------- Record

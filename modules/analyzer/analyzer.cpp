@@ -7,6 +7,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/pointsettings.h"
+#include "engine/dataprocessorrecord.h"
 #include "engine/measengine.h"
 #include "files/moduleglobals.h"
 #include "files/utilserror.h"
@@ -303,6 +304,11 @@ void Analyzer::PrepareEngine(MeasEngine& engine) const
                                                ? point->data.point.speed_source.get()
                                                : nullptr;
     engine.SetPointSpeedSource(k7700::gives_speed(speed) ? speed : nullptr);
+    // The set's recording cells make their records in the open project's
+    // record folders.
+    RecordPaths paths = RecordPaths::Get();
+    paths.directory = std::wstring(GetProjectPath());
+    RecordPaths::Set(paths);
 }
 
 void Analyzer::SetPointSettings(const k7700::MeasPointSettings& settings, bool force)

@@ -152,6 +152,8 @@ int32_t MakeProject(const std::wstring& folder, const std::wstring& name, int32_
         density.SetType(k7700::DT_DENSITY, 0, true);
         const uint32_t seconds = plan.runUpSeconds;
         density.SetDuration(&seconds);
+        density.extension.density.densityInterval = static_cast<k7700::DensityInterval>(plan.densityBase);
+        density.extension.density.bandsPerInterval = plan.densityClasses;
         const struct {
             const char* name;
             k7700::DataCellTypeParam record;
@@ -167,6 +169,22 @@ int32_t MakeProject(const std::wstring& folder, const std::wstring& name, int32_
             if (int32_t code = project.UpdateItem(edited, true); code != 0)
                 return code;
         }
+    }
+    if (plan.recordSeconds > 0.0) {
+        k7700::DataCellTypeParam record;
+        record.SetType(k7700::DT_RECORD, 0, true);
+        k7700::RecorderParams& recorder = record.params.recorder;
+        recorder.signalSource.acOn[0] = true;
+        recorder.signalSource.sampleRate = kSampleRate;
+        recorder.recordSettings.length = static_cast<float>(plan.recordSeconds / 60.0); // minutes
+        recorder.recordSettings.lengthTimeUnit = 1;
+        k7700::k7700_item* cell = nullptr;
+        if (int32_t code = project.CreateItem(&cell, pointId, -1, "Record 1", 0, true); code != 0)
+            return code;
+        k7700::k7700_item edited = *cell;
+        edited.data.definition.cell_type = record;
+        if (int32_t code = project.UpdateItem(edited, true); code != 0)
+            return code;
     }
     return project.SaveAsNew(folder, name);
 }

@@ -48,6 +48,13 @@ struct CellPlan {
     // and "Speed 3 max" (over `averages` readings) and "Speed 3 density",
     // the time spent in each band of speed over this many seconds.
     uint32_t runUpSeconds = 0;
+    // The classes of "Speed 3 density": its base (2 an octave, 10 a decade)
+    // and its classes per base.
+    uint32_t densityBase = 2;
+    uint32_t densityClasses = 5;
+    // Above 0: the point also gets the cell "Record 1", a recording of
+    // channel 1 this many seconds long.
+    double recordSeconds = 0.0;
 };
 
 // A new project `name` in `folder`: root, machine, measuring point and per

@@ -79,6 +79,22 @@ TEST(CellSettings, DensityTimeAndFrequencyResponseKind)
     EXPECT_EQ(cell_settings_of(fresp).frespResult, 3);
 }
 
+TEST(CellSettings, AVfdBearingCellReadsTheFineSpectrumOfItsBand)
+{
+    // The band's spectrum of 25600 lines at 65536 S/s (a line a 1 Hz), not
+    // a new spectrum's 1600 lines.
+    DataCellTypeParam t = record_of(DT_VFD_BEARING);
+    t.params.vfdBearing.fmin = 500.0f;
+    t.params.vfdBearing.fmax = 25600.0f;
+    const SignalAnalysis::CellSettings cell = cell_settings_of(t);
+    EXPECT_EQ(cell.lines, 25600);
+    EXPECT_EQ(cell.sampleRate, 65536.0);
+    EXPECT_DOUBLE_EQ(cell.lineSpacing, 1.0);
+    EXPECT_EQ(cell.lowFrequency, 500.0);
+    EXPECT_EQ(cell.fmax, 25600.0);
+    EXPECT_EQ(cell.specAveraging, 0);
+}
+
 TEST(CellSettings, AnOverallValueIsTakenOverItsReadingsSamples)
 {
     // The samples of the record set the overall value's block; a
@@ -286,6 +302,9 @@ TEST(CellSettings, CellsTakeTheInstrumentWideSettings)
          &SignalAnalysis::CellSettings::phaseStability, DT_APS, 0.866, 0.5},
         {"minimal sensor angles difference", &InstrumentGlobals::minimalSensorAnglesDifference,
          &SignalAnalysis::CellSettings::minSensorAngleSine, DT_ORBIT, 0.5, 0.9},
+        // Before, the coherence gate of a frequency response never closed.
+        {"minimal coherence", &InstrumentGlobals::minimalCoherence,
+         &SignalAnalysis::CellSettings::minimalCoherence, DT_FRESP, 0.0, 0.8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +317,44 @@ TEST(CellSettings, CellsTakeTheInstrumentWideSettings)
         globals.*c.global = saved;
         EXPECT_EQ(changed, c.changed);
     }
+}
+
+TEST(CellSettings, TheFloatingAverageAndTheIsoFilteringOrderReachTheCells)
+{
+    InstrumentGlobals& globals = GlobalSettings();
+    const InstrumentGlobals saved = globals;
+    globals.floatingAvg = true;
+    EXPECT_TRUE(cell_settings_of(record_of(DT_SPEED)).floatingAverage);
+    globals.floatingAvg = false;
+    EXPECT_FALSE(cell_settings_of(record_of(DT_SPEED)).floatingAverage);
+    // The iso filters serve the velocity of 10 Hz to 1000 Hz under the
+    // standard filtering order alone.
+    const struct {
+        const char* name;
+        int32_t order;
+        DataType type;
+        float fmin, fmax;
+        Unit unit;
+        bool iso;
+    } cases[] = {
+        {"standard order, ISO velocity", 0, DT_WIDEBAND, 10.0f, 1000.0f, units::mm_s, true},
+        {"high order", 1, DT_WIDEBAND, 10.0f, 1000.0f, units::mm_s, false},
+        {"another band", 0, DT_WIDEBAND, 2.0f, 1000.0f, units::mm_s, false},
+        {"acceleration", 0, DT_WIDEBAND, 10.0f, 1000.0f, units::gAcc, false},
+        {"not an overall value", 0, DT_DEMOD_WIDEBAND, 10.0f, 1000.0f, units::mm_s, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        globals.isoFilteringOrder = c.order;
+        DataCellTypeParam t = record_of(c.type);
+        t.SetFmin(&c.fmin);
+        t.SetFmax(&c.fmax);
+        t.SetUnit(&c.unit);
+        const SignalAnalysis::CellSettings cell = cell_settings_of(t);
+        EXPECT_EQ(cell.isoFiltering, c.iso);
+        EXPECT_EQ(SignalAnalysis::input_request(cell, 65536).iso, c.iso ? 1 : 0);
+    }
+    globals = saved;
 }
 
 // A cell of `type` on the module's channels 0 (and 1) in `unit`, with the

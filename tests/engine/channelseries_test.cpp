@@ -84,3 +84,55 @@ TEST_F(ChannelSeriesTest, ConversionFoldsPhasesOnlyWhenOn)
     EXPECT_EQ(converted.ValueAt(1, 0), 270.0);
     EXPECT_EQ(stored.ValueAt(1, 0), -90.0);
 }
+
+TEST_F(ChannelSeriesTest, ValuesAsShownAreInTheItemsDetectionWithTheReadingsOffset)
+{
+    // The current amplitude, 3 g RMS stored, as the item shows it (as the
+    // value files write it). Before, they held the stored RMS whatever the
+    // user chose, without the reading's offset; the exports keep both.
+    const struct {
+        const char* name;
+        int32_t detection, scaleKind;
+        float offset;
+        double value;
+        const wchar_t* unit;
+    } cases[] = {
+        {"RMS", 3, 0, 0.0f, 3.0, L"g RMS"},
+        {"peak", 1, 0, 0.0f, 3.0 * std::sqrt(2.0), L"g 0-P"},
+        {"peak to peak", 2, 0, 0.0f, 6.0 * std::sqrt(2.0), L"g P-P"},
+        {"the channel's offset", 3, 0, 0.5f, 3.5, L"g RMS"},
+    };
+    auto buffer = Aps();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::lock_guard guard(buffer->GetLock());
+        buffer->item.measParams.detectType = c.detection;
+        buffer->item.measParams.scaleKind = c.scaleKind;
+        buffer->currentHeader->dcValue0 = c.offset;
+        const ChannelSeries shown(*buffer, ChannelSeries::Mode::Current, true, ChannelSeries::Form::Shown);
+        EXPECT_NEAR(shown.ValueAt(0, 0), c.value, 1e-9);
+        EXPECT_EQ(shown.Unit(0), c.unit);
+        // Unconverted, the stored value with the offset.
+        const ChannelSeries stored(*buffer, ChannelSeries::Mode::Current, false, ChannelSeries::Form::Shown);
+        EXPECT_NEAR(stored.ValueAt(0, 0), 3.0 + c.offset, 1e-9);
+        const ChannelSeries exported(*buffer, ChannelSeries::Mode::Current, true);
+        EXPECT_EQ(exported.ValueAt(0, 0), 3.0);
+        EXPECT_EQ(exported.Unit(0), L"g");
+    }
+}
+
+TEST_F(ChannelSeriesTest, ASpectrumShownInDecibelsIsExportedInDecibels)
+{
+    auto buffer = make_buffer(type_record(DT_SPEC));
+    auto& spectrum = dynamic_cast<DataBufferSpec&>(*buffer);
+    std::lock_guard guard(buffer->GetLock());
+    spectrum.Allocate(4);
+    spectrum.values[1] = 3.0;
+    buffer->item.measParams.scaleKind = 2;
+    const ChannelSeries series(*buffer, ChannelSeries::Mode::Current, true);
+    ASSERT_GE(series.Count(), 1u);
+    const Unit* unit = buffer->currentType->GetDisplayUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_NEAR(series.ValueAt(0, 1), 20.0 * std::log10(3.0 / unit->GetScale()), 1e-9);
+    EXPECT_EQ(std::wstring(series.Unit(0)).rfind(L"dB", 0), 0u);
+}

@@ -487,7 +487,7 @@ TEST_F(MeasEngineTest, ADependentCellWithoutItsInputsIsRefused)
     RecordingOutput shift;
     int32_t code = -1;
     EXPECT_FALSE(engine.AddMeas(Meas(cell, shift), code, errors, warnings));
-    EXPECT_EQ(code, kBufferErrorUnknown);
+    EXPECT_EQ(code, kBufferErrorChannelsSettings);
     ASSERT_FALSE(errors.empty());
     EXPECT_STREQ(static_cast<const wchar_t*>(errors.back()), L"incorrect channels");
     EXPECT_EQ(engine.ModulCount(), 0u);
@@ -920,6 +920,114 @@ TEST(MeasEngineBuffers, AMerolCellGivesItsVelocitiesInMmPerSecondAndItsAccelerat
                         0.02 * field(MerolField::kMachineValue));
         }
     }
+}
+
+// One measurement of `buffers` on a module whose first channel carries the
+// generator `signal` (in millivolts, 100 a unit of the default sensor).
+::testing::AssertionResult measure_buffers(const std::string& signal, const std::vector<DataBuffer*>& buffers)
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": )" + signal + "}");
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors;
+    ::testing::AssertionResult added = add_buffers(engine, buffers, errors);
+    if (!added)
+        return added;
+    ::testing::AssertionResult ran = run_to_end(engine, errors);
+    engine.Close();
+    return ran;
+}
+
+TEST(MeasEngineBuffers, DemodulatedCellsReadTheEnvelopeOfTheirBand)
+{
+    // A 8192 Hz carrier of 1 g peak, amplitude-modulated by 16 Hz to a depth
+    // of 0.5: sidebands of 0.25 g at 8192 ± 16 Hz. Its envelope
+    // 1 + 0.5 cos(2π 16 t) has the RMS √(1 + 0.5² / 2) = 1.0607 g; the band
+    // itself only √(0.5 + 2 · 0.25² / 2) = 0.7906 g, which these cells
+    // read before. The envelope follower's release between two carrier
+    // peaks (eight samples at 65536 S/s) takes up to 2.6 % off the peaks,
+    // 1.3 % on average.
+    const std::string signal = R"({"type": "sum", "generators": [
+        {"type": "sine", "ampl": 100, "freq": 8192},
+        {"type": "sine", "ampl": 25, "freq": 8176},
+        {"type": "sine", "ampl": 25, "freq": 8208}]})";
+    // Of the envelope's AC part (its mean removed) the RMS is 0.5 / √2.
+    const double envelope = std::sqrt(1.0 + 0.5 * 0.5 / 2.0);
+    const double envelopeAc = 0.5 / std::sqrt(2.0);
+    const struct {
+        const char* name;
+        DataType type;
+        Component component;
+        uint32_t samples;
+        double rms;
+    } cases[] = {
+        {"DemodWideband", DT_DEMOD_WIDEBAND, COMPONENT_AC_DC, 65536, envelope},
+        {"DemodWideband of the AC part", DT_DEMOD_WIDEBAND, COMPONENT_AC, 65536, envelopeAc},
+        {"DemodTime", DT_DEMOD_TIME, COMPONENT_AC_DC, 16384, envelope},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataCellTypeParam record = cell_record(c.type, 0);
+        if (c.type == DT_DEMOD_WIDEBAND) {
+            record.params.demodWideband.fmin = 1000.0f;
+            record.params.demodWideband.component = c.component;
+        } else {
+            record.params.demodTime.fmin = 1000.0f;
+        }
+        ASSERT_TRUE(record.SetSamples(&c.samples));
+        auto buffer = buffer_of(record, 31, L"envelope");
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_TRUE(measure_buffers(signal, {buffer.get()}));
+        ASSERT_TRUE(buffer->hasRecord);
+        double rms = 0.0;
+        if (auto* value = dynamic_cast<DataBufferStatic*>(buffer.get())) {
+            rms = value->value;
+        } else {
+            auto& time = dynamic_cast<DataBufferTime&>(*buffer);
+            const uint32_t n = time.currentHeader->valueCount;
+            ASSERT_EQ(n, c.samples);
+            for (uint32_t i = 0; i < n; ++i)
+                rms += time.values[i] * time.values[i];
+            rms = std::sqrt(rms / n);
+            // The envelope stays between its troughs and its crests.
+            EXPECT_GT(time.minimum, 0.45);
+            EXPECT_LT(time.maximum, 1.55);
+        }
+        EXPECT_NEAR(rms, c.rms * (1.0 - 0.013), 0.015 * c.rms);
+    }
+}
+
+TEST(MeasEngineBuffers, AnUltrasoundCellStoresThePeakAndTheCrestOfItsBand)
+{
+    // A 40 kHz tone of 0.5 peak in the 30 kHz to 50 kHz band beside a
+    // 1 kHz tone of 3 that the band leaves out: the first inner cell reads
+    // the band's 0-P, 0.5 (20 log10(0.5 / 0.001) = 53.98 dB), the second its
+    // crest, √2. Before, both read the RMS of the whole signal.
+    const std::string signal = R"({"type": "sum", "generators": [
+        {"type": "sine", "ampl": 50, "freq": 40000},
+        {"type": "sine", "ampl": 300, "freq": 1000}]})";
+    DataCellTypeParam record;
+    record.SetType(DT_ULTRASOUND, 0, true);
+    auto buffer = buffer_of(record, 32, L"ultrasound");
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_TRUE(measure_buffers(signal, {buffer.get()}));
+    auto& ultrasound = dynamic_cast<DataBufferUltrasound&>(*buffer);
+    ASSERT_TRUE(ultrasound.hasRecord);
+    EXPECT_NEAR(ultrasound.value1, 20.0 * std::log10(0.5 / 0.001), 0.2);
+    EXPECT_NEAR(ultrasound.value2, std::numbers::sqrt2, 0.03);
+    // Each inner buffer holds its own reading.
+    auto* peak = dynamic_cast<DataBufferStatic*>(ultrasound.inner[0].Get());
+    auto* crest = dynamic_cast<DataBufferStatic*>(ultrasound.inner[1].Get());
+    ASSERT_NE(peak, nullptr);
+    ASSERT_NE(crest, nullptr);
+    EXPECT_NEAR(peak->value, 0.5, 0.5 * 0.025);
+    EXPECT_NEAR(crest->value, ultrasound.value2, 1e-12);
 }
 
 TEST(MeasEngineBuffers, DcCellsAreMeasuredOnTheModuleOfTheirDcChannels)

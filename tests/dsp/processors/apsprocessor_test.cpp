@@ -230,3 +230,63 @@ TEST(PhaseShiftProcessor, PhaseWithoutValueEndsTheReadingEmpty)
     EXPECT_EQ(out.readings[0].header.averagesDone, 0);
     EXPECT_TRUE(k7700::is_undef(out.readings[0].values[0]));
 }
+
+namespace
+{
+
+// A module that makes what a dependent asks for and keeps, by request, the
+// master each made processor is to start together with.
+struct PairingModule : ProcessorProvider {
+    DataProcessor* GetOrCreateProcessor(const CellSettings& cell, std::vector<CString>&) override
+    {
+        related.push_back(nullptr);
+        made.push_back(CreateProcessor(cell));
+        return made.back().get();
+    }
+    DataProcessor* GetOrCreateRelatedProcessor(const CellSettings& cell, DataProcessor* with,
+                                               std::vector<CString>& errors) override
+    {
+        DataProcessor* processor = GetOrCreateProcessor(cell, errors);
+        related.back() = with;
+        return processor;
+    }
+    std::vector<DataProcessor*> related;
+    std::vector<std::unique_ptr<DataProcessor>> made;
+};
+
+} // namespace
+
+TEST(TwoChannelDependents, TheSecondChannelsMasterStartsTogetherWithTheFirst)
+{
+    // A filtered orbit's orders of both probes, a phase shift's amp+phase
+    // of both channels: before, the two masters started each on its own,
+    // so a pair could be made of readings of different blocks.
+    for (const int type : {24, 28}) {
+        SCOPED_TRACE(type);
+        CellSettings cell = aps_cell(1.0, 1, 1);
+        cell.dataType = type;
+        cell.channel = 0;
+        cell.channel2 = 1;
+        std::unique_ptr<DataProcessor> dependent = CreateProcessor(cell);
+        ASSERT_NE(dependent, nullptr);
+        PairingModule module;
+        std::vector<CString> errors;
+        ASSERT_TRUE(dependent->SetDependencyInput(module, errors));
+        ASSERT_EQ(module.made.size(), 2u);
+        EXPECT_EQ(module.related[0], nullptr);
+        EXPECT_EQ(module.related[1], module.made[0].get());
+    }
+}
+
+TEST(PhaseShiftProcessor, ACellOfOneChannelIsRefusedForItsChannelSettings)
+{
+    CellSettings cell = aps_cell(1.0, 1, 1);
+    cell.dataType = 24;
+    cell.channel = 0; // no second channel
+    DataProcessorPhaseShift shift(cell);
+    PairingModule module;
+    std::vector<CString> errors;
+    EXPECT_FALSE(shift.SetDependencyInput(module, errors));
+    EXPECT_EQ(shift.DependencyErrorCode(), 3);
+    EXPECT_TRUE(module.made.empty());
+}

@@ -1,6 +1,7 @@
 #include "dsp/processors/dataprocessor.h"
 
 #include "arrayinputs.h"
+#include "core/log/logger.h"
 #include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/mcaprocessor.h"
@@ -18,6 +19,7 @@
 #include "dsp/processors/zoomprocessor.h"
 #include "model/buffer/recordstatus.h"
 #include "recordingoutput.h"
+#include "tests/support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -383,6 +385,15 @@ TEST(DataProcessor, InputRequestDescribesTheCellsSignal)
         // 1000 Hz lies in the 4096 rate's row (up to 1600 Hz): its own limit.
         {"envelope range of a demodulated spectrum", 13, 65536, 500, 25600, 0, 1000, 0, 65536, 500, 25600, 0,
          0, 1, 4096, 1000},
+        // Demodulated overall values and time records: the envelope at the
+        // cell's own rate, or at the Zokt rate.
+        {"demodulated overall value", 12, 65536, 1000, 25600, 0, 0, 0, 65536, 1000, 25600, 0, 0, 1, 65536,
+         65536},
+        {"demodulated time record", 14, 32768, 500, 12800, 0, 0, 0, 32768, 500, 12800, 0, 0, 1, 32768, 32768},
+        {"Zokt demodulated time record", 47, 2560, 500, 1000, 2560, 0, 0, 65536, 500, 65536, 0, 25, 1, 2560,
+         2560},
+        {"Zokt g-demod overall value", 51, 2560, 500, 1000, 2560, 0, 0, 65536, 500, 65536, 0, 25, 1, 2560,
+         2560},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,6 +457,28 @@ TEST(DataProcessor, DependsOnItsConditionSourceTresholdCellAndSpeedSourceInput)
         other->SetLinks(c.theirs);
         EXPECT_EQ(mine->CheckDependency(*other), c.depends);
     }
+}
+
+TEST(DataProcessor, ADependencyIsLoggedInTheOnlineCellsLog)
+{
+    CellSettings cell;
+    cell.dataType = 2;
+    cell.sampleRate = 10.0;
+    cell.valueCount = 2;
+    auto gated = CreateProcessor(cell);
+    auto treshold = CreateProcessor(cell);
+    gated->SetLinks({1, 0, false, 2, nullptr});
+    treshold->SetLinks({2, 0, false, 0, nullptr});
+    kr7test::TempDir dir;
+    const std::filesystem::path path = dir.path() / "online.log";
+    Logger online;
+    online.Open(path.wstring(), 1000, 1);
+    online.SetLevel(0);
+    gated->SetOnlineLog(&online);
+    EXPECT_TRUE(gated->CheckDependency(*treshold));
+    const std::filesystem::path written(online.CurrentPath());
+    online.Close();
+    EXPECT_NE(kr7test::read_bytes(written).find("Is dependent on 2 (treshold)"), std::string::npos);
 }
 
 namespace

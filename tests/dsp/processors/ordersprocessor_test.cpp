@@ -220,9 +220,11 @@ TEST(FOrbitProcessor, EveryAverageOfAReadingCarriesTheProbesGapsTakenAtItsStart)
     EXPECT_TRUE(changed);
 }
 
-TEST(FOrbitProcessor, RecordWithoutSpeedIsRefused)
+TEST(FOrbitProcessor, ARecordWithoutSpeedIsStoredAsItsOrdersGiveIt)
 {
-    // Typed-in speed: the records keep the cell's speed, here none.
+    // Typed-in speed: the records keep the cell's speed, here none. Each
+    // pair of orders records is stored as it is: before, nothing was, and
+    // the reading never ended.
     const double probes[2][2] = {{1.0, 0.0}, {1.0, 1.0}};
     DataProcessorOrdAnalyzer m1(cell_of(56, 8, 1, 16.0)), m2(cell_of(56, 8, 1, 16.0));
     DataProcessorOrdaNew o1(cell_of(9, 8, 1)), o2(cell_of(9, 8, 1));
@@ -240,8 +242,15 @@ TEST(FOrbitProcessor, RecordWithoutSpeedIsRefused)
     for (DataProcessor* p : std::initializer_list<DataProcessor*>{&m1, &m2, &o1, &o2, &orbit})
         p->StartReading();
     run({&m1, &m2}, {&o1, &o2, &orbit}, 30, probes);
-    EXPECT_GE(oo1.readings.size(), 2u);
-    EXPECT_TRUE(out.readings.empty());
+    ASSERT_GE(oo1.readings.size(), 2u);
+    ASSERT_FALSE(out.readings.empty());
+    EXPECT_TRUE(out.readings.front().complete);
+    const std::vector<double>& stored = out.readings.back().values;
+    ASSERT_GE(stored.size(), o1.Amplitudes().size());
+    for (size_t i = 0; i < o1.Amplitudes().size(); ++i) {
+        const double a = o1.Amplitudes()[i];
+        EXPECT_TRUE(stored[i] == a || (k7700::is_undef(stored[i]) && k7700::is_undef(a))) << i;
+    }
 }
 
 TEST(OrdersProcessor, TimeLimitedReadingKeepsTheAmplitudeRangeUntilItsTimeIsUp)

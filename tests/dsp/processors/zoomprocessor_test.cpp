@@ -284,7 +284,10 @@ TEST(ZoomProcessor, BackgroundBeforeTheFirstTriggerIsTakenOff)
     std::vector<uint8_t> marks(512, 0);
     marks[300] = 1; // too early: the history restarts after five seconds
     p.ProcessPairs(hum.data(), humIm.data(), marks.data(), 512);
-    EXPECT_TRUE(p.IsCollectingBackground());
+    // The module asks every processor: it shows the status while the zoom
+    // band takes its background too.
+    const DataProcessor& asked = p;
+    EXPECT_TRUE(asked.IsCollectingBackground());
     EXPECT_TRUE(out.readings.empty());
     std::vector<double> more, moreIm;
     band(8.0, 1000, more, moreIm);
@@ -306,6 +309,45 @@ TEST(ZoomProcessor, BackgroundBeforeTheFirstTriggerIsTakenOff)
     ASSERT_EQ(out.readings.size(), 1u);
     const double full = ref::kAmplitude * 2.5 / std::sqrt(2.0);
     const auto& s = out.readings[0].spectrum;
+    EXPECT_NEAR(s[size_t(ref::kLines / 2 + 8)], 0.0, 1e-9);
+    EXPECT_NEAR(s[size_t(ref::kLines / 2 - 16)], 2 * full, 1e-9);
+}
+
+TEST(ZoomProcessor, TheBackgroundIsTheSecondBeforeTheTrigger)
+{
+    // The history keeps rolling until the trigger: a hum 8 lines above the
+    // centre fills it first, then one 4 lines above it goes on for longer
+    // than the history holds. The background is the later hum's: before,
+    // the history stopped when full and took off the hum that had gone.
+    CellSettings cell = zoom_cell(1);
+    cell.freeRunning = false;
+    cell.triggerType = 3;
+    cell.background = true;
+    RecordingOutput out;
+    DataProcessorSpecZoom p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    std::vector<double> first, firstIm, later, laterIm;
+    band(8.0, 1000, first, firstIm);
+    band(4.0, 1000, later, laterIm);
+    p.ProcessPairs(first.data(), firstIm.data(), nullptr, 1000);
+    EXPECT_FALSE(p.IsCollectingBackground());
+    p.ProcessPairs(later.data(), laterIm.data(), nullptr, 1000);
+    // The event: the later hum and a tone of twice its amplitude.
+    std::vector<double> event, eventIm, tone, toneIm;
+    band(4.0, ref::kPairs, event, eventIm);
+    band(-16.0, ref::kPairs, tone, toneIm);
+    for (int i = 0; i < ref::kPairs; ++i) {
+        event[size_t(i)] += 2 * tone[size_t(i)];
+        eventIm[size_t(i)] += 2 * toneIm[size_t(i)];
+    }
+    std::vector<uint8_t> marks(size_t(ref::kPairs), 0);
+    marks[0] = 1;
+    p.ProcessPairs(event.data(), eventIm.data(), marks.data(), ref::kPairs);
+    ASSERT_EQ(out.readings.size(), 1u);
+    const double full = ref::kAmplitude * 2.5 / std::sqrt(2.0);
+    const auto& s = out.readings[0].spectrum;
+    EXPECT_NEAR(s[size_t(ref::kLines / 2 + 4)], 0.0, 1e-9);
     EXPECT_NEAR(s[size_t(ref::kLines / 2 + 8)], 0.0, 1e-9);
     EXPECT_NEAR(s[size_t(ref::kLines / 2 - 16)], 2 * full, 1e-9);
 }

@@ -382,6 +382,9 @@ TEST_F(RecordRun, TheRunUpOfChannelThreeIsFollowedOverTheWholeRecord)
     plan.spectrum = plan.time = false;
     plan.averages = 1000000;
     plan.runUpSeconds = 20;
+    // The density counts in the classes its cell sets: ten a decade.
+    plan.densityBase = 10;
+    plan.densityClasses = 10;
     const std::wstring project = MakeProject(plan);
     ASSERT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), 0);
     EXPECT_TRUE(endOfRecord);
@@ -403,6 +406,8 @@ TEST_F(RecordRun, TheRunUpOfChannelThreeIsFollowedOverTheWholeRecord)
     ASSERT_NE(density, nullptr);
     const k7700::DensityHistogram& histogram = density->histogram;
     ASSERT_GT(histogram.Total(), 0u);
+    EXPECT_EQ(histogram.interval, 10u);
+    EXPECT_EQ(histogram.bandsPerInterval, 10u);
     // The speeds counted span the run-up: the lowest band holds the start,
     // the highest the end.
     const k7700::DensityStep step(histogram);
@@ -414,6 +419,44 @@ TEST_F(RecordRun, TheRunUpOfChannelThreeIsFollowedOverTheWholeRecord)
     const uint32_t seconds = density->currentHeader->secondsDone;
     EXPECT_GE(seconds, 18u);
     EXPECT_LE(seconds, 20u);
+}
+
+TEST_F(RecordRun, ARecordCellOfTheSetRecordsIntoTheProjectsRecordFolder)
+{
+    // Half a second of channel 1 beside an overall value.
+    MakeRecord(2.0);
+    recordrundemo::CellPlan plan;
+    plan.spectrum = plan.time = false;
+    plan.channels = 1;
+    plan.recordSeconds = 0.5;
+    const std::wstring project = MakeProject(plan);
+    ASSERT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), 0) << sys::wide_to_utf8(message);
+    EXPECT_EQ(log.Count("rec dir not specified"), 0);
+    // One record folder of the cell, "Records_<id>", holding one record.
+    std::vector<std::filesystem::path> records;
+    const std::filesystem::path folder(k7700::project_records_dir(project));
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    for (const auto& cell : std::filesystem::directory_iterator(folder))
+        for (const auto& record : std::filesystem::directory_iterator(cell.path()))
+            records.push_back(record.path());
+    ASSERT_EQ(records.size(), 1u);
+    k7700::ProjectRecorder record;
+    ASSERT_EQ(record.Open(records[0].parent_path().wstring(), records[0].filename().wstring()), 0);
+    const k7700::RecordHeader& header = record.GetInfo().header;
+    EXPECT_EQ(header.GetChannelCount(), 1);
+    EXPECT_TRUE(header.IsChannelOn(0));
+    ASSERT_GT(record.GetBlockDuration(), 0u);
+    const uint64_t blocks = (5'000'000 + record.GetBlockDuration() - 1) / record.GetBlockDuration();
+    EXPECT_EQ(record.GetBlockCount(), blocks);
+    // The record's channel is the record run's: its 640 Hz and 1920 Hz
+    // tones of 1 and 0.5 peak, within their sum.
+    ASSERT_EQ(record.OpenPreview(), 0);
+    float range[2] = {};
+    ASSERT_TRUE(record.ReadPreview(range, 2));
+    EXPECT_LT(range[0], -0.5f);
+    EXPECT_GT(range[0], -1.6f);
+    EXPECT_GT(range[1], 0.5f);
+    EXPECT_LT(range[1], 1.6f);
 }
 
 TEST_F(RecordRun, EveryFailingStepEndsTheRunWithItsCode)
