@@ -40,6 +40,7 @@
 #include "online/onlinecfg.h"
 #include "online/onlineio.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/wintime.h"
 #include "text/channelnames.h"
 #include "text/langtexts.h"
 
@@ -588,6 +589,12 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
         return false;
     }
     module.JoinRequester(*listener);
+    // A replayed record or WAV file is measured at its own time: the
+    // readings carry the time of the module's blocks, not the day of the
+    // replay.
+    if (stored != nullptr)
+        if (auto* output = dynamic_cast<k7700::BufferOutput*>(meas.output))
+            output->SetClock([device] { return sys::u64_to_filetime(device->BlockTime()); });
     // The processor answers the monitoring system's buttons for the cell
     // of the buffer it fills.
     if (meas.output != nullptr)

@@ -87,6 +87,9 @@ bool RecordPlayer::Open(const std::wstring& folder, const RecordHeader& header, 
     header_ = header;
     playHeader_ = header;
     playTacho_ = header.calib.ToTacho();
+    name_ = to_path(folder).filename().wstring();
+    if (name_.empty())
+        name_ = to_path(folder).parent_path().filename().wstring();
     dataPath_ = join_path(folder, kRecordDataName);
     previewPath_ = join_path(folder, kRecordPreviewName);
     tail_ = RecordTail::ReadFile(join_path(folder, kRecordTailName));

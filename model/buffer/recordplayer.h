@@ -159,6 +159,8 @@ class RecordPlayer : public ListenSelector
     int64_t GetLastBlock() const { return lastBlock_; }
     uint64_t GetBlockSize() const { return blockSize_; }
     const std::wstring& GetDataPath() const { return dataPath_; }
+    // The record's name: the name of the folder it was opened from.
+    const std::wstring& GetName() const { return name_; }
     const std::wstring& GetPreviewPath() const { return previewPath_; }
 
     // Test hook: when set, every read of a record's data goes through it
@@ -172,6 +174,7 @@ class RecordPlayer : public ListenSelector
     RecordHeader playHeader_;
     SensorTacho playTacho_ = SensorTacho::Default(); // playHeader_.calib as a tacho record
     RecordTail tail_;
+    std::wstring name_;
     std::wstring dataPath_;
     std::wstring previewPath_;
     uint64_t blockSize_ = 0;
