@@ -69,7 +69,9 @@ class RecordPlayer : public ListenSelector
     // Opens the record folder's "data" with the record's header: counts its
     // blocks, finds where the block header stands and reads the "tail".
     // False when the header cannot describe a block; a missing "data" is an
-    // empty record. With buildPreview the preview is loaded (RebuildPreview).
+    // empty record. With buildPreview the preview's rows are made (the
+    // current row the first AC row) and their values wait for
+    // RebuildPreview.
     bool Open(const std::wstring& folder, const RecordHeader& header, bool buildPreview = false);
     // Stops the preview's worker and closes the record.
     void Close();
@@ -128,7 +130,7 @@ class RecordPlayer : public ListenSelector
 
     // ---- preview rows
     // Loads the preview when it has no rows; the row becomes the first AC
-    // row (0 without one).
+    // row (0 without one). Rows made by Open start computing their values.
     void RebuildPreview();
     // One row on or back; nothing at the ends.
     void NextRow();
