@@ -439,6 +439,11 @@ bool MeasEngine::BeginInit(std::vector<CString>& errors, const std::wstring& nam
     }
     if (prepare)
         prepare(name);
+    // The count-down follows only measurements at least as long as the
+    // settings' two minimums; the cells read the graph's minimum as they
+    // are added.
+    MeasCountDown::Global().SetMinimums(GlobalSettings().minimalMeasCountDownGraph,
+                                        GlobalSettings().minimalMeasCountDownGlobal);
     Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
     if (instrument.AnyPulsesPerRotationInvalid()) {
         errors.push_back(CString(lang::Messages::TachoPulsesPerRotationInvalidValue().c_str()));
@@ -653,9 +658,28 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             board->AddBinaryBuffer(buffer, errorCode, errors);
         return true;
     }
-    // Pictures and values typed in by hand are not computed from samples.
-    if (type.dataType == k7700::DT_IR_CAMERA || type.dataType == k7700::DT_IMAGE || type.IsManualEntry())
+    bool valid = true;
+    bool limited = false;
+    {
+        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+        valid = buffer->item.active != 0;
+        limited = !buffer->GetLimitsDefinition().isNull();
+    }
+    // A measurement the project no longer measures stays empty.
+    if (!valid) {
+        MainLog.LogFormat(0, L"meas %s not valid", OnlineItemText(*buffer).c_str());
+        buffer->Clear();
         return true;
+    }
+    // Pictures and values typed in by hand are not computed from samples,
+    // so no limits can be checked on them.
+    if (type.dataType == k7700::DT_IR_CAMERA || type.dataType == k7700::DT_IMAGE || type.IsManualEntry()) {
+        if (!limited)
+            return true;
+        errorCode = kBufferErrorUnknown;
+        buffer->Clear();
+        return false;
+    }
     buffer->Clear();
     Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
     // DC cells (DC values, centre line) read the hub's DC values: their DC
