@@ -38,7 +38,7 @@ class SignalSourceStored : public SignalSource
     // Opens the reader; error 10 when it cannot, error 12 when the reading
     // thread cannot start.
     bool StartTransfer(int32_t preRoll) override;
-    void StopTransfer() override { ClearRunning(); }
+    void StopTransfer() override { RequestStop(); }
 
   protected:
     virtual bool HasReader() const = 0;

@@ -109,7 +109,9 @@ TEST(SignalSourceWav, RepeatRewindsAndKeepsCountingBlocks)
         EXPECT_TRUE(std::equal(block.begin(), block.end() - 16, same.begin())) << b;
         EXPECT_EQ(block[block.size() - 13], b);
     }
+    // A stop ends the taking at once.
     source.StopTransfer();
+    EXPECT_TRUE(take(source).empty());
 }
 
 TEST(SignalSourceStored, RateQueriesAndMissingReaders)
