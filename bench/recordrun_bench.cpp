@@ -31,6 +31,7 @@
 #include "core/base/recordinfo.h"
 #include "core/fs/pathutils.h"
 #include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/status/instrumentstatus.h"
 #include "engine/hwmodul.h"
@@ -82,6 +83,14 @@ void BM_RecordRun(benchmark::State& state)
     }
     k7700::RecordInfo info;
     k7700::ProjectRecorder::ReadHeaderFile(dir.wstring(), L"rec", info);
+
+    // The record run's settings: the record is measured as fast as it is
+    // read, not replayed at its own pace as the window's replay may be.
+    struct BatchSettings {
+        InstrumentGlobals saved = GlobalSettings();
+        BatchSettings() { GlobalSettings().SetBatchMode(); }
+        ~BatchSettings() { GlobalSettings() = saved; }
+    } batch;
 
     MultiplexerSettings mpx;
     InstrumentInputSettings input;

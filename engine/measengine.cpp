@@ -42,6 +42,7 @@
 #include "online/onlinecfg.h"
 #include "online/onlineio.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/wintime.h"
 #include "text/channelnames.h"
 #include "text/langtexts.h"
 
@@ -466,6 +467,11 @@ bool MeasEngine::BeginInit(std::vector<CString>& errors, const std::wstring& nam
     }
     if (prepare)
         prepare(name);
+    // The count-down follows only measurements at least as long as the
+    // settings' two minimums; the cells read the graph's minimum as they
+    // are added.
+    MeasCountDown::Global().SetMinimums(GlobalSettings().minimalMeasCountDownGraph,
+                                        GlobalSettings().minimalMeasCountDownGlobal);
     Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
     if (instrument.AnyPulsesPerRotationInvalid()) {
         errors.push_back(CString(lang::Messages::TachoPulsesPerRotationInvalidValue().c_str()));
@@ -617,6 +623,12 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
         return false;
     }
     module.JoinRequester(*listener);
+    // A replayed record or WAV file is measured at its own time: the
+    // readings carry the time of the module's blocks, not the day of the
+    // replay.
+    if (stored != nullptr)
+        if (auto* output = dynamic_cast<k7700::BufferOutput*>(meas.output))
+            output->SetClock([device] { return sys::u64_to_filetime(device->BlockTime()); });
     // The processor answers the monitoring system's buttons for the cell
     // of the buffer it fills.
     if (meas.output != nullptr)
@@ -675,9 +687,28 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             board->AddBinaryBuffer(buffer, errorCode, errors);
         return true;
     }
-    // Pictures and values typed in by hand are not computed from samples.
-    if (type.dataType == k7700::DT_IR_CAMERA || type.dataType == k7700::DT_IMAGE || type.IsManualEntry())
+    bool valid = true;
+    bool limited = false;
+    {
+        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+        valid = buffer->item.active != 0;
+        limited = !buffer->GetLimitsDefinition().isNull();
+    }
+    // A measurement the project no longer measures stays empty.
+    if (!valid) {
+        MainLog.LogFormat(0, L"meas %s not valid", OnlineItemText(*buffer).c_str());
+        buffer->Clear();
         return true;
+    }
+    // Pictures and values typed in by hand are not computed from samples,
+    // so no limits can be checked on them.
+    if (type.dataType == k7700::DT_IR_CAMERA || type.dataType == k7700::DT_IMAGE || type.IsManualEntry()) {
+        if (!limited)
+            return true;
+        errorCode = kBufferErrorUnknown;
+        buffer->Clear();
+        return false;
+    }
     buffer->Clear();
     Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
     // DC cells (DC values, centre line) read the hub's DC values: their DC

@@ -277,11 +277,15 @@ class MeasEngine
     // ------------------------------------------------- machine groups
     // (measenginegroups.cpp)
 
-    // Makes the threshold groups of CreateTresholdGroup; none without it.
+    // Makes the threshold groups of CreateTresholdGroup for this engine, in
+    // place of the one installed for every engine.
     void SetTresholdGroupFactory(SignalAnalysis::TresholdGroupFactory factory)
     {
         tresholdGroups_ = std::move(factory);
     }
+    // The factory of every engine's threshold groups (the condition
+    // monitoring's, installed at start-up); none without it.
+    static void InstallTresholdGroupFactory(SignalAnalysis::TresholdGroupFactory factory);
     // A new speed-detection group of the machine, offered to every processor
     // of the modules at multiplexer address `multiplex`.
     std::shared_ptr<SignalAnalysis::SpeedDetectionGroup> CreateSpeedDetectionGroup(int32_t machineId,
@@ -324,6 +328,9 @@ class MeasEngine
                             const k7700::MachineClass* machine);
 
   private:
+    // "name: <item name>, opcname: <OPC name>": a buffer in the log lines of
+    // the online monitoring; the buffers carry no OPC name.
+    static std::wstring OnlineItemText(k7700::DataBuffer& buffer);
     struct Device {
         std::unique_ptr<HwModul> device;
     };

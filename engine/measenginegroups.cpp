@@ -16,20 +16,15 @@
 #include "online/sorvuvaluetree.h"
 #include "platform/sys/codepage.h"
 
+#include <mutex>
 #include <set>
 #include <utility>
 
-namespace
-{
-
-// "name: <item name>, opcname: <OPC name>"; the buffers carry no OPC name.
-std::wstring online_item_text(k7700::DataBuffer& buffer)
+std::wstring MeasEngine::OnlineItemText(k7700::DataBuffer& buffer)
 {
     std::lock_guard<sys::CriticalSection> guard(buffer.GetLock());
     return L"name: " + buffer.GetItem().name + L", opcname: ";
 }
-
-} // namespace
 
 std::shared_ptr<SignalAnalysis::SpeedDetectionGroup> MeasEngine::CreateSpeedDetectionGroup(int32_t machineId,
                                                                                            int32_t multiplex)
@@ -49,11 +44,33 @@ std::shared_ptr<SignalAnalysis::SpeedDetectionGroup> MeasEngine::CreateSpeedDete
     return group;
 }
 
+namespace
+{
+
+std::mutex installedFactoryLock;
+SignalAnalysis::TresholdGroupFactory& installed_factory()
+{
+    static SignalAnalysis::TresholdGroupFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void MeasEngine::InstallTresholdGroupFactory(SignalAnalysis::TresholdGroupFactory factory)
+{
+    std::lock_guard guard(installedFactoryLock);
+    installed_factory() = std::move(factory);
+}
+
 std::shared_ptr<SignalAnalysis::ITresholdGroup> MeasEngine::CreateTresholdGroup(int32_t machineId)
 {
     MainLog.LogFormat(0, L"MeasEngine::CreateTresholdGroup machine id %d", machineId);
-    std::shared_ptr<SignalAnalysis::ITresholdGroup> group =
-        tresholdGroups_ ? tresholdGroups_(machineId) : nullptr;
+    SignalAnalysis::TresholdGroupFactory factory = tresholdGroups_;
+    if (!factory) {
+        std::lock_guard guard(installedFactoryLock);
+        factory = installed_factory();
+    }
+    std::shared_ptr<SignalAnalysis::ITresholdGroup> group = factory ? factory(machineId) : nullptr;
     if (!group)
         return nullptr;
     std::lock_guard guard(devicesLock_);
@@ -121,13 +138,13 @@ void MeasEngine::LinkTreshold(k7700::DataBuffer* buffer)
     k7700::DataBuffer* treshold = GetBufferById(id, true);
     if (treshold == nullptr) {
         MainLog.LogFormat(0, L"Treshold error: buf(%s); could not find treshold id %d",
-                          online_item_text(*buffer).c_str(), id);
+                          OnlineItemText(*buffer).c_str(), id);
         return;
     }
     buffer->SetStatusSource(treshold);
     MainLog.LogFormat(0, L"Treshold: treshold buf(%p %s); buf(%p %s)", static_cast<void*>(treshold),
-                      online_item_text(*treshold).c_str(), static_cast<void*>(buffer),
-                      online_item_text(*buffer).c_str());
+                      OnlineItemText(*treshold).c_str(), static_cast<void*>(buffer),
+                      OnlineItemText(*buffer).c_str());
 }
 
 void MeasEngine::LinkTresholds()
@@ -160,11 +177,11 @@ void MeasEngine::LinkConditionSources()
         k7700::DataBuffer* source = GetBufferById(id, false);
         if (source != nullptr && buffer->SetAlarmSource(source))
             MainLog.LogFormat(0, L"Condition: condition buf(%p %s); buf(%p %s)", static_cast<void*>(source),
-                              online_item_text(*source).c_str(), static_cast<void*>(buffer),
-                              online_item_text(*buffer).c_str());
+                              OnlineItemText(*source).c_str(), static_cast<void*>(buffer),
+                              OnlineItemText(*buffer).c_str());
         else
             MainLog.LogFormat(0, L"Condition error: buf(%s); no value condition of condition id %d",
-                              online_item_text(*buffer).c_str(), id);
+                              OnlineItemText(*buffer).c_str(), id);
     }
     for (const Device& d : devices_)
         for (size_t i = 0; i < d.device->ProcessorCount(); ++i) {

@@ -309,6 +309,10 @@ bool RecordProcessor::Init(k7700::DataBufferRecord* buffer, RecordInput* input,
     if (input_ == nullptr || buffer_ == nullptr)
         return false;
     header_ = input_->GetRecordHeader();
+    // A channel wired from another instrument's channel is recorded with
+    // the values derived from that channel.
+    for (k7700::Sensor& sensor : header_.sensors)
+        sensor.ApplySource();
     if (channels.sampleRate > 0 && channels.sampleRate < header_.sampleRate)
         header_.sampleRate = channels.sampleRate;
     frames_ = input_->GetFramesPerBlock(header_.sampleRate);

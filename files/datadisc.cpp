@@ -203,7 +203,8 @@ bool IsFlashDiscProjectFree(const std::wstring& moduleFolder, const std::wstring
 
 bool RenameOnFlashDisc(const std::wstring& folder, const std::wstring& oldName, const std::wstring& newName)
 {
-    if (!UseFlashDisc())
+    // Nothing of a page without a folder of its own is kept on the volume.
+    if (!UseFlashDisc() || folder.empty())
         return true;
     const std::wstring root = GetFlashDiscPathPrompt();
     if (root.empty())
@@ -388,7 +389,9 @@ void DeletePathsWithDialog(const std::wstring* folder, const std::wstring& local
                            const std::vector<std::wstring>& names)
 {
     std::wstring volumeDir;
-    if (UseFlashDisc() && folder) {
+    // A page without a folder of its own on the volume deletes nothing
+    // there: the volume's top folder holds what is not the page's.
+    if (UseFlashDisc() && folder && !folder->empty()) {
         const std::wstring root = GetFlashDiscPathPrompt();
         if (root.empty())
             return;

@@ -21,6 +21,7 @@
 #include "modules/conditions/conditionreport.h"
 #include "modules/conditions/faultclassevaluator.h"
 #include "modules/conditions/longtermaverager.h"
+#include "modules/conditions/tresholdgroup.h"
 #include "platform/sys/codepage.h"
 #include "ui/widgets/cpuusagetrigger.h"
 
@@ -52,6 +53,10 @@ void InstallProgramParts()
     // classes with long-term averages.
     MeasEngine::InstallPreparation([](const std::wstring& name) { k7700::CleanLongTermBackups(name); });
     SignalAnalysis::DataProcessorSorvu::InstallEvaluators(k7700::long_term_evaluators());
+    // Every measurement, the record run's and the window's, evaluates the
+    // Sorvu points of one machine in that machine's threshold group.
+    MeasEngine::InstallTresholdGroupFactory(
+        [](int32_t machineId) { return std::make_shared<SignalAnalysis::TresholdGroup>(machineId, false); });
     // The monitoring system asks for the worded condition report of a node
     // of the point-value tree.
     OnlineInterface::InstallSorvuReport(k7700::SorvuReportText);

@@ -236,6 +236,23 @@ class SignalSource
     void SetReadError() { readError_ = true; }
     bool IsStopRequested() const { return stopRequested_; }
     void ClearRunning() { running_ = false; }
+    // Bytes of the stream that reach no block (a header a source
+    // synchronised on) into the raw dump, when it is on; reading thread.
+    void WriteRawDump(const uint8_t* bytes, uint32_t count)
+    {
+        if (rawDumpOn_)
+            rawDump_.Write(bytes, count);
+    }
+    // What a finite source's StopTransfer does: the running flag cleared and
+    // the stop requested, without waiting for the reading thread, so that
+    // the reading loop and GetBlock end at once.
+    void RequestStop()
+    {
+        running_ = false;
+        stopRequested_ = true;
+        dataEvent_.Set();
+        spaceEvent_.Set();
+    }
 
     std::atomic<bool> repeat_{false};
     std::atomic<bool> icpSettling_{false};

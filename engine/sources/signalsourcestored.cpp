@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "device/status/instrumentstatus.h"
 #include "model/buffer/recordplayer.h"
 #include "model/buffer/wavfile.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/winerror.h"
+#include "platform/sys/wintime.h"
 
 // ------------------------------------------------ shared
 
@@ -98,6 +100,21 @@ SignalSourceRec::~SignalSourceRec()
 bool SignalSourceRec::HasLeadingBlockHeader()
 {
     return player_ && player_->IsHeaderFirst();
+}
+
+void SignalSourceRec::GetKindText(CString& text)
+{
+    text = player_ ? player_->GetName() : std::wstring(L"Rec");
+}
+
+void SignalSourceRec::GetTimes(uint64_t& start, int32_t& startBias, uint64_t& end, int32_t& endBias)
+{
+    SignalSource::GetTimes(start, startBias, end, endBias);
+    if (!player_ || GlobalSettings().currentTimeInRecords)
+        return;
+    const k7700::RecordHeader& header = player_->GetPlayHeader();
+    start = sys::filetime_to_u64(header.startTime) + player_->GetPositionTime();
+    startBias = header.bias;
 }
 
 bool SignalSourceRec::SetModul(ModulSettings* modul)
@@ -222,6 +239,20 @@ uint32_t SignalSourceRec::ReaderBlockLength() const
 SignalSourceWav::~SignalSourceWav()
 {
     StopReading();
+}
+
+void SignalSourceWav::GetKindText(CString& text)
+{
+    text = wav_ ? wav_->GetFileName() : std::wstring(L"Wav");
+}
+
+void SignalSourceWav::GetTimes(uint64_t& start, int32_t& startBias, uint64_t& end, int32_t& endBias)
+{
+    SignalSource::GetTimes(start, startBias, end, endBias);
+    if (!wav_)
+        return;
+    start = sys::filetime_to_u64(header_.startTime);
+    startBias = header_.bias;
 }
 
 bool SignalSourceWav::SetModul(ModulSettings* modul)

@@ -38,7 +38,7 @@ class SignalSourceStored : public SignalSource
     // Opens the reader; error 10 when it cannot, error 12 when the reading
     // thread cannot start.
     bool StartTransfer(int32_t preRoll) override;
-    void StopTransfer() override { ClearRunning(); }
+    void StopTransfer() override { RequestStop(); }
 
   protected:
     virtual bool HasReader() const = 0;
@@ -63,7 +63,11 @@ class SignalSourceRec : public SignalSourceStored
     SignalSourceRec() { name_ = L"Rec"; }
     ~SignalSourceRec() override;
     bool HasLeadingBlockHeader() override;
-    void GetKindText(CString& text) override { text = L"Rec"; }
+    // The record's name ("Rec" before a player is bound).
+    void GetKindText(CString& text) override;
+    // The signal's time is the record's time at the play position with the
+    // record's bias; with "current time in records" both are now.
+    void GetTimes(uint64_t& start, int32_t& startBias, uint64_t& end, int32_t& endBias) override;
     // Takes the module's player (false without one) and its header.
     bool SetModul(ModulSettings* modul) override;
     void Disconnect() override;
@@ -121,7 +125,11 @@ class SignalSourceWav : public SignalSourceStored
   public:
     SignalSourceWav() { name_ = L"Wav"; }
     ~SignalSourceWav() override;
-    void GetKindText(CString& text) override { text = L"Wav"; }
+    // The file's name ("Wav" before a reader is bound).
+    void GetKindText(CString& text) override;
+    // The signal's time is the file's stored start time, whatever the play
+    // position and the setting "current time in records".
+    void GetTimes(uint64_t& start, int32_t& startBias, uint64_t& end, int32_t& endBias) override;
     // Takes the module's WAV reader (false without one), its header and the
     // module's sensor records.
     bool SetModul(ModulSettings* modul) override;

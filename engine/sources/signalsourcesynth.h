@@ -30,7 +30,7 @@ class SignalSourceSynth : public SignalSource
     // sensors, sensor types and tacho record, channel 0 on when no AC channel is, the board values of an
     // ideal board and the start time now.
     bool ApplySettings() override;
-    void StopTransfer() override { ClearRunning(); }
+    void StopTransfer() override { RequestStop(); }
 
     // A value in the AC unit as a 24-bit board count: 6900 is 0x400000;
     // above +12000 the largest count, below -12000 the count of -12000.

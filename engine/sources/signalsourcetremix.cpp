@@ -113,6 +113,9 @@ bool SignalSourceTremix::OnReadingStart()
         for (uint8_t byte : buffer)
             head += sys::wformat(L"%02x ", byte);
         MainLog.Log(0, head);
+        // The header synchronised on stays out of the ring; the raw dump
+        // keeps the stream whole.
+        WriteRawDump(buffer, kHeader);
         break;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/processors/orbitprocessor.h"
@@ -29,6 +30,8 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     // clock stamps each reading that brings no time of its own (the system
     // time when none is given).
     explicit BufferOutput(DataBuffer& buffer, Clock clock = nullptr);
+    // Replaces the clock; set before the readings come.
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
 
     void Lock() override { buffer_.Lock(); }
     void Unlock() override { buffer_.Unlock(); }

@@ -87,6 +87,9 @@ bool RecordPlayer::Open(const std::wstring& folder, const RecordHeader& header, 
     header_ = header;
     playHeader_ = header;
     playTacho_ = header.calib.ToTacho();
+    name_ = to_path(folder).filename().wstring();
+    if (name_.empty())
+        name_ = to_path(folder).parent_path().filename().wstring();
     dataPath_ = join_path(folder, kRecordDataName);
     previewPath_ = join_path(folder, kRecordPreviewName);
     tail_ = RecordTail::ReadFile(join_path(folder, kRecordTailName));
@@ -102,8 +105,13 @@ bool RecordPlayer::Open(const std::wstring& folder, const RecordHeader& header, 
         if (data.read(reinterpret_cast<char*>(first.data()), static_cast<std::streamsize>(first.size())))
             headerFirst_ = RawChannelBlock::IsHeaderFirst(first.data(), first.size());
     }
-    if (buildPreview)
-        RebuildPreview();
+    if (buildPreview) {
+        // The rows alone: the current row names the channel a replay is
+        // heard on. Their values are read when a page shows the preview.
+        std::lock_guard lock(rowLock_);
+        preview_->Load(this, headerFirst_, false);
+        row_ = preview_->FirstAcRow();
+    }
     return true;
 }
 
@@ -268,8 +276,12 @@ void RecordPlayer::RebuildPreview()
     // The rows are made under the row lock: a measuring loop may ask for
     // the current row meanwhile.
     std::lock_guard lock(rowLock_);
-    if (preview_->GetRowCount() > 0)
+    if (preview_->GetRowCount() > 0) {
+        // Rows made when the record was opened get their values now.
+        if (!preview_->HasView())
+            preview_->ShowAll();
         return;
+    }
     preview_->Load(this, headerFirst_);
     row_ = preview_->FirstAcRow();
 }

@@ -69,7 +69,9 @@ class RecordPlayer : public ListenSelector
     // Opens the record folder's "data" with the record's header: counts its
     // blocks, finds where the block header stands and reads the "tail".
     // False when the header cannot describe a block; a missing "data" is an
-    // empty record. With buildPreview the preview is loaded (RebuildPreview).
+    // empty record. With buildPreview the preview's rows are made (the
+    // current row the first AC row) and their values wait for
+    // RebuildPreview.
     bool Open(const std::wstring& folder, const RecordHeader& header, bool buildPreview = false);
     // Stops the preview's worker and closes the record.
     void Close();
@@ -128,7 +130,7 @@ class RecordPlayer : public ListenSelector
 
     // ---- preview rows
     // Loads the preview when it has no rows; the row becomes the first AC
-    // row (0 without one).
+    // row (0 without one). Rows made by Open start computing their values.
     void RebuildPreview();
     // One row on or back; nothing at the ends.
     void NextRow();
@@ -159,6 +161,8 @@ class RecordPlayer : public ListenSelector
     int64_t GetLastBlock() const { return lastBlock_; }
     uint64_t GetBlockSize() const { return blockSize_; }
     const std::wstring& GetDataPath() const { return dataPath_; }
+    // The record's name: the name of the folder it was opened from.
+    const std::wstring& GetName() const { return name_; }
     const std::wstring& GetPreviewPath() const { return previewPath_; }
 
     // Test hook: when set, every read of a record's data goes through it
@@ -172,6 +176,7 @@ class RecordPlayer : public ListenSelector
     RecordHeader playHeader_;
     SensorTacho playTacho_ = SensorTacho::Default(); // playHeader_.calib as a tacho record
     RecordTail tail_;
+    std::wstring name_;
     std::wstring dataPath_;
     std::wstring previewPath_;
     uint64_t blockSize_ = 0;

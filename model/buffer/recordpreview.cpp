@@ -99,9 +99,10 @@ void RecordPreview::Stop()
     ClearView();
 }
 
-bool RecordPreview::Load(const RecordPlayer* player, bool headerFirst)
+bool RecordPreview::Load(const RecordPlayer* player, bool headerFirst, bool showAll)
 {
     Stop();
+    viewStarted_ = false;
     errorText_.clear();
     if (!player) {
         errorText_ = L"invalid arg";
@@ -151,7 +152,8 @@ bool RecordPreview::Load(const RecordPlayer* player, bool headerFirst)
         Stop();
         return false;
     }
-    ShowAll();
+    if (showAll)
+        ShowAll();
     return true;
 }
 
@@ -191,6 +193,7 @@ void RecordPreview::Compute(int64_t& first, int64_t& last)
     columns_ = wanted || viewLength_ >= kColumns ? kColumns : viewLength_;
     usePreviewFile_ = wanted && previewCount_ == blockCount_;
 
+    viewStarted_ = true;
     keepRunning_ = true;
     running_ = true;
     try {

@@ -60,10 +60,12 @@ class RecordPreview
     RecordPreview& operator=(const RecordPreview&) = delete;
     ~RecordPreview();
 
-    // Makes the traces of the record open in `player` and starts computing
-    // the whole record. False with GetErrorText() "invalid arg", "record not
-    // opened", "no data" or "no measurements in preview".
-    bool Load(const RecordPlayer* player, bool headerFirst);
+    // Makes the traces of the record open in `player` and, with showAll,
+    // starts computing the whole record. False with GetErrorText() "invalid
+    // arg", "record not opened", "no data" or "no measurements in preview".
+    bool Load(const RecordPlayer* player, bool headerFirst, bool showAll = true);
+    // Whether a computation was started since the traces were made.
+    bool HasView() const { return viewStarted_; }
     // Stops a running computation and starts one over the sample instants
     // first .. last, corrected in place: held within the record, and the
     // whole record when first is then not below last.
@@ -110,6 +112,7 @@ class RecordPreview
 
     std::atomic<bool> keepRunning_{false};
     std::atomic<bool> running_{false};
+    bool viewStarted_ = false;
     std::thread worker_;
 
     mutable std::mutex lock_;

@@ -13,6 +13,7 @@
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/fileapi.h"
 #include "platform/sys/safesave.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wholefile.h"
@@ -372,6 +373,12 @@ std::shared_ptr<RecordWav> RecordWav::Open(const std::wstring& name)
     return wav;
 }
 
+std::wstring RecordWav::GetFileName() const
+{
+    const size_t slash = path_.find_last_of(L'/');
+    return slash == std::wstring::npos ? path_ : path_.substr(slash + 1);
+}
+
 void RecordWav::Load(const std::wstring& path)
 {
     path_ = path;
@@ -435,6 +442,10 @@ void RecordWav::Load(const std::wstring& path)
         dataStart_ = stream_.tellg();
 
         header_ = RecordHeader{};
+        // The signal's time is the file's last write, in UTC as the file
+        // system gives it; the header's bias stays its default.
+        if (sys::WIN32_FILE_ATTRIBUTE_DATA facts; sys::GetFileAttributesExW(path, facts))
+            header_.startTime = facts.ftLastWriteTime;
         tacho_ = header_.calib.ToTacho();
         for (int c = 0; c < RecordHeader::kChannels; ++c) {
             header_.sensors[c] = Sensor(false, 1.0f, units::mV);

@@ -158,8 +158,12 @@ class RecordWav
     bool Restart();
     uint64_t GetDuration() const { return wavHeader_.GetDuration(); }
 
+    // The header describes the file in the block layout; its start time is
+    // the file's last-write time.
     const RecordHeader& GetHeader() const { return header_; }
     const WavHeader& GetWavHeader() const { return wavHeader_; }
+    // The name of the loaded file, without its folder.
+    std::wstring GetFileName() const;
     // Null for i > 3.
     const Sensor* GetSensor(int i) const;
     // Copied for i < 4; a null record is ignored.

@@ -20,7 +20,6 @@
 #include "model/buffer/databuffer.h"
 #include "model/project/item.h"
 #include "modules/analyzer/analyzer.h"
-#include "modules/conditions/tresholdgroup.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
 #include "platform/sys/objectname.h"
@@ -54,9 +53,6 @@ RecordRunner::RecordRunner(const CString& recordPath, const CString& projectPath
     if (recorderFolder_.IsEmpty())
         recorderFolder_ = k7700::app_paths().recorder_dir;
     engine_->SetInstrument(instrument_);
-    // The machines' threshold groups of the condition monitoring.
-    engine_->SetTresholdGroupFactory(
-        [](int32_t machineId) { return std::make_shared<SignalAnalysis::TresholdGroup>(machineId, false); });
 }
 
 RecordRunner::~RecordRunner()

@@ -293,7 +293,7 @@ TEST_F(KR7DeviceTest, ARecordIsPlayedUpToItsDamagedBlockAndNotStartedAgain)
         EXPECT_EQ(device.Status().GetErrorCode(), InstrumentStatus::ERROR_BLOCK_HEADER);
         EXPECT_TRUE(device.Status().GetReportFlag());
         EXPECT_EQ(device.Status().GetErrorText(), sys::utf8_to_wide(c.text));
-        EXPECT_EQ(caseLog.Count("MeasLoop BEGIN (Rec)"), 1) << caseLog.Text();
+        EXPECT_EQ(caseLog.Count("MeasLoop BEGIN (Damaged)"), 1) << caseLog.Text();
         EXPECT_EQ(caseLog.Count(c.text), 1) << caseLog.Text();
         EXPECT_EQ(kr7test::read_bytes(folder / "data"), data);
         device.StopMeasLoop();
@@ -335,7 +335,7 @@ TEST_F(KR7DeviceTest, ARecordThatCannotBeReadIsPlayedUpToThatBlockAndNotStartedA
     EXPECT_TRUE(device.Status().GetReportFlag());
     EXPECT_FALSE(device.Status().IsSourceFinished());
     EXPECT_EQ(device.Status().GetErrorText(), sys::utf8_to_wide(text));
-    EXPECT_EQ(caseLog.Count("MeasLoop BEGIN (Rec)"), 1) << caseLog.Text();
+    EXPECT_EQ(caseLog.Count("MeasLoop BEGIN (Unreadable)"), 1) << caseLog.Text();
     EXPECT_EQ(caseLog.Count(text), 1) << caseLog.Text();
     device.StopMeasLoop();
     modul.recordPlayer->Close();
@@ -392,7 +392,7 @@ TEST_F(KR7DeviceTest, ARecordThatEndsShortIsDamagedAtItsEnd)
         EXPECT_TRUE(device.Status().GetReportFlag());
         EXPECT_FALSE(device.Status().IsSourceFinished());
         EXPECT_EQ(device.Status().GetErrorText(), sys::utf8_to_wide(c.text));
-        EXPECT_EQ(caseLog.Count("MeasLoop BEGIN (Rec)"), 1) << caseLog.Text();
+        EXPECT_EQ(caseLog.Count("MeasLoop BEGIN (Short)"), 1) << caseLog.Text();
         EXPECT_EQ(caseLog.Count(c.text), 1) << caseLog.Text();
         device.StopMeasLoop();
         modul.recordPlayer->Close();

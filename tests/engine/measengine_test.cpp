@@ -17,6 +17,7 @@
 #include "core/base/speedlimits.h"
 #include "core/io/packed.h"
 #include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/status/instrumentstatus.h"
 #include "dsp/coeffiles.h"
@@ -117,6 +118,40 @@ TEST_F(MeasEngineTest, EveryBeginInitRunsTheInstalledPreparationWithItsName)
     EXPECT_TRUE(engine.BeginInit(errors, L"RouteB"));
     EXPECT_EQ(names, (std::vector<std::wstring>{L"RouteA", L""}));
     EXPECT_TRUE(errors.empty());
+}
+
+// The count-down follows a measurement only when it lasts at least as long
+// as both minimums of the settings ("minimal meas count down global" and
+// "... graph"), which every engine takes as it begins its set-up.
+TEST_F(MeasEngineTest, TheCountDownFollowsOnlyMeasurementsAsLongAsTheSettingsMinimums)
+{
+    struct Case {
+        int averages; // of 1/32 s each
+        int32_t graph, global;
+        bool followed;
+    } cases[] = {
+        {96, 4, 4, false},                      // 3 s: shorter than the defaults
+        {160, 4, 4, true},                      // 5 s
+        {96, 2, 2, true},   {160, 2, 6, false}, // the global minimum alone refuses it
+        {160, 6, 2, false},                     // the graph minimum alone refuses it
+    };
+    InstrumentGlobals& globals = GlobalSettings();
+    const InstrumentGlobals saved = globals;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.averages << " averages, " << c.graph << "/" << c.global);
+        globals.minimalMeasCountDownGraph = c.graph;
+        globals.minimalMeasCountDownGlobal = c.global;
+        RecordingOutput output;
+        ASSERT_TRUE(engine.BeginInit(errors));
+        ASSERT_TRUE(Add(Meas(spectrum_cell(c.averages), output)));
+        ASSERT_TRUE(engine.EndInitialisation(errors)) << last_error(errors);
+        EXPECT_EQ(MeasCountDown::Global().IsValid(), c.followed);
+        if (c.followed)
+            EXPECT_NEAR(MeasCountDown::Global().Longest(), c.averages / 32.0, 0.1);
+        engine.Close();
+    }
+    globals = saved;
+    MeasCountDown::Global().Reset();
 }
 
 TEST_F(MeasEngineTest, AddMeasReportsWhatCannotBeMeasured)
@@ -1267,6 +1302,71 @@ TEST(MeasEngineBuffers, BuffersThatCannotBeMeasuredAreRefusedWithTheirCode)
         EXPECT_STREQ(static_cast<const wchar_t*>(errors[0]), c.text);
         EXPECT_FALSE(engine.HasData());
         EXPECT_EQ(engine.ModulCount(), 0u);
+    }
+}
+
+// Cells the engine takes without a processor: a picture or a value typed in
+// by hand is taken as it is, but refused with code 13 (and emptied) when its
+// project gives it limits, which it can never be checked against; a cell the
+// project no longer measures is emptied, said in the log and taken.
+TEST(MeasEngineBuffers, CellsWithoutAProcessorAreTakenOrRefusedForTheirLimits)
+{
+    struct LimitsProject : IBufferProject {
+        int32_t UpdateItem(const MeasItem&, bool) override { return 0; }
+        const MeasItem* GetItem(int32_t) override { return nullptr; }
+        std::wstring ImageFolder(const std::wstring&, int32_t, const sys::FILETIME&) override { return {}; }
+        std::wstring RecordFolder(const std::wstring&, int32_t, const sys::FILETIME&) override { return {}; }
+        Json::Value GetLimits(int32_t id) override
+        {
+            Json::Value limits;
+            if (id == 9)
+                limits["alarm"] = 1.0;
+            return limits;
+        }
+    } project;
+    MainLogCapture log;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    DataCellTypeParam picture;
+    picture.SetType(DT_IMAGE, 0, true);
+    DataCellTypeParam camera;
+    camera.SetType(DT_IR_CAMERA, 0, true);
+    DataCellTypeParam typed = cell_record(DT_WIDEBAND, 0);
+    typed.subtype = KR7_SUBTYPE_MANUAL_ENTRY;
+    const struct {
+        const char* name;
+        DataCellTypeParam record;
+        int32_t id;
+        bool active;
+        bool taken;
+        int32_t code;
+    } cases[] = {
+        {"picture", picture, 5, true, true, 0},
+        {"picture with limits", picture, 9, true, false, 13},
+        {"camera with limits", camera, 9, true, false, 13},
+        {"typed value", typed, 5, true, true, 0},
+        {"typed value with limits", typed, 9, true, false, 13},
+        {"spectrum no longer measured", cell_record(DT_SPEC, 0), 9, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = buffer_of(c.record, c.id, L"cell");
+        ASSERT_NE(buffer, nullptr);
+        buffer->project = &project;
+        buffer->item.active = c.active ? 1 : 0;
+        buffer->hasRecord = 1;
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors, warnings;
+        int32_t code = -1;
+        EXPECT_EQ(engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings), c.taken);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(engine.ModulCount(), 0u);
+        EXPECT_EQ(buffer->hasRecord != 0, c.taken && c.active);
+        EXPECT_EQ(log.Count("meas name: cell, opcname:  not valid"), c.active ? 0 : 1);
+        buffer->project = nullptr;
     }
 }
 

@@ -328,6 +328,35 @@ TEST(RecordProcessor, TailCarriesEveryStickyFlagOfTheRecordedChannels)
     EXPECT_EQ(tail, expected);
 }
 
+// A channel wired from another instrument's channel is written into the
+// record with the values derived from that channel (as the record's readers
+// take it, without the source's own sensitivity, ICP or paired DC sensor);
+// a sensor of the channel's own stays as it is.
+TEST(RecordProcessor, TheHeaderCarriesTheDerivedValuesOfAWiredChannel)
+{
+    RecordFixture f;
+    Sensor& wired = f.input.header.sensors[1];
+    wired.sourceType = kSourceTypeDevice;
+    wired.sourceChannel = 3; // a pressure channel: Pa, sensitivity 1
+    wired.icp = true;
+    wired.sensitivity = 50.0f;
+    wired.option = 1;
+    f.input.header.sensors[0].icp = true;
+    f.input.header.sensors[0].sensitivity = 10.0f;
+    ASSERT_TRUE(f.Init());
+    f.Run(1);
+    ProjectRecorder back;
+    ASSERT_EQ(back.Open(f.dir(), L"rec"), 0);
+    const Sensor& stored = back.GetInfo().header.sensors[1];
+    EXPECT_FALSE(stored.icp);
+    EXPECT_EQ(stored.option, 255);
+    EXPECT_EQ(stored.sensitivity, 1.0f);
+    EXPECT_TRUE(stored.unit == units::Pa);
+    const Sensor& own = back.GetInfo().header.sensors[0];
+    EXPECT_TRUE(own.icp);
+    EXPECT_EQ(own.sensitivity, 10.0f);
+}
+
 // The raw layout byte by byte: per instant each channel's count in three
 // bytes, least significant first, per eight instants the status byte of
 // their marks. Every channel count and frame count, marks that end inside

@@ -422,4 +422,17 @@ TEST_F(DataDisc, DeletingOnTheVolumeAndLocally)
         EXPECT_EQ(!fs::exists(Volume() / "KR7analyser/p"), c.volumeDeleted);
         EXPECT_EQ(!fs::exists(local / "p"), c.localDeleted);
     }
+    // A page without a folder on the volume never reaches the volume's top
+    // folder, where a folder of the project's name is the user's; its local
+    // project goes, and renaming touches the volume neither.
+    data_disc_settings().useFlash = true;
+    Put("p/mine.txt");
+    fs::create_directories(local / "p");
+    const std::wstring none;
+    DeletePathsWithDialog(&none, local.wstring(), {L"p"});
+    EXPECT_TRUE(fs::exists(Volume() / "p/mine.txt"));
+    EXPECT_FALSE(fs::exists(local / "p"));
+    EXPECT_TRUE(RenameOnFlashDisc(none, L"p", L"q"));
+    EXPECT_TRUE(fs::exists(Volume() / "p/mine.txt"));
+    EXPECT_FALSE(fs::exists(Volume() / "q"));
 }

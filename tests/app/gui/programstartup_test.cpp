@@ -5,6 +5,8 @@
 #include "app/gui/programstartup.h"
 
 #include "device/status/instrumentstatus.h"
+#include "engine/measengine.h"
+#include "modules/conditions/tresholdgroup.h"
 #include "platform/sys/fakeclock.h"
 #include "ui/widgets/cpuusagetrigger.h"
 
@@ -59,4 +61,20 @@ TEST(ProgramParts, ABoardFallingBehindLogsOneCpuReportInTenMinutes)
     clock.advance(1'000);
     fall_behind();
     EXPECT_EQ(log.Count("CpuUsage end"), 2);
+}
+
+// Every engine the program makes, the window's measurements as the record
+// run's, evaluates a machine's Sorvu points in a threshold group of the
+// condition monitoring.
+TEST(ProgramParts, EveryEngineMakesTheMachinesThresholdGroups)
+{
+    MainLogCapture log;
+    InstallProgramParts();
+    MeasEngine engine;
+    const auto group = engine.CreateTresholdGroup(7);
+    ASSERT_NE(group, nullptr);
+    EXPECT_NE(dynamic_cast<SignalAnalysis::TresholdGroup*>(group.get()), nullptr);
+    EXPECT_EQ(group->GetId(), 7);
+    MeasEngine::InstallTresholdGroupFactory({});
+    EXPECT_EQ(MeasEngine().CreateTresholdGroup(7), nullptr);
 }

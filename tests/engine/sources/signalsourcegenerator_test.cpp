@@ -82,7 +82,11 @@ TEST(SignalSourceGenerator, SineOnTheFirstChannelAndZeroElsewhere)
             EXPECT_EQ(header[i], 0);
         EXPECT_EQ(header[15], XorChecksum(header, 15));
     }
+    // A stop ends the taking at once, though the ring holds more blocks.
     rig.source.StopTransfer();
+    const uint8_t* block = nullptr;
+    uint32_t length = 0;
+    EXPECT_FALSE(rig.source.GetBlock(block, length));
 }
 
 // The generator file's "sines fft" source, a file of tones beside it: the

@@ -6,12 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "core/base/filetimes.h"
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "device/status/instrumentstatus.h"
 #include "model/buffer/recordplayer.h"
 #include "model/buffer/wavfile.h"
+#include "platform/sys/wintime.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -103,7 +109,9 @@ TEST(SignalSourceWav, RepeatRewindsAndKeepsCountingBlocks)
         EXPECT_TRUE(std::equal(block.begin(), block.end() - 16, same.begin())) << b;
         EXPECT_EQ(block[block.size() - 13], b);
     }
+    // A stop ends the taking at once.
     source.StopTransfer();
+    EXPECT_TRUE(take(source).empty());
 }
 
 TEST(SignalSourceStored, RateQueriesAndMissingReaders)
@@ -227,6 +235,97 @@ TEST(SignalSourceStored, DcAndTachoChannelsFollowTheHeader)
     EXPECT_TRUE(rec.SetChannels(settings));
     settings.dcOn[2] = true;
     EXPECT_FALSE(rec.SetChannels(settings));
+}
+
+// The readings of a replay carry the stored signal's time: a record's time
+// at the play position with its own bias (the computer's time only when
+// "current time in records" asks for it), a WAV file's last write whatever
+// the setting; the second time is always the computer's. The kind text names
+// the record or the file.
+TEST(SignalSourceStored, TimesAreThoseOfTheStoredSignal)
+{
+    MainLogCapture log;
+    kr7test::TempDir dir;
+    const auto folder = dir / "pump run";
+    std::filesystem::create_directories(folder);
+    k7700::RecordHeader header;
+    header.sampleRate = 65536;
+    header.groups = 32; // 256 samples: 1/256 s a block
+    header.channelOn[0] = 1;
+    sys::SYSTEMTIME made{};
+    made.wYear = 2019;
+    made.wMonth = 3;
+    made.wDay = 5;
+    made.wHour = 14;
+    ASSERT_TRUE(sys::SystemTimeToFileTime(made, header.startTime));
+    header.bias = -60;
+    std::string data;
+    for (int b = 0; b < 4; ++b) {
+        std::vector<int32_t> samples[4];
+        samples[0].assign(256, b);
+        const int16_t dc[4] = {};
+        const std::vector<uint8_t> block =
+            k7700::EncodeRecordBlock(header, samples, {}, dc, static_cast<uint8_t>(b));
+        data.append(block.begin(), block.end());
+    }
+    kr7test::write_bytes(folder / "data", data);
+    ModulSettings modul;
+    modul.sourceKind = SOURCE_RECORD;
+    modul.recordPlayer = std::make_shared<k7700::RecordPlayer>();
+    ASSERT_TRUE(modul.recordPlayer->Open(folder.wstring(), header));
+    modul.recordPlayer->SetPosition(2);
+
+    WavRig rig;
+    // The WAV file was last written on 2020-06-01 12:00:00 UTC.
+    const timespec written[2] = {{1590969600, 0}, {1590969600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (rig.dir / "a.wav").c_str(), written, 0), 0);
+    rig.modul.wavReader->Load((rig.dir / "a.wav").wstring());
+    const uint64_t wavTime = (1590969600ull + 11644473600ull) * 10'000'000ull;
+
+    const uint64_t stored = sys::filetime_to_u64(header.startTime);
+    const uint64_t blockTicks = 10'000'000ull * 256 / 65536;
+    InstrumentGlobals& globals = GlobalSettings();
+    const bool saved = globals.currentTimeInRecords;
+    for (const bool current : {false, true}) {
+        SCOPED_TRACE(current);
+        globals.currentTimeInRecords = current;
+        const auto now = [] {
+            sys::FILETIME t{};
+            int32_t bias = 0;
+            k7700::now_local_bias(t, bias);
+            return sys::filetime_to_u64(t);
+        };
+        uint64_t start = 0, second = 0;
+        int32_t startBias = 0, secondBias = 0;
+
+        SignalSourceRec rec;
+        ASSERT_TRUE(rec.SetModul(&modul));
+        const uint64_t before = now();
+        rec.GetTimes(start, startBias, second, secondBias);
+        const uint64_t after = now();
+        EXPECT_GE(second, before);
+        EXPECT_LE(second, after);
+        if (current) {
+            EXPECT_GE(start, before);
+            EXPECT_LE(start, after);
+        } else {
+            EXPECT_EQ(start, stored + 2 * blockTicks);
+            EXPECT_EQ(startBias, -60);
+        }
+        CString kind;
+        rec.GetKindText(kind);
+        EXPECT_EQ(std::wstring(kind), L"pump run");
+
+        SignalSourceWav wav;
+        ASSERT_TRUE(wav.SetModul(&rig.modul));
+        wav.GetTimes(start, startBias, second, secondBias);
+        EXPECT_EQ(start, wavTime);
+        EXPECT_EQ(startBias, 0);
+        EXPECT_GE(second, before);
+        wav.GetKindText(kind);
+        EXPECT_EQ(std::wstring(kind), L"a.wav");
+    }
+    globals.currentTimeInRecords = saved;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "kr7_test_paths.h"
 #include "model/buffer/rawchannelblock.h"
 #include "tests/support/boardsim_control.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
 namespace
@@ -101,17 +103,23 @@ TEST_F(SignalSourceTremixTest, SynchronisesOnTheFirstHeaderAndStreams)
     ASSERT_TRUE(source_.Connect());
     ASSERT_TRUE(source_.ApplySettings());
     EXPECT_EQ(sim_.commands(0, nullptr, 0), 0);
+    // The raw dump of the stream: the header synchronised on, then the
+    // blocks as read.
+    SignalSource::SetLogData(true);
     ASSERT_TRUE(source_.StartTransfer(0));
 
     k7700::RawChannelBlock decoder;
     ASSERT_TRUE(decoder.Setup(source_.GetRecordHeader(), false, false, false));
     const uint32_t blockLength = source_.DataBlockLength();
     std::vector<uint8_t> pending;
+    std::vector<uint8_t> first; // the first piece taken
     uint64_t n = 0;
     while (n < 4 * 8192) {
         const uint8_t* chunk = nullptr;
         uint32_t length = 0;
         ASSERT_TRUE(source_.GetBlock(chunk, length));
+        if (first.empty())
+            first.assign(chunk, chunk + length);
         pending.insert(pending.end(), chunk, chunk + length);
         while (pending.size() >= blockLength && n < 4 * 8192) {
             ASSERT_EQ(k7700::RawChannelBlock::CheckHeaderAt(pending.data() + blockLength - 16),
@@ -127,6 +135,17 @@ TEST_F(SignalSourceTremixTest, SynchronisesOnTheFirstHeaderAndStreams)
     }
     source_.StopTransfer();
     source_.Disconnect();
+    SignalSource::SetLogData(false);
+    std::vector<std::filesystem::path> dumps;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(MainLog.CurrentPath()).parent_path()))
+        if (entry.path().filename().string().rfind("Data_", 0) == 0)
+            dumps.push_back(entry.path());
+    ASSERT_EQ(dumps.size(), 1u);
+    const std::string dump = kr7test::read_bytes(dumps[0]);
+    ASSERT_GE(dump.size(), 16u + first.size());
+    EXPECT_EQ(dump.substr(0, 4), "KR7\xff");
+    EXPECT_EQ(dump.substr(16, first.size()), std::string(first.begin(), first.end()));
     EXPECT_EQ(log_.Count("total = 21"), 1);
     EXPECT_EQ(log_.Count("zz head: 4b 52 37 ff "), 1);
     EXPECT_EQ(sim_.latency(kTremixSlot), 2);

@@ -448,6 +448,10 @@ TEST(RecordPlayer, TheCurrentPreviewRowNamesTheChannelToListenTo)
     EXPECT_FALSE(selector.Current().has_value()); // no preview asked for
 
     ASSERT_TRUE(player.Open(record.folder(), record.header, true));
+    // The rows alone: their values are read only when a page shows the
+    // preview, not while the record is played.
+    EXPECT_FALSE(player.GetPreview().HasView());
+    EXPECT_FALSE(player.GetPreview().IsRunning());
     // Rows: tacho, DC 1, AC 0, AC 2; the first AC row is the current one.
     struct Step {
         const char* move;
@@ -470,6 +474,12 @@ TEST(RecordPlayer, TheCurrentPreviewRowNamesTheChannelToListenTo)
         EXPECT_EQ(entry->number, step.channel);
         EXPECT_EQ(entry->number, player.GetCurrentRowItem()->channel);
     }
+    // A page showing the preview starts reading the values; the rows and
+    // the current one stay.
+    const int32_t row = player.GetRow();
+    player.RebuildPreview();
+    EXPECT_TRUE(player.GetPreview().HasView());
+    EXPECT_EQ(player.GetRow(), row);
 
     player.Close();
     EXPECT_FALSE(selector.Current().has_value());

@@ -38,6 +38,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
 #include "platform/sys/winerror.h"
+#include "platform/sys/wintime.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
@@ -226,6 +227,34 @@ TEST_F(RecordRun, AReadingLongerThanTheRecordEndsWithTheRecordAndIsSaved)
     auto* overall = results.Get<k7700::DataBufferStatic>(L"Overall 2");
     ASSERT_NE(overall, nullptr);
     EXPECT_NEAR(overall->value, 2.0 / std::sqrt(2.0), 0.03);
+}
+
+// A replayed record is measured at the time it was recorded: every stored
+// reading carries a time within the record, not the day of the run.
+TEST_F(RecordRun, ReadingsCarryTheRecordsTimeNotTheDayOfTheRun)
+{
+    MakeRecord(2.0);
+    k7700::RecordInfo info;
+    ASSERT_EQ(k7700::ProjectRecorder::ReadHeaderFile(Recorder().wstring(), L"rec", info), 0);
+    sys::SYSTEMTIME made{};
+    made.wYear = 2019;
+    made.wMonth = 3;
+    made.wDay = 5;
+    made.wHour = 14;
+    ASSERT_TRUE(sys::SystemTimeToFileTime(made, info.header.startTime));
+    ASSERT_EQ(k7700::ProjectRecorder::WriteHeaderFile(Recorder().wstring(), L"rec", info), 0);
+    const std::wstring project = MakeProject();
+    ASSERT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), 0);
+
+    const uint64_t start = sys::filetime_to_u64(info.header.startTime);
+    Results results(project);
+    ASSERT_EQ(results.cells.size(), 12u);
+    for (const auto& [name, buffer] : results.cells) {
+        SCOPED_TRACE(sys::wide_to_utf8(name));
+        const uint64_t time = sys::filetime_to_u64(buffer->currentHeader->time);
+        EXPECT_GE(time, start);
+        EXPECT_LE(time, start + 2 * 10'000'000ull);
+    }
 }
 
 // The stored records of a record run, value by value, against the ones the
