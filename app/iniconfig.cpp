@@ -30,6 +30,7 @@
 #include "platform/sys/wformat.h"
 #include "platform/sys/wholefile.h"
 #include "platform/sys/winerror.h"
+#include "text/formatsettings.h"
 #include "text/langtexts.h"
 
 namespace
@@ -293,6 +294,34 @@ SettingsRecords SettingsRecords::Globals()
     return {
         &GlobalSettings(),    &GlobalRunupSettings(), &GlobalInputSettings(), &GlobalMultiplexerSettings(),
         &GlobalLogSettings(), &GlobalInstrument(),    &GlobalLayoutValues(),  &GlobalModuleSettings()};
+}
+
+void ApplyFormatSettings(const SettingsRecords& records)
+{
+    FormatSettings format = CurrentFormatSettings();
+    if (const InstrumentGlobals* g = records.globals) {
+        format.dateFormat = g->dateFormat;
+        format.unitsType = g->unitsType;
+        // Stored as one byte, as the letters and numbers add it.
+        format.moduleOffset = static_cast<uint8_t>(g->modulOffset);
+        format.precisionGraph = g->precisionGraph;
+        format.precisionStatus = g->precisionStatus;
+        format.precisionParams = g->precisionParams;
+        format.smallNumVisible = g->smallNumVisible;
+        format.phaseRange = g->phaseRange;
+        format.frequencyUnitId = g->frequencyUnit;
+        format.speedUnitId = g->speedUnit;
+        format.defaultValueType = g->graphProperties.valueType;
+    }
+    if (const InstrumentInputSettings* input = records.input)
+        format.dcInputInMa = input->dcInputInMilliampere;
+    if (const MultiplexerSettings* multiplexer = records.multiplexer)
+        format.dcAndTachoMultiplexed = multiplexer->dcAndTachoMultiplexed;
+    if (const Instrument* instrument = records.instrument) {
+        format.moduleCount = static_cast<int32_t>(std::max(1u, instrument->GetModulCount()));
+        format.boardCount = static_cast<int32_t>(std::max(1u, instrument->GetBoardCount()));
+    }
+    SetFormatSettings(format);
 }
 
 IniConfig& GlobalConfig()
@@ -802,6 +831,9 @@ void IniConfig::Load(bool reset)
     LoadRunupGlobals(reset);
     LoadRecentBearings();
     LoadModuleSections(reset);
+    // The program's own settings steer its formatters (a test's records do not).
+    if (records_.globals == &GlobalSettings())
+        ApplyFormatSettings(records_);
 }
 
 bool IniConfig::Save()

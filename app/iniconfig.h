@@ -69,6 +69,12 @@ struct SettingsRecords {
     ModuleGlobals* modules = nullptr;
 };
 
+// The display settings of the records (precisions, small numbers, units
+// type, phase range, module offset, DC input unit, the multiplexing, the
+// default value type, the module and board counts, the units and the date
+// format) put in force for every formatter.
+void ApplyFormatSettings(const SettingsRecords& records = SettingsRecords::Globals());
+
 class IniConfig
 {
   public:

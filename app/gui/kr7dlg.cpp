@@ -495,15 +495,6 @@ BOOL CKR7Dlg::OnInitDialog()
     }
 
     GlobalConfig().Load(true);
-    // The formatters take the units and the date format of the settings.
-    {
-        const InstrumentGlobals& g = GlobalSettings();
-        FormatSettings format = CurrentFormatSettings();
-        format.speedUnitId = g.speedUnit;
-        format.frequencyUnitId = g.frequencyUnit;
-        format.dateFormat = g.dateFormat;
-        SetFormatSettings(format);
-    }
     Instrument& instrument = GlobalInstrument();
     Instrument::SignalSourcePlaces places;
     places.settingsFile = paths.settings_file;
@@ -518,6 +509,9 @@ BOOL CKR7Dlg::OnInitDialog()
     MainLog.LogFormat(-1, L"Signal source: %s (%u module(s), %hs)", instrument.GetSourceName().c_str(),
                       instrument.GetModulCount(), instrument.HasBoards() ? "boards found" : "no board");
     instrument.InitChannelsCnt(4, 4);
+    // The module letters and channel names follow the instrument as its
+    // sources made it.
+    ApplyFormatSettings();
     instrument.ResetTriggers();
 
     const int used = host_.discUsedPercent();

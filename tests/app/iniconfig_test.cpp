@@ -18,6 +18,14 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/save_faults.h"
+#include "text/channelnames.h"
+#include "text/counttexts.h"
+#include "text/fixedformat.h"
+#include "text/formatsettings.h"
+#include "text/numberformat.h"
+#include "text/sensortexts.h"
+#include "text/settingstexts.h"
+#include "text/unittexts.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +34,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -1218,6 +1227,54 @@ TEST_F(IniConfigTest, SavesKilledAtRandomMomentsLeaveOldOrNew)
     // The unfinished copies of killed saves are gone after the last start.
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find(".KR7.cfg.tmp"), std::string::npos);
+}
+
+// Each display setting of the settings file, loaded and put in force,
+// changes what its formatter shows; without it the same call shows the
+// default form.
+TEST_F(IniConfigTest, EachDisplaySettingChangesWhatItsFormatterShows)
+{
+    const k7700::Unit mm_s = k7700::units::mm_s, ips = k7700::units::ips;
+    const uint16_t board = 0;
+    const struct {
+        const wchar_t* settings; // the settings file's lines
+        std::function<CString()> shown;
+        const wchar_t* byDefault;
+        const wchar_t* withSetting;
+    } cases[] = {
+        {L"[globals]\r\nphase range=1\r\n", [] { return FormatSignedOneDecimal(-90.0); }, L"-90.0",
+         L"+270.0"},
+        {L"[globals]\r\nsmall num visible=on\r\n", [] { return FormatNumberDefault(0.00012); }, L"0.000",
+         L"120e-06"},
+        {L"[globals]\r\nunits type=1\r\n", [&] { return UnitBySystemText(mm_s, ips); }, L"mm/s", L"ips"},
+        {L"[globals]\r\nprecision graph=5\r\n", [] { return FormatNumberDefault(1.2345678); }, L"1.23",
+         L"1.2346"},
+        {L"[globals]\r\nprecision status=5\r\n", [] { return StatusNumberText(1.2345678); }, L"1.23",
+         L"1.2346"},
+        {L"[globals]\r\nmodul offset=2\r\n", [&] { return BoardLetterText(&board); }, L"A", L"C"},
+        {L"[INSTRUMENT]\r\ndc input in mA=on\r\n", [] { return DcSensitivityHeaderText(L"bar"); },
+         L"Sensitivity [mV / bar]", L"Sensitivity [mA / bar]"},
+        {L"[SPEC SETTINGS]\r\ndetect=1\r\n", [] { return ValueTypeText(0); }, L"RMS", L"0-P"},
+    };
+    ScopedFormatSettings restore(CurrentFormatSettings());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        for (const bool with : {false, true}) {
+            Records records;
+            IniConfig config{records.Pointers()};
+            WriteSettings(with ? c.settings : L"");
+            config.SetPaths(Settings(), Profiles());
+            config.Load(true);
+            ApplyFormatSettings(records.Pointers());
+            EXPECT_EQ(c.shown().str(), with ? c.withSetting : c.byDefault);
+        }
+    }
+
+    // The instrument's modules give the channel names their module letter.
+    Records records;
+    records.instrument.InitCnt(2, 2);
+    ApplyFormatSettings(records.Pointers());
+    EXPECT_EQ(ModulChannelName(0, 1).str(), L"AC B5");
 }
 
 TEST_F(IniConfigTest, LayoutFileBelongsToTheInstrument)

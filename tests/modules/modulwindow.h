@@ -24,6 +24,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/profile.h"
 #include "ui/dialogs/modalparamdlg.h"
+#include "ui/pages/screen.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/mybutton.h"
 #include "ui/widgets/softkeys.h"

@@ -790,6 +790,36 @@ class Kr7Process(unittest.TestCase):
                 peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
                 self.assertEqual(sorted(peaks), sorted(DEMO_CHANNEL1_TONES), measured)
 
+    def test_a_users_layout_values_survive_two_start_ups_and_place_the_window(self):
+        """The screen and keyboard values a user wrote into "layout.cfg" are
+        read at start-up, place the window (the main log's placement line)
+        and are written back unchanged by each start-up."""
+        data = os.path.join(self.work, "data")
+        os.makedirs(data)
+        layout = os.path.join(data, "layout.cfg")
+        values = {"screen x": "40", "screen y": "30", "screen width": "820", "screen height": "610",
+                  "keyboard x": "5", "keyboard y": "7", "splited keyboard y": "9"}
+        with open(layout, "w") as f:
+            f.write("[globals]\r\nfacelift=0\r\n" + "".join("%s=%s\r\n" % kv for kv in values.items()))
+
+        def stored():
+            with open(layout, "rb") as f:
+                raw = f.read()
+            text = raw.decode("utf-16") if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else raw.decode("utf-8")
+            rows = (line.split("=", 1) for line in text.splitlines() if "=" in line)
+            return {k.strip(): v.strip() for k, v in rows}
+
+        for start in (1, 2):
+            with self.subTest(start=start):
+                mark = len(main_log(self.work)) if start > 1 else 0
+                program = self.start()
+                program.wait_log(r"x = 40, y = 30, cx = 820, cy = 610", after=mark)
+                program.stop()
+                self.programs.remove(program)
+                kept = stored()
+                self.assertEqual({k: kept.get(k) for k in values}, values, kept)
+                self.assertEqual(kept.get("facelift"), "0")
+
     def check_live_board(self, boards):
         self.prepare_demo()
         program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": str(boards), "KR7SIM_PACE": "1"})

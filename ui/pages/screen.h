@@ -413,7 +413,7 @@ class Screen : public CWnd
 };
 
 // What a page asks of the measuring boards when their channel set-up may
-// have changed; the application installs it.
+// have changed; the boards themselves unless a test installs another.
 class BoardChannelService
 {
   public:
@@ -423,6 +423,7 @@ class BoardChannelService
     // Sends the set-up to every board whose set-up differs.
     virtual void SendChanged() = 0;
 };
+// Null puts the measuring boards' own service back (the program's).
 void SetBoardChannelService(BoardChannelService* service);
 
 // Whether a graph offers the spectral-window key context: it has window

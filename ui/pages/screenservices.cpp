@@ -8,7 +8,10 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/modulsettings.h"
+#include "engine/sources/signalsourcehw.h"
 #include "files/gui/saveimage.h"
 #include "files/utilserror.h"
 #include "platform/gui/app.h"
@@ -42,9 +45,39 @@ ShortcutsDialog& shortcuts_dialog()
     return dialog;
 }
 
+// The measuring boards themselves: each board module of the instrument
+// whose sensors ask for other ICP supplies than its board was last given
+// has its channel set-up sent by a source of its own, made for the send.
+class HardwareBoardChannels : public BoardChannelService
+{
+  public:
+    bool AnyDiffers() override { return AnyBoardChannelsDiffer(); }
+    void SendChanged() override
+    {
+        Instrument& instrument = GlobalInstrument();
+        const uint32_t moduls = instrument.GetModulCount();
+        const uint32_t perModul = instrument.GetDcPerModul();
+        const uint32_t dcModuls = perModul == 0 ? moduls : instrument.GetDcChannelCount() / perModul;
+        for (uint32_t m = 0; m < std::min(dcModuls, moduls); ++m) {
+            ModulSettings* modul = instrument.GetModul(m);
+            if (!BoardChannelsDiffer(modul))
+                continue;
+            SignalSourceHw source;
+            if (!source.ApplyBoardChannels(modul))
+                MainLog.LogFormat(0, L"board %u: the channel set-up was not sent", modul->boardNumber);
+        }
+    }
+};
+
+BoardChannelService& hardware_boards()
+{
+    static HardwareBoardChannels hardware;
+    return hardware;
+}
+
 BoardChannelService*& board_channels()
 {
-    static BoardChannelService* service = nullptr;
+    static BoardChannelService* service = &hardware_boards();
     return service;
 }
 
@@ -97,7 +130,7 @@ void SetShortcutsDialog(ShortcutsDialog dialog)
 
 void SetBoardChannelService(BoardChannelService* service)
 {
-    board_channels() = service;
+    board_channels() = service != nullptr ? service : &hardware_boards();
 }
 
 int ShortcutEntry(int n)

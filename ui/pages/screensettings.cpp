@@ -60,15 +60,10 @@ void set_keyboard_backlight(bool on)
         usb->SetMode(on);
 }
 
-// The formatters take the units and the date format of the settings.
+// The formatters take the display settings as the dialogs left them.
 void apply_display_units()
 {
-    const InstrumentGlobals& g = GlobalSettings();
-    FormatSettings format = CurrentFormatSettings();
-    format.speedUnitId = g.speedUnit;
-    format.frequencyUnitId = g.frequencyUnit;
-    format.dateFormat = g.dateFormat;
-    SetFormatSettings(format);
+    ApplyFormatSettings();
 }
 
 // What the colour dialogs compare after they end.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/iniconfig.h"
 #include "app/inireaders.h"
 #include "core/base/clampround.h"
 #include "core/log/logger.h"
@@ -235,6 +236,7 @@ void LayoutMetrics::SetWindowRect(int left, int top, int right, int bottom)
     settings[ScreenY].Format(L"%d", windowY);
     settings[ScreenWidth].Format(L"%d", clientWidth);
     settings[ScreenHeight].Format(L"%d", clientHeight);
+    StoreValues();
     SaveSettings();
     SetLayoutType(layoutType, useRightButtons);
 }
@@ -311,7 +313,22 @@ bool LayoutMetrics::LoadSettings(const std::wstring& path)
                        ? 1
                        : 0;
     SetLayoutType(facelift, IniReadBool(file, L"globals", L"use right buttons", false));
+    if (values != nullptr) {
+        values->facelift = facelift;
+        values->useRightButtons = useRightButtons;
+    }
+    StoreValues();
     return loaded;
+}
+
+void LayoutMetrics::StoreValues() const
+{
+    if (values == nullptr)
+        return;
+    for (size_t i = 0; i < LayoutValues::kTextCount; ++i)
+        for (int k = 0; k < SettingCount; ++k)
+            if (std::wcscmp(LayoutValues::kKeys[i], kSettingKeys[k]) == 0)
+                values->texts[i] = settings[k].str();
 }
 
 bool LayoutMetrics::SaveSettings() const
@@ -328,6 +345,10 @@ bool LayoutMetrics::SaveSettings() const
 
 LayoutMetrics& layout_metrics()
 {
-    static LayoutMetrics metrics;
+    static LayoutMetrics metrics = [] {
+        LayoutMetrics m;
+        m.values = &GlobalLayoutValues();
+        return m;
+    }();
     return metrics;
 }

@@ -20,6 +20,8 @@ std::vector<int> ParseIntList(const std::wstring& text, wchar_t separator);
 // The decimal numbers joined by ", ".
 std::wstring JoinIntList(const std::vector<int>& values);
 
+struct LayoutValues;
+
 struct LayoutMetrics {
     // The persisted setting texts, in the order of `kSettingKeys`.
     enum Setting {
@@ -111,6 +113,12 @@ struct LayoutMetrics {
     bool LoadSettings(const std::wstring& path);
     bool SaveSettings() const;
     std::wstring settingsPath;
+    // The configuration store's copy of the texts, which it writes back to
+    // the layout file with the settings; kept equal to `settings` when the
+    // file is read and when the window's rectangle is set. The program's
+    // record points at the store's; others at none.
+    LayoutValues* values = nullptr;
+    void StoreValues() const;
 };
 
 // The program's one record.
