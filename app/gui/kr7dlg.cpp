@@ -29,6 +29,7 @@
 #include "files/gui/volumecommanddlg.h"
 #include "files/utilserror.h"
 #include "platform/gui/app.h"
+#include "platform/gui/cursor.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/picture.h"
 #include "platform/gui/qtlocale.h"
@@ -449,6 +450,16 @@ BOOL CKR7Dlg::OnInitDialog()
     MainLog.Log(-1, L"RegisterPowerNotify no register");
     CreateIndicators();
 
+    // The instrument has no mouse: its cursor is hidden, as a system without
+    // one keeps it, until "show cursor" shows it. A desktop's cursor stays.
+    if (ExitFlags::MachineIsInstrument) {
+        ShowCursor(FALSE);
+        --cursorShift_;
+    }
+    if (GlobalSettings().showCursor) {
+        ShowCursor(TRUE);
+        ++cursorShift_;
+    }
     UpdateWindow();
     GlobalConfig().SaveGlobals();
     GlobalConfig().SaveSpecSettings();
@@ -710,6 +721,10 @@ void CKR7Dlg::OnPaint()
 void CKR7Dlg::OnDestroy()
 {
     MainLog.Log(-1, L"OnDestroy");
+    for (; cursorShift_ < 0; ++cursorShift_)
+        ShowCursor(TRUE);
+    for (; cursorShift_ > 0; --cursorShift_)
+        ShowCursor(FALSE);
     // The key buttons are this window's children: they go with it, so that
     // a main window made later builds its own.
     SoftKeys::DestroyPanel();

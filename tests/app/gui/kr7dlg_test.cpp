@@ -29,6 +29,7 @@
 #include "files/sensorsfiles.h"
 #include "files/utilserror.h"
 #include "modules/analyzer/gui/bumptestpage.h"
+#include "platform/gui/cursor.h"
 #include "platform/gui/app.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/sysmetrics.h"
@@ -446,6 +447,28 @@ TEST_P(InstrumentWindow, UntouchedForFiveMinutesItCountsDownAndPowersOffOnlyTheI
         }
         dialog_.reset();
     }
+}
+
+// The instrument has no mouse: its cursor is hidden over the program unless
+// "show cursor" is on; a desktop's cursor is always shown. The window gives
+// back what it changed when it goes.
+TEST_P(InstrumentWindow, TheMouseCursorIsHiddenOnTheInstrumentUnlessShowCursorIsOn)
+{
+    const struct {
+        bool instrument, showCursor, shown;
+    } cases[] = {{true, false, false}, {true, true, true}, {false, false, true}, {false, true, true}};
+    const bool before = IsCursorShown();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.instrument ? "instrument" : "desktop") + (c.showCursor ? ", show" : ""));
+        ExitFlags::Reset();
+        ExitFlags::MachineIsInstrument = c.instrument;
+        GlobalSettings().showCursor = c.showCursor;
+        start();
+        EXPECT_EQ(IsCursorShown(), c.shown);
+        dialog_.reset();
+        EXPECT_EQ(IsCursorShown(), before);
+    }
+    GlobalSettings().showCursor = false;
 }
 
 TEST_P(InstrumentWindow, AKeyStopsTheAutoPowerOffForGood)
