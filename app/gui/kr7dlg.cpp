@@ -409,6 +409,8 @@ BOOL CKR7Dlg::OnInitDialog()
     const k7700::AppPaths& paths = k7700::app_paths();
     const std::wstring root = GetFlashDiscPath();
     ImportSkin(root);
+    // A brand's own module pictures stand in icon folders named after it.
+    skin().brandName = GlobalInstrument().GetBrandText();
     skin().Load(paths.data_bmp_dir, paths.bmp_dir);
     logo_->Load(&skin().pictures[Skin::kLogo]);
     // An OEM instrument's serial number carries its product's prefix.

@@ -280,6 +280,7 @@ class InstrumentWindow : public ::testing::TestWithParam<int>
 } // namespace
 
 #include "ui/widgets/btnwindows.h"
+#include "ui/widgets/skin.h"
 
 void InstrumentWindow::btn_windows_destroy()
 {
@@ -1439,6 +1440,31 @@ TEST_P(InstrumentWindow, OpensAgainWithTheKeyPicturesOfItsOwnSkin)
         EXPECT_FALSE(dialog.IsWindow());
         dialog_.reset();
         EXPECT_EQ(StandInPage::live, 0);
+    }
+}
+
+// A branded instrument looks for its module pictures first in the icon
+// folders named after its brand; the maker's own brand in the plain ones.
+TEST_P(InstrumentWindow, ABrandsModulePicturesComeFromItsOwnIconFolder)
+{
+    const k7700::AppPaths& paths = k7700::app_paths();
+    const fs::path skinDir = fs::path(sys::wide_to_utf8(paths.data_bmp_dir));
+    const std::string icons = GetParam() >= 2 ? "icons2" : "icons";
+    const std::string module = sys::wide_to_utf8(Skin::kModuleNames[0]);
+    for (uint8_t brand : {uint8_t{2}, uint8_t{0}}) {
+        GlobalInstrument().SetBrand(brand);
+        const std::string name = GlobalInstrument().GetBrandName();
+        SCOPED_TRACE(name);
+        fs::remove_all(skinDir);
+        fs::create_directories(skinDir / icons);
+        fs::create_directories(skinDir / (icons + "_" + name));
+        kr7test::write_bytes(skinDir / icons / (module + ".png"), "plain");
+        kr7test::write_bytes(skinDir / (icons + "_" + name) / (module + ".png"), "brand");
+        start();
+        const std::string found = sys::wide_to_utf8(skin().ModulePicture(0, false).path);
+        EXPECT_EQ(found,
+                  ((skinDir / (brand != 0 ? icons + "_" + name : icons)) / (module + ".png")).string());
+        dialog_.reset();
     }
 }
 
