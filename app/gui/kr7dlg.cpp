@@ -1045,9 +1045,10 @@ void CKR7Dlg::OnUsbKeyUp(int code)
             MainLog.Log(-1, L"KR7_DISC not found");
             if (usb_ && usbKeysAvailable_)
                 usb_->RegisterCmd(3, 2);
-        } else if (launcher_ && !page_) {
-            // Only on the launcher: a module page may have files open on
-            // the volume, so there it stays mounted.
+        } else if (launcher_ && !page_ && launcher_->HasFocus()) {
+            // Only on the launcher, with the focus on it: a module page may
+            // have files open on the volume, and so may a window over the
+            // launcher; there it stays mounted.
             EjectDataVolume(root);
         }
         return;

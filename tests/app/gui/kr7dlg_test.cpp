@@ -1250,11 +1250,24 @@ TEST_P(InstrumentWindow, ConnectingUsbOnTheLauncherEjectsTheDataVolume)
     EXPECT_EQ(log_.Count("Timer Eject Flash"), 1);
     press(VK_F21);
 
+    // The launcher without the focus (a window over it has it): nothing.
+    control.succeeds = true;
+    CWnd over;
+    ASSERT_TRUE(
+        over.CreateEx(0, L"STATIC", L"over", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, dialog_.get(), 99));
+    over.SetFocus();
+    ASSERT_FALSE(dialog_->Launcher()->HasFocus());
+    press(VK_F20);
+    EXPECT_EQ(control.asked.size(), 2u);
+    press(VK_F21);
+    over.DestroyWindow();
+    dialog_->Launcher()->SetFocus();
+
     press(VK_DOWN); // a module page
     ASSERT_EQ(shown()->type(), MODUL_ANALYZER);
     press(VK_F20);
     EXPECT_EQ(control.asked.size(), 2u);
-    EXPECT_EQ(log_.Count("USB Manager: usb connected"), 3);
+    EXPECT_EQ(log_.Count("USB Manager: usb connected"), 4);
     unsetenv("KR7_DATA_DISC");
 }
 
