@@ -202,7 +202,11 @@ bool ModalParamDlg::DoModal(bool atRight)
         const std::vector<HWND> disabled = DisableOtherTabStops(main, this);
         SetFocus();
         Rebuild(true);
+        // No close of the program while the dialog runs.
+        const bool closeWasEnabled = main->EnableCloseCommand(false);
         result = RunModalLoop(0);
+        if (main->IsWindow())
+            main->EnableCloseCommand(closeWasEnabled);
         EnableWindowsAgain(disabled);
         for (HWND h : hidden)
             if (CWnd* list = CWnd::FromHandle(h))

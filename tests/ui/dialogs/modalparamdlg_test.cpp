@@ -92,7 +92,9 @@ class ParamDlgTest : public testing::Test
 TEST_F(ParamDlgTest, AChoiceIsStoredAndLeftSaves)
 {
     int chosenAtOpen = -1, rowAfter = -1;
-    script.key(VK_RIGHT)
+    bool closeInside = true;
+    script.then([&] { closeInside = env.main()->IsCloseCommandEnabled(); })
+        .key(VK_RIGHT)
         .when(ListOpen())
         .then([&] { chosenAtOpen = dlg.Submenu()->CurIndex(); })
         .key(VK_DOWN)
@@ -105,6 +107,9 @@ TEST_F(ParamDlgTest, AChoiceIsStoredAndLeftSaves)
     EXPECT_EQ(dlg.copy.mode, 1);
     // The cursor stays on the edited row.
     EXPECT_EQ(rowAfter, 10);
+    // The program could not be closed while the dialog ran.
+    EXPECT_FALSE(closeInside);
+    EXPECT_TRUE(env.main()->IsCloseCommandEnabled());
 }
 
 TEST_F(ParamDlgTest, EscapeDiscardsAndTheCursorStaysOnTheEditedRow)
