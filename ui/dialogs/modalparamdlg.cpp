@@ -539,6 +539,23 @@ void ModalParamDlg::EditCurRowText()
         submenu_->SetFocus();
 }
 
+void ModalParamDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (readOnly)
+        return;
+    if (submenu_)
+        CloseSubmenu(false);
+    MyListBox::OnLButtonDown(flags, point);
+}
+
+void ModalParamDlg::OnLButtonUp(UINT flags, CPoint point)
+{
+    // The release of a press that was ignored does nothing either.
+    if (readOnly)
+        return;
+    MyListBox::OnLButtonUp(flags, point);
+}
+
 void ModalParamDlg::OnSetFocus(CWnd* oldFocus)
 {
     MyListBox::OnSetFocus(oldFocus);
