@@ -57,11 +57,11 @@ void KR7CCommandLineInfo::Parse(int argc, const char* const* argv)
         const bool flag = !text.empty() && (text[0] == L'-' || text[0] == L'/');
         if (flag)
             text.erase(0, 1);
-        const bool known = unknownArgument.empty();
+        const std::size_t ignored = ignoredArguments.size();
         ParseParam(text, flag, i + 1 == argc);
         // The argument as it was written, "/" or "-" included.
-        if (known && !unknownArgument.empty())
-            unknownArgument = written;
+        if (ignoredArguments.size() != ignored)
+            ignoredArguments.back() = written;
     }
 }
 
@@ -93,8 +93,7 @@ void KR7CCommandLineInfo::ParseParam(const std::wstring& param, bool flag, bool 
     // An empty argument (an empty shell variable) says nothing.
     if (!flag && param.empty())
         return;
-    if (unknownArgument.empty())
-        unknownArgument = (flag ? L"-" : L"") + param;
+    ignoredArguments.push_back((flag ? L"-" : L"") + param);
 }
 
 bool KR7CCommandLineInfo::MatchOption(const std::wstring& argument, const std::wstring& option,
@@ -157,7 +156,6 @@ const std::vector<ExitCodeText>& ExitCodeTexts()
              "measured and saved"},
         {15, "record run: a block of the record could not be read (a read error); the blocks before it "
              "were measured and saved"},
-        {kExitUsage, "a command line not understood"},
     };
     return codes;
 }
@@ -218,11 +216,6 @@ std::optional<int32_t> AnswerWithoutStarting(const KR7CCommandLineInfo& commandL
                      shown.c_str());
         return kExitUsage;
     }
-    if (!commandLine.unknownArgument.empty()) {
-        std::fprintf(stderr, "kr7: unknown argument \"%s\"\n\n%s",
-                     sys::wide_to_utf8(commandLine.unknownArgument).c_str(), UsageText().c_str());
-        return kExitUsage;
-    }
     if (commandLine.helpRequested) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
@@ -231,5 +224,7 @@ std::optional<int32_t> AnswerWithoutStarting(const KR7CCommandLineInfo& commandL
         std::printf("kr7 %s\n", sys::wide_to_utf8(ProgramVersionText()).c_str());
         return 0;
     }
+    for (const std::wstring& argument : commandLine.ignoredArguments)
+        std::fprintf(stderr, "kr7: argument \"%s\" ignored\n", sys::wide_to_utf8(argument).c_str());
     return std::nullopt;
 }

@@ -45,12 +45,14 @@ class KR7CCommandLineInfo
 
     bool helpRequested = false;    // "--help" or "-h"
     bool versionRequested = false; // "--version"
-    // The first argument that is none of the above, as it was written.
-    std::wstring unknownArgument;
     // The first argument whose bytes are not UTF-8 text, as they were given:
     // a path in it could be used only under other bytes (another name), so
     // the command line is refused.
     std::string notUtf8Argument;
+    // The arguments that are none of the above, as they were written: an
+    // argument that is not an option, or an option the program does not
+    // know, is ignored (the start goes on without it).
+    std::vector<std::wstring> ignoredArguments;
 };
 
 // The arguments after the program's name joined by blanks, as the log shows
@@ -67,8 +69,6 @@ std::wstring ProgramVersionText();
 // what the program does, its options and every exit code.
 std::string UsageText();
 
-// Exit code of a command line the program does not understand.
-constexpr int32_t kExitUsage = 64;
 // The exit code when the work folder (or its "data" folder) cannot be made
 // or written: the start-up stops with a message on stderr.
 constexpr int32_t kExitWorkFolderUnusable = 11;
@@ -86,7 +86,7 @@ struct ExitCodeText {
 const std::vector<ExitCodeText>& ExitCodeTexts();
 
 // What the program answers without starting: the version text for
-// "--version", the usage on stdout for "--help" (exit code 0), the unknown
-// argument and the usage on stderr for a usage error (kExitUsage). Nothing
-// (no value) when the program is to start.
+// "--version", the usage on stdout for "--help" (exit code 0). Nothing (no
+// value) when the program is to start; each ignored argument is then named
+// on stderr.
 std::optional<int32_t> AnswerWithoutStarting(const KR7CCommandLineInfo& commandLine);

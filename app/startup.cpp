@@ -262,16 +262,13 @@ void KR7App::InitInstance(const KR7CCommandLineInfo& commandLine, const std::wst
                         ? L"This machine is the instrument: its end powers it off"
                         : L"This machine is not the instrument: the program ends without powering it off");
 
-    // A device waiting for its firmware takes over the instrument; a batch
-    // run has no user at the instrument and is not diverted.
-    if (!batch) {
-        const bool pending =
-            services_.checkUpdatePending ? services_.checkUpdatePending() : CheckUpdatePending();
-        if (pending) {
-            PendingUpdate::ScriptArgument = k7700::GetOriginalExtifPath();
-            UpdateHandOff();
-            return;
-        }
+    // A device waiting for its firmware takes over the instrument before
+    // any other way of running, the batch run included.
+    const bool pending = services_.checkUpdatePending ? services_.checkUpdatePending() : CheckUpdatePending();
+    if (pending) {
+        PendingUpdate::ScriptArgument = k7700::GetOriginalExtifPath();
+        UpdateHandOff();
+        return;
     }
 
     LogDirHousekeeping(paths.log_dir, 250, 500, 250000000, 500000000, kLogAge100Days);

@@ -29,6 +29,7 @@
 #include "files/gui/volumecommanddlg.h"
 #include "files/utilserror.h"
 #include "platform/gui/app.h"
+#include "platform/gui/cursor.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/picture.h"
 #include "platform/gui/qtlocale.h"
@@ -408,6 +409,8 @@ BOOL CKR7Dlg::OnInitDialog()
     const k7700::AppPaths& paths = k7700::app_paths();
     const std::wstring root = GetFlashDiscPath();
     ImportSkin(root);
+    // A brand's own module pictures stand in icon folders named after it.
+    skin().brandName = GlobalInstrument().GetBrandText();
     skin().Load(paths.data_bmp_dir, paths.bmp_dir);
     logo_->Load(&skin().pictures[Skin::kLogo]);
     // An OEM instrument's serial number carries its product's prefix.
@@ -449,6 +452,16 @@ BOOL CKR7Dlg::OnInitDialog()
     MainLog.Log(-1, L"RegisterPowerNotify no register");
     CreateIndicators();
 
+    // The instrument has no mouse: its cursor is hidden, as a system without
+    // one keeps it, until "show cursor" shows it. A desktop's cursor stays.
+    if (ExitFlags::MachineIsInstrument) {
+        ShowCursor(FALSE);
+        --cursorShift_;
+    }
+    if (GlobalSettings().showCursor) {
+        ShowCursor(TRUE);
+        ++cursorShift_;
+    }
     UpdateWindow();
     GlobalConfig().SaveGlobals();
     GlobalConfig().SaveSpecSettings();
@@ -704,6 +717,10 @@ void CKR7Dlg::OnPaint()
 void CKR7Dlg::OnDestroy()
 {
     MainLog.Log(-1, L"OnDestroy");
+    for (; cursorShift_ < 0; ++cursorShift_)
+        ShowCursor(TRUE);
+    for (; cursorShift_ > 0; --cursorShift_)
+        ShowCursor(FALSE);
     // The key buttons are this window's children: they go with it, so that
     // a main window made later builds its own.
     SoftKeys::DestroyPanel();
@@ -1022,9 +1039,10 @@ void CKR7Dlg::OnUsbKeyUp(int code)
             MainLog.Log(-1, L"KR7_DISC not found");
             if (usb_ && usbKeysAvailable_)
                 usb_->RegisterCmd(3, 2);
-        } else if (launcher_ && !page_) {
-            // Only on the launcher: a module page may have files open on
-            // the volume, so there it stays mounted.
+        } else if (launcher_ && !page_ && launcher_->HasFocus()) {
+            // Only on the launcher, with the focus on it: a module page may
+            // have files open on the volume, and so may a window over the
+            // launcher; there it stays mounted.
             EjectDataVolume(root);
         }
         return;

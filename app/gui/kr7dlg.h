@@ -226,6 +226,9 @@ class CKR7Dlg : public CWnd
     bool usbKeysAvailable_ = false;
     int countDown_ = kCountDownSeconds;
     WPARAM powerStatusEvent_ = PBT_APMPOWERSTATUSCHANGE;
+    // What this window added to the mouse cursor's display count, taken
+    // back when it is destroyed.
+    int cursorShift_ = 0;
 };
 
 // The running main window; null when none.

@@ -45,7 +45,8 @@ void BalancerProjectManager::ListProjects(IProjectList& list)
         return CString(a.first).CompareNoCase(b.first.c_str()) < 0;
     });
     for (const auto& [name, time] : rows)
-        list.AddRow(name, time, std::wstring(), std::wstring());
+        // The project's time under its name's line, as a row's sub text.
+        list.AddRow(name, std::wstring(), time, std::wstring());
 }
 
 int32_t BalancerProjectManager::CreateProject(const std::wstring& name)

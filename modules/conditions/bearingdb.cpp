@@ -374,18 +374,21 @@ namespace
 
 // A table's whole bytes as the bytes of the database they convert into;
 // empty, or why the table is refused.
-std::wstring table_check(const std::string& bytes, std::string& stored)
+std::wstring table_check(const std::string& bytes, std::string& stored, int32_t& error)
 {
     BearingDatabase database;
     if (!database.ReadTable(bytes)) {
+        error = database.error;
         if (database.error != BEARDB_DAMAGED)
             return BearingDbErrorText(database.error);
         return sys::wformat(L"broken line %d: %s", static_cast<int>(database.records.size() + 1),
                             line_words(database.brokenLine).c_str());
     }
     stored = database.Bytes();
-    if (stored.empty())
+    if (stored.empty()) {
+        error = BEARDB_CANNOT_WRITE;
         return BearingDbErrorText(BEARDB_CANNOT_WRITE);
+    }
     return {};
 }
 
@@ -400,35 +403,38 @@ void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& da
     const std::wstring target = join_path(databaseDir, L"bdx01.kr7");
 
     // Whatever stands under a name is taken up: what is no file (a folder,
-    // a named pipe, a link that leads nowhere) is refused in words.
-    const std::wstring table = join_path(importDir, L"BearTable.csv");
-    if (sys::file_kind(table) != sys::FileKind::Missing) {
+    // a named pipe, a link that leads nowhere) is refused in words. The
+    // database comes first, the table after it, so a table beside a
+    // database has the last word.
+    const std::wstring ready = join_path(importDir, L"bdx01.kr7");
+    if (sys::file_kind(ready) != sys::FileKind::Missing) {
         ui.ShowBusy(lang::BearingSettingsDlg::Import());
-        const ImportOutcome outcome = ImportChecked(table, target, table_check);
+        const ImportOutcome outcome =
+            ImportChecked(ready, target, [](const std::string& bytes, std::string& stored) {
+                BearingDatabase database;
+                if (!database.LoadWhole(bytes))
+                    return BearingDbErrorText(database.error);
+                stored = bytes;
+                return std::wstring();
+            });
         ui.CloseBusy();
         if (!outcome.imported && !outcome.before)
             ui.MsgOk(L"Could not convert bearing database", outcome.words);
     }
 
-    const std::wstring ready = join_path(importDir, L"bdx01.kr7");
-    if (sys::file_kind(ready) != sys::FileKind::Missing) {
+    const std::wstring table = join_path(importDir, L"BearTable.csv");
+    if (sys::file_kind(table) != sys::FileKind::Missing) {
         ui.ShowBusy(lang::BearingSettingsDlg::Import());
         int32_t error = BEARDB_OK;
         const ImportOutcome outcome =
-            ImportChecked(ready, target, [&error](const std::string& bytes, std::string& stored) {
-                BearingDatabase database;
-                if (!database.LoadWhole(bytes)) {
-                    error = database.error;
-                    return BearingDbErrorText(error);
-                }
-                stored = bytes;
-                return std::wstring();
+            ImportChecked(table, target, [&error](const std::string& bytes, std::string& stored) {
+                return table_check(bytes, stored, error);
             });
         ui.CloseBusy();
         if (!outcome.imported && !outcome.before) {
             // A copy that failed is error 3; a file refused before its
             // check (empty, beyond the size limit, unreadable) could not be
-            // read as a database.
+            // read as a table.
             if (!outcome.refused)
                 error = BEARDB_CANNOT_WRITE;
             else if (error == BEARDB_OK)

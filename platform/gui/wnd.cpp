@@ -381,9 +381,10 @@ void WindowWidget::moveEvent(QMoveEvent* e)
 
 void WindowWidget::closeEvent(QCloseEvent* e)
 {
-    // The window decides in its WM_CLOSE handler; by default it destroys itself.
+    // The window decides in its WM_CLOSE handler; by default it destroys
+    // itself. A grayed close command asks nothing.
     e->ignore();
-    if (owner && owner->m_hWnd)
+    if (owner && owner->m_hWnd && !(owner->d_ && owner->d_->closeGrayed))
         ::PostMessage(owner->m_hWnd, WM_CLOSE, 0, 0);
 }
 
@@ -996,6 +997,20 @@ CWnd* CWnd::GetOwner() const
 void CWnd::SetOwner(CWnd* owner)
 {
     m_hWndOwner = owner ? owner->m_hWnd : nullptr;
+}
+
+bool CWnd::EnableCloseCommand(bool enabled)
+{
+    if (!d_)
+        return true;
+    const bool before = !d_->closeGrayed;
+    d_->closeGrayed = !enabled;
+    return before;
+}
+
+bool CWnd::IsCloseCommandEnabled() const
+{
+    return !(d_ && d_->closeGrayed);
 }
 
 BOOL CWnd::IsChild(const CWnd* wnd) const

@@ -158,6 +158,11 @@ class CWnd
     CWnd* GetOwner() const;
     void SetOwner(CWnd* owner);
     BOOL IsChild(const CWnd* wnd) const; // a descendant of this window
+    // The close command of the window's system menu (a top-level window's
+    // close button on the desktop): while grayed, a close request of the
+    // window manager reaches nothing. Returns whether it was enabled before.
+    bool EnableCloseCommand(bool enabled);
+    bool IsCloseCommandEnabled() const;
     DWORD GetStyle() const;
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
     int GetDlgCtrlID() const;

@@ -67,6 +67,7 @@ struct WndData {
     std::set<UINT_PTR> timers;
     bool destroying = false;   // DestroyWindow of this window is running
     bool destroy_sent = false; // WM_DESTROY was sent
+    bool closeGrayed = false;  // the close command is grayed
 
     ~WndData() { gui::text_log_forget(&surface); }
 };

@@ -116,35 +116,37 @@ TEST(CommandLine, IdIsAWholeNumberAndNothingMore)
     EXPECT_TRUE(parse({}).IsIdValid());
 }
 
-TEST(CommandLine, HelpVersionAndArgumentsNotUnderstood)
+TEST(CommandLine, HelpVersionAndIgnoredArguments)
 {
     const struct {
         std::vector<const char*> args;
         bool help;
         bool version;
-        const wchar_t* unknown;
+        std::vector<std::wstring> ignored;
     } cases[] = {
-        {{"--help"}, true, false, L""},
-        {{"-h"}, true, false, L""},
-        {{"/h"}, true, false, L""},
-        {{"--version"}, false, true, L""},
-        {{"-workdir:/w", "-proj:/p", "-id:1", "-record:r"}, false, false, L""},
-        // The first argument not understood, as written.
-        {{"-proj:/p", "-x", "--help"}, true, false, L"-x"},
-        {{"/help"}, false, false, L"/help"},
-        {{"-H"}, false, false, L"-H"},
-        {{"workdir:/w"}, false, false, L"workdir:/w"},
-        {{"-Proj:/p"}, false, false, L"-Proj:/p"},
+        {{"--help"}, true, false, {}},
+        {{"-h"}, true, false, {}},
+        {{"/h"}, true, false, {}},
+        {{"--version"}, false, true, {}},
+        {{"-workdir:/w", "-proj:/p", "-id:1", "-record:r"}, false, false, {}},
+        // Every argument not understood, as written, and the options around
+        // them still count.
+        {{"-proj:/p", "-x", "--help", "stray"}, true, false, {L"-x", L"stray"}},
+        {{"/help"}, false, false, {L"/help"}},
+        {{"-H"}, false, false, {L"-H"}},
+        {{"workdir:/w"}, false, false, {L"workdir:/w"}},
+        {{"-Proj:/p"}, false, false, {L"-Proj:/p"}},
         // An empty argument (an empty shell variable) says nothing.
-        {{"", "-h"}, true, false, L""},
+        {{"", "-h"}, true, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
         const KR7CCommandLineInfo info = parse(c.args);
         EXPECT_EQ(info.helpRequested, c.help);
         EXPECT_EQ(info.versionRequested, c.version);
-        EXPECT_EQ(info.unknownArgument, c.unknown);
+        EXPECT_EQ(info.ignoredArguments, c.ignored);
     }
+    EXPECT_EQ(parse({"-proj:/p", "-x"}).projectPath, L"/p");
 }
 
 TEST(CommandLine, MatchOption)
@@ -273,9 +275,13 @@ TEST(CommandLineProgram, MessagesAndExitCodes)
         {{"--help"}, 0, "usage: kr7", {}},
         {{"-h"}, 0, "usage: kr7", {}},
         {{"--version"}, 0, "kr7 0001\n", {}},
-        {{"-x"}, kExitUsage, "", {"kr7: unknown argument \"-x\"", "usage: kr7"}},
-        {{"-workdir:{W}", "stray"}, kExitUsage, "", {"kr7: unknown argument \"stray\"", "usage: kr7"}},
-        {{"-workdir:{W}", "-PROJ:/p"}, kExitUsage, "", {"kr7: unknown argument \"-PROJ:/p\""}},
+        // Arguments the program does not know are named and ignored: the
+        // start goes on (here to the window, which has no display).
+        {{"-workdir:{W}", "stray", "-PROJ:/p"},
+         kExitNoDisplay,
+         "",
+         {"kr7: argument \"stray\" ignored\n", "kr7: argument \"-PROJ:/p\" ignored\n",
+          "kr7: no display to open the instrument window on"}},
         // The start-up without a project opens the instrument window, here
         // without a display to open it on: a failure, with its own code.
         {{"-workdir:{W}"}, kExitNoDisplay, "", {"kr7: no display to open the instrument window on"}},
@@ -288,10 +294,11 @@ TEST(CommandLineProgram, MessagesAndExitCodes)
          "",
          {"kr7: the record run failed with result code 1: Record path empty\n",
           "kr7: the main log is {W}/data/KR7log/"}},
-        {{"-workdir:{W}", "-record:missing", "-proj:{W}/data/KR7analyser/none", "-id:1"},
+        {{"-workdir:{W}", "-record:missing", "-x", "-proj:{W}/data/KR7analyser/none", "-id:1"},
          2,
          "",
-         {"kr7: the record run failed with result code 2: Record could not be opened\n",
+         {"kr7: argument \"-x\" ignored\n",
+          "kr7: the record run failed with result code 2: Record could not be opened\n",
           "kr7: the main log is {W}/data/KR7log/"}},
         // An id with more than a number behind it is refused before anything is opened.
         {{"-workdir:{W}", "-record:missing", "-proj:{W}/p/demo/", "-id:3x"},
@@ -327,7 +334,7 @@ TEST(CommandLineProgram, MessagesAndExitCodes)
                 << log;
         }
     }
-    // Help, usage errors and the version touch no work folder.
+    // Help and the version touch no work folder.
     EXPECT_FALSE(fs::exists(dir / "default-work"));
     unsetenv("KR7_WORKDIR");
     unsetenv("KR7_RUNTIME_DIR");
@@ -426,7 +433,6 @@ TEST(CommandLineProgram, EachExitCodeOnceInTheHelpAndOneVersionText)
          "the blocks before it were measured and saved"},
         {kExitWorkFolderUnusable, "the work folder cannot be made or written"},
         {kExitNoDisplay, "no display to open the instrument window on"},
-        {kExitUsage, "a command line not understood"},
     };
     std::set<int> codes;
     for (const auto& c : cases) {

@@ -130,7 +130,7 @@ TEST_F(AppStart, BatchRunGivesItsResultCodeWithoutWindowOrDesktop)
     const fs::path project = work_ / "proj";
     EXPECT_EQ(run({"-record:/r/a.rec", "-proj:" + project.string(), "-id:3"}), 9);
 
-    EXPECT_EQ(calls_, "ftdi serial batch ");
+    EXPECT_EQ(calls_, "bootcheck ftdi serial batch ");
     EXPECT_EQ(batchProject_, project.wstring());
     EXPECT_EQ(batchRecord_, L"/r/a.rec");
     EXPECT_EQ(batchId_, 3u);
@@ -340,17 +340,26 @@ TEST_F(AppStart, AWorkFolderThatCannotBeMadeStopsTheStartUp)
     }
 }
 
+// The boot-loader check comes first in every way of running: a batch run
+// is handed over as an interactive start is.
 TEST_F(AppStart, BootloaderHandsOverBeforeAnythingElse)
 {
-    bootloader_ = true;
-    EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(calls_, "bootcheck ");
-    ASSERT_EQ(control_.requests.size(), 1u);
-    const std::wstring& start = control_.requests[0];
-    EXPECT_EQ(start.rfind(L"start [", 0), 0u) << start;
-    EXPECT_NE(start.find(L"u45exsfx.bat] ["), std::wstring::npos) << start;
-    EXPECT_NE(start.find(L"original.extif]"), std::wstring::npos) << start;
-    EXPECT_TRUE(logged("Updating "));
+    const std::vector<std::vector<std::string>> commandLines = {{}, {"-proj:" + (work_ / "p").string()}};
+    for (const auto& args : commandLines) {
+        SCOPED_TRACE(args.empty() ? "interactive" : "batch");
+        calls_.clear();
+        control_.requests.clear();
+        PendingUpdate::Reset();
+        bootloader_ = true;
+        EXPECT_EQ(run(args), 0);
+        EXPECT_EQ(calls_, "bootcheck ");
+        ASSERT_EQ(control_.requests.size(), 1u);
+        const std::wstring& start = control_.requests[0];
+        EXPECT_EQ(start.rfind(L"start [", 0), 0u) << start;
+        EXPECT_NE(start.find(L"u45exsfx.bat] ["), std::wstring::npos) << start;
+        EXPECT_NE(start.find(L"original.extif]"), std::wstring::npos) << start;
+        EXPECT_TRUE(logged("Updating "));
+    }
 }
 
 TEST_F(AppStart, ExitChoices)

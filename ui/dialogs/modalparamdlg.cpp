@@ -202,7 +202,11 @@ bool ModalParamDlg::DoModal(bool atRight)
         const std::vector<HWND> disabled = DisableOtherTabStops(main, this);
         SetFocus();
         Rebuild(true);
+        // No close of the program while the dialog runs.
+        const bool closeWasEnabled = main->EnableCloseCommand(false);
         result = RunModalLoop(0);
+        if (main->IsWindow())
+            main->EnableCloseCommand(closeWasEnabled);
         EnableWindowsAgain(disabled);
         for (HWND h : hidden)
             if (CWnd* list = CWnd::FromHandle(h))
@@ -533,6 +537,23 @@ void ModalParamDlg::EditCurRowText()
     }
     if (submenu_)
         submenu_->SetFocus();
+}
+
+void ModalParamDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (readOnly)
+        return;
+    if (submenu_)
+        CloseSubmenu(false);
+    MyListBox::OnLButtonDown(flags, point);
+}
+
+void ModalParamDlg::OnLButtonUp(UINT flags, CPoint point)
+{
+    // The release of a press that was ignored does nothing either.
+    if (readOnly)
+        return;
+    MyListBox::OnLButtonUp(flags, point);
 }
 
 void ModalParamDlg::OnSetFocus(CWnd* oldFocus)

@@ -135,6 +135,10 @@ class ModalParamDlg : public MyListBox
 
     // While a choice list is open the focus goes on to it.
     void OnSetFocus(CWnd* oldFocus) override;
+    // A press is ignored in read-only mode; otherwise it first closes an
+    // open choice list, then selects the row under it.
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
     // Marks the row edited when the dialog edits every channel at once.
     void MarkChanged(int id);
 

@@ -105,9 +105,14 @@ int MyDialog::DoModal()
             SetTimer(0, static_cast<UINT>(showTime));
 
         const std::vector<HWND> disabled = DisableOtherTabStops(parent, this);
+        // No close of the program while the dialog runs.
+        CWnd* main = AfxGetMainWnd();
+        const bool closeWasEnabled = main == nullptr || main->EnableCloseCommand(false);
 
         result = RunModalLoop(0);
 
+        if (main != nullptr && main == AfxGetMainWnd())
+            main->EnableCloseCommand(closeWasEnabled);
         inModalLoop = false;
         EnableWindowsAgain(disabled);
         if (parentWasDisabled)

@@ -256,7 +256,8 @@ void MyDialogNotices::EnterEditMode()
     list_.ResetCurrent();
     listMode_ = false;
     SetEditKeys();
-    ShowOsk(false, true);
+    // Enter on press, so that a held Enter repeats new lines.
+    ShowOsk(false, false);
     edit_.SetFocus();
     subjectLabel_.SetText(subject_);
 }

@@ -18,11 +18,20 @@ class MySelectDlg : public MyListBox
     MySelectDlg();
     ~MySelectDlg() override;
 
-    // One row with the value text (empty by default).
-    void AddRowFrom(const CString& label, int id, const CString& valueText = CString());
+    // One row with an empty value and the four row texts (each may be
+    // null): its mark, its sub text, its corner text and the suffix of its
+    // label.
+    void AddRowFrom(const CString& label, int id, const CString* mark = nullptr,
+                    const CString* subText = nullptr, const CString* corner = nullptr,
+                    const CString* labelSuffix = nullptr);
     // The same, remembering that the list shows row times; the time is kept
     // with the row.
-    void AddRowFromFlagged(const CString& label, const sys::FILETIME* time, int id);
+    void AddRowFromFlagged(const CString& label, const sys::FILETIME* time, int id,
+                           const CString* mark = nullptr, const CString* subText = nullptr,
+                           const CString* corner = nullptr, const CString* labelSuffix = nullptr);
+    // One row per text, labelled with it (id 0); with `sort` the texts
+    // themselves are first sorted, case aside, in ascending order.
+    void AddRowsFromTexts(std::vector<std::wstring>& texts, bool sort);
     // The file time of a row; zero without one.
     sys::FILETIME RowTime(int index) const;
 

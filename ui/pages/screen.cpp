@@ -260,6 +260,12 @@ void Screen::LeaveIfIdle()
         LeaveAndClose();
 }
 
+bool Screen::HasFocus() const
+{
+    const CWnd* focus = CWnd::GetFocus();
+    return focus != nullptr && (focus == this || IsChild(focus));
+}
+
 void Screen::SetKeyContext(int context)
 {
     if (!SoftKeyPanelActive())

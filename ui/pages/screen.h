@@ -85,6 +85,8 @@ class Screen : public CWnd
     virtual bool IsMeasuring() { return false; }
     virtual bool HasCurrentData() { return false; }
     virtual bool IsIdle() { return false; }
+    // The keyboard focus is on this page or one of its windows.
+    virtual bool HasFocus() const;
     bool IsModal() const { return modal_; }
 
     // ---- keys

@@ -161,9 +161,7 @@ void Screen::ShowUpdateList()
     list.escapeEnabled = 1;
     list.okText = &ok;
     list.escapeText = &cancel;
-    int row = 0;
-    for (const std::wstring& name : files)
-        list.AddRowFrom(CString(name), ++row);
+    list.AddRowsFromTexts(files, true);
     list.SetCurSel(0, true);
     list.FitToContent(false);
     ShowListHint();

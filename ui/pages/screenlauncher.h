@@ -69,7 +69,8 @@ class ScreenLauncher : public Screen
     void OnShortcut8() override;
     void OnShortcut9() override;
 
-    bool HasFocus() const;
+    // The focus is on the launcher itself or one of its icons.
+    bool HasFocus() const override;
     void OpenFocusedModul();
     unsigned ShowPage(unsigned index);
     unsigned CurrentPage() const;

@@ -723,10 +723,13 @@ MySelectDlg* ScreenModul::OpenProjectList(int id)
     list->find = 1;
     list->enterEnabled = 1;
     list->escapeEnabled = 1;
-    static const CString ok(lang::Buttons::Ok());
-    static const CString mainScreen(lang::Menu::MainScreen());
-    static const CString project(lang::Menu::Project());
-    static const CString title(lang::MenuProject::ProjectList());
+    // The list keeps pointers to its texts: they live on, read anew in the
+    // language of now each time a list opens.
+    static CString ok, mainScreen, project, title;
+    ok = lang::Buttons::Ok();
+    mainScreen = lang::Menu::MainScreen();
+    project = lang::Menu::Project();
+    title = lang::MenuProject::ProjectList();
     list->hint = &title;
     list->okText = &ok;
     list->escapeText = &mainScreen;

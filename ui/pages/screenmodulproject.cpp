@@ -25,12 +25,12 @@ class ListAdapter : public k7700::IProjectList
 {
   public:
     explicit ListAdapter(MySelectDlg& list) : list_(list) {}
-    // The first text (a project's date, where the module gives one) is
-    // the row's value.
-    void AddRow(const std::wstring& label, const std::wstring& text1, const std::wstring&,
-                const std::wstring&) override
+    // The row's three texts are its mark, its sub text and its corner text.
+    void AddRow(const std::wstring& label, const std::wstring& text1, const std::wstring& text2,
+                const std::wstring& text3) override
     {
-        list_.AddRowFrom(CString(label.c_str()), ++id_, CString(text1.c_str()));
+        const CString mark(text1.c_str()), subText(text2.c_str()), corner(text3.c_str());
+        list_.AddRowFrom(CString(label.c_str()), ++id_, &mark, &subText, &corner);
     }
 
   private:

@@ -405,6 +405,8 @@ void CreateThemeFonts()
         v.width = size.cx;
         v.height = size.cy;
     }
+    // The font creation helpers make their fonts in the skin's face.
+    gdi_resources().faceName = t.face.c_str();
     t.normalFonts.Create(t.face.c_str(), FW_NORMAL);
     t.boldFonts.Create(t.face.c_str(), FW_BOLD);
     if (mode == 0)

@@ -19,7 +19,6 @@
 #include "text/langtexts.h"
 #include "ui/pages/screen.h"
 #include "ui/pages/screenmodul.h"
-#include "ui/widgets/gdiresources.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/theme.h"
@@ -172,7 +171,8 @@ void BumpTestSubscreen::CreateTextLine(bool triggerLook)
     if (m_page == nullptr || m_page->m_hWnd == nullptr)
         return;
     auto line = std::make_unique<CGraphDisplay>();
-    CFont* font = gdi_resources().regularFonts.Get(11);
+    // The 19 pt entry of the regular font table.
+    CFont* font = theme().normalFonts.Get(11);
     line->font = font != nullptr ? font : &theme().fontText;
     if (triggerLook) {
         line->textColour = RGB(255, 255, 255);

@@ -30,6 +30,7 @@
 #include "files/utilserror.h"
 #include "modules/analyzer/gui/bumptestpage.h"
 #include "platform/gui/app.h"
+#include "platform/gui/cursor.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/sysmetrics.h"
 #include "platform/gui/timers.h"
@@ -279,6 +280,7 @@ class InstrumentWindow : public ::testing::TestWithParam<int>
 } // namespace
 
 #include "ui/widgets/btnwindows.h"
+#include "ui/widgets/skin.h"
 
 void InstrumentWindow::btn_windows_destroy()
 {
@@ -446,6 +448,28 @@ TEST_P(InstrumentWindow, UntouchedForFiveMinutesItCountsDownAndPowersOffOnlyTheI
         }
         dialog_.reset();
     }
+}
+
+// The instrument has no mouse: its cursor is hidden over the program unless
+// "show cursor" is on; a desktop's cursor is always shown. The window gives
+// back what it changed when it goes.
+TEST_P(InstrumentWindow, TheMouseCursorIsHiddenOnTheInstrumentUnlessShowCursorIsOn)
+{
+    const struct {
+        bool instrument, showCursor, shown;
+    } cases[] = {{true, false, false}, {true, true, true}, {false, false, true}, {false, true, true}};
+    const bool before = IsCursorShown();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.instrument ? "instrument" : "desktop") + (c.showCursor ? ", show" : ""));
+        ExitFlags::Reset();
+        ExitFlags::MachineIsInstrument = c.instrument;
+        GlobalSettings().showCursor = c.showCursor;
+        start();
+        EXPECT_EQ(IsCursorShown(), c.shown);
+        dialog_.reset();
+        EXPECT_EQ(IsCursorShown(), before);
+    }
+    GlobalSettings().showCursor = false;
 }
 
 TEST_P(InstrumentWindow, AKeyStopsTheAutoPowerOffForGood)
@@ -1298,11 +1322,24 @@ TEST_P(InstrumentWindow, ConnectingUsbOnTheLauncherEjectsTheDataVolume)
     EXPECT_EQ(log_.Count("Timer Eject Flash"), 1);
     press(VK_F21);
 
+    // The launcher without the focus (a window over it has it): nothing.
+    control.succeeds = true;
+    CWnd over;
+    ASSERT_TRUE(
+        over.CreateEx(0, L"STATIC", L"over", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, dialog_.get(), 99));
+    over.SetFocus();
+    ASSERT_FALSE(dialog_->Launcher()->HasFocus());
+    press(VK_F20);
+    EXPECT_EQ(control.asked.size(), 2u);
+    press(VK_F21);
+    over.DestroyWindow();
+    dialog_->Launcher()->SetFocus();
+
     press(VK_DOWN); // a module page
     ASSERT_EQ(shown()->type(), MODUL_ANALYZER);
     press(VK_F20);
     EXPECT_EQ(control.asked.size(), 2u);
-    EXPECT_EQ(log_.Count("USB Manager: usb connected"), 3);
+    EXPECT_EQ(log_.Count("USB Manager: usb connected"), 4);
     unsetenv("KR7_DATA_DISC");
 }
 
@@ -1488,6 +1525,31 @@ TEST_P(InstrumentWindow, OpensAgainWithTheKeyPicturesOfItsOwnSkin)
         EXPECT_FALSE(dialog.IsWindow());
         dialog_.reset();
         EXPECT_EQ(StandInPage::live, 0);
+    }
+}
+
+// A branded instrument looks for its module pictures first in the icon
+// folders named after its brand; the maker's own brand in the plain ones.
+TEST_P(InstrumentWindow, ABrandsModulePicturesComeFromItsOwnIconFolder)
+{
+    const k7700::AppPaths& paths = k7700::app_paths();
+    const fs::path skinDir = fs::path(sys::wide_to_utf8(paths.data_bmp_dir));
+    const std::string icons = GetParam() >= 2 ? "icons2" : "icons";
+    const std::string module = sys::wide_to_utf8(Skin::kModuleNames[0]);
+    for (uint8_t brand : {uint8_t{2}, uint8_t{0}}) {
+        GlobalInstrument().SetBrand(brand);
+        const std::string name = GlobalInstrument().GetBrandName();
+        SCOPED_TRACE(name);
+        fs::remove_all(skinDir);
+        fs::create_directories(skinDir / icons);
+        fs::create_directories(skinDir / (icons + "_" + name));
+        kr7test::write_bytes(skinDir / icons / (module + ".png"), "plain");
+        kr7test::write_bytes(skinDir / (icons + "_" + name) / (module + ".png"), "brand");
+        start();
+        const std::string found = sys::wide_to_utf8(skin().ModulePicture(0, false).path);
+        EXPECT_EQ(found,
+                  ((skinDir / (brand != 0 ? icons + "_" + name : icons)) / (module + ".png")).string());
+        dialog_.reset();
     }
 }
 

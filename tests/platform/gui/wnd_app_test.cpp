@@ -5,6 +5,8 @@
 
 #include "platform/gui/app.h"
 
+#include <QCloseEvent>
+
 using namespace wndtest;
 
 namespace
@@ -99,3 +101,23 @@ TEST(WindowWidget, WidgetDeletedBehindTheLayersBackLeavesNoWindow)
 }
 
 } // namespace
+
+// The window manager's close request (the close button of the desktop)
+// reaches the window as WM_CLOSE, unless its close command is grayed.
+TEST(WinApp, AGrayedCloseCommandIgnoresTheWindowManagersClose)
+{
+    Log log;
+    LogWnd main("main", &log);
+    ASSERT_TRUE(main.Create(nullptr, nullptr, WS_POPUP | WS_VISIBLE, rect(0, 0, 50, 50), nullptr, 0));
+    const auto closeRequest = [&] {
+        QCloseEvent e;
+        QApplication::sendEvent(widget_of(&main), &e);
+        gui::PumpMessages(false);
+    };
+    EXPECT_TRUE(main.EnableCloseCommand(false));
+    closeRequest();
+    EXPECT_TRUE(main.IsWindow());
+    EXPECT_FALSE(main.EnableCloseCommand(true));
+    closeRequest();
+    EXPECT_FALSE(main.IsWindow()); // WM_CLOSE's default processing destroyed it
+}

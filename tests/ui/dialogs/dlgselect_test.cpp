@@ -3,6 +3,8 @@
 // an empty list.
 
 #include "ui/dialogs/dlgselect.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/widgets/listbox.h"
 
 #include "platform/gui/vkeys.h"
 
@@ -125,3 +127,33 @@ TEST_P(SelectTest, ALongCaptionWrapsAndTheListStartsBelowIt)
 INSTANTIATE_TEST_SUITE_P(BothKeyModels, SelectTest, testing::Values(1, 2));
 
 } // namespace
+
+// A list of texts becomes one row each, sorted (case aside) when asked, the
+// caller's texts sorted with them; a row added with its texts keeps them.
+TEST(MySelectDlgRows, TextsBecomeSortedRowsAndARowKeepsItsTexts)
+{
+    uitest::UiEnvironment env(0);
+    MySelectDlg list;
+    std::vector<std::wstring> texts{L"beta", L"Alpha", L"gamma", L"alpha"};
+    list.AddRowsFromTexts(texts, true);
+    const std::vector<std::wstring> sorted{L"Alpha", L"alpha", L"beta", L"gamma"};
+    EXPECT_EQ(texts, sorted);
+    ASSERT_EQ(list.Count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list.Row(i)->label.str(), sorted[static_cast<size_t>(i)]);
+
+    std::vector<std::wstring> unsorted{L"b", L"A"};
+    list.AddRowsFromTexts(unsorted, false);
+    EXPECT_EQ(unsorted, (std::vector<std::wstring>{L"b", L"A"}));
+    EXPECT_EQ(list.Row(4)->label.str(), L"b");
+
+    const CString mark(L"!"), subText(L"14.03.2025"), corner(L"Hz"), suffix(L" (2)");
+    list.AddRowFrom(CString(L"Fan"), 7, &mark, &subText, &corner, &suffix);
+    const MyListBoxCell* row = list.Row(6);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->mark.str(), L"!");
+    EXPECT_EQ(row->subText.str(), L"14.03.2025");
+    EXPECT_EQ(row->corner.str(), L"Hz");
+    EXPECT_EQ(row->labelSuffix.str(), L" (2)");
+    EXPECT_TRUE(row->valueText.IsEmpty());
+}

@@ -92,7 +92,9 @@ class ParamDlgTest : public testing::Test
 TEST_F(ParamDlgTest, AChoiceIsStoredAndLeftSaves)
 {
     int chosenAtOpen = -1, rowAfter = -1;
-    script.key(VK_RIGHT)
+    bool closeInside = true;
+    script.then([&] { closeInside = env.main()->IsCloseCommandEnabled(); })
+        .key(VK_RIGHT)
         .when(ListOpen())
         .then([&] { chosenAtOpen = dlg.Submenu()->CurIndex(); })
         .key(VK_DOWN)
@@ -105,6 +107,57 @@ TEST_F(ParamDlgTest, AChoiceIsStoredAndLeftSaves)
     EXPECT_EQ(dlg.copy.mode, 1);
     // The cursor stays on the edited row.
     EXPECT_EQ(rowAfter, 10);
+    // The program could not be closed while the dialog ran.
+    EXPECT_FALSE(closeInside);
+    EXPECT_TRUE(env.main()->IsCloseCommandEnabled());
+}
+
+// A tap on a row: in a read-only dialog nothing happens (the dialog stays);
+// otherwise an open choice list closes first and the row tapped becomes
+// the current one.
+// A tap on a row: in a read-only dialog nothing happens (the dialog stays);
+// otherwise the press closes an open choice list and makes the row tapped
+// the current one, and the release opens that row as Enter does.
+TEST_F(ParamDlgTest, ATapIsIgnoredReadOnlyAndOtherwiseClosesTheOpenList)
+{
+    const auto at = [this](int row) {
+        const RECT r = dlg.GetCellRect(row);
+        return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    bool open = false;
+    dlg.readOnly = 1;
+    script
+        .then([&] {
+            dlg.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(0));
+            dlg.SendMessage(WM_LBUTTONUP, 0, at(0));
+        })
+        .then([&] { open = dlg.IsWindow(); })
+        .then([this] { dlg.EndModalLoop(2); })
+        .start();
+    dlg.DoModal(false);
+    EXPECT_TRUE(open) << "a tap on a read-only dialog closed it";
+
+    dlg.readOnly = 0;
+    bool listClosed = false, gainListOpened = false;
+    int current = -1;
+    DialogScript second;
+    second.key(VK_RIGHT)
+        .when(ListOpen())
+        .then([&] { dlg.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(2)); })
+        .then([&] {
+            listClosed = dlg.Submenu() == nullptr;
+            current = dlg.GetCurId();
+            dlg.SendMessage(WM_LBUTTONUP, 0, at(2));
+        })
+        .then([&] { gainListOpened = dlg.Submenu() != nullptr && dlg.Submenu()->Count() == 4; })
+        .key(VK_ESCAPE)
+        .when([this] { return dlg.Submenu() == nullptr; })
+        .key(VK_ESCAPE)
+        .start();
+    dlg.DoModal(false);
+    EXPECT_TRUE(listClosed);
+    EXPECT_EQ(current, 30);
+    EXPECT_TRUE(gainListOpened);
 }
 
 TEST_F(ParamDlgTest, EscapeDiscardsAndTheCursorStaysOnTheEditedRow)

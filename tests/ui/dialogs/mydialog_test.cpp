@@ -154,6 +154,28 @@ TEST_P(DialogTest, ADisabledParentIsEnabledDuringTheRunAndDisabledAfter)
     EXPECT_FALSE(env_->main()->IsWindowEnabled());
 }
 
+// The program cannot be closed while a dialog runs: the main window's close
+// command is grayed for the run, nested runs included, and given back after.
+TEST_P(DialogTest, TheMainWindowsCloseCommandIsGrayedWhileItRuns)
+{
+    CWnd* main = env_->main();
+    ProbeDialog outer;
+    bool inOuter = true, inInner = true, afterInner = true;
+    script.then([&] {
+        inOuter = main->IsCloseCommandEnabled();
+        ProbeDialog inner;
+        uitest::DialogScript nested;
+        nested.then([&] { inInner = main->IsCloseCommandEnabled(); }).key(VK_ESCAPE).start();
+        inner.DoModal();
+        afterInner = main->IsCloseCommandEnabled();
+    });
+    EXPECT_EQ(Run(outer, {VK_ESCAPE}), 2);
+    EXPECT_FALSE(inOuter);
+    EXPECT_FALSE(inInner);
+    EXPECT_FALSE(afterInner);
+    EXPECT_TRUE(main->IsCloseCommandEnabled());
+}
+
 TEST_P(DialogTest, FocusOnlyWhenInitSaysSo)
 {
     for (bool take : {true, false}) {

@@ -3,8 +3,10 @@
 // leaving asks.
 
 #include "ui/dialogs/mydialognotices.h"
+#include "ui/widgets/myosk.h"
 
 #include "core/fs/apppaths.h"
+#include "device/instrument/instrumentglobals.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "ui/dialogs/msgdlg.h"
@@ -185,6 +187,32 @@ TEST_P(NoticesTest, EditModeTypesAndGoesBackToTheRememberedRow)
     EXPECT_EQ(text.GetLength(), 6) << text.str();
     EXPECT_NE(text.Find(L"Noise"), -1) << text.str();
     EXPECT_NE(text.Find(L"!"), -1) << text.str();
+}
+
+// With touch operation the edit mode's keyboard sends Enter as it is
+// pressed (a held Enter repeats new lines), and goes with the dialog.
+TEST(NoticesOsk, EditModesKeyboardSendsEnterOnPress)
+{
+    GlobalSettings().enableTouchscreen = true;
+    uitest::UiEnvironment env(2);
+    int enterOnRelease = -1;
+    {
+        MyDialogNotices dlg(CString(L"Noise"), CString(L"Notices"), CString(), false);
+        DialogScript script;
+        script.then([&] { const_cast<MyDisplay&>(dlg.Edit()).SetFocus(); })
+            .then([&] {
+                if (MyOsk2* osk = ShownOsk())
+                    enterOnRelease = osk->enterOnRelease;
+            })
+            .key(VK_ESCAPE)
+            .key(VK_ESCAPE)
+            .key(VK_RETURN);
+        script.start();
+        dlg.DoModal();
+    }
+    EXPECT_EQ(enterOnRelease, 0);
+    EXPECT_EQ(ShownOsk(), nullptr);
+    GlobalSettings().enableTouchscreen = false;
 }
 
 // The question compares with the text as given, blanks and all; a text

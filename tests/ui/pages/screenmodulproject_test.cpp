@@ -13,6 +13,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "text/errortexts.h"
+#include "text/langstore.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
@@ -168,6 +169,30 @@ TEST_P(ProjectPageTest, ListsTheProjectsAndOpensAndClosesOne)
     ASSERT_NE(page->SecondList(), nullptr);
     EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Beta"));
     EXPECT_TRUE(env_->main()->appMessages.empty());
+}
+
+// The list's title and key texts are those of the language of now: a list
+// opened after a change of language shows the new texts.
+TEST_P(ProjectPageTest, TheListsTextsFollowTheLanguage)
+{
+    const fs::path file = dir / "CZE.txt";
+    kr7test::write_bytes(file,
+                         "\xFF\xFE" + sys::wide_to_utf16le(L"[MenuProject]\r\nProjectList=Seznam\r\n\r\n"
+                                                           L"[Buttons]\r\nOk=Potvrdit\r\n"));
+    lang::language_store().Load(file.wstring(), std::wstring());
+    page->CloseSecondDialog(true);
+    page->FillProjectList();
+    MySelectDlg* list = page->SecondList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->hint, nullptr);
+    ASSERT_NE(list->okText, nullptr);
+    EXPECT_EQ(*list->hint, CString(L"Seznam"));
+    EXPECT_EQ(*list->okText, CString(L"Potvrdit"));
+    lang::language_store().Load(std::wstring(), std::wstring());
+    page->CloseSecondDialog(true);
+    page->FillProjectList();
+    ASSERT_NE(page->SecondList(), nullptr);
+    EXPECT_EQ(*page->SecondList()->hint, CString(lang::MenuProject::ProjectList()));
 }
 
 TEST_P(ProjectPageTest, CopyAsksAgainAfterARefusalAndKeepsTheSource)

@@ -165,6 +165,8 @@ TEST_P(BumpTestPage, OpensInTriggerSettingAndEscapeGoesToTheHitPhase)
     sub->ValuesPanel()->GetWindowRect(&values);
     EXPECT_EQ(values.bottom, line.top);
     EXPECT_GT(values.bottom - values.top, line.bottom - line.top);
+    // Its text in the 19 pt font of the regular table.
+    EXPECT_EQ(sub->TextLine()->font, theme().normalFonts.Get(11));
     if (panel()) {
         EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kEnter), &page->enterKey);
         EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kEnter));

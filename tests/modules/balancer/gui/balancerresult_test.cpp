@@ -11,6 +11,7 @@
 
 #include "files/datadisc.h"
 #include "platform/sys/wintime.h"
+#include "tests/ui/screenshot.h"
 #include "text/datetexts.h"
 
 #include <algorithm>
@@ -245,8 +246,11 @@ TEST_P(BalancingPage, TheProjectListShowsWhenEachProjectLastChanged)
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->SecondList(), nullptr);
     ASSERT_EQ(page->SecondList()->Count(), 1);
-    const std::wstring shown = page->SecondList()->Row(0)->valueText.str();
+    // Under the name, as the row's sub text.
+    const std::wstring shown = page->SecondList()->Row(0)->subText.str();
     EXPECT_EQ(shown, DateTimeText(2025, 3, 14, 9, 26, 53).str());
+    uitest::save_screenshot(gui::compose_window_image(dialog_.get()),
+                            "balancer_project_list_" + std::to_string(GetParam()));
 }
 
 TEST_P(BalancingPage, TheDataDiscBringsProjectsInAndTakesChangedProjectsAndReports)
