@@ -48,7 +48,9 @@ ParamList settings_rows(BumpTestSettings& settings,
 
 ParamList BumpTestStoreRows(BumpTestSettings& settings)
 {
-    return settings_rows(settings, std::make_shared<DataCellTypeParam::ParamsConditions>());
+    // The instrument's channel conditions give the rows of the channel count
+    // and the channels, so that these are stored and read back too.
+    return settings_rows(settings, GlobalInstrument().GetParamsConditions(false, &GlobalSettings()));
 }
 
 ParamList BumpTestSettingsRecord::ToParamList() const
@@ -76,6 +78,7 @@ ScreenModulBumpTest::~ScreenModulBumpTest()
 void ScreenModulBumpTest::Initialize()
 {
     ScreenModul::Initialize();
+    GlobalConfig().ReloadIfChanged();
     GlobalConfig().LoadParamList(kBumpTestSettingsSection, BumpTestStoreRows(m_settings), false);
     BuildBuffers();
     RefreshKeys();
@@ -378,8 +381,16 @@ bool ScreenModulBumpTest::OnKey(UINT vk)
 
 void ScreenModulBumpTest::BuildKeyStrip()
 {
-    SoftKeys::SetKeyText(8, CString(lang::Menu::BumpTestSettings().c_str()), !IsMeasuring(), nullptr,
+    const bool idle = !IsMeasuring();
+    // The export menu, while no list is open.
+    if (OpenList() == nullptr)
+        SoftKeys::SetKeyText(softkey::kF8, CString(lang::MenuProject::Export()), idle && HasMeasuredSpectra(),
+                             nullptr, &menuKey1);
+    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(7), idle && IsShortcutUsable(7), nullptr,
+                         shortcutKeys[7].get());
+    SoftKeys::SetKeyText(softkey::kF10, CString(lang::Menu::BumpTestSettings().c_str()), idle, nullptr,
                          &menuKey3);
+    SoftKeys::SetKeyText(softkey::kF11, CString(lang::MenuGlobals::MENU()), idle, nullptr, &menuKey4);
 }
 
 void ScreenModulBumpTest::FillKeys()
@@ -400,17 +411,17 @@ void ScreenModulBumpTest::FillKeys()
     SoftKeys::SetKeyText(softkey::kEnter, lang::Buttons::Start(), idle, nullptr, &enterKey);
     SoftKeys::SetKeyText(softkey::kEscape, idle ? lang::Buttons::Back() : lang::Buttons::Stop(), true,
                          nullptr, &escapeKey);
-    // The zoom and control keys take every function key.
-    if (!m_graphWnd || GetKeyContext() <= 1)
+    // The graph keys have START and STOP on the first key.
+    if (!m_graphWnd)
         SetRunKey();
 }
 
 void ScreenModulBumpTest::SetRunKey()
 {
-    // The panel's Enter shows only its arrow: START and STOP are also on a
-    // function key that says so, which the page's other keys leave free.
+    // The panel's Enter shows only its arrow: START and STOP are also on the
+    // first function key, as the graph keys have them.
     const bool idle = !IsMeasuring();
-    SoftKeys::SetKeyText(softkey::kF9, idle ? lang::Buttons::Start() : lang::Buttons::Stop(), true, nullptr,
+    SoftKeys::SetKeyText(softkey::kF2, idle ? lang::Buttons::Start() : lang::Buttons::Stop(), true, nullptr,
                          idle ? &enterKey : &escapeKey);
 }
 

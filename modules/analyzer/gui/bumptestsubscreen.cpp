@@ -272,11 +272,14 @@ void BumpTestSubscreen::FillKeys()
     if (LayerWndRecPreview* preview = m_page->GetRecordPreview())
         m_page->SetPreviewKeys(preview);
     m_page->BuildKeyStrip();
-    // The panel's Enter shows only its arrow: START and STOP also go on F9
-    // when the page leaves it free.
-    if (!SoftKeys::IsKeyEnabledAt(softkey::kF9))
-        SoftKeys::SetKeyText(softkey::kF9, idle ? lang::Buttons::Start() : lang::Buttons::Stop(), true,
-                             nullptr, idle ? &m_page->enterKey : &m_page->escapeKey);
+    // The panel's Enter shows only its arrow: START and STOP also go on F2,
+    // or F9 when the record preview has F2 and the page leaves F9 free.
+    for (int key : {softkey::kF2, softkey::kF9})
+        if (!SoftKeys::IsKeyEnabledAt(key)) {
+            SoftKeys::SetKeyText(key, idle ? lang::Buttons::Start() : lang::Buttons::Stop(), true, nullptr,
+                                 idle ? &m_page->enterKey : &m_page->escapeKey);
+            break;
+        }
 }
 
 void BumpTestSubscreen::FillKeysOld()

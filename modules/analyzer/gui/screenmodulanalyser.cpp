@@ -1084,8 +1084,12 @@ bool ScreenModulAnalyser::OnKeyEnter()
 {
     if (!IsProjectOpen())
         return false;
-    if (IsMeasuring())
+    if (IsMeasuring()) {
+        // A module that waits for the user's trigger takes it from Enter.
+        if (WaitsForManualTrigger())
+            Engine()->PressControl();
         return true;
+    }
     if (!subscreen_ && (!graphWnd_ || IsTrendView()))
         ShowSet();
     StartMeas(false);
@@ -1380,7 +1384,8 @@ void ScreenModulAnalyser::FillKeys()
         SetGraphWndKeys(graphWnd_.get(), GetKeyContext(), false);
         BuildKeyStrip();
         const bool idle = !IsMeasuring();
-        SoftKeys::SetKeyText(softkey::kEnter, lang::Buttons::Start(), idle, nullptr, &enterKey);
+        SoftKeys::SetKeyText(softkey::kEnter, idle ? lang::Buttons::Start() : lang::Buttons::Trigger(),
+                             idle || WaitsForManualTrigger(), nullptr, &enterKey);
         SoftKeys::SetKeyText(softkey::kEscape, idle ? lang::Buttons::Back() : lang::Buttons::Stop(), true,
                              nullptr, &escapeKey);
         return;
@@ -1388,8 +1393,13 @@ void ScreenModulAnalyser::FillKeys()
     BuildKeyStrip();
     for (int k : {0, 1, 2, 3, 4, 5, 11, 12, 13, 14})
         SoftKeys::DisableKey(k);
-    SoftKeys::SetKeyText(softkey::kEnter, CString(), false, nullptr, &enterKey);
+    SoftKeys::SetKeyText(softkey::kEnter, CString(), WaitsForManualTrigger(), nullptr, &enterKey);
     SoftKeys::SetKeyText(softkey::kEscape, CString(), true, nullptr, &escapeKey);
+}
+
+bool ScreenModulAnalyser::WaitsForManualTrigger()
+{
+    return Engine() != nullptr && Engine()->HasTriggeredModul();
 }
 
 void ScreenModulAnalyser::FillKeysOld()
@@ -1414,8 +1424,12 @@ void ScreenModulAnalyser::FillKeysOld()
     }
     if (IsMeasuring()) {
         legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Stop(), 1, 0);
-        // START is no key of a running measurement.
-        legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(), 0, 0);
+        // START is no key of a running measurement; a module waiting for the
+        // user's trigger takes it there.
+        if (WaitsForManualTrigger())
+            legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Trigger(), 1, 0);
+        else
+            legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(), 0, 0);
         for (int k = 5; k <= 9; ++k)
             legend.SetKeyText(k, nullptr, CString(), 0, 0);
         return;

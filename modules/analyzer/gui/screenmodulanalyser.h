@@ -432,6 +432,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     const std::wstring& DataDir() const { return dataDir_; }
 
   private:
+    // A running measurement has a module that waits for the user's trigger
+    // (manual, manual sequential, or a start on the control key).
+    bool WaitsForManualTrigger();
     FtionBool<ScreenModulAnalyser> trendUpdateKey_{this, &ScreenModulAnalyser::ShowLatestTrend};
     // AnalyzerUi
     void ShowBusy(const std::wstring& text) override;

@@ -19,6 +19,7 @@
 #include "graphs/gui/graphcontainer.h"
 #include "model/buffer/databuffer.h"
 #include "model/project/measpoint.h"
+#include "model/project/projectbufferlink.h"
 #include "modules/owx/gui/owxdialog.h"
 #include "modules/owx/gui/owxwindow.h"
 #include "modules/owx/testprojects.h"
@@ -313,10 +314,17 @@ void ScreenModulOWX::PrepareRecord()
         return;
     k7700::DataBuffer* buffer = binder_->GetBuffer().get();
     {
+        // The buffer measures the project's whole measurement definition: a
+        // channel or a setting changed in the settings dialog reaches the
+        // next run. A change of the value count makes the binder anew
+        // (the settings dialog does so for every incompatible change).
+        const k7700::MeasItem fresh = k7700::ProjectBufferLink::ToMeasItem(project_.GetMeasItem());
         buffer->Lock();
         buffer->hasRecord = 0;
         binder_->ClearArrays();
-        buffer->item.options = project_.GetDefinition().options;
+        if (fresh.typeParam.GetValueCount() == buffer->item.typeParam.GetValueCount())
+            buffer->item.typeParam = fresh.typeParam;
+        buffer->item.options = fresh.options;
         buffer->Unlock();
     }
     if (graphWnd_ != nullptr) {

@@ -11,6 +11,7 @@
 
 #include "tests/modules/analyzer/gui/analyser_measuring.h"
 #include "tests/modules/analyzer/gui/timed_steps.h"
+#include "tests/ui/key_table.h"
 
 #include "app/iniconfig.h"
 #include "graphs/gui/meterwindow.h"
@@ -494,6 +495,59 @@ TEST_P(AnalyserBumpRun, TheSettingsKeyEditsThePointsBumpTestAndNewTestSetsTheTri
     EXPECT_EQ(LineText(), lang::BumpTest::PressStartForMeasurementRepeating());
     EXPECT_TRUE(Page()->Model().IsModified());
     SettledScreenshot("analyser_bump_new_test");
+}
+
+// The bump-test page opened from the launcher: three channels chosen in its
+// settings dialog are stored with the settings, so that the page left and
+// opened again offers and measures the same three channels. Its panel keys
+// carry the export menu (idle with spectra), the eighth shortcut, the
+// settings and the main menu.
+TEST_P(AnalyserBumpPoint, TheBumpTestPageKeepsItsChannelsWhenOpenedAgain)
+{
+    StartWindow();
+    const auto bump_page = [this] { return dynamic_cast<ScreenModulBumpTest*>(dialog_->Page()); };
+    TimedSteps edit;
+    edit.moveTo(SettingsRows, LabelOf, lang::MeasDlg::NumberOfChannels().c_str());
+    edit.key(VK_RIGHT).moveTo(SettingsChoices, ValueOf, L"3").key(VK_RETURN);
+    edit.when([] { return SettingsRows() != nullptr; }).key(VK_LEFT);
+    edit.start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_BUMPTEST);
+    ASSERT_TRUE(RunUntil([&] { return edit.finished() && bump_page() != nullptr; }));
+    ASSERT_EQ(bump_page()->Settings().channel_count, 3u);
+    ASSERT_EQ(bump_page()->SpectrumBuffers().size(), 3u);
+    if (panel()) {
+        bump_page()->RefreshKeys();
+        EXPECT_EQ(uitest::entry_of(softkey::kF10, true).DisplayText().str(), lang::Menu::BumpTestSettings());
+        EXPECT_TRUE(uitest::entry_acts(softkey::kF10, true));
+        EXPECT_EQ(uitest::entry_of(softkey::kF11, true).DisplayText().str(), lang::MenuGlobals::MENU());
+        EXPECT_TRUE(uitest::entry_acts(softkey::kF11, true));
+        EXPECT_EQ(uitest::entry_of(softkey::kF9, true).DisplayText().str(),
+                  bump_page()->GetShortcutText(7).str());
+        EXPECT_EQ(uitest::entry_acts(softkey::kF9, true), bump_page()->IsShortcutUsable(7));
+        // Nothing measured: nothing to export.
+        EXPECT_EQ(uitest::entry_of(softkey::kF8, true).DisplayText().str(), lang::MenuProject::Export());
+        EXPECT_FALSE(uitest::entry_acts(softkey::kF8, true));
+        // START is on the first function key.
+        EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &bump_page()->enterKey);
+    }
+
+    // Left for the analyser and opened again: the dialog shows three
+    // channels, and Escape keeps them.
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    std::wstring shown;
+    TimedSteps again;
+    again.when([] { return SettingsRows() != nullptr; }).then([&shown] {
+        for (int i = 0; i < SettingsRows()->Count(); ++i)
+            if (SettingsRows()->Row(i)->label.str() == lang::MeasDlg::NumberOfChannels())
+                shown = SettingsRows()->Row(i)->valueText.str();
+    });
+    again.key(VK_ESCAPE);
+    again.start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_BUMPTEST);
+    ASSERT_TRUE(RunUntil([&] { return again.finished() && bump_page() != nullptr; }));
+    EXPECT_EQ(shown, L"3");
+    EXPECT_EQ(bump_page()->Settings().channel_count, 3u);
+    EXPECT_EQ(bump_page()->SpectrumBuffers().size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserBumpRun, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);

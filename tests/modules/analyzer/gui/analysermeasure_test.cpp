@@ -19,6 +19,8 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "modules/analyzer/analyzerset.h"
 #include "tests/ui/key_table.h"
+#include "ui/pages/measenginegui.h"
+#include "ui/widgets/icon.h"
 
 namespace
 {
@@ -937,6 +939,74 @@ TEST_P(AnalyserMeasuring, TheRouteMeasuresAPointChosenByEnter)
             ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
             EXPECT_TRUE(Holds(Shown()[0]));
         }
+        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, c.modul == MODUL_ROUTE ? MODUL_ANALYZER : MODUL_ROUTE);
+        ASSERT_TRUE(RunUntil(
+            [&] { return Page() != nullptr && Page()->Mode().isRoute != (c.modul == MODUL_ROUTE); }));
+    }
+}
+
+// A measurement whose module waits for the user's trigger (manual or
+// manual sequential, as the trigger settings offer): Enter starts it, the
+// status says it waits and nothing is measured, Enter is the trigger key
+// ("TRIGGER" in the key-legend layouts) and takes the reading.
+TEST_P(AnalyserMeasuring, AManualTriggerIsGivenByEnter)
+{
+    StartWindow();
+    struct Case {
+        int32_t modul;
+        int32_t source;
+    };
+    const Case cases[] = {
+        {MODUL_ROUTE, k7700::TRIGGER_MANUAL},
+        {MODUL_ROUTE, k7700::TRIGGER_MANUAL_SEQUENTIAL},
+        {MODUL_ANALYZER, k7700::TRIGGER_MANUAL},
+    };
+    const bool panel = GetParam() >= 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "module " << c.modul << " trigger " << c.source);
+        ASSERT_NE(SwitchTo<ScreenModulAnalyser>(c.modul), nullptr);
+        if (c.modul == MODUL_ROUTE) {
+            std::vector<std::wstring> points;
+            ASSERT_NO_FATAL_FAILURE(NewMachineWithTwoPoints(ScreenModulAnalyser::kNew, points));
+            const int32_t pointId = Page()->SecondList()->GetCurId();
+            Press(VK_RETURN);
+            ASSERT_NO_FATAL_FAILURE(AddOverallAndReturnToList(pointId));
+        } else {
+            NewSetProject();
+            AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
+        }
+        for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m) {
+            k7700::TriggerParam* trigger = GlobalInstrument().GetModulTriggerDefaults(m);
+            trigger->source = c.source;
+            trigger->startOnTrigger = 0; // single: one reading
+        }
+        Press(VK_RETURN);
+        ASSERT_TRUE(Page()->IsMeasuring());
+        MeasEngineGuiUtils* status = MeasEngineGuiUtils::Instance();
+        ASSERT_NE(status, nullptr);
+        ASSERT_TRUE(RunUntil([&] {
+            return status->InfoWnds()[0]->Line1().str() == lang::DeviceMsg::WaitingManualTrig();
+        })) << "the waiting line";
+        EXPECT_EQ(status->InfoWnds()[0]->Line2().str(), lang::DeviceMsg::PressEnterForTrig());
+        ASSERT_FALSE(Shown().empty());
+        EXPECT_FALSE(Holds(Shown()[0]));
+        if (panel) {
+            EXPECT_TRUE(uitest::entry_acts(softkey::kEnter, true));
+        } else {
+            EXPECT_TRUE(uitest::entry_acts(KeyLegend::kEnterKey, false));
+            EXPECT_EQ(uitest::entry_of(KeyLegend::kEnterKey, false).DisplayText().str(),
+                      lang::Buttons::Trigger());
+        }
+        SettledScreenshot("analyser_manual_trigger");
+        Press(VK_RETURN);
+        ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); })) << "the end of the triggered reading";
+        ASSERT_FALSE(Shown().empty());
+        EXPECT_TRUE(Holds(Shown()[0]));
+        for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m)
+            *GlobalInstrument().GetModulTriggerDefaults(m) = k7700::TriggerParam{};
+        // The route saved its point; the set is saved here.
+        if (Page()->Model().IsModified())
+            Choose(1, ScreenModulAnalyser::kSaveData);
         dialog_->PostMessage(WM_SWITCH_SCREEN, 0, c.modul == MODUL_ROUTE ? MODUL_ANALYZER : MODUL_ROUTE);
         ASSERT_TRUE(RunUntil(
             [&] { return Page() != nullptr && Page()->Mode().isRoute != (c.modul == MODUL_ROUTE); }));

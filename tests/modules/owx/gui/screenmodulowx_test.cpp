@@ -47,6 +47,7 @@
 #include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/graph_dialog_script.h"
 #include "tests/ui/screenshot.h"
 
 #include <QImage>
@@ -462,6 +463,50 @@ TEST_F(OwxJourney, AnotherKindOfMeasurementAsksBeforeTheRecordsGo)
     EXPECT_TRUE(page->View()->GetMeasuredDirections().empty());
     ASSERT_NE(page->Live(), nullptr);
     EXPECT_EQ(page->Live()->GetTypeParam().dataType, k7700::DT_ORDERS) << "a live record of the new kind";
+}
+
+// A channel changed in the settings (F7) is the channel the next run
+// measures: the tone only on channel 2 reaches the direction's value.
+TEST_F(OwxJourney, AChannelChangedInTheSettingsIsMeasuredByTheNextRun)
+{
+    Start();
+    GlobalInstrument().SetChannel(1, k7700::Sensor::Default());
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_OWX);
+    gui::PumpMessages(false);
+    OpenFromList(L"Test Aps");
+    ScreenModulOWX* page = Page();
+    // 0.01 g on channel 1, 1 g on channel 2.
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  R"({"AC1": {"type": "sine", "ampl": 1, "freq": %.1f},)"
+                  R"( "AC2": {"type": "sine", "ampl": 100, "freq": %.1f},)"
+                  R"( "TACHO": {"type": "square", "ampl": 5000, "freq": %.1f}})",
+                  kToneHz, kToneHz, kToneHz);
+    kr7test::write_bytes(generators_ / "plate.json", text);
+    {
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<owx::OwxDialog*>(gui::current_modal_window()) != nullptr; });
+        uitest::pick_graph_choice(script, lang::MeasDlg::Channel(), L"2");
+        script.then([] {}).key(VK_LEFT); // Save
+        script.start();
+        Press(VK_F7);
+        EXPECT_TRUE(RunUntil([&] { return script.finished(); }));
+    }
+    uint8_t channel = 0;
+    ASSERT_TRUE(page->Project().GetDefinition().cell_type.GetChannelByIndex(0, channel));
+    ASSERT_EQ(channel, 1);
+    // Direction 1 measured and saved.
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    ASSERT_TRUE(page->HasNewRecord()) << (boxes_.empty() ? std::string() : sys::wide_to_utf8(boxes_.back()));
+    ASSERT_NE(page->Live(), nullptr);
+    ASSERT_TRUE(page->Live()->GetTypeParam().GetChannelByIndex(0, channel));
+    EXPECT_EQ(channel, 1);
+    Press(VK_F2);
+    const owx::DirectionValues& values = page->Project().GetValues();
+    ASSERT_EQ(values.count(1), 1u);
+    // The amplitude of channel 2's 1 g (peak or RMS), not channel 1's 0.01 g.
+    EXPECT_GT(values.at(1).front().amplitude, 0.5);
 }
 
 TEST_F(OwxJourney, AProjectClosedWhileMeasuringEndsTheMeasurementFirst)
