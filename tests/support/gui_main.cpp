@@ -1,11 +1,14 @@
 // Window-side test programs need a QApplication; they run on the offscreen
 // platform unless QT_QPA_PLATFORM names another. The hooks between the
 // window layers are filled as the program fills them. Each test keeps a log
-// of the texts drawn, against which every picture it takes is checked.
+// of the texts drawn, against which every picture it takes is checked. A
+// modal window that no script answers fails the test that left it open
+// (ModalWatch) instead of holding the program until its time limit.
 #include "app/gui/windowhooks.h"
 #include "platform/gui/qtlocale.h"
 
 #include "kr7_test_paths.h"
+#include "tests/ui/modal_watch.h"
 #include "tests/ui/screenshot.h"
 
 #include <QApplication>
@@ -27,5 +30,6 @@ int main(int argc, char** argv)
     InstallWindowHooks();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new uitest::ScreenshotTextLog);
+    uitest::ModalWatch modalWatch;
     return RUN_ALL_TESTS();
 }

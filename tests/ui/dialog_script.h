@@ -18,6 +18,7 @@
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/softkeys.h"
 
+#include "modal_watch.h"
 #include "ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@
 namespace uitest
 {
 
-class DialogScript : public CWnd
+class DialogScript : public CWnd, public ModalDriver
 {
   public:
     static constexpr UINT kStep = WM_APP + 200;
@@ -93,8 +94,14 @@ class DialogScript : public CWnd
         target->PostMessage(system ? WM_SYSKEYUP : WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001));
     }
     // Posts the first step; the steps then follow one another.
-    void start() { post(); }
+    void start()
+    {
+        started_ = true;
+        post();
+    }
     bool finished() const { return next_ >= steps_.size(); }
+    // The modal loops are this script's from its start to its last step.
+    bool Driving() const override { return started_ && !finished(); }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -185,6 +192,7 @@ class DialogScript : public CWnd
 
     std::vector<Step> steps_;
     size_t next_ = 0;
+    bool started_ = false;
     bool pending_ = false;
     std::chrono::milliseconds limit_ = kDefaultLimit;
     std::optional<std::chrono::steady_clock::time_point> waitingSince_;

@@ -24,6 +24,7 @@
 #include "platform/gui/timers.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/board_sources.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/fixtures.h"
@@ -211,14 +212,7 @@ class MeasuringPage : public uitest::KeyModelTest
     // Runs the message loop until `done` holds (at most 20 s).
     bool RunUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            gui::PumpMessages(false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return wndtest::pump_until(done, std::chrono::seconds(20));
     }
 
     // START with a detection of the page's buffers, every box answered with
@@ -672,14 +666,7 @@ class BoardMeasuringPage : public uitest::KeyModelTest
     }
     bool RunUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            gui::PumpMessages(false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return wndtest::pump_until(done, std::chrono::seconds(20));
     }
 
     MainLogCapture log;

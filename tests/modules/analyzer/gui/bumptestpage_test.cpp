@@ -29,6 +29,7 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "text/errortexts.h"
@@ -121,14 +122,7 @@ class BumpTestPage : public uitest::KeyModelTest
     // Runs the message loop until `done` holds (at most `seconds`).
     bool RunUntil(const std::function<bool()>& done, int seconds = 30)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            gui::PumpMessages(false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return wndtest::pump_until(done, std::chrono::seconds(seconds));
     }
 
     std::wstring Text() const { return page->Sub()->TextLine()->text.str(); }

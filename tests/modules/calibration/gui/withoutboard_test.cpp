@@ -21,6 +21,7 @@
 #include "modules/merol/gui/screenmodulmerol.h"
 #include "modules/recorder/gui/screenmodulrecorder.h"
 #include "tests/ui/key_table.h"
+#include "tests/ui/modal_answer.h"
 #include "text/formatsettings.h"
 
 namespace
@@ -265,30 +266,25 @@ TEST_P(WithoutBoard, TheBumpTestOnARecordSaysTheRecordSetsTheTrigger)
     EXPECT_EQ(line(), lang::BumpTest::RecordPressStart());
 
     // Every box the run shows is closed with OK: the first is the record's
-    // end, under which the line is read.
+    // end, under which the line is read. The boxes are answered from a timer
+    // for as long as the run goes on: the trigger setting's end starts the
+    // hits at once, and the record, played through in a moment, may show
+    // the next box within the same pass of the message loop.
     std::vector<std::wstring> boxes;
     std::wstring underBox;
-    for (int run = 0; run < 3 && (run == 0 || page->IsMeasuring()); ++run) {
-        uitest::DialogScript box;
-        box.when([page] { return gui::current_modal_window() != nullptr || !page->IsMeasuring(); },
-                 "a box or the end of the run")
-            .then([&] {
-                auto* msg = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
-                if (msg == nullptr)
-                    return;
-                if (boxes.empty()) {
-                    underBox = line();
-                    Screenshot("bumptest_record_end");
-                }
-                boxes.push_back(msg->MainText().str());
-                uitest::DialogScript::press(VK_RETURN);
-            });
-        box.start();
-        if (run == 0)
-            Press(VK_RETURN);
-        ASSERT_TRUE(RunUntil([&] { return box.finished(); }));
-        gui::PumpMessages(false);
-    }
+    const auto answer = ModalAnswer::On<CMsgDlg>([&](CMsgDlg& msg) {
+        if (boxes.empty()) {
+            underBox = line();
+            Screenshot("bumptest_record_end");
+        }
+        boxes.push_back(msg.MainText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] {
+        return !boxes.empty() && !page->IsMeasuring() && gui::current_modal_window() == nullptr;
+    })) << "the run's end and its boxes answered; boxes seen: "
+        << boxes.size();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.front(), lang::Error::EndOfRec());
     EXPECT_EQ(underBox, lang::BumpTest::RecordSetsTrigger());

@@ -160,14 +160,7 @@ class OwxJourney : public ::testing::Test
 
     bool RunUntil(const std::function<bool()>& done, int seconds = 60)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            gui::PumpMessages(false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return wndtest::pump_until(done, std::chrono::seconds(seconds));
     }
 
     // The tone at one corner: its share of the mode shape on channel 1

@@ -52,7 +52,6 @@
 #include "kr7_test_paths.h"
 #include "tests/modules/modulwindow.h"
 #include "tests/modules/program_start.h"
-#include "tests/modules/recorder/gui/modal_answer.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/fixtures.h"
@@ -61,6 +60,7 @@
 #include "tests/support/save_faults.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/key_table.h"
+#include "tests/ui/modal_answer.h"
 #include "tests/ui/screenshot.h"
 
 #include <QImage>
@@ -283,14 +283,7 @@ class RecorderPage : public ::testing::Test
 
     bool RunUntil(const std::function<bool()>& done, int seconds = 60)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            gui::PumpMessages(false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return wndtest::pump_until(done, std::chrono::seconds(seconds));
     }
 
     void Screenshot(const std::string& name)

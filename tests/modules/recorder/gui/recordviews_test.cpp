@@ -18,8 +18,8 @@
 #include "ui/dialogs/msgdlg.h"
 
 #include "tests/device/instrument/testrecords.h"
-#include "tests/modules/recorder/gui/modal_answer.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/modal_answer.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>

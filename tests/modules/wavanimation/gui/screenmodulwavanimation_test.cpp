@@ -200,14 +200,7 @@ class WavAnimationJourney : public ::testing::Test
     void Press(UINT vk) { kr7test::type_key(dialog_.get(), vk); }
     bool RunUntil(const std::function<bool()>& done, int seconds = 60)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            gui::PumpMessages(false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return wndtest::pump_until(done, std::chrono::seconds(seconds));
     }
     void Shot(const std::string& name)
     {
