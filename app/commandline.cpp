@@ -156,6 +156,7 @@ const std::vector<ExitCodeText>& ExitCodeTexts()
              "measured and saved"},
         {15, "record run: a block of the record could not be read (a read error); the blocks before it "
              "were measured and saved"},
+        {kExitUsage, "an argument that is not UTF-8 text"},
     };
     return codes;
 }

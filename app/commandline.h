@@ -69,6 +69,9 @@ std::wstring ProgramVersionText();
 // what the program does, its options and every exit code.
 std::string UsageText();
 
+// Exit code of a command line whose bytes are not UTF-8 text: a path in it
+// would be used under another name, so nothing starts.
+constexpr int32_t kExitUsage = 64;
 // The exit code when the work folder (or its "data" folder) cannot be made
 // or written: the start-up stops with a message on stderr.
 constexpr int32_t kExitWorkFolderUnusable = 11;
