@@ -433,6 +433,7 @@ TEST(CommandLineProgram, EachExitCodeOnceInTheHelpAndOneVersionText)
          "the blocks before it were measured and saved"},
         {kExitWorkFolderUnusable, "the work folder cannot be made or written"},
         {kExitNoDisplay, "no display to open the instrument window on"},
+        {kExitUsage, "an argument that is not UTF-8 text"},
     };
     std::set<int> codes;
     for (const auto& c : cases) {

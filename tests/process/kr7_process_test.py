@@ -849,7 +849,7 @@ class Kr7Process(unittest.TestCase):
         self.assertIn("record=RecordRunDemo", settings)
         # The pages measure the record now: its end ends the reading.
         self.measure_demo_point(program, stop_by_key=False)
-        self.assertIn("Rec: MeasLoop BEGIN", program.log()[mark:])
+        self.assertIn("RecordRunDemo: MeasLoop BEGIN (RecordRunDemo)", program.log()[mark:])
         measured = demo_summary(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
         peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
         self.assertEqual(sorted(peaks), sorted(DEMO_CHANNEL1_TONES), measured)
@@ -897,7 +897,7 @@ class Kr7Process(unittest.TestCase):
         program.press_until("F9", r"Signal source: RecordRunDemo \(given back on leaving the page\)", mark)
         program.wait_log(r"opening main screen", 10, mark)
         self.measure_demo_point(program, stop_by_key=False, click=True)
-        self.assertIn("Rec: MeasLoop BEGIN", program.log()[mark:])
+        self.assertIn("RecordRunDemo: MeasLoop BEGIN (RecordRunDemo)", program.log()[mark:])
         self.assert_demo_peaks(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
 
     def test_the_recorder_started_without_a_board_says_why_at_once(self):
@@ -1161,7 +1161,7 @@ class Kr7Process(unittest.TestCase):
         # it with its settings.
         program.key("F5", "Return", pause=0.8)
         program.key("Return", pause=0.8)
-        mark = program.press_until("Return", r'project "01" opening', mark)
+        mark = program.press_until("Return", r'project "WaveformAnimation01" opening', mark)
         mark = program.wait_log(r"project opened", 30, mark)
         time.sleep(1.5)
         # The model row's choices: the disc's model, the only one; Save.
@@ -1176,7 +1176,7 @@ class Kr7Process(unittest.TestCase):
         program.key("Escape")
         program.wait_log(r"project closed", 30, mark)
 
-        project = os.path.join(self.work, "KR7wavanimation", "01")
+        project = os.path.join(self.work, "KR7wavanimation", "WaveformAnimation01")
         with open(os.path.join(project, "scriptex"), encoding="utf-8") as f:
             animation = json.load(f)["wav animation"]
         self.assertEqual(animation["model name"], "Plate")
@@ -3333,11 +3333,13 @@ class DataDiscImportCases:
               "bdx01.kr7": "Damaged bearing database file",
               "sensors.json": "damaged or not of its kind (sensor 1: its name is not text)"}),
         ]
-        # The first box, the table's, read off the screen: its reason.
+        # The first box, the database's (the database is imported before
+        # the table), read off the screen: its reason.
         self.use_screen_display()
-        for (files, causes), box in zip(refusals, (r"larger than", r"broken line")):
+        for files, causes in refusals:
+            box = r"Damaged bearing"
             with self.subTest(sorted(causes.values())):
-                first = "%s was not imported" % os.path.join(self.work, "disc", "BearTable.csv")
+                first = "%s was not imported" % os.path.join(self.work, "disc", "bdx01.kr7")
                 disc, log = self.start_on_disc(files, first, box)
                 for name, cause in causes.items():
                     line = "%s was not imported: %s. It stays on KR7_DISC." % (os.path.join(disc, name), cause)
