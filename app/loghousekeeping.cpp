@@ -1,12 +1,15 @@
 #include "app/loghousekeeping.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 
 #include "core/base/filetimes.h"
+#include "core/fs/exportstage.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/ownentries.h"
 #include "core/log/logger.h"
+#include "platform/sys/winerror.h"
 
 namespace
 {
@@ -142,16 +145,30 @@ void LogDirHousekeeping(const std::wstring& folder, uint32_t filesKept, uint32_t
     }
 }
 
-void ExportLogFiles(const std::wstring& logDir, const std::wstring& target)
+LogExportResult ExportLogFiles(const std::wstring& logDir, const std::wstring& target)
 {
+    LogExportResult result;
+    auto fail = [&](int code, const std::wstring& at) {
+        result.code = code;
+        result.systemError = sys::GetLastError();
+        result.failed = at;
+        return result;
+    };
     // A link in the place of "Log" goes as a link; a "Log" folder keeps
-    // what the export never writes there, and only the program's log files
-    // in it are replaced.
+    // what the export never writes there.
     if (k7700::is_link(target))
         k7700::delete_dir_code(target, nullptr);
-    if (k7700::is_real_dir(target))
-        k7700::delete_own_entries(target, ExportedLogFiles(), L"log export");
-    k7700::create_dirs(target);
+    if (!k7700::is_real_dir(target))
+        if (const int code = k7700::create_dirs(target); code != 0)
+            return fail(code, target);
+    k7700::ExportStage stage;
+    if (const int code = stage.Open(target); code != 0) {
+        result = fail(code, target);
+        result.systemError = stage.SystemError();
+        return result;
+    }
+    const ExportedLogFiles rule;
+    std::set<std::wstring> copied;
     k7700::DirEntries entries;
     k7700::list_files(entries, logDir, L"*");
     for (const sys::WIN32_FIND_DATAW& entry : entries) {
@@ -159,8 +176,28 @@ void ExportLogFiles(const std::wstring& logDir, const std::wstring& target)
             continue;
         const std::wstring name = entry.cFileName;
         const std::wstring to = k7700::join_path(target, name);
-        if (k7700::exists(to) || k7700::is_link(to))
-            continue; // the user's, named when "Log" was cleared
-        k7700::copy_file(nullptr, k7700::join_path(logDir, name), to, false, nullptr);
+        const k7700::ExportNameUse there = k7700::export_name_use(to);
+        // A name the user keeps there is not copied over.
+        if (there != k7700::ExportNameUse::Free &&
+            !(there == k7700::ExportNameUse::File && rule.IsOwnFile(target, name)))
+            continue;
+        if (!k7700::copy_file(nullptr, k7700::join_path(logDir, name), stage.In(name), false, nullptr))
+            return fail(k7700::win_error_code(k7700::kResultFailure), to);
+        copied.insert(name);
     }
+    if (const int code = stage.Commit(true); code != 0) {
+        result = fail(code, stage.FailedName());
+        result.systemError = stage.SystemError();
+        return result;
+    }
+    // The earlier export's files that this one does not hold go; the rest
+    // of what stands in "Log" is named.
+    std::vector<std::wstring> own;
+    std::vector<std::wstring> foreign;
+    k7700::sort_own_entries(target, rule, own, foreign);
+    for (const std::wstring& path : own)
+        if (!copied.count(k7700::file_name(path)))
+            k7700::delete_any(path, nullptr);
+    k7700::log_left_entries(foreign, L"log export");
+    return result;
 }

@@ -22,9 +22,17 @@ void LogDirHousekeeping(const std::wstring& folder, uint32_t filesKept, uint32_t
                         uint64_t bytesKept, uint64_t bytesLimit, uint64_t age);
 
 // Copies the files of the log folder (not its sub-folders, not links) into
-// `target` (the folder "Log" on the data disc). What the export wrote there
-// before (log files, the crash dump) goes first; everything else in it (a
-// user's file or folder, a link) stays, is named in the main log and is not
-// overwritten. A link in the place of `target` is removed as a link and a
-// folder made. A file that cannot be copied is skipped.
-void ExportLogFiles(const std::wstring& logDir, const std::wstring& target);
+// `target` (the folder "Log" on the data disc). The copies are made in a
+// stage inside `target` and take their names only when all are whole; then
+// what the export wrote there before (log files, the crash dump) and this
+// export does not hold goes. Everything else in it (a user's file or
+// folder, a link) stays, is named in the main log and is not overwritten.
+// A link in the place of `target` is removed as a link and a folder made.
+// A copy that fails (a full or read-only disc) stops the export with
+// "Log" as it was.
+struct LogExportResult {
+    int code = 0;             // the core code of the failed step, 0 when done
+    uint32_t systemError = 0; // the system's error of that step (Win32)
+    std::wstring failed;      // the path it failed at
+};
+LogExportResult ExportLogFiles(const std::wstring& logDir, const std::wstring& target);

@@ -12,6 +12,7 @@
 #include "core/fs/ownentries.h"
 #include "core/fs/pathutils.h"
 #include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "files/fsutils.h"
 #include "files/utilserror.h"
 #include "model/project/projectentries.h"
@@ -169,6 +170,19 @@ void ReportExportFailure(const std::wstring& headline, const std::wstring& cause
     utils::ShowMessage(headline, cause);
 }
 
+void ReportExportCancelled(const std::wstring& what)
+{
+    MainLog.LogFormat(0, L"Export cancelled: %s", what.c_str());
+}
+
+std::wstring ExportErrorText(int code, uint32_t systemError)
+{
+    std::wstring text = utils::InterfaceErrorText(code);
+    if (systemError != 0)
+        text += L"\n" + FormatSystemMessage(systemError);
+    return text;
+}
+
 std::wstring GetFlashDiscDir(const std::wstring& name)
 {
     const std::wstring root = GetFlashDiscPathPrompt();
@@ -261,14 +275,14 @@ bool CopyDirToFlashDisc(const std::wstring& folder, const std::wstring& sourceDi
     return run_long_process(copier, lang::Messages::SavingToQLx(), true) == 0;
 }
 
-bool ConvertForExport(const std::wstring& sourceDir, const std::wstring& folder,
-                      const std::vector<std::wstring>& names, k7700::ConverterCreator& creator)
+int ConvertForExport(const std::wstring& sourceDir, const std::wstring& folder,
+                     const std::vector<std::wstring>& names, k7700::ConverterCreator& creator)
 {
     const std::wstring target = GetExportDir(folder);
     if (target.empty())
-        return false;
+        return k7700::kResultDirMissing;
     k7700::Conversion conversion(sourceDir, target, names, creator, nullptr);
-    return run_long_process(conversion, lang::Messages::SavingToQLx(), true) == 0;
+    return run_long_process(conversion, lang::Messages::SavingToQLx(), true);
 }
 
 bool ExportProjectsToFlashDisc(const std::wstring& dataDir)

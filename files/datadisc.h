@@ -97,6 +97,13 @@ void ReportExportFailure(const std::wstring& headline, const std::wstring& cause
 // line breaks of the cause (and of a name in it) become blanks, so that the
 // line stays one.
 void LogExportFailure(const std::wstring& headline, const std::wstring& cause);
+// An export that the user cancelled (they answered the box that asked):
+// "Export cancelled: <what>" in the main log, never a line of success.
+void ReportExportCancelled(const std::wstring& what);
+// The words of a failed export step: the core code's text and, when the
+// system gave one (a Win32 code), its reason ("The media is write
+// protected.") on a second line.
+std::wstring ExportErrorText(int code, uint32_t systemError);
 // Root/name, created when missing (an error box when it cannot be); empty
 // without a root or after a failure.
 std::wstring GetFlashDiscDir(const std::wstring& name);
@@ -117,9 +124,10 @@ bool RenameOnFlashDisc(const std::wstring& folder, const std::wstring& oldName, 
 bool CopyDirToFlashDisc(const std::wstring& folder, const std::wstring& sourceDir,
                         const std::vector<std::wstring>& names);
 // The named records of `sourceDir` converted into `folder` of the export
-// root (GetExportDir).
-bool ConvertForExport(const std::wstring& sourceDir, const std::wstring& folder,
-                      const std::vector<std::wstring>& names, k7700::ConverterCreator& creator);
+// root (GetExportDir): 0, kResultCancelled, or the code of the failure (14
+// without the folder).
+int ConvertForExport(const std::wstring& sourceDir, const std::wstring& folder,
+                     const std::vector<std::wstring>& names, k7700::ConverterCreator& creator);
 // The projects of the analyser, octave, route and run-up folders of
 // `dataDir`, each where the volume has none of its name or a project of the
 // instrument.

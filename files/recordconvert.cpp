@@ -10,6 +10,7 @@
 #include "core/base/helpers.h"
 #include "core/base/recordinfo.h"
 #include "core/fs/filesystem.h"
+#include "core/fs/stagedfile.h"
 #include "dsp/tacho.h"
 #include "model/buffer/rawchannelblock.h"
 #include "model/buffer/recordplayer.h"
@@ -359,10 +360,16 @@ int RecordConverter::ConvertRecord(const std::wstring& name)
         return kConvertNoRoom;
 
     const std::wstring path = join_path(outputDirectory_, name + L".wav");
-    if (exists(path) && !(askOverwrite && askOverwrite(name)))
+    // A file there is replaced only when the user agreed; the record is
+    // then written beside it and takes its name only when whole, so a
+    // cancel or a failure leaves the earlier file as it was.
+    const bool taken = exists(path) || is_link(path);
+    if (taken && !(askOverwrite && askOverwrite(name))) {
+        kept_.push_back(name);
         return 0;
-    std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
-    if (!out)
+    }
+    StagedFile out;
+    if (!out.Open(path))
         return kConvertNotCreated;
     std::ifstream data(to_path(join_path3(recordDirectory_, name, kRecordDataName)), std::ios::binary);
     if (!data)
@@ -416,9 +423,7 @@ int RecordConverter::ConvertRecord(const std::wstring& name)
     for (WavChannelInfo& channel : channels)
         channel.scale = fullScale;
     wav.Fill(h.sampleRate, static_cast<uint32_t>(dataBytes), channels, format);
-    const std::string head = wav.Bytes();
-    out.write(head.data(), static_cast<std::streamsize>(head.size()));
-    if (!out)
+    if (!out.Write(wav.Bytes()))
         return kConvertWriteError;
 
     rewind();
@@ -457,14 +462,14 @@ int RecordConverter::ConvertRecord(const std::wstring& name)
             return kConvertDamaged;
         if (listener_)
             listener_->AddDone(layout.blockSize);
-        out.write(reinterpret_cast<const char*>(output.data()), static_cast<std::streamsize>(output.size()));
-        if (!out)
+        if (!out.Write(output.data(), output.size()))
             return kConvertWriteError;
     }
-    if (dataBytes & 1u)
-        out.put('\0');
-    out.close();
-    return out ? 0 : kConvertWriteError;
+    if ((dataBytes & 1u) && !out.Write("\0", 1))
+        return kConvertWriteError;
+    if (out.Commit(taken) != 0)
+        return kConvertWriteError;
+    return 0;
 }
 
 } // namespace k7700

@@ -90,6 +90,9 @@ class RecordConverter : public LongProcess
     std::function<bool(const std::wstring& name)> askOverwrite;
     // Some sample was beyond the full scale.
     bool IsClipped() const { return clipped_; }
+    // The records not exported because their WAV file stands and the user
+    // kept it (or nobody was asked).
+    const std::vector<std::wstring>& Kept() const { return kept_; }
 
   private:
     int ConvertRecord(const std::wstring& name);
@@ -99,6 +102,7 @@ class RecordConverter : public LongProcess
     const std::vector<std::wstring>* names_;
     WavExportSettings settings_;
     bool clipped_ = false;
+    std::vector<std::wstring> kept_;
 };
 
 } // namespace k7700

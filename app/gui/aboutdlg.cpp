@@ -221,7 +221,13 @@ void AboutDlg::ExportLogs()
         return;
     BusyNote note(lang::Messages::SavingToQLx());
     MainLog.Log(0, L"Exporting logs...");
-    ExportLogFiles(k7700::app_paths().log_dir, k7700::join_path(root, L"Log"));
+    const LogExportResult result = ExportLogFiles(k7700::app_paths().log_dir, k7700::join_path(root, L"Log"));
+    if (result.code != 0) {
+        note.Close();
+        ReportExportFailure(lang::Messages::ErrSaving() + L" (" + result.failed + L")",
+                            ExportErrorText(result.code, result.systemError));
+        return;
+    }
     MainLog.Log(0, L"Logs exported");
     sys::Sleep(500); // the note stays readable
 }

@@ -1,9 +1,8 @@
 #include "core/fs/ownentries.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
+#include "core/fs/exportstage.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "platform/sys/fileapi.h"
@@ -20,13 +19,14 @@ enum class Kind { File, Folder, Other };
 // What the entry is itself: a link, a pipe or a device is "other".
 Kind kind_of(const std::wstring& path)
 {
-    struct stat st {
-    };
-    if (::lstat(sys::native_path(path).c_str(), &st) != 0)
-        return Kind::Other;
-    if (S_ISREG(st.st_mode))
+    switch (export_name_use(path)) {
+    case ExportNameUse::File:
         return Kind::File;
-    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+    case ExportNameUse::Folder:
+        return Kind::Folder;
+    default:
+        return Kind::Other;
+    }
 }
 
 // Walks `folder`; `onOwn` gets each own entry (with the rule inside it for

@@ -53,7 +53,7 @@ bool StagedFile::Write(const void* data, size_t count)
     return true;
 }
 
-int StagedFile::Commit()
+int StagedFile::Commit(bool replace)
 {
     if (!open_)
         return error_ != 0 ? error_ : STREAM_OPEN_FAILURE;
@@ -61,8 +61,8 @@ int StagedFile::Commit()
         error_ = STREAM_WRITE_FAILURE;
     file_.Close();
     open_ = false;
-    if (error_ == 0 && !move_file(nullptr, tmpPath_, path_))
-        error_ = STREAM_WRITE_FAILURE;
+    if (error_ == 0 && !fs_detail::rename_entry(tmpPath_, path_, replace))
+        error_ = replace ? STREAM_WRITE_FAILURE : win_error_code(STREAM_WRITE_FAILURE);
     if (error_ != 0)
         delete_file(nullptr, tmpPath_);
     return error_;

@@ -37,8 +37,10 @@ class StagedFile
     bool Write(const void* data, size_t count);
     bool Write(std::string_view text) { return Write(text.data(), text.size()); }
     // Closes the file and gives it its final name: 0, or the error code of
-    // the first failure (the file is then removed).
-    int Commit();
+    // the first failure (the file is then removed). `replace` false takes
+    // only a free name: an entry under it stays and the commit fails (9).
+    // A folder under the final name is never replaced.
+    int Commit(bool replace = true);
     // Closes and removes an uncommitted file.
     void Abandon();
 

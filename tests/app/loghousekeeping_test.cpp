@@ -12,6 +12,7 @@
 
 #include "core/fs/filesystem.h"
 #include "platform/sys/fakeclock.h"
+#include "platform/sys/winerror.h"
 #include "tests/support/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -140,4 +141,48 @@ TEST_F(LogFolder, AgeIsMeasuredInUtcWhateverTheTimeZone)
         unsetenv("TZ");
     tzset();
     EXPECT_EQ(names("run"), (std::set<std::string>{"recent.log"}));
+}
+
+// The log export onto a disc that takes no more (a full one: the copy's
+// data refused; a read-only one: the stage's folder or the renames refused):
+// the export says where and why it failed, and the disc's "Log" keeps the
+// earlier export whole, with nothing of the new one under a final name.
+TEST_F(LogFolder, ALogExportThatCannotBeWrittenFailsAndKeepsTheEarlierExport)
+{
+    const struct {
+        k7700::FsStep step;
+        uint32_t error;
+        int code;
+    } cases[] = {{k7700::FsStep::CopyData, sys::ERROR_DISK_FULL, k7700::kResultNoSpace},
+                 {k7700::FsStep::CreateDir, sys::ERROR_WRITE_PROTECT, k7700::kResultFailure},
+                 {k7700::FsStep::Rename, sys::ERROR_WRITE_PROTECT, k7700::kResultFailure}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        fs::remove_all(dir_.path());
+        put("log/0000000002_run.log", 100, 1);
+        put("log/dump.dmp", 10, 1);
+        put("disc/Log/0000000001_run.log", 20, 30);
+        put("disc/Log/0000000002_run.log", 30, 30);
+        put("disc/Log/thesis.doc", 5, 30);
+        const std::set<std::string> before = names("disc/Log");
+        k7700::FsHooks hooks;
+        hooks.beforeStep = [&](k7700::FsStep step, const std::wstring&) -> uint32_t {
+            return step == c.step ? c.error : 0;
+        };
+        k7700::set_fs_hooks(&hooks);
+        const LogExportResult result =
+            ExportLogFiles((dir_ / "log").wstring(), (dir_ / "disc" / "Log").wstring());
+        k7700::set_fs_hooks(nullptr);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.systemError, c.error);
+        EXPECT_FALSE(result.failed.empty());
+        EXPECT_EQ(names("disc/Log"), before);
+        EXPECT_EQ(kr7test::read_bytes(dir_ / "disc" / "Log" / "0000000002_run.log"), std::string(30, 'x'));
+    }
+    // With room: the new export replaces the earlier one, the thesis stays.
+    const LogExportResult result =
+        ExportLogFiles((dir_ / "log").wstring(), (dir_ / "disc" / "Log").wstring());
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(names("disc/Log"), (std::set<std::string>{"0000000002_run.log", "dump.dmp", "thesis.doc"}));
+    EXPECT_EQ(kr7test::read_bytes(dir_ / "disc" / "Log" / "0000000002_run.log"), std::string(100, 'x'));
 }

@@ -16,6 +16,7 @@
 #include "model/buffer/recordplayer.h"
 #include "model/buffer/wavfile.h"
 #include "model/project/projectrecorder.h"
+#include "platform/sys/winerror.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
 
@@ -449,6 +450,64 @@ TEST_F(WavExport, ChannelsLeftAndRecordsSkipped)
     EXPECT_EQ(fstest::get(dir / "rec.wav"), before);
     MakeRecord(L"empty", 0);
     EXPECT_EQ(Export(settings, {L"empty", L"missing"}), kConvertNothing);
+}
+
+// An earlier export of the record stands and the user agreed to replace it:
+// a damaged block, a cancel or a volume that refuses the file its name
+// leave that earlier file byte for byte and no part of the new one, under
+// its name or beside it. A "No" keeps it too, and names the record.
+TEST_F(WavExport, AnExportThatDoesNotEndWholeLeavesTheEarlierFileAsItWas)
+{
+    enum class Stop { Damaged, Cancel, ReadOnly, Declined };
+    const struct {
+        Stop stop;
+        int code;
+    } cases[] = {{Stop::Damaged, kConvertDamaged},
+                 {Stop::Cancel, 0},
+                 {Stop::ReadOnly, kConvertWriteError},
+                 {Stop::Declined, 0}};
+    const uint64_t size = RecordPlayer::BlockSize(small_header());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stop));
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        fstest::put(dir / "rec.wav", "the earlier export of ten seconds");
+        MakeRecord(L"rec", 4);
+        if (c.stop == Stop::Damaged) {
+            std::string data = fstest::get(records / "rec" / "data");
+            data[3 * size - 1] ^= 0x01; // check byte of the third block
+            fstest::put(records / "rec" / "data", data);
+        }
+        WavExportSettings settings;
+        settings.mode = 1;
+        std::vector<std::wstring> names = {L"rec"};
+        fstest::RecordingListener listener;
+        listener.cancelAfter = c.stop == Stop::Cancel ? 3 : 0;
+        RecordConverter exporter(W(records.path()), W(dir.path()), &names, settings, &listener);
+        exporter.askOverwrite = [&](const std::wstring& name) {
+            EXPECT_EQ(name, L"rec");
+            return c.stop != Stop::Declined;
+        };
+        fstest::HookScope hooks;
+        if (c.stop == Stop::ReadOnly)
+            hooks.hooks.beforeStep = [](k7700::FsStep step, const std::wstring&) -> uint32_t {
+                return step == k7700::FsStep::Rename ? sys::ERROR_WRITE_PROTECT : 0;
+            };
+        EXPECT_EQ(exporter.Run(), c.code);
+        hooks.hooks.beforeStep = nullptr;
+        EXPECT_EQ(fstest::names_in(dir.path()), std::vector<std::string>{"rec.wav"});
+        EXPECT_EQ(fstest::get(dir / "rec.wav"), "the earlier export of ten seconds");
+        EXPECT_EQ(exporter.Kept(), c.stop == Stop::Declined ? names : std::vector<std::wstring>{});
+    }
+    // Agreed and whole: the new file takes the name.
+    WavExportSettings settings;
+    settings.mode = 1;
+    std::vector<std::wstring> names = {L"rec"};
+    RecordConverter exporter(W(records.path()), W(dir.path()), &names, settings, nullptr);
+    exporter.askOverwrite = [](const std::wstring&) { return true; };
+    ASSERT_EQ(exporter.Run(), 0);
+    EXPECT_NE(fstest::get(dir / "rec.wav"), "the earlier export of ten seconds");
+    EXPECT_FALSE(read_wav(dir / "rec.wav").channels.empty());
 }
 
 TEST_F(WavExport, TooLittleRoomIsRefusedBeforeAnythingIsWritten)

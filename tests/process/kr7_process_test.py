@@ -230,7 +230,10 @@ class VirtualDisplay:
 class Program:
     """`kr7` on a work folder, in the virtual display."""
 
-    def __init__(self, display, work, extra_env=None):
+    def __init__(self, display, work, extra_env=None, prefix=()):
+        """`prefix`: the command that starts `kr7` (in a mount namespace of
+        its own: a disc that is full or read-only), which execs it, so that
+        the process id is the program's."""
         self.display = display
         self.work = work
         env = inherited_environment()
@@ -249,7 +252,7 @@ class Program:
         # Where this program's lines begin in the work folder's main log: a
         # program started before in the same folder wrote its own start-up.
         self.log_mark = len(main_log(work))
-        self.process = subprocess.Popen([KR7, "-workdir:" + work], env=env, stdout=self.output,
+        self.process = subprocess.Popen([*prefix, KR7, "-workdir:" + work], env=env, stdout=self.output,
                                         stderr=subprocess.STDOUT)
         self.window = None
 
@@ -3478,6 +3481,306 @@ icp fault = 1
 
 
 cases_of_kr7process(ReadingStatusCases)
+
+
+# How a case starts `kr7` on a data disc that takes nothing more: in a mount
+# namespace of its own (as root, or as the user of a user namespace), the
+# disc folder mounted over by a small tmpfs filled to the last block (its
+# entries copied in first) or bound onto itself read-only. The program's
+# view of the disc is read through /proc/<pid>/root while it runs.
+DISC_MOUNTS = {
+    "full": 'disc="$1"; seed="$2"; shift 2; mount -t tmpfs -o size=2m tmpfs "$disc" && cp -a "$seed"/. "$disc"/ '
+            '&& { dd if=/dev/zero of="$disc/filler" bs=4k 2>/dev/null; true; } && exec "$@"',
+    "read-only": 'disc="$1"; shift 2; mount --bind "$disc" "$disc" && mount -o remount,bind,ro "$disc" && exec "$@"',
+}
+
+
+@functools.lru_cache(maxsize=None)
+def namespace_command():
+    """`unshare` with the options that give a mount namespace here, or None
+    (with the reason) when none can be made."""
+    probe = tempfile.mkdtemp(prefix="kr7ns-")
+    try:
+        for command in (["unshare", "-m"], ["unshare", "-rm"]):
+            run = subprocess.run(command + ["sh", "-c", 'mount -t tmpfs -o size=64k tmpfs "$0" && '
+                                            'mount -o remount,ro "$0" && ! touch "$0/x" 2>/dev/null', probe],
+                                 capture_output=True, text=True, timeout=20)
+            if run.returncode == 0:
+                return command, ""
+        return None, run.stderr.strip()
+    finally:
+        shutil.rmtree(probe, ignore_errors=True)
+
+
+class ExportCases:
+    """Every export of the analyser and the recorder, and the log export,
+    onto a data disc (a) holding the user's folders, files and links under
+    and beside the export's names, (b) full, (c) read-only. What the user
+    keeps, and what the links lead to, keep their hashes; a name the user
+    keeps is asked about and never replaced without a yes; a failure is
+    said in the main log (and a box) and leaves no file of the export under
+    a final name. Its cases run as Kr7Process's."""
+
+    # What stands on the disc before each export, the user's (folders end
+    # in "/"; "->" a link to the folder outside or a file in it).
+    USERS_ENTRIES = {
+        "csv": {"csv/Keep2.csv/thesis.doc": b"my thesis", "csv/notes.txt": b"my notes",
+                "csv/away": "->", "csv/MyNotes/thesis.doc": b"my thesis", "csv/MyNotes/mine.csv": "->mine.txt"},
+        "wav": {"wav/RecordRunDemo.wav": b"my own recording, not a WAV at all", "wav/away": "->"},
+        "recorder csv": {"csv/RecordRunDemo.csv/thesis.doc": b"my thesis", "csv/away": "->"},
+        "Log": {"Log/thesis.doc": b"my thesis", "Log/away": "->", "Log/0000000001_old.log": b"an earlier export"},
+    }
+
+    # On a full or read-only disc the user's file stands where the export
+    # writes (the folder above would keep the export from writing at all),
+    # and is agreed to be replaced: the failed export must leave it whole.
+    FAILING_ENTRIES = {
+        "recorder csv": {"csv/RecordRunDemo.csv": b"my own table", "csv/away": "->"},
+    }
+
+    def lay_users_entries(self, disc, outside, kind, condition):
+        os.makedirs(disc, exist_ok=True)
+        os.makedirs(outside, exist_ok=True)
+        with open(os.path.join(outside, "mine.txt"), "wb") as f:
+            f.write(b"mine, outside the disc")
+        entries = self.USERS_ENTRIES[kind]
+        if condition != "the user's names":
+            entries = self.FAILING_ENTRIES.get(kind, entries)
+        for rel, content in entries.items():
+            path = os.path.join(disc, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            if isinstance(content, str):
+                target = content[2:]
+                os.symlink(os.path.join(outside, target) if target else outside, path)
+            else:
+                with open(path, "wb") as f:
+                    f.write(content)
+
+    def start_on_disc(self, condition, disc):
+        """kr7 on the data disc `disc` as `condition` leaves it."""
+        prefix = ()
+        if condition != "the user's names":
+            command, reason = namespace_command()
+            if command is None:
+                self.skipTest("no mount namespace here (%s): the full and read-only disc are covered by "
+                              "the writing layer's tests with injected errors" % reason)
+            seed = tempfile.mkdtemp(prefix="kr7seed-")
+            self.addCleanup(shutil.rmtree, seed, True)
+            shutil.rmtree(seed)
+            shutil.copytree(disc, seed, symlinks=True)
+            prefix = (*command, "sh", "-c", DISC_MOUNTS[condition], "sh", disc, seed)
+        program = Program(self.display, self.work, {"KR7_DATA_DISC": disc}, prefix=prefix)
+        self.programs.append(program)
+        program.wait_window()
+        return program
+
+    def disc_as_seen(self, program, disc):
+        """The disc's entries as the running program sees them."""
+        root = "/proc/%d/root" % program.process.pid
+        return {rel: digest for rel, digest in tree_hashes(root + disc).items() if rel != "filler"}
+
+    def check_export(self, kind, drive, judge_owned, export_folder):
+        """Each condition in a fresh program on a fresh disc: `drive` runs the
+        export by keys (given the program and the condition), `judge_owned`
+        checks the disc after an export onto the user's names."""
+        self.prepare_demo()
+        settings = os.path.join(self.work, "data", "KR7.cfg")
+        for condition in ("the user's names", "full", "read-only"):
+            with self.subTest(condition=condition):
+                for program in self.programs:
+                    program.stop()
+                self.programs.clear()
+                disc = os.path.join(self.work, "disc-" + condition.replace(" ", "-").replace("'", ""))
+                outside = os.path.join(self.work, "outside")
+                shutil.rmtree(outside, ignore_errors=True)
+                self.lay_users_entries(disc, outside, kind, condition)
+                # WAV files in PCM, 16 bit.
+                with open(settings, "wb") as f:
+                    f.write(b"\xff\xfe" + "[globals]\r\nwav encoding=1\r\n".encode("utf-16-le"))
+                before = tree_hashes(disc)
+                outside_before = tree_hashes(outside)
+                # The pages' waits read the main log from its start.
+                for path in glob.glob(os.path.join(self.work, "data", "KR7log", "*.log")):
+                    os.remove(path)
+                program = self.start_on_disc(condition, disc)
+                mark = len(program.log())
+                drive(program, condition)
+                after = self.disc_as_seen(program, disc)
+                changed = sorted(rel for rel in before if after.get(rel) != before[rel])
+                if kind == "Log":
+                    # The earlier export's file is the program's to replace.
+                    changed = [rel for rel in changed if rel != "Log/0000000001_old.log" or condition != "the user's names"]
+                self.assertEqual(changed, [], "the user's entries changed")
+                self.assertEqual(tree_hashes(outside), outside_before)
+                log = program.log()[mark:]
+                if condition == "the user's names":
+                    judge_owned(program, disc, before, after, log)
+                    continue
+                self.assertRegex(log, r"Export failed|Error while exporting")
+                self.assertNotIn("Logs exported", log)
+                new = sorted(rel for rel in after if rel not in before and rel.startswith(export_folder)
+                             and not rel.endswith("/"))
+                self.assertEqual(new, [], "files of a failed export")
+
+    def type_name(self, program, name):
+        program.xdotool("type", "--delay", "120", name)
+        time.sleep(0.5)
+        program.key("Return", pause=1.5)
+
+    def wait_for_file(self, path, seconds, program):
+        deadline = time.monotonic() + seconds
+        while not os.path.exists(path):
+            if time.monotonic() > deadline:
+                self.fail("no %s after %d s\n%s" % (path, seconds, program.log()[-3000:]))
+            time.sleep(0.3)
+
+    def test_the_analysers_csv_export_never_replaces_the_users_folder_and_says_a_failure(self):
+        def drive(program, condition):
+            self.measure_on_demo_point(program, stop_by_key=False)
+            # Meas -> "Export to csv" (the menu's last row but one).
+            program.key("F7", "Up", "Up", pause=0.8)
+            program.key("Return", pause=1.5)
+            self.type_name(program, "Keep2")
+            if condition != "the user's names":
+                program.wait_log(r"Export failed|Error while exporting", 30)
+                return
+            # "Item exists": the folder Keep2.csv is the user's. Rename
+            # (Right), another name.
+            time.sleep(2)
+            program.key("Right", pause=1.5)
+            self.type_name(program, "Keep3.csv")
+            self.wait_for_file(os.path.join(self.disc_view(program), "csv", "Keep3.csv"), 30, program)
+
+        def judge(program, disc, before, after, log):
+            self.assertNotIn("Export failed", log)
+            new = sorted(rel for rel in after if rel not in before and rel.startswith("csv/"))
+            self.assertEqual(new, ["csv/Keep3.csv"])
+
+        self.check_export("csv", drive, judge, "csv/")
+
+    def disc_view(self, program):
+        return "/proc/%d/root%s" % (program.process.pid, program.env["KR7_DATA_DISC"])
+
+    def test_the_analysers_csv_export_of_all_graphs_joins_the_users_folder_only_on_a_yes(self):
+        def drive(program, condition):
+            self.measure_on_demo_point(program, stop_by_key=False)
+            # Meas -> "Export to csv (all)" (the menu's last row).
+            program.key("F7", "Up", pause=0.8)
+            program.key("Return", pause=1.5)
+            self.type_name(program, "MyNotes")
+            if condition != "the user's names":
+                program.wait_log(r"Export failed|Error while exporting", 30)
+                return
+            # "Overwrite MyNotes?": Yes. The files join the folder; the
+            # thesis and the link in it stay.
+            time.sleep(2)
+            program.key("Return", pause=1.5)
+            deadline = time.monotonic() + 30
+            folder = os.path.join(self.disc_view(program), "csv", "MyNotes")
+            while len(os.listdir(folder)) < 3 and time.monotonic() < deadline:
+                time.sleep(0.3)
+
+        def judge(program, disc, before, after, log):
+            self.assertNotIn("Export failed", log)
+            new = sorted(rel for rel in after if rel not in before and rel.startswith("csv/"))
+            self.assertGreaterEqual(len(new), 2, after)
+            for rel in new:
+                self.assertRegex(rel, r"^csv/MyNotes/[^/]+_\d{3}\.csv$")
+
+        self.check_export("csv", drive, judge, "csv/")
+
+    def open_recorder_menu_row(self, program, downs):
+        """The recorder's project list, its menu (F5), the row `downs` below
+        the first (the data disc adds "Export" above the exports)."""
+        program.open_page("recorder")
+        program.wait_log(r"creating project list|opening recorder")
+        time.sleep(1.5)
+        program.key("F5", *["Down"] * downs, pause=0.8)
+        program.key("Return", pause=1.5)
+
+    def test_the_recorders_wav_export_asks_before_it_replaces_a_file_and_writes_16_bit_samples(self):
+        def drive(program, condition):
+            mark = len(program.log())
+            self.open_recorder_menu_row(program, 7)  # "Export to wav"
+            if condition != "the user's names":
+                # Boxes say it (each closed by Enter), then the main log.
+                program.press_until("Return", r"Export failed", mark, tries=6, seconds=5)
+                return
+            # "Overwrite RecordRunDemo?": No. The user's file stays and the
+            # record is named as not exported.
+            time.sleep(1.5)
+            program.key("Escape", pause=1.5)
+            program.wait_log(r"RecordRunDemo\.wav kept, the record RecordRunDemo not exported", 30, mark)
+            program.key("Return", pause=1.5)  # the box that names it
+
+        def judge(program, disc, before, after, log):
+            self.assertNotIn("Export failed", log)
+            self.assertEqual(sorted(rel for rel in after if rel not in before and rel.startswith(("csv/", "wav/"))),
+                             [])
+            # Again, with Yes: the file is replaced by the record, 16-bit
+            # PCM as the settings ask, read by Python's own reader.
+            program.key("F5", *["Down"] * 7, pause=0.8)
+            program.key("Return", pause=1.5)
+            time.sleep(1.5)
+            program.key("Return", pause=1.5)
+            path = os.path.join(self.disc_view(program), "wav", "RecordRunDemo.wav")
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline:
+                with open(path, "rb") as f:
+                    if f.read(4) == b"RIFF":
+                        break
+                time.sleep(0.3)
+            # sox reads it (Python's wave module knows no extensible format).
+            if shutil.which("sox") is None:
+                self.fail("sox is missing (scripts/setup installs it)")
+            info = {key: subprocess.run(["sox", "--i", "-" + key, path], capture_output=True, text=True,
+                                        timeout=30).stdout.strip() for key in ("b", "r", "s", "e")}
+            self.assertEqual(info["b"], "16", info)
+            self.assertIn("Signed Integer PCM", info["e"])
+            self.assertEqual(int(info["s"]), 4 * int(info["r"]), info)
+            stat = subprocess.run(["sox", path, "-n", "stat"], capture_output=True, text=True, timeout=60).stderr
+            peak = float(re.search(r"Maximum amplitude:\s+([-\d.]+)", stat).group(1))
+            self.assertGreater(peak, 0.01, stat)
+
+        self.check_export("wav", drive, judge, "wav/")
+
+    def test_the_recorders_csv_export_never_replaces_the_users_folder_and_says_a_failure(self):
+        def drive(program, condition):
+            mark = len(program.log())
+            self.open_recorder_menu_row(program, 9)  # "Export to csv"
+            # The folder RecordRunDemo.csv is the user's: named in a box
+            # ("Item exists"), kept; a full or read-only disc is said in
+            # boxes. Each box is closed by Enter; the main log says it.
+            said = r"Export failed" if condition != "the user's names" else \
+                r"RecordRunDemo\.csv kept, the record RecordRunDemo not exported"
+            program.press_until("Return", said, mark, tries=6, seconds=5)
+
+        def judge(program, disc, before, after, log):
+            self.assertNotIn("Export failed", log)
+            self.assertEqual(sorted(rel for rel in after if rel not in before and rel.startswith(("csv/", "wav/"))),
+                             [])
+
+        self.check_export("recorder csv", drive, judge, "csv/")
+
+    def test_the_log_export_keeps_the_users_entries_and_its_earlier_export_when_it_fails(self):
+        def drive(program, condition):
+            # Global (F8) -> About (the menu's sixth row from its end) -> F3.
+            program.key("F8", *["Up"] * 5, pause=0.8)
+            program.key("Return", pause=1.5)
+            program.key("F3", pause=1.5)
+            program.wait_log(r"Logs exported|Export failed", 30)
+
+        def judge(program, disc, before, after, log):
+            self.assertIn("Logs exported", log)
+            self.assertNotIn("Export failed", log)
+            logs = sorted(rel for rel in after if rel.startswith("Log/") and rel.endswith(".log"))
+            self.assertNotIn("Log/0000000001_old.log", logs)
+            self.assertTrue(logs, after)
+
+        self.check_export("Log", drive, judge, "Log/")
+
+
+cases_of_kr7process(ExportCases)
 
 
 def tree_hashes(root):

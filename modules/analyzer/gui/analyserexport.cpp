@@ -4,7 +4,8 @@
 // disc, or the work folder's data folder without one), each writer run
 // behind the progress dialog. The writers write into a stage inside the
 // target folder; only a complete export is moved into place, so a cancelled
-// or failed one leaves the folder as it was.
+// or failed one leaves the folder as it was, and a name the user keeps is
+// asked about (replaced, joined or renamed), never deleted to make room.
 //
 // The records of a measurement that records time signals are copied to the
 // recorder module's data folder or to the data disc's "KR7recorder" folder,
@@ -15,6 +16,7 @@
 
 #include "core/base/datatype.h"
 #include "core/fs/apppaths.h"
+#include "core/fs/exportstage.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/longprocess.h"
 #include "device/instrument/instrument.h"
@@ -72,26 +74,82 @@ GraphNaming naming_of(k7700::DataBuffer& buffer)
 
 // A stage in `folder`; false (after the user was told, as for a folder that
 // cannot be made) when the folder takes nothing.
-bool open_stage(ExportStage& stage, const std::wstring& folder)
+bool open_stage(k7700::ExportStage& stage, const std::wstring& folder)
 {
     const int code = stage.Open(folder);
     if (code == 0)
         return true;
-    ReportExportFailure(utils::InterfaceErrorText(14), folder + L"\n" + utils::InterfaceErrorText(code));
+    ReportExportFailure(utils::InterfaceErrorText(14),
+                        folder + L"\n" + ExportErrorText(code, stage.SystemError()));
     return false;
 }
 
-// Moves a complete export into place (telling the user when a move fails);
-// an incomplete one is removed. True when the export stands.
-bool settle_stage(ExportStage& stage, bool complete)
+// Asks about every staged entry whose name is taken in the target folder:
+// "Overwrite %s?" (Yes, Rename, Cancel) where the export can take the name
+// without deleting anything of the user's (`mayJoin`: a file replaced, a
+// folder joined file by file), else "Item exists" with the entry (Rename,
+// Cancel). Rename asks for another name. False when the user cancelled;
+// `replace` tells whether some name was agreed to be replaced.
+bool resolve_taken_names(k7700::ExportStage& stage, bool mayJoin, bool& replace)
 {
+    replace = false;
+    for (std::wstring name : stage.Entries()) {
+        while (!stage.Blocker(name, false).empty()) {
+            const bool joinable = mayJoin && stage.Blocker(name, true).empty();
+            uint32_t answer = 0;
+            if (joinable) {
+                CString question;
+                question.Format(lang::Messages::OverwriteQuestion().c_str(), name.c_str());
+                answer =
+                    CMsgDlg(question, msgbtn::Yes | msgbtn::Rename | msgbtn::Cancel, 0, CString()).DoModal();
+            } else {
+                answer = CMsgDlg(CString(utils::InterfaceErrorText(k7700::kResultExists)),
+                                 msgbtn::Rename | msgbtn::Cancel, 0,
+                                 CString(k7700::join_path(stage.Target(), name)))
+                             .DoModal();
+            }
+            if (answer == msgbtn::Yes) {
+                replace = true;
+                break;
+            }
+            if (answer != msgbtn::Rename)
+                return false;
+            CString other(name);
+            for (;;) {
+                CTextEditDlg dialog(lang::Messages::EnterName(), other, kExportNameLength, nullptr,
+                                    CTextEditDlg::kText);
+                if (dialog.DoModal() != 1)
+                    return false;
+                other = dialog.GetText();
+                if (k7700::is_valid_file_name(other.str()) && stage.Rename(name, other.str()) == 0)
+                    break;
+                MsgDlgOk(lang::Messages::InvalidName());
+            }
+            name = other.str();
+        }
+    }
+    return true;
+}
+
+// Moves a complete export into place once every taken name was answered
+// (telling the user when a move fails or the export was cancelled); an
+// incomplete one is removed. True when the export stands.
+bool settle_stage(k7700::ExportStage& stage, bool complete, bool mayJoin)
+{
+    const std::wstring target = stage.Target();
     if (!complete) {
         stage.Abandon();
         return false;
     }
-    if (const int code = stage.Commit(); code != 0) {
+    bool replace = false;
+    if (!resolve_taken_names(stage, mayJoin, replace)) {
+        stage.Abandon();
+        ReportExportCancelled(target);
+        return false;
+    }
+    if (const int code = stage.Commit(replace); code != 0) {
         ReportExportFailure(lang::Messages::ErrMoveFile() + L" (" + stage.FailedName() + L")",
-                            utils::InterfaceErrorText(code));
+                            ExportErrorText(code, stage.SystemError()));
         return false;
     }
     return true;
@@ -115,7 +173,7 @@ bool ScreenModulAnalyser::AskExportName(const CString& prompt, CString& name, bo
     }
 }
 
-bool ScreenModulAnalyser::RunExport(Processor& job, ExportStage& stage)
+bool ScreenModulAnalyser::RunExport(Processor& job, k7700::ExportStage& stage)
 {
     {
         ProcessorsDlg dialog(CString(lang::Messages::Saving()), &job);
@@ -124,8 +182,15 @@ bool ScreenModulAnalyser::RunExport(Processor& job, ExportStage& stage)
     // The dialog had the keys.
     RefreshKeys();
     // A cancel clears the job's keep-going flag; a job that failed stops
-    // before its last step and never reaches 100 %.
-    return settle_stage(stage, job.KeepGoing() && job.GetPercent() >= 100);
+    // before its last step and never reaches 100 % (its dialog showed why).
+    if (!job.KeepGoing()) {
+        stage.Abandon();
+        ReportExportCancelled(stage.Target());
+        return false;
+    }
+    // A folder of files (all the graphs, a trend's records) may join a
+    // folder of its name; a file replaces only a file.
+    return settle_stage(stage, job.GetPercent() >= 100, true);
 }
 
 std::string ScreenModulAnalyser::GetCsvNotes() const
@@ -169,7 +234,7 @@ void ScreenModulAnalyser::ExportCsv()
     if (!AskExportName(lang::Messages::EnterCsvName(), name, false, false))
         return;
     const std::wstring folder = GetExportDir(L"csv");
-    ExportStage stage;
+    k7700::ExportStage stage;
     if (folder.empty() || !open_stage(stage, folder))
         return;
     CsvConvertor writer(actual, GetCsvNotes());
@@ -209,10 +274,11 @@ void ScreenModulAnalyser::ExportCsvAll()
     }
     if (jobs.empty())
         return;
-    // The folder of the entered name is written whole inside the stage and
-    // replaces the one of that name when it is complete.
+    // The folder of the entered name is written whole inside the stage;
+    // where the user keeps a folder of that name, its files join it only
+    // when they agree.
     const std::wstring folder = GetExportDir(L"csv");
-    ExportStage stage;
+    k7700::ExportStage stage;
     if (folder.empty() || !open_stage(stage, folder))
         return;
     const std::wstring staged = stage.In(name.str());
@@ -258,7 +324,7 @@ void ScreenModulAnalyser::ExportUff()
     if (!AskExportName(lang::Messages::EnterUffName(), name, all, false))
         return;
     const std::wstring folder = GetExportDir(L"uff");
-    ExportStage stage;
+    k7700::ExportStage stage;
     if (folder.empty() || !open_stage(stage, folder))
         return;
     UffConvertor writer;
@@ -302,7 +368,7 @@ void ScreenModulAnalyser::ExportWav()
             break;
         MsgDlgInvalidValue(prompt.GetString(), value.GetString());
     }
-    ExportStage stage;
+    k7700::ExportStage stage;
     if (!open_stage(stage, folder))
         return;
     WavConvertor writer;
@@ -552,7 +618,7 @@ bool ScreenModulAnalyser::ExportRecords(bool toDisc, const std::vector<std::wstr
         }
         targets[0] = name.str();
     }
-    ExportStage stage;
+    k7700::ExportStage stage;
     if (!open_stage(stage, target))
         return false;
     k7700::CopierEx copier(nullptr);
@@ -570,6 +636,12 @@ bool ScreenModulAnalyser::ExportRecords(bool toDisc, const std::vector<std::wstr
         failed = dialog.Error() != nullptr;
     }
     RefreshKeys();
-    // 2: the user confirmed the cancel question.
-    return settle_stage(stage, ended == 0 && !failed);
+    // 2: the user confirmed the cancel question. A record is a whole: a
+    // name taken in the target folder is never joined, only renamed.
+    if (ended == 2) {
+        stage.Abandon();
+        ReportExportCancelled(target);
+        return false;
+    }
+    return settle_stage(stage, !failed, false);
 }

@@ -22,7 +22,6 @@
 
 class AnalyzerGraphSets;
 class CGraphWnd;
-class ExportStage;
 struct MeasTemplate;
 class Processor;
 class RouteGalery;
@@ -31,6 +30,7 @@ class Subscreen;
 namespace k7700
 {
 class DataBuffer;
+class ExportStage;
 struct BumpTestSettings;
 } // namespace k7700
 
@@ -478,7 +478,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     bool AskExportName(const CString& prompt, CString& name, bool baseName, bool numeric);
     // Runs the job behind the progress dialog and moves what it wrote into
     // place when it completed; false when cancelled or failed.
-    bool RunExport(Processor& job, ExportStage& stage);
+    bool RunExport(Processor& job, k7700::ExportStage& stage);
 
     int32_t modulType_;
     Analyzer analyzer_;

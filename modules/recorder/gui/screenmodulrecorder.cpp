@@ -3,6 +3,7 @@
 #include "app/iniconfig.h"
 #include "core/base/datatype.h"
 #include "core/fs/apppaths.h"
+#include "core/fs/exportstage.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
@@ -16,6 +17,7 @@
 #include "files/moduleglobals.h"
 #include "files/recordconvert.h"
 #include "files/recordtableconverter.h"
+#include "files/utilserror.h"
 #include "graphs/gui/graphrecactual.h"
 #include "model/buffer/bufferproject.h"
 #include "model/buffer/databuffer.h"
@@ -51,6 +53,7 @@
 #include <cmath>
 #include <cwctype>
 #include <functional>
+#include <set>
 
 namespace
 {
@@ -1022,7 +1025,61 @@ k7700::WavExportSettings wav_settings_of(const WavExportSettings& global)
     settings.sum = global.mixer;
     settings.tacho = global.tacho;
     settings.factors = global.channels;
+    // The global "Wav Encoding": 1 PCM 16 bit, otherwise PCM 24 bit.
+    settings.encoding = GlobalSettings().wavEncoding;
     return settings;
+}
+
+// Asks, for each record whose export file stands in `folder`, whether it is
+// to be replaced: "Overwrite %s?" (Yes, No) for a file, with `shown` the
+// name the question gives; a folder, a link or a device under the name is
+// never replaced and is named with "Item exists". The names agreed.
+std::set<std::wstring> ask_overwrites(const std::wstring& folder, const std::vector<std::wstring>& names,
+                                      const std::wstring& extension, bool askByFileName)
+{
+    std::set<std::wstring> agreed;
+    for (const std::wstring& name : names) {
+        const std::wstring path = k7700::join_path(folder, name + extension);
+        switch (k7700::export_name_use(path)) {
+        case k7700::ExportNameUse::Free:
+            break;
+        case k7700::ExportNameUse::File: {
+            CString question;
+            question.Format(lang::Messages::OverwriteQuestion().c_str(),
+                            (askByFileName ? name + extension : name).c_str());
+            if (MsgDlgYesNo(question) == msgbtn::Yes)
+                agreed.insert(name);
+            break;
+        }
+        default:
+            MsgDlgOk(CString(utils::InterfaceErrorText(k7700::kResultExists)), CString(path));
+            break;
+        }
+    }
+    return agreed;
+}
+
+// What an export ended with, in words: a cancel, a failure (the progress
+// dialog showed its box) and the records whose files the user kept.
+void report_export_end(const std::wstring& folder, bool cancelled, int code, const std::wstring& extension,
+                       const std::vector<std::wstring>& kept)
+{
+    if (cancelled) {
+        ReportExportCancelled(folder);
+        return;
+    }
+    if (code > 0)
+        MainLog.LogFormat(0, L"Export failed: %s: %s", folder.c_str(),
+                          utils::InterfaceErrorText(code).c_str());
+    if (kept.empty())
+        return;
+    std::vector<CString> lines;
+    for (const std::wstring& name : kept) {
+        const std::wstring path = k7700::join_path(folder, name + extension);
+        MainLog.LogFormat(0, L"Export: %s kept, the record %s not exported", path.c_str(), name.c_str());
+        lines.emplace_back(path);
+    }
+    MsgDlgOkJoined(CString(utils::InterfaceErrorText(k7700::kResultExists)), lines);
 }
 
 } // namespace
@@ -1037,16 +1094,23 @@ void ScreenModulRecorder::ExportRecordsToWav()
     const std::wstring output = GetExportDir(L"wav");
     if (output.empty())
         return;
+    std::vector<std::wstring> withData;
+    for (const std::wstring& name : names)
+        if (k7700::ProjectRecorder::HasData(recordsDir_, name))
+            withData.push_back(name);
+    const std::set<std::wstring> agreed = ask_overwrites(output, withData, L".wav", false);
     GuiLongProcessDlg dialog(false);
     k7700::RecordConverter converter(recordsDir_, output, &names,
                                      wav_settings_of(GlobalModuleSettings().wavExport), &dialog);
+    converter.askOverwrite = [&agreed](const std::wstring& name) { return agreed.count(name) > 0; };
     CodeKeeper keeper(converter, &dialog);
     dialog.SetProcess(lang::Messages::SavingToQLx(), &keeper);
-    dialog.DoModal();
-    if (keeper.code > 0)
+    const bool cancelled = dialog.DoModal() == 2;
+    if (!cancelled && keeper.code > 0)
         MsgDlgOk(lang::Messages::Error(), ErrorCodeText(keeper.code));
-    else if (converter.IsClipped())
+    else if (!cancelled && converter.IsClipped())
         MsgDlgOk(lang::Messages::Warning(), lang::Recorder::WavOverload());
+    report_export_end(output, cancelled, keeper.code, L".wav", converter.Kept());
 }
 
 void ScreenModulRecorder::EditWavExportSettings()
@@ -1070,8 +1134,21 @@ void ScreenModulRecorder::ExportRecordsToCsv()
     UpdateTitle();
     if (names.empty())
         return;
+    const std::wstring output = GetExportDir(L"csv");
+    if (output.empty())
+        return;
+    const std::set<std::wstring> agreed = ask_overwrites(output, names, L".csv", true);
+    std::vector<std::wstring> kept;
+    for (const std::wstring& name : names)
+        if (!agreed.count(name) &&
+            k7700::export_name_use(k7700::join_path(output, name + L".csv")) != k7700::ExportNameUse::Free)
+            kept.push_back(name);
     Tools::RecordConverterCreator creator(std::make_shared<Tools::EcoderCsvCreator>());
-    ConvertForExport(recordsDir_, L"csv", names, creator);
+    creator.askOverwrite = [&agreed](const std::wstring& file) {
+        return agreed.count(file.substr(0, file.size() - 4)) > 0; // without ".csv"
+    };
+    const int code = ConvertForExport(recordsDir_, L"csv", names, creator);
+    report_export_end(output, code == k7700::kResultCancelled, code, L".csv", kept);
 }
 
 void ScreenModulRecorder::ChangeRecordSpeed()

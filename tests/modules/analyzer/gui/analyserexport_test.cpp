@@ -18,6 +18,7 @@
 #include "model/project/projectnames.h"
 #include "online/notesfile.h"
 #include "platform/sys/wintime.h"
+#include "tests/support/mainlog_capture.h"
 #include "text/datatypetexts.h"
 
 #include <sys/mount.h>
@@ -406,16 +407,23 @@ TEST_P(AnalyserExport, AllGraphsGoIntoOneFolderAndACancelLeavesNothing)
     xfs::create_directories(Disc("csv") / "Run");
     kr7test::write_bytes(Disc("csv") / "Run" / "old.txt", "old");
 
+    // The folder of the name is the user's: asked about, and joined (its
+    // own file stays) on Yes.
     uitest::DialogScript all;
     Enter(all, L"Run");
     all.when([] { return dynamic_cast<ProcessorsDlg*>(gui::current_modal_window()) != nullptr; })
         .then([this] { Screenshot("analyser_export_dialog"); });
+    Answer(all);
     Choose(3, ScreenModulAnalyser::kMeasExportCsvAll, all);
     EXPECT_EQ(offered_[0], project_);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], L"Overwrite Run?|");
     const std::string prefix = sys::wide_to_utf8(InstrumentName()) + "_001_";
-    EXPECT_EQ(EntriesOf(Disc("csv") / "Run"),
-              (std::vector<std::string>{prefix + sys::wide_to_utf8(TypeText(*graphs[0])) + "_001.csv",
-                                        prefix + sys::wide_to_utf8(TypeText(*graphs[1])) + "_002.csv"}));
+    EXPECT_EQ(
+        EntriesOf(Disc("csv") / "Run"),
+        (std::vector<std::string>{prefix + sys::wide_to_utf8(TypeText(*graphs[0])) + "_001.csv",
+                                  prefix + sys::wide_to_utf8(TypeText(*graphs[1])) + "_002.csv", "old.txt"}));
+    EXPECT_EQ(kr7test::read_bytes(Disc("csv") / "Run" / "old.txt"), "old");
 
     // Cancelled while the second file is being written: the first one is
     // done, the job waits for the second graph's buffer.
@@ -452,6 +460,95 @@ TEST_P(AnalyserExport, AllGraphsGoIntoOneFolderAndACancelLeavesNothing)
     // Neither a new file nor a half-made folder: the earlier export stands.
     EXPECT_EQ(EntriesOf(Disc("csv")), std::vector<std::string>{"Run"});
     EXPECT_EQ(EntriesOf(Disc("csv") / "Run"), before);
+}
+
+// Names the user keeps under "csv": a folder where "Export to csv" puts a
+// file, a link where "Export to csv (all)" puts a folder, and a link inside
+// the user's folder of the entered name. None can be replaced: the box
+// says "Item exists" with the path, and offers another name or the end.
+// Nothing the user keeps changes, and a cancel is logged as such.
+TEST_P(AnalyserExport, ANameTheUserKeepsIsNeverReplacedAndAnotherNameCanBeGiven)
+{
+    ASSERT_NO_FATAL_FAILURE(MeasuredSet());
+    SelectGraph(0);
+    const xfs::path csv = Disc("csv");
+    const xfs::path outside = Disc("outside");
+    kr7test::write_bytes((xfs::create_directories(csv / "Keep2.csv"), csv / "Keep2.csv" / "thesis.doc"),
+                         "thesis");
+    kr7test::write_bytes((xfs::create_directories(outside), outside / "mine.txt"), "mine");
+    xfs::create_directory_symlink(outside, csv / "Linked");
+    kr7test::write_bytes((xfs::create_directories(csv / "MyNotes"), csv / "MyNotes" / "thesis.doc"),
+                         "thesis");
+    const std::string prefix = sys::wide_to_utf8(InstrumentName()) + "_001_";
+    xfs::create_symlink(outside / "mine.txt",
+                        csv / "MyNotes" / (prefix + sys::wide_to_utf8(TypeText(*Shown()[0])) + "_001.csv"));
+    auto tree = [&] {
+        std::map<std::string, std::string> t;
+        for (const auto& e : xfs::recursive_directory_iterator(Disc("")))
+            t[e.path().lexically_relative(Disc("")).string()] =
+                e.is_symlink()        ? "-> " + xfs::read_symlink(e.path()).string()
+                : e.is_regular_file() ? kr7test::read_bytes(e.path())
+                                      : "/";
+        return t;
+    };
+    auto press = [](uint32_t answer) {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        for (const auto& [vk, bit] : box->KeyMap())
+            if (bit == answer) {
+                uitest::DialogScript::press(vk);
+                return;
+            }
+        std::string keys;
+        for (const auto& [vk, bit] : box->KeyMap())
+            keys += std::to_string(vk) + "=" + std::to_string(bit) + " ";
+        ADD_FAILURE() << "no key answers " << answer << ": " << keys;
+        box->EndIfModal(static_cast<int>(msgbtn::Cancel));
+    };
+    auto isBox = [] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; };
+    const struct {
+        int entry;
+        const wchar_t* name;
+        std::string blocked;  // the path the box names
+        const wchar_t* other; // the other name given; none: cancelled
+    } cases[] = {
+        {ScreenModulAnalyser::kMeasExportCsv, L"Keep2", "csv/Keep2.csv", L"Keep3.csv"},
+        {ScreenModulAnalyser::kMeasExportCsvAll, L"Linked", "csv/Linked", nullptr},
+        {ScreenModulAnalyser::kMeasExportCsvAll, L"MyNotes", "csv/MyNotes", L"Notes2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.name));
+        shown_.clear();
+        const auto before = tree();
+        MainLogCapture log;
+        uitest::DialogScript s;
+        Enter(s, c.name);
+        s.when(isBox).then([&] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            shown_.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+            press(c.other != nullptr ? msgbtn::Rename : msgbtn::Cancel);
+        });
+        if (c.other != nullptr)
+            Enter(s, c.other);
+        Choose(3, c.entry, s);
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_[0],
+                  utils::InterfaceErrorText(9) + L"|" + sys::utf8_to_wide((Disc("") / c.blocked).string()));
+        auto after = tree();
+        if (c.other == nullptr) {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(log.Count("Export cancelled: " + csv.string()), 1);
+            continue;
+        }
+        // Everything of before stands as it was; the export took the other name.
+        for (const auto& [rel, content] : before) {
+            EXPECT_EQ(after[rel], content) << rel;
+            after.erase(rel);
+        }
+        ASSERT_FALSE(after.empty());
+        for (const auto& [rel, content] : after)
+            EXPECT_EQ(rel.rfind("csv/" + sys::wide_to_utf8(c.other), 0), 0u) << rel;
+    }
+    EXPECT_EQ(kr7test::read_bytes(outside / "mine.txt"), "mine");
 }
 
 // A disc folder that takes nothing, and a disc that runs full: each is said

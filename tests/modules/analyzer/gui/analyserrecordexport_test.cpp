@@ -189,6 +189,45 @@ TEST_P(AnalyserRecordExport, ACancelledCopyLeavesNothing)
     EXPECT_EQ(EntriesOf(DiscRecords()), std::vector<std::string>{"kept"});
 }
 
+// Several records onto the disc, one of whose names the user keeps as a
+// folder of their own: the copy is asked about ("Item exists" with the
+// path), never mixed into that folder; the other name given takes the
+// record, and the user's folder stays as it was.
+TEST_P(AnalyserRecordExport, SeveralRecordsOntoANameTheUserKeepsAreAskedAboutAndNeverMixed)
+{
+    ASSERT_NO_FATAL_FAILURE(SetWithRecords({"r1", "r2"}));
+    const std::string prefix = Prefix();
+    const rfs::path users = DiscRecords() / (prefix + "_r1");
+    rfs::create_directories(users);
+    kr7test::write_bytes(users / "thesis.doc", "my thesis");
+    Choose(3, ScreenModulAnalyser::kMeasExportRecordsDisc);
+    ASSERT_NE(Page()->DialogList(), nullptr);
+    for (int i = 0; i < Page()->DialogList()->Count(); ++i)
+        Page()->DialogList()->SetChecked(i, true);
+    uitest::DialogScript s;
+    s.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([this] {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        shown_.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+        EXPECT_EQ(box->buttons & msgbtn::Yes, 0u); // a record is never joined
+        for (const auto& [vk, bit] : box->KeyMap())
+            if (bit == msgbtn::Rename) {
+                uitest::DialogScript::press(vk);
+                return;
+            }
+        ADD_FAILURE() << "no key renames";
+    });
+    Enter(s, L"mine_r1");
+    s.start();
+    Press(VK_RETURN);
+    EXPECT_TRUE(RunUntil([&] { return s.finished() && gui::current_modal_window() == nullptr; }));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], utils::InterfaceErrorText(9) + L"|" + users.wstring());
+    EXPECT_EQ(EntriesOf(users), std::vector<std::string>{"thesis.doc"});
+    EXPECT_EQ(kr7test::read_bytes(users / "thesis.doc"), "my thesis");
+    ExpectSameFolder(source_ / "r1", DiscRecords() / "mine_r1");
+    ExpectSameFolder(source_ / "r2", DiscRecords() / (prefix + "_r2"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserRecordExport, ::testing::ValuesIn(uitest::kLayouts),
                          uitest::LayoutName);
 
