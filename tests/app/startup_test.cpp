@@ -174,10 +174,7 @@ TEST_F(AppStart, RecordRunsImportAReadOnlyDiscsSettingsOnce)
     const std::string discSettings = "[globals]\r\ncascade spectra=10\r\n";
     kr7test::write_bytes(disc / "KR7.cfg", discSettings);
     fstest::HookScope readOnly;
-    const std::wstring root = disc.path().wstring();
-    readOnly.hooks.beforeStep = [&root](k7700::FsStep, const std::wstring& path) -> uint32_t {
-        return path.starts_with(root) ? sys::ERROR_WRITE_PROTECT : 0;
-    };
+    readOnly.hooks.beforeStep = fstest::write_protected(disc.path().wstring());
     setenv("KR7_DATA_DISC", disc.path().c_str(), 1);
     const std::string source = (disc / "KR7.cfg").string();
     for (int run = 0; run < 3; ++run) {

@@ -230,10 +230,12 @@ class VirtualDisplay:
 class Program:
     """`kr7` on a work folder, in the virtual display."""
 
-    def __init__(self, display, work, extra_env=None, prefix=()):
+    def __init__(self, display, work, extra_env=None, prefix=(), read_only=None):
         """`prefix`: the command that starts `kr7` (in a mount namespace of
         its own: a disc that is full or read-only), which execs it, so that
-        the process id is the program's."""
+        the process id is the program's. `read_only`: a folder that the
+        program sees read-only (bound read-only over itself in a mount
+        namespace of its own, as a write-protected volume is mounted)."""
         self.display = display
         self.work = work
         env = inherited_environment()
@@ -252,8 +254,12 @@ class Program:
         # Where this program's lines begin in the work folder's main log: a
         # program started before in the same folder wrote its own start-up.
         self.log_mark = len(main_log(work))
-        self.process = subprocess.Popen([*prefix, KR7, "-workdir:" + work], env=env, stdout=self.output,
-                                        stderr=subprocess.STDOUT)
+        command = [*prefix, KR7, "-workdir:" + work]
+        if read_only is not None:
+            # unshare and sh exec: the process is kr7 itself.
+            command = ["unshare", "-m", "sh", "-c",
+                       'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"', read_only, *command]
+        self.process = subprocess.Popen(command, env=env, stdout=self.output, stderr=subprocess.STDOUT)
         self.window = None
 
     def xdotool(self, *args):
@@ -3251,12 +3257,13 @@ class DataDiscImportCases:
     one taken replaces the instrument's file, which is kept as its previous
     version."""
 
-    def start_on_disc(self, files, first_line, box_shows=None):
+    def start_on_disc(self, files, first_line, box_shows=None, read_only=False):
         """kr7 on a data disc holding `files` (name: bytes; None: a sparse
         file of 2 GB); the start-up's boxes closed by Enter once
         `first_line` is in the main log (and the first box read off the
         screen when `box_shows`, a pattern, is given), the launcher opened,
-        the program stopped. The main log of the run."""
+        the program stopped; with `read_only` the disc is mounted read-only
+        for the program. The main log of the run."""
         disc = os.path.join(self.work, "disc")
         shutil.rmtree(disc, ignore_errors=True)
         os.makedirs(disc)
@@ -3265,7 +3272,7 @@ class DataDiscImportCases:
                 f.write(content or b"")
             if content is None:
                 os.truncate(os.path.join(disc, name), 2 << 30)
-        program = Program(self.display, self.work, {"KR7_DATA_DISC": disc})
+        program = Program(self.display, self.work, {"KR7_DATA_DISC": disc}, disc if read_only else None)
         self.programs.append(program)
 
         def box_due():
@@ -3382,6 +3389,47 @@ class DataDiscImportCases:
         self.assertEqual(content(library), one_sensor)
         self.assertEqual(content(library + ".backup"), empty_library)
         self.assertFalse({"bdx01.kr7", "sensors.json"} & set(os.listdir(disc)))
+
+    def test_a_read_only_discs_library_and_settings_are_imported_once_and_the_users_changes_kept(self):
+        """Three start-ups with the data disc mounted read-only (as the
+        write-protect switch or a FAT volume the kernel remounted read-only
+        leave it) offering a sensor library of five sensors and settings:
+        the first imports both and says the disc is read-only; the sensor
+        the user adds after it stays through the next two, which say the
+        files were imported before, and the disc's files stay as they are."""
+        probe = subprocess.run(["unshare", "-m", "sh", "-c", 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0"',
+                                self.work], capture_output=True)
+        if probe.returncode != 0:
+            self.skipTest("a read-only bind mount is not permitted here: %s" % probe.stderr.decode(errors="replace"))
+        library = os.path.join(self.work, "data", "Sensors", "sensors.json")
+        five = json.dumps({"sensors": [{"name": "s%d" % n, "sensitivity": 100.0} for n in range(1, 6)]}).encode()
+        settings = b"[globals]\r\ncascade spectra=10\r\n"
+        files = {"sensors.json": five, "KR7.cfg": settings}
+        disc, log = self.start_on_disc(files, "sensors.json imported", read_only=True)
+        for name in files:
+            line = "KR7_DISC is read-only: %s stays on it and is not imported again" % os.path.join(disc, name)
+            self.assertEqual(log.count(line), 1, log[-3000:])
+        with open(library, "rb") as f:
+            self.assertEqual(f.read(), five)
+        # The user adds a sensor.
+        six = json.dumps({"sensors": [{"name": "s%d" % n, "sensitivity": 100.0} for n in range(1, 6)] +
+                          [{"name": "added since", "sensitivity": 10.0}]}).encode()
+        with open(library, "wb") as f:
+            f.write(six)
+        for run in (2, 3):
+            with self.subTest(start_up=run):
+                disc, log = self.start_on_disc(files, "sensors.json was imported before", read_only=True)
+                for name in files:
+                    line = ("KR7_DISC is read-only: %s was imported before and is not imported again" %
+                            os.path.join(disc, name))
+                    self.assertEqual(log.count(line), 1, log[-3000:])
+                self.assertNotIn("sensors.json imported", log)
+                self.assertNotIn("importing config", log)
+                with open(library, "rb") as f:
+                    self.assertEqual(f.read(), six)
+                for name, content in files.items():
+                    with open(os.path.join(disc, name), "rb") as f:
+                        self.assertEqual(f.read(), content)
 
 
 def cases_of_kr7process(cases):

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/fs/filesystem.h"
+#include "platform/sys/winerror.h"
 #include "tests/support/fixtures.h"
 
 namespace fstest
@@ -127,6 +128,15 @@ class HookScope
     HookScope& operator=(const HookScope&) = delete;
     k7700::FsHooks hooks;
 };
+
+// The file layer's steps below `root` refused as a write-protected volume
+// (or one the kernel remounted read-only) refuses them: ERROR_WRITE_PROTECT.
+inline std::function<uint32_t(k7700::FsStep, const std::wstring&)> write_protected(const std::wstring& root)
+{
+    return [root](k7700::FsStep, const std::wstring& path) -> uint32_t {
+        return path.starts_with(root) ? sys::ERROR_WRITE_PROTECT : 0;
+    };
+}
 
 // Counts the steps that change the disc and throws SimulatedCrash at step
 // `crashAt` (never when it is negative).

@@ -853,9 +853,7 @@ TEST_P(InstrumentWindow, AReadOnlyDiscsFilesAreImportedOnceAndTheUsersChangesKep
 
     fstest::HookScope readOnly;
     const std::wstring root = volume.path().wstring();
-    readOnly.hooks.beforeStep = [&root](k7700::FsStep, const std::wstring& path) -> uint32_t {
-        return path.starts_with(root) ? sys::ERROR_WRITE_PROTECT : 0;
-    };
+    readOnly.hooks.beforeStep = fstest::write_protected(root);
     MainDialogHost h = host();
     h.processDataVolume = nullptr; // the window's own volume work
     for (int run = 0; run < 3; ++run) {
