@@ -24,6 +24,7 @@
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/preview_record.h"
+#include "tests/support/wait_testutil.h"
 
 namespace
 {
@@ -40,15 +41,12 @@ std::unique_ptr<SignalAnalysis::DataProcessor> spectrum(RecordingOutput& output,
     return p;
 }
 
-// Polls until `done` holds or the module's loop has ended.
+// Polls until `done` holds or the module's loop has ended; `done` runs on
+// the test's thread, beside the module's, so it reads only what the module
+// shares under a lock or atomically.
 template <class Done> bool wait_for(HwModul& modul, Done done)
 {
-    while (!done()) {
-        if (!modul.IsAlive())
-            return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return kr7test::wait_until([&] { return done() || !modul.IsAlive(); }, "the module's readings") && done();
 }
 
 class HwModulTest : public ::testing::Test
@@ -573,14 +571,9 @@ TEST_F(HwModulTest, ARecordingDoesNotHoldBackTheStartOfTheOtherReadings)
     ASSERT_TRUE(modul_.AddMeas(std::move(recording), 0, code, errors));
     ASSERT_TRUE(modul_.EndInitialisation(errors));
     ASSERT_TRUE(modul_.Start());
-    // Until three spectra are in, or 20 s of data have gone by without them.
-    uint64_t first = 0;
-    ASSERT_TRUE(wait_for(modul_, [&] {
-        const uint64_t now = modul_.GetBlockTime();
-        if (first == 0)
-            first = now;
-        return output.readings.size() >= 3 || now - first > 20ull * 10000000ull;
-    }));
+    // Until three spectra are in (the output under its lock: the module's
+    // thread stores them meanwhile).
+    ASSERT_TRUE(wait_for(modul_, [&] { return output.ReadingCount() >= 3; }));
     Finish();
     RecordPaths::Set({});
     ASSERT_GE(output.readings.size(), 3u);
@@ -617,7 +610,7 @@ TEST_F(HwModulTest, AMultiplexedModuleLogsWhatKeepsItsPosition)
     ASSERT_TRUE(modul_.Start());
     // The fresh loop takes one start as by the key; the reading's end leaves
     // the processor waiting for the key, which is not pressed again.
-    ASSERT_TRUE(wait_for(modul_, [&] { return !output.readings.empty(); }));
+    ASSERT_TRUE(wait_for(modul_, [&] { return output.ReadingCount() > 0; }));
     for (int polls = 0; polls < 2000 && log.Count("wait ctrl: " + id) == 0; ++polls)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Finish();

@@ -13,6 +13,7 @@
 #include "platform/sys/wformat.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/wait_testutil.h"
 
 namespace fs = std::filesystem;
 using fstask::Copy;
@@ -42,8 +43,7 @@ struct Script {
             job.Answer(r.answer);
         });
         job.Start();
-        while (job.IsRunning())
-            std::this_thread::yield();
+        kr7test::wait_until([&job] { return !job.IsRunning(); }, "the copy's end");
     }
     std::deque<Reply> replies;
     std::vector<std::wstring> asked;

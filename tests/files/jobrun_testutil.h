@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/processor.h"
+#include "tests/support/wait_testutil.h"
 
 struct JobRun {
     explicit JobRun(Processor& job) : job(job)
@@ -19,8 +20,7 @@ struct JobRun {
     void ToEnd()
     {
         job.Start();
-        while (job.IsRunning())
-            std::this_thread::yield();
+        kr7test::wait_until([this] { return !job.IsRunning(); }, "the job's end");
     }
     Processor& job;
     std::vector<std::wstring> questions;

@@ -326,14 +326,16 @@ class Program:
         time.sleep(0.4)
 
     def press_until(self, key, pattern, after, tries=5, seconds=3):
-        """Presses `key` until `pattern` shows in the log (after `after`)."""
+        """Presses `key` until `pattern` shows in the log (after `after`).
+        The last press is given the whole deadline of a wait: on a loaded
+        machine what it starts may take longer than a try."""
         for _ in range(tries):
             self.key(key)
             try:
                 return self.wait_log(pattern, seconds, after)
             except AssertionError:
                 continue
-        return self.wait_log(pattern, 1, after)
+        return self.wait_log(pattern, 30, after)
 
     def open_page(self, page, click=True):
         """The launcher's icon clicked (desktop layout) and opened with the

@@ -7,6 +7,7 @@
 #include "core/log/logger.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/wait_testutil.h"
 #include "text/langshared.h"
 #include "text/langstore.h"
 #include "text/langtexts.h"
@@ -479,8 +480,7 @@ TEST_F(LangProgramStore, TextsCanBeReadWhileALanguageLoads)
     });
     for (int i = 0; i < 50; ++i)
         lang::language_store().Load(WidePath(dir / (i % 2 ? "a.txt" : "b.txt")), L"");
-    while (reads.load() < 100)
-        std::this_thread::yield();
+    kr7test::wait_until([&reads] { return reads.load() >= 100; }, "100 reads of the texts");
     stop = true;
     reader.join();
     EXPECT_EQ(bad.load(), 0);

@@ -689,6 +689,7 @@ TEST_P(PageKeys, EveryMeasuringPageOffersStartBeforeAndStopDuringAMeasurement)
             // The key as the main window takes it from the queue, and the
             // keys that leaves before the window handles what the
             // measurement posts (a record plays through at once).
+            const size_t logBefore = log_.Text().size();
             MSG down{};
             down.message = WM_KEYDOWN;
             down.wParam = start;
@@ -696,12 +697,25 @@ TEST_P(PageKeys, EveryMeasuringPageOffersStartBeforeAndStopDuringAMeasurement)
                 dialogs.answer = msgbtn::Yes;
             dialog_->PreTranslateMessage(&down);
             // The list's choice reaches the page as a message of its own.
-            if (row.listStarts)
-                gui::PumpMessages(false);
+            // The messages are taken one at a time until the page measures:
+            // a whole pass of the loop could also run the measurement,
+            // which a record plays through at once, to its end.
+            if (row.listStarts) {
+                MSG queued{};
+                while ((dialog_->Page() == nullptr || !dialog_->Page()->IsMeasuring()) &&
+                       PeekMessage(&queued, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&queued);
+                    DispatchMessage(&queued);
+                }
+            }
             dialogs.answer = IDCANCEL;
             Screen* measuring = dialog_->Page();
             if (measuring == nullptr || !measuring->IsMeasuring()) {
-                findings.push_back(name + ": START did not start a measurement");
+                // What the main log says since the key: a refusal, or a
+                // measurement that has ended already.
+                const std::string said = log_.Text().substr(logBefore);
+                findings.push_back(name + ": START did not start a measurement; the log since:\n" +
+                                   said.substr(said.size() > 1500 ? said.size() - 1500 : 0));
             } else {
                 const UINT stop = KeyOffering(lang::Buttons::Stop(), panel());
                 if (KeyOffering(lang::Buttons::Start(), panel()) != 0)

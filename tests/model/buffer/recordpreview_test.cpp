@@ -16,6 +16,7 @@
 #include "model/buffer/rawchannelblock.h"
 #include "model/buffer/recordplayer.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/wait_testutil.h"
 
 namespace
 {
@@ -104,8 +105,7 @@ double scale_of(const RecordHeader& header, int channel)
 
 void wait_for(RecordPreview& preview)
 {
-    while (preview.IsRunning())
-        std::this_thread::yield();
+    kr7test::wait_until([&preview] { return !preview.IsRunning(); }, "the preview's end");
 }
 
 const RecordPreviewTrace* row_of(const RecordPreview& preview, int32_t kind, int32_t channel)

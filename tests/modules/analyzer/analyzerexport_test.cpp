@@ -15,6 +15,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/modules/analyzer/analyzer_testutil.h"
+#include "tests/support/wait_testutil.h"
 
 namespace
 {
@@ -48,8 +49,7 @@ class JobDriver
     void Run()
     {
         job_.Start();
-        while (job_.IsRunning())
-            std::this_thread::yield();
+        kr7test::wait_until([this] { return !job_.IsRunning(); }, "the export's end");
         job_.Cancel();
     }
 

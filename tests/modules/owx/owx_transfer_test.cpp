@@ -11,6 +11,7 @@
 #include "modules/owx/owxmodel.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/wait_testutil.h"
 
 namespace owx
 {
@@ -38,8 +39,7 @@ class FakeUi : public ITransferUi
             job.Answer(answer);
         });
         job.Start();
-        while (job.IsRunning())
-            std::this_thread::yield();
+        kr7test::wait_until([&job] { return !job.IsRunning(); }, "the transfer's end");
     }
 
     std::wstring disc;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/wait_testutil.h"
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -50,8 +51,7 @@ struct Runs {
 
 void wait_until_ended(CpuUsageTrigger& trigger)
 {
-    while (trigger.Running())
-        std::this_thread::yield();
+    kr7test::wait_until([&trigger] { return !trigger.Running(); }, "the trigger's run to end");
 }
 
 TEST(CpuUsageTrigger, StartsOnceInTenMinutesOfTicks)

@@ -13,6 +13,7 @@
 #include "modules/analyzer/gui/bumptestpage.h"
 #include "modules/analyzer/gui/bumptestsubscreen.h"
 #include "modules/analyzer/recordrundemo.h"
+#include "tests/ui/modal_answer.h"
 #include "text/counttexts.h"
 
 #include <cstdio>
@@ -45,24 +46,24 @@ class BumpTestRecord : public analysertest::AnalyserMeasuring
     }
 
     // Runs the page through `runs` measurements, each ended by a box that is
-    // closed with OK; their texts are kept. Each run waits for its box
-    // itself: a run that has ended before its box shows still has the box
-    // to come, and a box with no one waiting for it would never close.
+    // closed with OK, until the page is idle; the texts of every box shown
+    // are kept. The boxes are answered from a timer for the whole time: the
+    // next run starts as the last one's box closes, and its own box may show
+    // within the same pass of the message loop, before a script started
+    // after the first box could wait for it.
     void RunThrough(UINT startKey, int runs)
     {
-        for (int run = 0; run < runs; ++run) {
-            uitest::DialogScript box;
-            box.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }, "a box")
-                .then([&] {
-                    boxes_.push_back(dynamic_cast<CMsgDlg*>(gui::current_modal_window())->MainText().str());
-                    uitest::DialogScript::press(VK_RETURN);
-                });
-            box.start();
-            if (run == 0)
-                Press(startKey);
-            ASSERT_TRUE(RunUntil([&] { return box.finished(); }));
-            gui::PumpMessages(false);
-        }
+        Screen* page = dialog_->Page();
+        const auto answer = ModalAnswer::On<CMsgDlg>([this](CMsgDlg& box) {
+            boxes_.push_back(box.MainText().str());
+            uitest::DialogScript::press(VK_RETURN);
+        });
+        Press(startKey);
+        ASSERT_TRUE(RunUntil([&] {
+            return boxes_.size() >= static_cast<size_t>(runs) && !page->IsMeasuring() &&
+                   gui::current_modal_window() == nullptr;
+        })) << boxes_.size()
+            << " boxes of " << runs << " runs";
     }
 
     std::vector<std::wstring> boxes_;
