@@ -25,7 +25,7 @@ namespace k7700
 {
 class DataBuffer;
 struct DataCellTypeParam;
-}
+} // namespace k7700
 
 // The part of a page below its key strips.
 RECT PageWorkArea(Screen& page);
