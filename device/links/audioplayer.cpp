@@ -115,15 +115,16 @@ bool AudioPlayer::Start(uint32_t rate, double speed, uint32_t count, const doubl
             if (r > 0) {
                 item->envelope.Init(rate);
                 item->envelopeOut.assign(count, 0.0);
-                ok = item->decimator.Init(r, static_cast<int>(count));
-                n = item->decimator.OutCount();
+                ok = item->decimator.InitDecimator(r) &&
+                     OctaveResampler::DividedLength(static_cast<int>(count), r, n);
             } else {
-                ok = item->interpolator.Init(-r, static_cast<int>(count));
-                n = item->interpolator.OutCount();
+                ok = item->interpolator.InitInterpolator(-r) &&
+                     OctaveResampler::MultipliedLength(static_cast<int>(count), -r, n);
             }
             if (!ok)
                 return Fail(status, AUDIO_ERROR_SPEED);
-            item->out.assign(std::size_t(n), 0.0);
+            // The halvings work in the block's own length.
+            item->out.assign(std::max<std::size_t>(std::size_t(n), count), 0.0);
             item->playable = item->out.data();
             outCount = static_cast<uint32_t>(n);
         }
@@ -177,11 +178,12 @@ bool AudioPlayer::Feed(AudioStatus& status)
     for (auto& item : items_) {
         if (!finite_ || steps_ == 0)
             continue;
+        const int in = static_cast<int>(inputCount_);
         if (steps_ > 0) {
-            item->envelope.Run(item->samples, item->envelopeOut.data(), static_cast<int>(inputCount_));
-            item->decimator.Run(item->envelopeOut.data(), item->out.data());
+            item->envelope.ProcessBlock(item->samples, item->envelopeOut.data(), in);
+            item->decimator.Decimate(item->envelopeOut.data(), in, item->out.data(), in >> steps_);
         } else {
-            item->interpolator.Run(item->samples, item->out.data());
+            item->interpolator.Interpolate(item->samples, in, item->out.data(), in << -steps_);
         }
     }
 

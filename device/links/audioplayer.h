@@ -5,7 +5,7 @@
 // their own players).
 
 #include "device/links/audiooutput.h"
-#include "dsp/audioresample.h"
+#include "dsp/octaveresampler.h"
 #include "platform/sys/sync.h"
 
 #include <atomic>
@@ -117,9 +117,9 @@ class AudioPlayer
         const double* samples = nullptr;
         double scale = 1.0;
         double gain = 1.0;
-        SignalAnalysis::EnvelopeFollower envelope;
-        SignalAnalysis::Decimator decimator;
-        SignalAnalysis::Interpolator interpolator;
+        PeakFollower envelope;
+        OctaveResampler decimator;
+        OctaveResampler interpolator;
         std::vector<double> envelopeOut, out;
         const double* playable = nullptr;
     };

@@ -1,29 +1,35 @@
 #include "dsp/audioresample.h"
 
+#include "dsp/octaveresampler.h"
 #include "tests/dsp/chains.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace
 {
 
-// The signal cut into `parts` blocks, each through the same object, so the
-// delay lines carry across the block boundaries.
-template <class Stages> std::vector<double> run_in_blocks(const std::vector<double>& x, int stages, int parts)
+// The listening path's rate steps: the signal cut into `parts` blocks, each
+// through the same resampler, so the delay lines carry across the block
+// boundaries.
+std::vector<double> run_in_blocks(const std::vector<double>& x, int stages, int parts, bool halve)
 {
     const int n = static_cast<int>(x.size()) / parts;
-    Stages s;
-    EXPECT_TRUE(s.Init(stages, n));
-    std::vector<double> out;
-    std::vector<double> block(std::size_t(s.OutCount()));
+    OctaveResampler s;
+    int out = 0;
+    EXPECT_TRUE(halve ? s.InitDecimator(stages) && OctaveResampler::DividedLength(n, stages, out)
+                      : s.InitInterpolator(stages) && OctaveResampler::MultipliedLength(n, stages, out));
+    std::vector<double> result;
+    std::vector<double> block(std::size_t(std::max(n, out)));
     for (int p = 0; p < parts; ++p) {
-        EXPECT_TRUE(s.Run(x.data() + p * n, block.data()));
-        out.insert(out.end(), block.begin(), block.end());
+        EXPECT_TRUE(halve ? s.Decimate(x.data() + p * n, n, block.data(), out)
+                          : s.Interpolate(x.data() + p * n, n, block.data(), out));
+        result.insert(result.end(), block.begin(), block.begin() + out);
     }
-    return out;
+    return result;
 }
 
 TEST(AudioResample, HalvingAndDoublingMatchTheReference)
@@ -44,9 +50,7 @@ TEST(AudioResample, HalvingAndDoublingMatchTheReference)
         const std::vector<double> ref = dsptest::chain_reference(c.reference);
         const std::vector<double> x = dsptest::uniform(c.seed, c.length);
         for (const int parts : {1, 2, 4}) {
-            const std::vector<double> y =
-                c.halve ? run_in_blocks<SignalAnalysis::Decimator>(x, c.stages, parts)
-                        : run_in_blocks<SignalAnalysis::Interpolator>(x, c.stages, parts);
+            const std::vector<double> y = run_in_blocks(x, c.stages, parts, c.halve);
             ASSERT_EQ(y.size(), ref.size()) << c.reference;
             EXPECT_LT(dsptest::max_abs_diff(y.data(), ref.data(), ref.size()), 1e-12) << c.reference << parts;
         }
@@ -56,20 +60,19 @@ TEST(AudioResample, HalvingAndDoublingMatchTheReference)
 TEST(AudioResample, CountsOfHalvingsAndDoublings)
 {
     int out = -1;
-    EXPECT_TRUE(SignalAnalysis::decimated_count(8192, 3, out));
+    EXPECT_TRUE(OctaveResampler::DividedLength(8192, 3, out));
     EXPECT_EQ(out, 1024);
-    EXPECT_FALSE(SignalAnalysis::decimated_count(8190, 2, out)); // 4095 cannot be halved
-    EXPECT_FALSE(SignalAnalysis::decimated_count(-2, 1, out));
-    EXPECT_TRUE(SignalAnalysis::interpolated_count(1024, 2, out));
+    EXPECT_FALSE(OctaveResampler::DividedLength(8190, 2, out)); // 4095 cannot be halved
+    EXPECT_FALSE(OctaveResampler::DividedLength(-2, 1, out));
+    EXPECT_TRUE(OctaveResampler::MultipliedLength(1024, 2, out));
     EXPECT_EQ(out, 4096);
-    EXPECT_FALSE(SignalAnalysis::interpolated_count(1024, -1, out));
-    SignalAnalysis::Decimator d;
-    EXPECT_FALSE(d.Init(1, 8191));
+    EXPECT_FALSE(OctaveResampler::MultipliedLength(1024, -1, out));
+    EXPECT_FALSE(OctaveResampler::DividedLength(8191, 1, out));
 }
 
 TEST(AudioResample, EnvelopeHoldsPeaksAndDecaysIn4point7Ms)
 {
-    SignalAnalysis::EnvelopeFollower e;
+    PeakFollower e;
     e.Init(65536.0);
     const double decay = std::exp(-212.7659574468085 / 65536.0);
     EXPECT_EQ(e.Next(2.0), 2.0);

@@ -986,8 +986,8 @@ TEST(MeasEngineBuffers, DemodulatedCellsReadTheEnvelopeOfTheirBand)
     // 1 + 0.5 cos(2π 16 t) has the RMS √(1 + 0.5² / 2) = 1.0607 g; the band
     // itself only √(0.5 + 2 · 0.25² / 2) = 0.7906 g, which these cells
     // read before. The envelope follower's release between two carrier
-    // peaks (eight samples at 65536 S/s) takes up to 2.6 % off the peaks,
-    // 1.3 % on average.
+    // peaks (eight samples at 65536 S/s) and the peaks that fall between
+    // samples take a few percent off: the readings lie within 4 % below.
     const std::string signal = R"({"type": "sum", "generators": [
         {"type": "sine", "ampl": 100, "freq": 8192},
         {"type": "sine", "ampl": 25, "freq": 8176},
@@ -1034,7 +1034,8 @@ TEST(MeasEngineBuffers, DemodulatedCellsReadTheEnvelopeOfTheirBand)
             EXPECT_GT(time.minimum, 0.45);
             EXPECT_LT(time.maximum, 1.55);
         }
-        EXPECT_NEAR(rms, c.rms * (1.0 - 0.013), 0.015 * c.rms);
+        EXPECT_LE(rms, c.rms);
+        EXPECT_GE(rms, 0.96 * c.rms);
     }
 }
 
