@@ -819,7 +819,7 @@ class Kr7Process(unittest.TestCase):
         self.assertIn("record=RecordRunDemo", settings)
         # The pages measure the record now: its end ends the reading.
         self.measure_demo_point(program, stop_by_key=False)
-        self.assertIn("Rec: MeasLoop BEGIN", program.log()[mark:])
+        self.assertIn("RecordRunDemo: MeasLoop BEGIN (RecordRunDemo)", program.log()[mark:])
         measured = demo_summary(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
         peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
         self.assertEqual(sorted(peaks), sorted(DEMO_CHANNEL1_TONES), measured)
@@ -867,7 +867,7 @@ class Kr7Process(unittest.TestCase):
         program.press_until("F9", r"Signal source: RecordRunDemo \(given back on leaving the page\)", mark)
         program.wait_log(r"opening main screen", 10, mark)
         self.measure_demo_point(program, stop_by_key=False, click=True)
-        self.assertIn("Rec: MeasLoop BEGIN", program.log()[mark:])
+        self.assertIn("RecordRunDemo: MeasLoop BEGIN (RecordRunDemo)", program.log()[mark:])
         self.assert_demo_peaks(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
 
     def test_the_recorder_started_without_a_board_says_why_at_once(self):
