@@ -14,6 +14,7 @@
 #include "core/base/filetimes.h"
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
 #include "device/links/playbackpacer.h"
@@ -599,7 +600,7 @@ KR7Device::BlockResult KR7Device::ProcessBlock()
     handler_.Distribute();
     ++passBlocks_;
     // "stop if icp error": the loop ends and does not start again.
-    if (device_loop_settings().stopIfIcpError && status_->HasIcpError()) {
+    if (GlobalSettings().stopIfIcpError && status_->HasIcpError()) {
         run_ = false;
         restartAfterFailure_ = false;
         return BLOCK_ICP_STOP;
@@ -886,7 +887,7 @@ void KR7Device::MeasLoop()
         CString kind;
         source_->GetKindText(kind);
         MainLog.LogFormat(-1, L"%s: MeasLoop BEGIN (%s)", Name().c_str(), static_cast<const wchar_t*>(kind));
-        restartAfterFailure_ = restart && (source_->IsUnpaced() || device_loop_settings().remeasuring);
+        restartAfterFailure_ = restart && (source_->IsUnpaced() || GlobalSettings().remeasuring);
         draining_ = false;
         passBlocks_ = 0;
         storedDataDamaged_ = false;

@@ -51,9 +51,9 @@ constexpr uint64_t kKeptFadeSamples = uint64_t{1} << 20;
 std::shared_ptr<const std::vector<double>> init_fade(uint64_t total);
 
 // Process-wide settings the measuring loop reads at every pass or block.
+// ("remeasuring" and "stop if icp error" are read from the global settings
+// record itself, which the settings dialog edits.)
 struct DeviceLoopSettings {
-    std::atomic<bool> remeasuring{false};     // "remeasuring" of section "globals"
-    std::atomic<bool> stopIfIcpError{false};  // "stop if icp error" of section "globals"
     std::atomic<bool> logDataHeads{false};    // "log data heads" of section "LOG"
     std::atomic<int32_t> measurementDelay{0}; // seconds; set by the self-test pages
     // A failed multiplexer switch is being retried.

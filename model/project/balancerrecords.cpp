@@ -247,10 +247,11 @@ bool BalancerRunEntry::operator==(const BalancerRunEntry& o) const
 
 void BalancerRunEntry::Reset(bool clearTrend, bool clearBlocks)
 {
+    // How the values came (entered or measured) and the dynamic factor's
+    // unit and detection stay what they were.
     errors = warnings = 0;
-    entered = false;
     amplitude = phase = speed = undef_value();
-    ResetDynamicFactor();
+    df_amplitude = df_phase = undef_value();
     ClearCorrection();
     if (clearBlocks)
         block_angles.clear();

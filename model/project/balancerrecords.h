@@ -119,7 +119,8 @@ struct BalancerRunEntry {
 
     // Back to "not measured": flags, readings, dynamic factor, correction and
     // split choices; the block angles only with clearBlocks, the trend only
-    // with clearTrend.
+    // with clearTrend. Whether the values were entered, and the dynamic
+    // factor's unit and detection, stay.
     void Reset(bool clearTrend, bool clearBlocks);
     // The correction weight and the split choices.
     void ClearCorrection();

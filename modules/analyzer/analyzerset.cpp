@@ -5,6 +5,7 @@
 
 #include "core/base/filetimes.h"
 #include "core/fs/filesystem.h"
+#include "device/instrument/instrumentglobals.h"
 #include "model/buffer/databuffer.h"
 #include "model/celltype/meastexts.h"
 #include "model/project/measdef.h"
@@ -362,7 +363,14 @@ DataBuffer* AnalyzerSet::CreateCell(k7700::MeasDefinition& definition, int32_t a
             k7700::kProjectOk ||
         created == nullptr)
         return nullptr;
-    definition.options = options != nullptr ? *options : k7700::MeasOptions::Default();
+    // A new graph without options of its own takes the global graph
+    // properties' axis scales, peaks list and line setting.
+    if (options != nullptr) {
+        definition.options = *options;
+    } else {
+        definition.options = k7700::MeasOptions::Default();
+        GlobalSettings().graphProperties.ApplyTo(definition.options, false, false);
+    }
     createdId = created->id;
     k7700_item updated = *created;
     updated.data.definition = definition;

@@ -4,8 +4,10 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
+#include "device/kr7device.h"
 #include "dsp/processors/densityprocessor.h"
 #include "engine/measengine.h"
+#include "engine/sources/signalsource.h"
 #include "files/moduleglobals.h"
 #include "files/runupglobals.h"
 #include "model/param/speedsource.h"
@@ -307,6 +309,21 @@ TEST_F(IniConfigTest, TheLoopsLogSettingsReachTheEngine)
     EXPECT_EQ(loops.lines, 500);
     EXPECT_TRUE(loops.directory.empty()) << "the program's log folder";
     MeasEngine::SetLoopsLogSettings(saved);
+}
+
+// The measuring loop's block-header lines and the sources' raw dump follow
+// the "LOG" section.
+TEST_F(IniConfigTest, TheDataLogSettingsReachTheMeasuringLoopAndTheSources)
+{
+    ASSERT_FALSE(device_loop_settings().logDataHeads);
+    ASSERT_FALSE(SignalSource::GetLogData());
+    WriteSettings(L"[LOG]\nlog data heads=1\nlog data=1\n");
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    EXPECT_TRUE(device_loop_settings().logDataHeads);
+    EXPECT_TRUE(SignalSource::GetLogData());
+    device_loop_settings().logDataHeads = false;
+    SignalSource::SetLogData(false);
 }
 
 TEST_F(IniConfigTest, ProfilesAreCopiesOfTheSettings)

@@ -1,6 +1,7 @@
 #include "device/kr7device.h"
 
 #include "core/base/undef.h"
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
 #include "device/links/ftdidriver.h"
@@ -108,7 +109,7 @@ class KR7DeviceTest : public ::testing::Test
     ~KR7DeviceTest() override
     {
         device_loop_settings().measurementDelay = 0;
-        device_loop_settings().stopIfIcpError = false;
+        GlobalSettings().stopIfIcpError = false;
     }
 
     ChunkSource& Bind(const k7700::RecordHeader& header)
@@ -407,7 +408,7 @@ TEST_F(KR7DeviceTest, IcpFaultStopsTheLoopWhenTheSettingAsks)
     };
     for (const Case c : {Case{false, 6}, Case{true, 1}}) {
         device.blocks.clear();
-        device_loop_settings().stopIfIcpError = c.stop;
+        GlobalSettings().stopIfIcpError = c.stop;
         const k7700::RecordHeader header = make_header(1, 65536);
         ChunkSource& source = Bind(header);
         BlockContent content;

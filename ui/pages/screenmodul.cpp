@@ -753,7 +753,7 @@ bool ScreenModul::AskName(CString proposal, const std::function<int32_t(const st
 
 bool ScreenModul::AskName(const CString& prompt, CString proposal, int maxLength,
                           const std::function<int32_t(const std::wstring&)>& operation, CString& done,
-                          const bool* stopped)
+                          const bool* stopped, const CString& errorHeading)
 {
     for (;;) {
         CTextEditDlg dialog(prompt, proposal, maxLength, &ExcludedNameCharacters(), false);
@@ -767,7 +767,10 @@ bool ScreenModul::AskName(const CString& prompt, CString proposal, int maxLength
         }
         if (stopped != nullptr && *stopped)
             return false;
-        MsgDlgOk(ErrorCodeText(error));
+        if (errorHeading.IsEmpty())
+            MsgDlgOk(ErrorCodeText(error));
+        else
+            MsgDlgOk(errorHeading, ErrorCodeText(error));
     }
 }
 

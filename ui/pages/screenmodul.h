@@ -257,10 +257,11 @@ class ScreenModul : public Screen
                         CString& done);
     // The same with its own prompt and length limit. An operation that
     // fails with `stopped` set (the user cancelled a question of its own)
-    // ends the asking at once, as a cancel does.
+    // ends the asking at once, as a cancel does. A refusal is headed by
+    // `errorHeading` when one is given.
     static bool AskName(const CString& prompt, CString proposal, int maxLength,
                         const std::function<int32_t(const std::wstring&)>& operation, CString& done,
-                        const bool* stopped = nullptr);
+                        const bool* stopped = nullptr, const CString& errorHeading = CString());
     // The characters a project, record or item name cannot hold.
     static const CString& ExcludedNameCharacters();
     // "<word> <name>?" for one name, else `itemsFormat` with the count.

@@ -283,7 +283,8 @@ void ScreenModulProject::CopySelected(const CString& prompt)
     CString copied;
     if (!AskName(
             prompt, proposal, 49,
-            [&](const std::wstring& n) { return manager_->CopyProject(current.str(), n); }, copied))
+            [&](const std::wstring& n) { return manager_->CopyProject(current.str(), n); }, copied, nullptr,
+            CString(lang::Messages::ErrCopyingProject())))
         return;
     if (use_flash())
         manager_->MarkOnFlash(copied.str());
@@ -303,7 +304,8 @@ void ScreenModulProject::RenameSelected()
     CString renamed;
     if (!AskName(
             lang::Messages::EnterNewName(), current, 49,
-            [&](const std::wstring& n) { return manager_->RenameProject(current.str(), n); }, renamed))
+            [&](const std::wstring& n) { return manager_->RenameProject(current.str(), n); }, renamed,
+            nullptr, CString(lang::Messages::ErrRenamingProject())))
         return;
     // The copy on the data volume follows, or the next start would import
     // the project again under its old name.
@@ -358,10 +360,12 @@ void ScreenModulProject::ClearChecked()
             const int32_t error = k7700::ProjectAnalyser::IsLocked(manager_->root, name)
                                       ? k7700::kProjectLocked
                                       : manager_->ClearProject(name);
+            // A project that cannot be cleared is said; the next one is
+            // cleared all the same.
             if (error != 0) {
                 note.Close();
-                MsgDlgOk(lang::Messages::CannotClearItem(), ErrorCodeText(error));
-                break;
+                MsgDlgOk(lang::Messages::ErrClearingProject(), ErrorCodeText(error));
+                continue;
             }
             if (use_flash())
                 manager_->MarkOnFlash(name);

@@ -1161,9 +1161,10 @@ void ScreenModulBalancer::SetupInstrument()
     Instrument& instrument = GlobalInstrument();
     instrument.ResetTriggers();
     // The online meter measures until stopped; a single reading ends by
-    // itself. The phase is referred to the tacho.
+    // itself. The phase is referred to the tacho's rising edge.
     instrument.SetStartMode(data_.Project().GetRecord().meas_mode == 0 ? 1 : 0);
     instrument.SetTriggerSource(k7700::TRIGGER_TACHO);
+    instrument.SetTriggerSlope(0);
 }
 
 void ScreenModulBalancer::StopMeas()

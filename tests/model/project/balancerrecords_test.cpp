@@ -197,13 +197,20 @@ TEST(BalancerRunEntry, StateAndResultOperations)
     run.entered = true;
     run.reserved1 = run.reserved2 = 3.0;
     run.split_component1 = 1;
+    run.df_amplitude = run.df_phase = 2.0;
+    run.df_unit = k7700::units::ips;
+    run.df_detection = 1;
     run.Reset(false, false);
     EXPECT_EQ(run.block_angles.size(), 1u);
     EXPECT_EQ(run.trend.speeds.size(), 1u);
     EXPECT_EQ(run.reserved1, 3.0);
     EXPECT_EQ(run.amplitude, DBL_MAX);
     EXPECT_EQ(run.split_component1, 0);
-    EXPECT_FALSE(run.entered);
+    EXPECT_EQ(run.GetDynamicFactor(), std::make_pair(DBL_MAX, DBL_MAX));
+    // How the values came, and the dynamic factor's unit and detection, stay.
+    EXPECT_TRUE(run.entered);
+    EXPECT_TRUE(run.df_unit == k7700::units::ips);
+    EXPECT_EQ(run.df_detection, 1u);
     run.Reset(true, true);
     EXPECT_TRUE(run.block_angles.empty());
     EXPECT_TRUE(run.trend.speeds.empty());

@@ -1,5 +1,7 @@
 #include "modules/analyzer/analyzerset.h"
 
+#include "device/instrument/instrumentglobals.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -152,6 +154,32 @@ TEST_F(AnalyzerSetTest, CreateBufferInsertsAfterTheGivenCell)
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(item(named->GetItem().id)->data.definition.options.int5, 9);
     EXPECT_FALSE(item(named->GetItem().id)->GetName().empty());
+
+    // A new graph without options takes the global graph properties' axis
+    // scales, peaks list and line setting (not their detection); given
+    // options keep theirs.
+    InstrumentGlobalGraphProperties& globals = GlobalSettings().graphProperties;
+    const InstrumentGlobalGraphProperties saved = globals;
+    globals.xAxis = k7700::AXE_LOG;
+    globals.yAxis = k7700::AXE_LOG;
+    globals.usePeaksList = true;
+    globals.graphLines = k7700::GRAPH_LINES_BOTH;
+    globals.valueType = k7700::VALUE_TYPE_0P;
+    definition = k7700::MeasDefinition::Default();
+    definition.cell_type = buftest::time_type();
+    k7700::DataBuffer* fresh = set.CreateBuffer(definition, -1, L"fresh", nullptr);
+    k7700::DataBuffer* given = set.CreateBuffer(definition, -1, L"given", &options);
+    globals = saved;
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(given, nullptr);
+    const k7700::MeasOptions& made = item(fresh->GetItem().id)->data.definition.options;
+    EXPECT_EQ(made.enum41, uint32_t(k7700::AXE_LOG));
+    EXPECT_EQ(made.enum45, uint32_t(k7700::AXE_LOG));
+    EXPECT_TRUE(made.flag81);
+    EXPECT_FALSE(made.switches91[5]); // no synchronous table beside the peaks list
+    EXPECT_EQ(made.enum105, uint32_t(k7700::GRAPH_LINES_BOTH));
+    EXPECT_EQ(made.detectType, k7700::MeasOptions::Default().detectType);
+    EXPECT_EQ(item(given->GetItem().id)->data.definition.options.enum41, options.enum41);
 }
 
 // A complex Smax record whose description runs to 52 characters.

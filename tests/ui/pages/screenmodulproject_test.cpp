@@ -135,6 +135,7 @@ class ProjectPageTest : public uitest::KeyModelTest
             script.then([this] {
                 if (auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window())) {
                     boxes.push_back(box->MainText().str());
+                    details.push_back(box->DetailText().str());
                     uitest::DialogScript::press(VK_RETURN);
                 }
             });
@@ -150,6 +151,7 @@ class ProjectPageTest : public uitest::KeyModelTest
     k7700::ProjectManagerForDirectories manager;
     std::unique_ptr<ProjectPage> page;
     std::vector<std::wstring> boxes;
+    std::vector<std::wstring> details; // of the boxes Naming answered
 };
 
 TEST_P(ProjectPageTest, ListsTheProjectsAndOpensAndClosesOne)
@@ -200,7 +202,8 @@ TEST_P(ProjectPageTest, CopyAsksAgainAfterARefusalAndKeepsTheSource)
     Select(L"Alpha");
     Naming({L"Beta", L"Alpha two"}, [this] { page->CopySelected(); });
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], ErrorCodeText(9).str()); // name taken
+    EXPECT_EQ(boxes[0], lang::Messages::ErrCopyingProject());
+    EXPECT_EQ(details[0], ErrorCodeText(9).str()); // name taken
     EXPECT_EQ(Folders(), (std::vector<std::string>{"Alpha", "Alpha two", "Beta", "Gamma"}));
     EXPECT_EQ(kr7test::read_bytes(root / "Alpha two" / "data.bin"), "Alpha");
     EXPECT_EQ(kr7test::read_bytes(root / "Beta" / "data.bin"), "Beta");
@@ -212,7 +215,8 @@ TEST_P(ProjectPageTest, AnInvalidNameIsRefusedAndAskedAgain)
     Select(L"Beta");
     Naming({L"x/y", L""}, [this] { page->RenameSelected(); });
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], ErrorCodeText(12).str());
+    EXPECT_EQ(boxes[0], lang::Messages::ErrRenamingProject());
+    EXPECT_EQ(details[0], ErrorCodeText(12).str());
     EXPECT_EQ(Folders(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
 }
 
@@ -221,7 +225,8 @@ TEST_P(ProjectPageTest, RenameRefusesATakenNameAndALockedProject)
     Select(L"Gamma");
     Naming({L"Alpha", L""}, [this] { page->RenameSelected(); });
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], ErrorCodeText(9).str());
+    EXPECT_EQ(boxes[0], lang::Messages::ErrRenamingProject());
+    EXPECT_EQ(details[0], ErrorCodeText(9).str());
     EXPECT_EQ(Folders(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
 
     ASSERT_EQ(k7700::ProjectAnalyser::CreateLock(manager.root, L"Gamma"), 0);
@@ -330,6 +335,33 @@ TEST_P(ProjectPageTest, ClearEmptiesTheMarkedProjectsOnly)
     EXPECT_TRUE(fs::exists(root / "Beta"));
     EXPECT_FALSE(fs::exists(root / "Beta" / "data.bin"));
     EXPECT_TRUE(fs::exists(root / "Alpha" / "data.bin"));
+}
+
+// A project that cannot be cleared (locked) is said, headed as a failed
+// clear; the next marked project is cleared all the same.
+TEST_P(ProjectPageTest, AClearThatFailsGoesOnWithTheNextProject)
+{
+    MySelectDlg* list = page->SecondList();
+    list->SetChecked(list->FindByText(L"Alpha"), true);
+    list->SetChecked(list->FindByText(L"Beta"), true);
+    ASSERT_EQ(k7700::ProjectAnalyser::CreateLock(manager.root, L"Alpha"), 0);
+    uitest::DialogScript script;
+    for (int i = 0; i < 2; ++i)
+        script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([this] {
+                auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+                boxes.push_back(box->MainText().str());
+                details.push_back(box->DetailText().str());
+            })
+            .key(VK_RETURN);
+    script.start();
+    page->ClearChecked();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], L"Clear (2 items)?");
+    EXPECT_EQ(boxes[1], lang::Messages::ErrClearingProject());
+    EXPECT_EQ(details[1], ErrorCodeText(k7700::kProjectLocked).str());
+    EXPECT_TRUE(fs::exists(root / "Alpha" / "data.bin"));
+    EXPECT_FALSE(fs::exists(root / "Beta" / "data.bin"));
 }
 
 TEST_P(ProjectPageTest, MenuRowsFollowTheMarks)

@@ -204,8 +204,16 @@ TEST_P(BalancingMeasured, TheOnlineMeterMeasuresUntilStoppedAndKeepsTheLastReadi
     Tone(rotor.vibration(0, 0.0, 0.0), rotor.vibration(1, 0.0, 0.0));
     ScreenModulBalancer* page = OpenMeasuring();
     ASSERT_NE(page, nullptr);
+    // The module's stored trigger falls on the falling edge; the balancer
+    // refers its phases to the tacho's rising edge.
+    for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m)
+        GlobalInstrument().GetModul(m)->triggerDefaults.slope = 1;
     Key(StartKey());
     ASSERT_TRUE(page->IsMeasuring());
+    for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m) {
+        EXPECT_EQ(GlobalInstrument().GetModul(m)->trigger.source, k7700::TRIGGER_TACHO);
+        EXPECT_EQ(GlobalInstrument().GetModul(m)->trigger.slope, 0);
+    }
     // Many readings later it still measures; the keys of the run wait.
     for (int tick = 0; tick < 40; ++tick) {
         responder_.Kick();
