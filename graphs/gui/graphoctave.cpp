@@ -275,11 +275,13 @@ void CGraphOctave::DrawBands()
     if (levels && count > 0 && !graph_record_preview_active()) {
         DcObjectsScope scope(dc, &theme().graph.cursorPen);
         plotWindow.ClipToPlot(dc);
-        for (int i = 0; i < count && size_t(i) < maxHold.size(); ++i) {
-            int x1 = 0, x2 = 0;
-            if (plotWindow.X(i, x1) && plotWindow.X(i + 1, x2))
-                DrawMaxHoldSegment(x1, x2 - 1, maxHold[size_t(i)]);
-        }
+        // The bands' max-hold as a step per band; a band that has held no
+        // level yet has none.
+        std::vector<double> held(maxHold.begin(), maxHold.begin() + std::min<size_t>(maxHold.size(), count));
+        for (double& v : held)
+            if (v == -DBL_MAX)
+                v = k7700::undef_value();
+        plotWindow.DrawStepCurve(dc, held.data(), 0, static_cast<int>(held.size()) - 1);
         dc.SelectClipRgn(&linearRegion);
         DrawMaxHoldSegment(linearBar.left, linearBar.right - 1, linearMaxHold);
         if (HasWeightedTotal()) {
