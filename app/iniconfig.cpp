@@ -833,6 +833,11 @@ void IniConfig::Load(bool reset)
     LoadRunupGlobals(reset);
     LoadRecentBearings();
     LoadModuleSections(reset);
+    // The source list offers the sound card and the second instrument as
+    // the feature switches say.
+    if (records_.instrument != nullptr)
+        records_.instrument->SetSourceOptions(records_.globals->enableSoundCard,
+                                              records_.globals->enableTremix);
     // The program's own settings steer its formatters (a test's records do not).
     if (records_.globals == &GlobalSettings())
         ApplyFormatSettings(records_);

@@ -385,10 +385,10 @@ def main():
     write("keys/empty-sel-l.svg", key_face(86, 86, "", fillc="#48a9c5"))
     for name in ("up", "down", "left", "right"):
         write("keys/%s.svg" % name, key_face(86, 86, triangle(43, 43, 20, name)))
-    # Enter and power off carry a text as well (the side keys centre it, the
+    # Enter, Escape and power off carry a text as well (the side keys centre it, the
     # bottom row sets it on the bottom margin): their marks stay above it.
     write("keys/start.svg", key_face(86, 86, '<polygon points="36,9 56,20 36,31" fill="#3cc04a"/>'))
-    write("keys/stop.svg", key_face(86, 86, '<rect x="28" y="28" width="30" height="30" fill="#e04030"/>'))
+    write("keys/stop.svg", key_face(86, 86, '<rect x="33" y="10" width="20" height="20" fill="#e04030"/>'))
     write("keys/poweroff.svg", key_face(98, 64, '<path d="M44 9 A 8 8 0 1 0 54 9" fill="none" stroke="#e04030" stroke-width="3.5" stroke-linecap="round"/>'
                                                 '<line x1="49" y1="4" x2="49" y2="12" stroke="#e04030" stroke-width="3.5" stroke-linecap="round"/>'))
     # The OK and close marks of the dialog keys, in the upper corner so that

@@ -2,6 +2,7 @@
 // line-window normalisation and the alignment of linked graphs.
 
 #include "graphs/gui/graph.h"
+#include "ui/widgets/sensorangle.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -317,78 +318,35 @@ float CGraph::SensorAngle(int channel) const
     return FLT_MAX;
 }
 
-void CGraph::DrawProbeMark(const CRect& r, float angle, const CString& label, CPen* pen)
+void CGraph::DrawProbeMarks(const CRect& r)
 {
-    // A probe at `angle` degrees (0 on top, clockwise) looks at the shaft
-    // from the edge of the plot: a short line pointing at the centre.
-    CDC& dc = memDC;
+    // Probe A and probe B where they are mounted (0 on top, clockwise):
+    // each one's label, with its channel number, in a small circle inside
+    // the plot's circle, and between them two arcs with arrow heads from
+    // the first probe towards the second. A probe without a defined
+    // mounting angle has no place to be drawn at.
     const int cx = (r.left + r.right) / 2;
     const int cy = (r.top + r.bottom) / 2;
     const int radius = std::min(r.Width(), r.Height()) / 2;
-    const double a = angle * M_PI / 180.0;
-    const double sx = std::sin(a), sy = -std::cos(a);
-    const POINT outer{cx + static_cast<int>(std::lround(sx * radius)),
-                      cy + static_cast<int>(std::lround(sy * radius))};
-    const POINT inner{cx + static_cast<int>(std::lround(sx * radius * 0.8)),
-                      cy + static_cast<int>(std::lround(sy * radius * 0.8))};
-    {
-        DcObjectsScope scope(dc, pen);
-        const POINT line[2] = {outer, inner};
-        dc.Polyline(line, 2);
-    }
-    CFont* oldFont = dc.SelectObject(textFont);
-    const int oldMode = dc.SetBkMode(TRANSPARENT);
-    const COLORREF oldColour = dc.SetTextColor(textColour);
-    CRect box(inner.x - 30, inner.y - 20, inner.x + 30, inner.y + 20);
-    box.OffsetRect(static_cast<int>(-sx * 12), static_cast<int>(-sy * 12));
-    dc.DrawText(label.str(), &box, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
-    dc.SetTextColor(oldColour);
-    dc.SetBkMode(oldMode);
-    dc.SelectObject(oldFont);
-}
-
-void CGraph::DrawProbeMarks(const CRect& r)
-{
-    // Probe A and probe B where they are mounted, on the circle of the
-    // plot, labelled with their channel numbers. A probe without a defined
-    // mounting angle has no place to be drawn at.
-    float angles[2] = {};
+    SensorAngleMarker markers[2];
     bool placed[2] = {};
     for (int probe = 0; probe < 2; ++probe) {
-        angles[probe] = SensorAngle(probe);
-        placed[probe] = std::fabs(angles[probe]) <= 360.0f;
+        const float angle = SensorAngle(probe);
+        placed[probe] = std::fabs(angle) <= 360.0f;
         if (!placed[probe])
             continue;
         const size_t i = static_cast<size_t>(probe);
         CString label;
         label.Format(L"%c%d", probe == 0 ? L'A' : L'B', i < channels.size() ? channels[i] + 1 : probe + 1);
-        DrawProbeMark(r, angles[probe], label, ChannelPen(i));
+        SensorAngleMarker& marker = markers[i];
+        marker.centreX = cx;
+        marker.centreY = cy;
+        marker.radius = radius;
+        marker.Set(angle, label, textColour, ChannelPen(i));
+        marker.Draw(memDC);
     }
-    if (!placed[0] || !placed[1])
-        return;
-    // The angle between the probes: from each probe an arc along the
-    // circle towards the other, at most 30 degrees and at most half the way.
-    double between = std::remainder(double(angles[1]) - double(angles[0]), 360.0);
-    const double sweep = std::min(30.0, std::fabs(between) / 2);
-    if (sweep <= 0.0)
-        return;
-    const double towardsB = between < 0 ? -1.0 : 1.0;
-    const double cx = (r.left + r.right) / 2;
-    const double cy = (r.top + r.bottom) / 2;
-    const double radius = 0.9 * std::min(r.Width(), r.Height()) / 2;
-    for (int probe = 0; probe < 2; ++probe) {
-        const double start = angles[probe];
-        const double direction = probe == 0 ? towardsB : -towardsB;
-        constexpr int kSteps = 15;
-        POINT points[kSteps + 1];
-        for (int k = 0; k <= kSteps; ++k) {
-            const double a = (start + direction * sweep * k / kSteps) * M_PI / 180.0;
-            points[k] = POINT{static_cast<LONG>(std::lround(cx + std::sin(a) * radius)),
-                              static_cast<LONG>(std::lround(cy - std::cos(a) * radius))};
-        }
-        DcObjectsScope scope(memDC, ChannelPen(static_cast<size_t>(probe)));
-        memDC.Polyline(points, kSteps + 1);
-    }
+    if (placed[0] && placed[1])
+        markers[0].DrawRotationArcs(memDC, markers[1]);
 }
 
 const k7700::DataCellTypeParam& CGraph::Type() const

@@ -454,12 +454,9 @@ class CGraph : public CWndDoubleBuffer
     // Marks that stay visible under a text's backdrop in `area` (the time
     // graph's tacho pulses); drawn before the text.
     virtual void DrawMarksUnderText(SignalWindow& /*area*/, const CRect& /*backdrop*/) {}
-    // A probe mounted at `angle` degrees (0 on top, clockwise) looking at
-    // the shaft from the edge of the plot: a short line pointing at the
-    // centre, with its label outside.
-    void DrawProbeMark(const CRect& plotRect, float angle, const CString& label, CPen* pen);
-    // Both probes of the graph's two channels on the plot's circle, and
-    // from each an arc towards the other marking the angle between them.
+    // Both probes of the graph's two channels at their mounting angles (0
+    // on top, clockwise): each label in a circle inside the plot's circle,
+    // and two arcs with arrow heads from the first towards the second.
     void DrawProbeMarks(const CRect& plotRect);
     void NotifyCursorListeners();
 

@@ -232,28 +232,6 @@ void CGraphOctave::DrawMaxHoldSegment(int x1, int x2, double value)
         plotWindow.DrawLevelSegment(memDC, x1, x2, value);
 }
 
-void CGraphOctave::DrawBandLabels()
-{
-    CDC& dc = memDC;
-    PlotResources& res = GetPlotResources();
-    CFont* oldFont = dc.SelectObject(&res.axisFont);
-    const COLORREF oldColour = dc.SetTextColor(res.axisTextColour);
-    const int oldMode = dc.SetBkMode(TRANSPARENT);
-    const int y = plotWindow.plotRect.bottom + kPlotGap;
-    auto centred = [&](const CString& text, int x) {
-        CRect r(x - 40, y, x + 40, y + GetPlotMetrics().labelTextHeight + 2);
-        dc.DrawText(text.str(), &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_TOP);
-    };
-    for (const AxeLabel& label : bandLabels)
-        centred(label.text, label.position);
-    centred(linearTotalText, linearCentre);
-    if (HasWeightedTotal())
-        centred(weightedTotalText, weightedCentre);
-    dc.SetBkMode(oldMode);
-    dc.SetTextColor(oldColour);
-    dc.SelectObject(oldFont);
-}
-
 void CGraphOctave::DrawBands()
 {
     CDC& dc = memDC;
@@ -275,7 +253,10 @@ void CGraphOctave::DrawBands()
                                    BandsPerOctave());
         labelsStale = false;
     }
-    DrawBandLabels();
+    // The axis under the bands with a tick per labelled band, and the ticks
+    // of the totals' bars.
+    plotWindow.DrawBandAxis(dc, bandLabels, areaRight, linearCentre, linearTotalText,
+                            HasWeightedTotal() ? weightedCentre : 0, weightedTotalText);
     const CRect& p = plotWindow.plotRect;
     dc.SelectClipRgn(&areaRegion);
     plotWindow.DrawOrdinateGrid(dc, CRect(p.left, p.top, areaRight, p.bottom), GlobalSettings().graphGrid);
@@ -294,11 +275,13 @@ void CGraphOctave::DrawBands()
     if (levels && count > 0 && !graph_record_preview_active()) {
         DcObjectsScope scope(dc, &theme().graph.cursorPen);
         plotWindow.ClipToPlot(dc);
-        for (int i = 0; i < count && size_t(i) < maxHold.size(); ++i) {
-            int x1 = 0, x2 = 0;
-            if (plotWindow.X(i, x1) && plotWindow.X(i + 1, x2))
-                DrawMaxHoldSegment(x1, x2 - 1, maxHold[size_t(i)]);
-        }
+        // The bands' max-hold as a step per band; a band that has held no
+        // level yet has none.
+        std::vector<double> held(maxHold.begin(), maxHold.begin() + std::min<size_t>(maxHold.size(), count));
+        for (double& v : held)
+            if (v == -DBL_MAX)
+                v = k7700::undef_value();
+        plotWindow.DrawStepCurve(dc, held.data(), 0, static_cast<int>(held.size()) - 1);
         dc.SelectClipRgn(&linearRegion);
         DrawMaxHoldSegment(linearBar.left, linearBar.right - 1, linearMaxHold);
         if (HasWeightedTotal()) {

@@ -84,5 +84,4 @@ class CGraphOctave : public CGraphDynamic
     void DrawReadoutPart();
     void DrawBandBar(const CRect& bar, double value);
     void DrawMaxHoldSegment(int x1, int x2, double value);
-    void DrawBandLabels();
 };

@@ -1,6 +1,7 @@
 #include "graphs/gui/graphorda.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cwchar>
 
@@ -494,30 +495,6 @@ void CGraphStaticOrda::DrawCurrentValues()
         DrawCurrentValue();
 }
 
-void CGraphStaticOrda::DrawOrderBars(SignalWindow2D& window, const double* values, COLORREF colour)
-{
-    const k7700::ViewRange& w = Window();
-    CBrush brush;
-    brush.CreateSolidBrush(colour);
-    CPen pen(PS_SOLID, 1, colour);
-    CBrush* oldBrush = memDC.SelectObject(&brush);
-    CPen* oldPen = memDC.SelectObject(&pen);
-    int zero = 0;
-    const bool hasZero =
-        window.Y(std::clamp(0.0, window.ordinate.windowMin(), window.ordinate.windowMax()), zero);
-    for (int i = w.first; i <= w.last && hasZero; ++i) {
-        const double x = OrderAbscissa(i);
-        const double half = i == 0 ? 0.15 : 0.3;
-        int left = 0, right = 0, top = 0;
-        if (!k7700::is_defined(values[i]) || !window.X(x - half, left) || !window.X(x + half, right) ||
-            !window.Y(values[i], top))
-            continue;
-        memDC.Rectangle(left, std::min(top, zero), std::max(right, left + 1), std::max(top, zero) + 1);
-    }
-    memDC.SelectObject(oldPen);
-    memDC.SelectObject(oldBrush);
-}
-
 void CGraphStaticOrda::DrawOrders()
 {
     const auto* orda = dynamic_cast<const k7700::DataBufferOrda*>(buffer);
@@ -538,6 +515,10 @@ void CGraphStaticOrda::DrawOrders()
                      {orderPhasePlot, orda->phases, PhaseUnit()}};
     orderAmplitudePlot.ordinate.SetCurrentRange(0.0, orda->scale);
     orderPhasePlot.SetPhaseOrdinate();
+    CBrush brush;
+    brush.CreateSolidBrush(colour);
+    CPen pen(PS_SOLID, 1, colour);
+    const CurveStyle bars{&pen, &brush};
     for (int pane = 0; pane < (showOption ? 2 : 1); ++pane) {
         SignalWindowProporcional& win = panes[pane].window;
         win.abscissa.SetFixedRange(xLow, w.last + 0.5);
@@ -546,7 +527,9 @@ void CGraphStaticOrda::DrawOrders()
         win.DrawOrdinate(memDC, rect);
         win.DrawOrdinateGrid(memDC, rect, minor);
         win.ClipToPlot(memDC);
-        DrawOrderBars(win, panes[pane].values, colour);
+        // The buffer holds no warning or alarm levels of its orders: bars
+        // without marks.
+        win.DrawBarCurve(memDC, bars, panes[pane].values, w.first, w.last, nullptr, nullptr);
         const double cursorValue = panes[pane].values[w.cursor];
         if (showCursor)
             win.DrawCrossCursor(memDC, cursorPen, OrderAbscissa(w.cursor), cursorValue, false, false);
@@ -620,7 +603,12 @@ void CGraphStaticOrda::DrawCurrentValue()
     // noise or a zero happens to give.
     const bool readsZero = defined && std::wcstod(amplitudeText.str().c_str(), nullptr) == 0.0;
     const double phase = defined && !readsZero ? aps->phase : k7700::undef_value();
-    dialRect = DrawValueWithDial(phase, defined);
+    // An averaged reading shows the least and the largest amplitude of the
+    // record's readings.
+    const auto shown = [this](double v) {
+        return k7700::is_defined(v) ? AxisValue(orderAmplitudePlot.ordinate, v) : DBL_MAX;
+    };
+    dialRect = DrawValueWithDial(phase, defined, shown(aps->minimum), shown(aps->maximum));
     DrawStatusText(plot, 0);
 }
 

@@ -113,9 +113,6 @@ class CGraphStaticOrda : public CGraphStatic
     void DrawTrend() override;
     void DrawOrders();
     void DrawCurrentValue();
-    // The bars of one value per order from the view's first to last order,
-    // the half order at 0.5.
-    void DrawOrderBars(SignalWindow2D& window, const double* values, COLORREF colour);
     void FillOrderTable(const double* amplitudes, const double* phases);
     void DrawOrderTable();
     void DrawPolar3D(const k7700::TrendStore& trend, const double* xs, const double* ys, COLORREF colour);

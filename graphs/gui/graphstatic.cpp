@@ -585,7 +585,7 @@ void CGraphStatic::DrawWindowTimes(SignalWindow& plot)
     dc.SelectObject(oldFont);
 }
 
-RECT CGraphStatic::DrawValueWithDial(double phase, bool withDial)
+RECT CGraphStatic::DrawValueWithDial(double phase, bool withDial, double minimum, double maximum)
 {
     RECT area = plot.plotRect;
     if (!statusText.IsEmpty())
@@ -598,13 +598,13 @@ RECT CGraphStatic::DrawValueWithDial(double phase, bool withDial)
         dialRect = dial.rect;
         obstacles.emplace_back(dialRect);
     }
-    DrawValuePlain(obstacles);
+    DrawValuePlain(obstacles, minimum, maximum);
     return dialRect;
 }
 
-void CGraphStatic::DrawValuePlain(const std::vector<CRect>& obstacles)
+void CGraphStatic::DrawValuePlain(const std::vector<CRect>& obstacles, double minimum, double maximum)
 {
     const bool averaged = buffer != nullptr && Type().HasAveraging();
-    plot.DrawValueDisplayPlain(memDC, valueText, &readoutTable, DBL_MAX, DBL_MAX, timeMode, averaged,
+    plot.DrawValueDisplayPlain(memDC, valueText, &readoutTable, minimum, maximum, timeMode, averaged,
                                obstacles);
 }

@@ -15,6 +15,8 @@
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
 
+#include <cfloat>
+
 namespace k7700
 {
 class TrendStore;
@@ -156,10 +158,13 @@ class CGraphStatic : public CGraph
     // `phase` in the right part of the plot (below the status line when
     // there is one; left out without `withDial`) and `valueText` in the
     // display kept clear of it. The dial's rectangle, empty without a dial.
-    RECT DrawValueWithDial(double phase, bool withDial);
+    // `minimum` and `maximum` (display units; DBL_MAX: none) are the
+    // min/max line an averaged measurement shows.
+    RECT DrawValueWithDial(double phase, bool withDial, double minimum = DBL_MAX, double maximum = DBL_MAX);
     // The current-value text as the plain value display in the plot, with
     // the read-out table at the top left, kept clear of the obstacles.
-    void DrawValuePlain(const std::vector<CRect>& obstacles);
+    void DrawValuePlain(const std::vector<CRect>& obstacles, double minimum = DBL_MAX,
+                        double maximum = DBL_MAX);
 
     bool runupTrend = false;
     bool timeMode = false;

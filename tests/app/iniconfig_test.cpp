@@ -1294,6 +1294,31 @@ TEST_F(IniConfigTest, EachDisplaySettingChangesWhatItsFormatterShows)
     EXPECT_EQ(ModulChannelName(0, 1).str(), L"AC B5");
 }
 
+// The feature switches of the settings file decide which other sources the
+// source list offers besides the boards.
+TEST_F(IniConfigTest, FeatureSwitchesOfferTheSoundCardAndTheSecondInstrument)
+{
+    const struct {
+        const wchar_t* settings;
+        bool soundCard, tremix;
+    } cases[] = {
+        {L"", false, false},
+        {L"[globals]\r\nenable sound card=on\r\n", true, false},
+        {L"[globals]\r\nenable tremix=on\r\n", false, true},
+        {L"[globals]\r\nenable sound card=on\r\nenable tremix=on\r\n", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Records records;
+        IniConfig config{records.Pointers()};
+        WriteSettings(c.settings);
+        config.SetPaths(Settings(), Profiles());
+        config.Load(true);
+        EXPECT_EQ(records.instrument.OffersSoundCard(), c.soundCard);
+        EXPECT_EQ(records.instrument.OffersTremix(), c.tremix);
+    }
+}
+
 TEST_F(IniConfigTest, LayoutFileBelongsToTheInstrument)
 {
     store.SetPaths(Settings(), Profiles());

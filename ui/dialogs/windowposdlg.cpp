@@ -6,6 +6,7 @@
 #include "text/langtexts.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
+#include "ui/widgets/mybutton.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/textfit.h"
 #include "ui/widgets/theme.h"
@@ -31,10 +32,16 @@ bool WindowPosDlg::OnInitDialog()
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.Init(1);
-        legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(lang::Buttons::Ok().c_str()), 1, 0);
-        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, CString(lang::Buttons::Close().c_str()), 1, 0);
-        for (int key : {KeyLegend::kUpKey, KeyLegend::kDownKey, KeyLegend::kLeftKey, KeyLegend::kRightKey})
-            legend.SetKeyText(key, nullptr, CString(), 1, 0);
+        legend.SetKeyText(KeyLegend::kEnterKey, SharedKeyPicture(sharedkey::kOk),
+                          CString(lang::Buttons::Ok().c_str()), 1, 0);
+        legend.SetKeyText(KeyLegend::kEscapeKey, SharedKeyPicture(sharedkey::kClose),
+                          CString(lang::Buttons::Close().c_str()), 1, 0);
+        const std::pair<int, int> arrows[] = {{KeyLegend::kUpKey, sharedkey::kUp},
+                                              {KeyLegend::kDownKey, sharedkey::kDown},
+                                              {KeyLegend::kLeftKey, sharedkey::kLeft},
+                                              {KeyLegend::kRightKey, sharedkey::kRight}};
+        for (const auto& [key, picture] : arrows)
+            legend.SetKeyText(key, SharedKeyPicture(picture), CString(), 1, 0);
         legend.SetKeyText(KeyLegend::kShiftKey, nullptr, CString(lang::Buttons::Shift().c_str()), 1, 0);
         legend.SetKeyText(KeyLegend::kF3Key, nullptr, CString(lang::Profiles::Factory().c_str()), 1, 0);
         toggleKey = VK_F10;

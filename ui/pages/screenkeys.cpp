@@ -15,6 +15,7 @@
 #include "ui/pages/screenservices.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/mybutton.h"
 #include "ui/widgets/softkeys.h"
 
 namespace
@@ -331,12 +332,14 @@ void Screen::SetListKeysOld()
 {
     KeyLegend& legend = NormalKeyLegend();
     ShowBtnLabels(false);
+    legend.UpdateIcons();
     legend.SetKeyEnabled(KeyLegend::kUpKey, 1, 0);
     legend.SetKeyEnabled(KeyLegend::kDownKey, 1, 0);
     legend.SetKeyEnabled(KeyLegend::kLeftKey, 0, 0);
     legend.SetKeyEnabled(KeyLegend::kRightKey, 0, 0);
-    legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Ok(), 1, 0);
-    legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Cancel(), 1, 0);
+    legend.SetKeyText(KeyLegend::kEnterKey, SharedKeyPicture(sharedkey::kStart), lang::Buttons::Ok(), 1, 0);
+    legend.SetKeyText(KeyLegend::kEscapeKey, SharedKeyPicture(sharedkey::kStop), lang::Buttons::Cancel(), 1,
+                      0);
     for (int key : {KeyLegend::kShiftKey, KeyLegend::kF2Key, KeyLegend::kF3Key, KeyLegend::kTabKey})
         legend.SetKeyEnabled(key, 0, 0);
     legend.RefreshPage(true);
@@ -371,31 +374,35 @@ void Screen::SetDialogKeysOld()
         return;
     KeyLegend& legend = NormalKeyLegend();
     ShowBtnLabels(false);
+    legend.UpdateIcons();
     const int rows = list->Count();
-    legend.SetKeyText(KeyLegend::kUpKey, nullptr, CString(), rows > 1, 0);
-    legend.SetKeyText(KeyLegend::kDownKey, nullptr, CString(), rows > 1, 0);
+    legend.SetKeyText(KeyLegend::kUpKey, SharedKeyPicture(sharedkey::kUp), CString(), rows > 1, 0);
+    legend.SetKeyText(KeyLegend::kDownKey, SharedKeyPicture(sharedkey::kDown), CString(), rows > 1, 0);
     if (list->multiSelect)
         legend.SetKeyText(KeyLegend::kLeftKey, nullptr,
                           list->AllChecked() ? lang::Buttons::DeselectAll() : lang::Buttons::SelectAll(),
                           any_checkable(*list), 0);
     else
-        legend.SetKeyText(KeyLegend::kLeftKey, nullptr, CString(), list->leftEnabled != 0, 0);
+        legend.SetKeyText(KeyLegend::kLeftKey, SharedKeyPicture(sharedkey::kLeft), CString(),
+                          list->leftEnabled != 0, 0);
     if (list->rightToPage)
         legend.SetKeyText(KeyLegend::kRightKey, nullptr, lang::Buttons::Properties(),
                           rows >= 1 && DialogListHasRight(), 0);
     else
-        legend.SetKeyText(KeyLegend::kRightKey, nullptr, CString(), rows >= 1 && list->rightEnabled, 0);
-    legend.SetKeyText(KeyLegend::kEnterKey, nullptr, text_or_empty(list->okText),
+        legend.SetKeyText(KeyLegend::kRightKey, SharedKeyPicture(sharedkey::kRight), CString(),
+                          rows >= 1 && list->rightEnabled, 0);
+    legend.SetKeyText(KeyLegend::kEnterKey, SharedKeyPicture(sharedkey::kStart), text_or_empty(list->okText),
                       rows >= 1 && list->enterEnabled, 0);
     // F5 opens the list's menu where it has one, and says which; other
     // lists leave the key to the page.
     if (list->menuKey == 1 && list->menuText != nullptr)
         legend.SetKeyText(KeyLegend::kF5Key, nullptr, *list->menuText, 1, 0);
     if (list->toggle && list->HasChecked())
-        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Cancel(), 1, 0);
+        legend.SetKeyText(KeyLegend::kEscapeKey, SharedKeyPicture(sharedkey::kStop), lang::Buttons::Cancel(),
+                          1, 0);
     else
-        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, text_or_empty(list->escapeText),
-                          list->escapeEnabled, 0);
+        legend.SetKeyText(KeyLegend::kEscapeKey, SharedKeyPicture(sharedkey::kStop),
+                          text_or_empty(list->escapeText), list->escapeEnabled, 0);
     if (list->paging) {
         legend.SetKeyText(KeyLegend::kShiftKey, nullptr, lang::Buttons::PageUp(), rows > 1, 0);
         legend.SetKeyText(KeyLegend::kTabKey, nullptr, lang::Buttons::PageDown(), rows > 1, 0);

@@ -96,8 +96,8 @@ void KeyLegend::SetDialogKeys(bool left, bool right, bool up, bool down)
     SetKeyText(kRightKey, SharedKeyPicture(sharedkey::kRight), CString(), right ? 1 : 0, 0);
     SetKeyText(kUpKey, SharedKeyPicture(sharedkey::kUp), CString(), up ? 1 : 0, 0);
     SetKeyText(kDownKey, SharedKeyPicture(sharedkey::kDown), CString(), down ? 1 : 0, 0);
-    SetKeyText(kEnterKey, SharedKeyPicture(sharedkey::kOk), lang::Buttons::Ok(), 1, 0);
-    SetKeyText(kEscapeKey, SharedKeyPicture(sharedkey::kClose), lang::Buttons::Cancel(), 1, 0);
+    SetKeyText(kEnterKey, SharedKeyPicture(sharedkey::kStart), lang::Buttons::Ok(), 1, 0);
+    SetKeyText(kEscapeKey, SharedKeyPicture(sharedkey::kStop), lang::Buttons::Cancel(), 1, 0);
 }
 
 void KeyLegend::InitEnabled(int count)
@@ -263,8 +263,8 @@ void KeyLegend::SetEditKeys(int tabEnabled, bool cursorArrows, int count)
     if (count == 3)
         shift += L"\nA/a/<->";
     for (int p = 0; p < count && p < kMaxPages; ++p) {
-        SetKeyText(kEnterKey, nullptr, lang_text(lang::Buttons::Ok()), 1, p);
-        SetKeyText(kEscapeKey, nullptr, lang_text(lang::Buttons::Cancel()), 1, p);
+        SetKeyText(kEnterKey, SharedKeyPicture(sharedkey::kStart), lang_text(lang::Buttons::Ok()), 1, p);
+        SetKeyText(kEscapeKey, SharedKeyPicture(sharedkey::kStop), lang_text(lang::Buttons::Cancel()), 1, p);
         SetKeyText(kTabKey, nullptr, lang_text(lang::Buttons::Tab()), tabEnabled, p);
         SetKeyText(kShiftKey, nullptr, shift, 1, p);
         SetKeyText(kUpKey, nullptr, lang_text(lang::Buttons::BackSpace()), 1, p);
@@ -272,11 +272,11 @@ void KeyLegend::SetEditKeys(int tabEnabled, bool cursorArrows, int count)
     const int last = count - 1;
     if (last < 0 || last >= kMaxPages)
         return;
-    SetKeyText(kLeftKey, nullptr, CString(), 1, last);
-    SetKeyText(kRightKey, nullptr, CString(), 1, last);
+    SetKeyText(kLeftKey, SharedKeyPicture(sharedkey::kLeft), CString(), 1, last);
+    SetKeyText(kRightKey, SharedKeyPicture(sharedkey::kRight), CString(), 1, last);
     if (cursorArrows) {
-        SetKeyText(kF2Key, nullptr, CString(), 1, last);
-        SetKeyText(kF3Key, nullptr, CString(), 1, last);
+        SetKeyText(kF2Key, SharedKeyPicture(sharedkey::kUpMirrored), CString(), 1, last);
+        SetKeyText(kF3Key, SharedKeyPicture(sharedkey::kDownMirrored), CString(), 1, last);
     }
     SetKeyText(kDownKey, nullptr, lang_text(lang::Buttons::Delete()), 1, last);
 }

@@ -7,6 +7,7 @@
 #include "graphs/axis/axislabels.h"
 #include "platform/gui/gdiplus.h"
 #include "text/fixedformat.h"
+#include "text/formatsettings.h"
 #include "text/numberformat.h"
 #include "ui/widgets/drawutils.h"
 #include "ui/widgets/theme.h"
@@ -232,6 +233,40 @@ void PolarDiagram::DrawInwardArrow(CDC* dc, int r, int length, double angleDeg, 
     const double theta = angleDeg * kDegToRad;
     utils::DrawLineArrows(dc, colour, 2.0f, PolarToPoint(r + length, theta), PolarToPoint(r, theta), 4.0f,
                           0.0f);
+}
+
+CString PolarDiagram::AngleLabelText(int c)
+{
+    CString text;
+    text.Format(L"%d\u00B0", c > 180 && CurrentFormatSettings().phaseRange != 1 ? c - 360 : c);
+    return text;
+}
+
+void PolarDiagram::DrawAngleTicks(CDC* dc) const
+{
+    CFont* oldFont = dc->SelectObject(&theme().fontSmall);
+    const int oldMode = dc->SetBkMode(OPAQUE);
+    const COLORREF oldBk = dc->SetBkColor(theme().Colour(2));
+    const COLORREF oldText = dc->SetTextColor(theme().Colour(23));
+    for (int c = 0; c < 360; c += 10) {
+        const double theta = c * kDegToRad;
+        int inner = radius_ - radius_ / 16;
+        int outer = radius_;
+        if (c % 30 == 0) {
+            inner -= labelMargin_;
+            outer += labelMargin_;
+        }
+        // The axes are the ticks of the quarters.
+        if (c % 90 != 0)
+            utils::DrawLine(dc, theme().Colour(23), 255, 0.5f, PolarToPoint(inner, theta),
+                            PolarToPoint(outer, theta));
+        if (c % 30 == 0)
+            draw_centred(dc, AngleLabelText(c), PolarToPoint(radius_ - radius_ / 10, theta));
+    }
+    dc->SetTextColor(oldText);
+    dc->SetBkColor(oldBk);
+    dc->SetBkMode(oldMode);
+    dc->SelectObject(oldFont);
 }
 
 void PolarDiagram::DrawLabelAt(CDC* dc, const CString& text, int r, double angleDeg) const

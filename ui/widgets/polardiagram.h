@@ -42,6 +42,13 @@ class PolarDiagram
     // significant digits for steps below 0.01, else the decimals the step
     // needs (at most four), trailing zeros cut.
     static CString ScaleLabelText(double step, int i);
+    // Ticks every 10 degrees on the outer circle (longer every 30, none on
+    // the axes) and "%d°" labels every 30 degrees inside it, on a white
+    // background; above 180 degrees minus 360 unless the phase range is
+    // 0..360.
+    void DrawAngleTicks(CDC* dc) const;
+    // The label of angle `c` (whole degrees, 0..359) as the angle labels show it.
+    static CString AngleLabelText(int c);
     // A filled dot of diameter 10 at the value; nothing for no value.
     void DrawVectorDot(CDC* dc, double magnitude, double angleDeg, COLORREF colour) const;
     // Green dots of diameter 6 at the pairs of magnitude and angle (degrees;

@@ -642,6 +642,8 @@ void ScreenModulAnalyser::RefreshData()
 
 void ScreenModulAnalyser::RefreshAll()
 {
+    // A changed "trend axe" of the run-up settings shows at once.
+    ApplyTrendAxis();
     if (subscreen_)
         subscreen_->RefreshAll();
 }

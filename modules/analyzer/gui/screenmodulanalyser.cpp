@@ -10,7 +10,9 @@
 #include "engine/measengine.h"
 #include "files/datadisc.h"
 #include "files/gui/processorsdlg.h"
+#include "files/runupglobals.h"
 #include "files/utilserror.h"
+#include "graphs/axis/trendtime.h"
 #include "graphs/gui/graphcontainer.h"
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
@@ -100,6 +102,7 @@ void ScreenModulAnalyser::Initialize()
     // The templates of new items, by type.
     CString title, prompt;
     mode_ = analyzer_mode(modulType_);
+    ApplyTrendAxis();
     dataDir_ = k7700::app_paths().data_dir;
     projects_ = std::make_unique<AnalyzerProjects>(mode_, dataDir_);
     for (int type = 0; type < 4; ++type)
@@ -108,6 +111,13 @@ void ScreenModulAnalyser::Initialize()
     SetManager(projects_.get());
     analyzer_.SetUi(this);
     ScreenModulProject::Initialize();
+}
+
+void ScreenModulAnalyser::ApplyTrendAxis() const
+{
+    // The run-up's trends count elapsed time unless "trend axe" asks for
+    // real time; the other modes always show date and time.
+    TrendTimeState::Instance().elapsedAxis = mode_.isRunup && GlobalRunupSettings().trendAxe == 0;
 }
 
 bool ScreenModulAnalyser::IsProjectOpen()

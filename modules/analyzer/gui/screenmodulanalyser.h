@@ -110,6 +110,8 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     bool OnKeyMenu3() override;
     void RefreshData() override;
     void RefreshAll() override;
+    // The trends' time axis as the mode and "trend axe" ask for it.
+    void ApplyTrendAxis() const;
     void RefreshGraph() override;
     void RebuildGraph() override;
 

@@ -596,11 +596,24 @@ void BalancerMeasWnd::OnSize(UINT type, int cx, int cy)
 void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::BalancerVectorSet& vectors,
                                      int point, int currentRun, double maximum, bool clockwise,
                                      const CString& caption, const std::complex<double>* live, int planes,
-                                     const k7700::BalancerRunTrend* trend)
+                                     const k7700::BalancerRunTrend* trend, bool vectorDiagram)
 {
     PolarDiagram diagram;
     diagram.SetClockwise(clockwise);
-    diagram.LayoutWithAxes(dc, area, maximum, caption, true);
+    if (vectorDiagram) {
+        CFont* old = dc->SelectObject(&theme().fontSmall);
+        RECT measured{0, 0, 0, 0};
+        dc->DrawText(caption.GetString(), -1, &measured, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        const int h = std::max<int>(measured.bottom - measured.top, 1);
+        diagram.Layout(area, maximum, 6, 5, 5, h * 3 / 2 + 5, 5, true);
+        diagram.DrawGrid(dc);
+        dc->SetTextColor(theme().Colour(23));
+        diagram.DrawTitle(dc, caption);
+        dc->SelectObject(old);
+        diagram.DrawAngleTicks(dc);
+    } else {
+        diagram.LayoutWithAxes(dc, area, maximum, caption, true);
+    }
     diagram.DrawScaleLabels(dc);
     if (trend != nullptr && maximum > 0.0)
         diagram.DrawPointCloud(dc, trend->converted_amplitudes, trend->converted_phases);

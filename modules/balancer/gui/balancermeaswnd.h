@@ -106,11 +106,15 @@ class BalancerMeasWnd : public CWnd
     // each trial run and the first correction run, then from run to run;
     // `live` (when given) is the reading of a run being measured, a red
     // arrow; `trend` (when given) the points that reading recorded, a
-    // cloud under it. `planes` is the rotor's plane count.
+    // cloud under it. `planes` is the rotor's plane count. The live graph
+    // has the four axis labels outside the circle and the caption in the
+    // corner; the vector diagram (of the "Balancing Vectors" dialog and the
+    // report, `vectorDiagram`) the caption above the circle, the scale at
+    // 4/5 of the radius and angle ticks every 10 degrees, labelled every 30.
     static void PaintRunsPolar(CDC* dc, const RECT& area, const k7700::BalancerVectorSet& vectors, int point,
                                int currentRun, double maximum, bool clockwise, const CString& caption,
                                const std::complex<double>* live, int planes,
-                               const k7700::BalancerRunTrend* trend = nullptr);
+                               const k7700::BalancerRunTrend* trend = nullptr, bool vectorDiagram = false);
     // The label of a run in the vector pictures.
     static CString RunLabel(int run, int planes);
     // Whether the plane's angles run clockwise on the screen.

@@ -156,7 +156,7 @@ bool PaintReportVectors(const k7700::BalancerVectorSet& vectors, int plane, int 
         const RECT area{0, 0, width, height};
         BalancerMeasWnd::PaintRunsPolar(&dc, area, vectors, plane, -1,
                                         maximum > 0.0 ? BalancerMeasWnd::NiceScale(maximum) : 1.0, false,
-                                        UnitText(&vectors.GetUnit()), nullptr, planes);
+                                        UnitText(&vectors.GetUnit()), nullptr, planes, nullptr, true);
         dc.DeleteDC();
     }
     pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -1349,7 +1349,7 @@ void ScreenModulBalancer::PaintVectors(CDC* dc, const RECT& area, const k7700::P
             r.top = t.bottom + 5;
         }
         BalancerMeasWnd::PaintRunsPolar(dc, r, vectors, point, -1, scale, false, UnitText(&vectors.GetUnit()),
-                                        nullptr, project.GetPlaneCount());
+                                        nullptr, project.GetPlaneCount(), nullptr, true);
     }
     dc->SetTextColor(oldColour);
     dc->SelectObject(oldFont);

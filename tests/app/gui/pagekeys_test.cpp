@@ -28,6 +28,7 @@
 #include "ui/pages/screen.h"
 #include "ui/pages/screenlauncher.h"
 #include "ui/pages/screenmodul.h"
+#include "ui/widgets/keylegend.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/mystatusbar.h"
 
@@ -222,6 +223,78 @@ TEST_P(PageKeys, AProjectListsMenuKeyShowsItsLegendAndOpensItsMenu)
         dialog_->PostMessage(WM_SWITCH_SCREEN, 0, 0);
         gui::PumpMessages(false);
     }
+}
+
+// The enabled keys of the legend's page (its current one by default) that
+// show neither a picture nor a text, by legend index.
+std::vector<int> BlankKeys(const KeyLegend& legend, int page = -1)
+{
+    std::vector<int> blank;
+    for (int k = 0; k < KeyLegend::kKeys; ++k) {
+        const SoftKeyEntry& e = legend.Entry(k, page < 0 ? legend.currentPage : page);
+        if (e.enabled != 0 && (e.picture == nullptr || e.picture->IsEmpty()) && e.DisplayText().IsEmpty())
+            blank.push_back(k);
+    }
+    return blank;
+}
+
+// In the key-legend layouts every enabled key of an open list, of its menu
+// and of the text entry the menu opens shows what it is: its picture (the
+// arrows, "start" on Enter, "stop" on Escape) or its text.
+TEST_P(PageKeys, NoEnabledKeyOfAListAMenuOrATextEntryIsBlank)
+{
+    if (panel())
+        GTEST_SKIP() << "the soft-key panel shows no key pictures";
+    // The program's own key pictures, as it ships them.
+    struct ShippedPictures {
+        explicit ShippedPictures(const fs::path& work) : work_(work)
+        {
+            const fs::path assets =
+                fs::path(std::string(KR7_FIXTURES_DIR) + "/../../assets").lexically_normal();
+            setenv("KR7_ASSETS", assets.c_str(), 1);
+            k7700::InitPaths(fstest::W(work_));
+        }
+        ~ShippedPictures()
+        {
+            unsetenv("KR7_ASSETS");
+            k7700::InitPaths(fstest::W(work_));
+        }
+        fs::path work_;
+    } shipped(work_.path());
+    StartWindow();
+    Screen* page = SwitchTo<Screen>(MODUL_RECORDER);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->SecondList() != nullptr || page->DialogList() != nullptr);
+    EXPECT_EQ(BlankKeys(NormalKeyLegend()), std::vector<int>{});
+    SettledScreenshot("blank_keys_list");
+
+    const UINT menu = uitest::key_showing(lang::Menu::Project(), false);
+    ASSERT_NE(menu, 0u);
+    Press(menu);
+    ASSERT_NE(page->MenuList(), nullptr);
+    EXPECT_EQ(BlankKeys(NormalKeyLegend()), std::vector<int>{});
+    SettledScreenshot("blank_keys_menu");
+
+    // The menu's first row, "New", asks for the project's name; every page
+    // of the entry's legend is looked at.
+    std::vector<std::string> findings;
+    int entries = 0;
+    DialogsCancelled dialogs([&] {
+        if (dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) == nullptr)
+            return;
+        ++entries;
+        uitest::save_screenshot(gui::compose_window_image(gui::current_modal_window()),
+                                "blank_keys_entry_" + std::to_string(GetParam()));
+        const KeyLegend& legend = EditKeyLegend();
+        for (int p = 0; p < legend.pageCount; ++p)
+            for (int k : BlankKeys(legend, p))
+                findings.push_back("page " + std::to_string(p) + ": key " + std::to_string(k) + " is blank");
+    });
+    ASSERT_EQ(page->MenuList()->CurIndex(), 0);
+    Press(VK_RETURN);
+    gui::PumpMessages(false);
+    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(findings, std::vector<std::string>{});
 }
 
 // Keys whose action leaves nothing to see on the page as it opens, each for

@@ -1,4 +1,5 @@
 #include "graphs/gui/graphgaps.h"
+#include "ui/widgets/sensorangle.h"
 
 #include <gtest/gtest.h>
 
@@ -150,18 +151,19 @@ TEST(GapsTrend, CentrelinePlotIsSquareAboutTheFirstPoint)
 
 TEST(GapsTrend, TheCentrelinePlotShowsEachProbeWhereItIsMounted)
 {
-    // Each probe is a stroke in its channel's colour on the edge of the
-    // plot's circle at its mounting angle (0 on top, clockwise), with an arc
-    // towards the other probe of at most 30 degrees and half the way; an
-    // angle that is not one draws no probe and no arc.
+    // Each probe's label sits in a circle of its channel's colour inside the
+    // plot's circle at its mounting angle (0 on top, clockwise); two arcs in
+    // the cursor colour, arrowed from the first probe towards the second,
+    // lie about the middle of the two angles and its opposite. An angle
+    // that is not one draws no probe and no arc.
     struct ProbeCase {
         float angleA, angleB;
-        double arcA, arcB; // a point on each arc; a free point between them
-        double free;
+        double arc1, arc2; // the middles of the arcs
+        double free;       // a point of the circle with neither
     };
-    const ProbeCase cases[] = {{45.0f, 315.0f, 25.0, 335.0, 0.0},
-                               {90.0f, 200.0f, 115.0, 175.0, 145.0},
-                               {350.0f, 10.0f, 355.0, 5.0, 180.0},
+    const ProbeCase cases[] = {{45.0f, 315.0f, 180.0, 0.0, 90.0},
+                               {90.0f, 200.0f, 145.0, 325.0, 235.0},
+                               {350.0f, 10.0f, 180.0, 0.0, 90.0},
                                {FLT_MAX, 200.0f, 0.0, 0.0, 0.0}};
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.angleA);
@@ -174,27 +176,41 @@ TEST(GapsTrend, TheCentrelinePlotShowsEachProbeWhereItIsMounted)
         ASSERT_GE(g.channelColours.size(), 2u);
         const QImage picture = s.Picture();
         const CRect r = g.centrePlot.plotRect;
-        const auto inkAt = [&](double angle, COLORREF colour) {
+        const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+        const int radius = std::min(r.Width(), r.Height()) / 2;
+        SensorAngleMarker marker;
+        marker.centreX = cx;
+        marker.centreY = cy;
+        marker.radius = radius;
+        marker.Set(c.angleB, L"B2", 0, nullptr);
+        const int labelHalf = (marker.labelRect.right - marker.labelRect.left) / 2;
+        const auto inkAt = [&](double angle, double at, int half, COLORREF colour) {
             const double a = angle * M_PI / 180.0;
-            const double radius = 0.9 * std::min(r.Width(), r.Height()) / 2;
-            const int x = (r.left + r.right) / 2 + static_cast<int>(std::lround(std::sin(a) * radius));
-            const int y = (r.top + r.bottom) / 2 - static_cast<int>(std::lround(std::cos(a) * radius));
-            return !uitest::box_of(picture, CRect(x - 2, y - 2, x + 3, y + 3), colour).IsRectEmpty();
+            const int x = cx + static_cast<int>(std::lround(std::sin(a) * at));
+            const int y = cy - static_cast<int>(std::lround(std::cos(a) * at));
+            return !uitest::box_of(picture, CRect(x - half, y - half, x + half + 1, y + half + 1), colour)
+                        .IsRectEmpty();
+        };
+        const auto label = [&](double angle, COLORREF colour) {
+            return inkAt(angle, radius - labelHalf - 1, labelHalf, colour);
+        };
+        const auto arc = [&](double angle) {
+            return inkAt(angle, radius - labelHalf, 2, theme().graph.cursor);
         };
         const COLORREF colourA = g.channelColours[0];
         const COLORREF colourB = g.channelColours[1];
-        EXPECT_TRUE(inkAt(c.angleB, colourB));
+        EXPECT_TRUE(label(c.angleB, colourB));
         // Not where the other probe sits.
-        EXPECT_FALSE(inkAt(c.angleB, colourA));
+        EXPECT_FALSE(label(c.angleB, colourA));
         if (c.angleA == FLT_MAX) {
             EXPECT_TRUE(uitest::box_of(picture, r, colourA).IsRectEmpty());
-            EXPECT_FALSE(inkAt(c.angleB - 20.0, colourB) || inkAt(c.angleB + 20.0, colourB));
+            EXPECT_FALSE(arc(c.angleB - 20.0) || arc(c.angleB + 20.0));
             continue;
         }
-        EXPECT_TRUE(inkAt(c.angleA, colourA));
-        EXPECT_TRUE(inkAt(c.arcA, colourA));
-        EXPECT_TRUE(inkAt(c.arcB, colourB));
-        EXPECT_FALSE(inkAt(c.free, colourA) || inkAt(c.free, colourB));
+        EXPECT_TRUE(label(c.angleA, colourA));
+        EXPECT_TRUE(arc(c.arc1));
+        EXPECT_TRUE(arc(c.arc2));
+        EXPECT_FALSE(arc(c.free));
     }
 }
 

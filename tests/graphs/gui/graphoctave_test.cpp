@@ -10,6 +10,7 @@
 #include "tests/ui/screenshot.h"
 #include "ui/dialogs/graphpropertiesdlg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -141,8 +142,22 @@ TEST(GraphOctave, MaxHoldMarksStayOverALowerRecord)
     const std::vector<double> held = g.maxHold;
     ASSERT_FALSE(held.empty());
     fill_tone(scene, 1.0);
+    g.showCursor = false; // its line has the step's colour
     scene.graph.RedrawLocked();
     EXPECT_EQ(g.maxHold, held);
+    // Over the tone's band the max-hold step stands at the held level, in
+    // the cursor colour, above the lower bar; a band without a level holds
+    // no step.
+    const auto top = std::max_element(held.begin(), held.end());
+    const int band = static_cast<int>(top - held.begin());
+    int x1 = 0, x2 = 0, y = 0;
+    ASSERT_TRUE(g.plotWindow.X(band, x1) && g.plotWindow.X(band + 1, x2) && g.plotWindow.Y(*top, y));
+    const QImage picture = scene.Picture();
+    const CRect& plot = g.plotWindow.plotRect;
+    const CRect step = uitest::box_of(picture, CRect(x1, plot.top, x2, plot.bottom), theme().graph.cursor);
+    ASSERT_FALSE(step.IsRectEmpty());
+    EXPECT_NEAR(step.top, y, 1);
+    EXPECT_LE(step.Height(), 2);
 }
 
 } // namespace

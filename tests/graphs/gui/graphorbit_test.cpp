@@ -1,4 +1,5 @@
 #include "graphs/gui/graphorbit.h"
+#include "ui/widgets/sensorangle.h"
 
 #include <gtest/gtest.h>
 
@@ -95,20 +96,35 @@ TEST(GraphOrbit, EllipseOfTwoProbesIsDrawnWithItsAxes)
     EXPECT_LE(pulses.Height(), 2);
     EXPECT_NEAR(std::max(std::abs(pulses.left - x3), std::abs(pulses.right - x3)),
                 GetPlotMetrics().labelTextHeight, 2);
-    // The probes at 45 and 135 degrees (0 on top, clockwise), each with an
-    // arc of 30 degrees towards the other; the middle between them is free.
+    // The probes at 45 and 135 degrees (0 on top, clockwise): each label
+    // in a circle of its channel's colour inside the plot's circle, and two
+    // arcs in the cursor colour about the bisector of the angle between
+    // them (90 degrees) and its opposite (270), arrowed towards the second.
     const QImage picture = scene.Picture();
-    const auto inkAt = [&](double angle, COLORREF colour) {
+    const int cx = (plot.left + plot.right) / 2, cy = (plot.top + plot.bottom) / 2;
+    const int radius = std::min(plot.right - plot.left, plot.bottom - plot.top) / 2;
+    const auto inkAt = [&](double angle, double r, int half, COLORREF colour) {
         const double a = angle * M_PI / 180.0;
-        const double radius = 0.9 * std::min(plot.right - plot.left, plot.bottom - plot.top) / 2;
-        const int x = (plot.left + plot.right) / 2 + static_cast<int>(std::lround(std::sin(a) * radius));
-        const int y = (plot.top + plot.bottom) / 2 - static_cast<int>(std::lround(std::cos(a) * radius));
-        return !uitest::box_of(picture, CRect(x - 2, y - 2, x + 3, y + 3), colour).IsRectEmpty();
+        const int x = cx + static_cast<int>(std::lround(std::sin(a) * r));
+        const int y = cy - static_cast<int>(std::lround(std::cos(a) * r));
+        return !uitest::box_of(picture, CRect(x - half, y - half, x + half + 1, y + half + 1), colour)
+                    .IsRectEmpty();
     };
     ASSERT_GE(g.channelColours.size(), 2u);
-    EXPECT_TRUE(inkAt(60.0, g.channelColours[0]));
-    EXPECT_TRUE(inkAt(120.0, g.channelColours[1]));
-    EXPECT_FALSE(inkAt(90.0, g.channelColours[0]) || inkAt(90.0, g.channelColours[1]));
+    SensorAngleMarker marker;
+    marker.centreX = cx;
+    marker.centreY = cy;
+    marker.radius = radius;
+    marker.Set(45.0f, L"A1", 0, nullptr);
+    const int labelHalf = (marker.labelRect.right - marker.labelRect.left) / 2;
+    const double labelRadius = radius - labelHalf - 1;
+    EXPECT_TRUE(inkAt(45.0, labelRadius, labelHalf, g.channelColours[0]));
+    EXPECT_TRUE(inkAt(135.0, labelRadius, labelHalf, g.channelColours[1]));
+    EXPECT_FALSE(inkAt(135.0, labelRadius, labelHalf, g.channelColours[0]));
+    const double arcRadius = radius - labelHalf;
+    for (double angle : {90.0, 270.0})
+        EXPECT_TRUE(inkAt(angle, arcRadius, 2, theme().graph.cursor)) << angle;
+    EXPECT_FALSE(inkAt(0.0, arcRadius, 2, theme().graph.cursor));
     // The ellipse turns anticlockwise: from its start at (3, 0) the
     // direction arrow points up the screen.
     const auto* orbit = dynamic_cast<k7700::DataBufferOrbit*>(scene.buffer.get());

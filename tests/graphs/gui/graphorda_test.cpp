@@ -173,6 +173,39 @@ TEST(OrdaOrders, WithoutTheHalfOrderTheBarsStartAtOrderOne)
     EXPECT_EQ(s.buffer->viewState.cursor, 2);
 }
 
+// An order without a value is a cross in the no-value colour where its bar
+// would stand; the others keep their bars.
+TEST(OrdaOrders, AnOrderWithoutAValueIsACrossWhereItsBarWouldStand)
+{
+    OrdaScene s(k7700::DT_ORDERS);
+    commit_orders(*s.buffer);
+    {
+        auto& orda = dynamic_cast<k7700::DataBufferOrda&>(*s.buffer);
+        std::lock_guard guard(orda.GetLock());
+        orda.amplitudes[3] = k7700::undef_value();
+    }
+    s.Show(kOrderCurrent, 0);
+    CGraphStaticOrda& g = *s.graph;
+    ASSERT_TRUE(g.orderSpectrumShown);
+    const CRect plot = g.orderAmplitudePlot.plotRect;
+    const auto column = [&](double order, COLORREF colour) {
+        int x1 = 0, x2 = 0;
+        EXPECT_TRUE(g.orderAmplitudePlot.X(order - 0.2, x1) && g.orderAmplitudePlot.X(order + 0.2, x2));
+        return uitest::box_of(s.Picture(), CRect(x1, plot.top, x2, plot.bottom + 1), colour);
+    };
+    const COLORREF ink = g.channelColours.front();
+    const COLORREF none = theme().graph.undefinedValue;
+    EXPECT_TRUE(column(3.0, ink).IsRectEmpty());
+    const CRect cross = column(3.0, none);
+    ASSERT_FALSE(cross.IsRectEmpty());
+    EXPECT_GE(cross.Width(), 2);
+    EXPECT_EQ(cross.Width(), cross.Height());
+    for (double order : {2.0, 4.0}) {
+        EXPECT_FALSE(column(order, ink).IsRectEmpty()) << order;
+        EXPECT_TRUE(column(order, none).IsRectEmpty()) << order;
+    }
+}
+
 struct ViewCase {
     int view;
     int sizeClass;

@@ -273,14 +273,14 @@ TEST(SharedKeyPictures, MadeFromTheSkinAndUsedByButtonsAndTheLegend)
     EXPECT_EQ(legend.Entry(KeyLegend::kUpKey, 0).picture, SharedKeyPicture(sharedkey::kUp));
     EXPECT_EQ(legend.Entry(KeyLegend::kRightKey, 0).picture, SharedKeyPicture(sharedkey::kRight));
     EXPECT_EQ(legend.Entry(KeyLegend::kUpKey, 0).DisplayText().str(), L"");
-    // The dialog keys: the arrows with their pictures, Enter with the OK
-    // picture and its text, Escape with the close picture.
+    // The dialog keys: the arrows with their pictures, Enter with the start
+    // picture and its text, Escape with the stop picture.
     legend.SetDialogKeys(false, false, true, true);
     EXPECT_EQ(legend.Entry(KeyLegend::kLeftKey, 0).picture, SharedKeyPicture(sharedkey::kLeft));
     EXPECT_EQ(legend.Entry(KeyLegend::kDownKey, 0).picture, SharedKeyPicture(sharedkey::kDown));
-    EXPECT_EQ(legend.Entry(KeyLegend::kEnterKey, 0).picture, SharedKeyPicture(sharedkey::kOk));
+    EXPECT_EQ(legend.Entry(KeyLegend::kEnterKey, 0).picture, SharedKeyPicture(sharedkey::kStart));
     EXPECT_EQ(legend.Entry(KeyLegend::kEnterKey, 0).DisplayText().str(), L"OK");
-    EXPECT_EQ(legend.Entry(KeyLegend::kEscapeKey, 0).picture, SharedKeyPicture(sharedkey::kClose));
+    EXPECT_EQ(legend.Entry(KeyLegend::kEscapeKey, 0).picture, SharedKeyPicture(sharedkey::kStop));
     EditKeyLegend().Init(1);
     EditKeyLegend().UpdateIcons();
     EXPECT_EQ(EditKeyLegend().Entry(KeyLegend::kUpKey, 0).picture, nullptr) << "the normal legend only";

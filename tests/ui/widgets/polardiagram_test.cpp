@@ -4,14 +4,17 @@
 #include "ui/widgets/polardiagram.h"
 
 #include "platform/gui/textlog.h"
+#include "platform/sys/codepage.h"
 #include "tests/ui/text_check.h"
 #include "tests/ui/ui_fixture.h"
+#include "text/formatsettings.h"
 #include "text/numberformat.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -154,6 +157,59 @@ TEST(PolarDiagram, AxisLabelsStayWithinTheArea)
         for (const gui::DrawnText& t : texts)
             EXPECT_TRUE(inside.contains(t.box))
                 << uitest::text_name(t) << " in " << uitest::rect_name(inside);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The angle scale: "%d°" every 30 degrees inside the circle, at their
+// angles (0 to the right, counter-clockwise), read as the phase range
+// says; ticks every 10 degrees between the axes.
+TEST(PolarDiagram, AngleTicksLabelEveryThirtyDegreesInThePhaseRange)
+{
+    uitest::UiEnvironment env(0);
+    const struct {
+        int32_t phaseRange;
+        std::vector<std::wstring> labels; // 0, 30, ..., 330 degrees
+    } cases[] = {
+        {0,
+         {L"0°", L"30°", L"60°", L"90°", L"120°", L"150°", L"180°", L"-150°", L"-120°", L"-90°", L"-60°",
+          L"-30°"}},
+        {1,
+         {L"0°", L"30°", L"60°", L"90°", L"120°", L"150°", L"180°", L"210°", L"240°", L"270°", L"300°",
+          L"330°"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phaseRange);
+        FormatSettings format = CurrentFormatSettings();
+        format.phaseRange = c.phaseRange;
+        ScopedFormatSettings scoped(format);
+        CloudCanvas canvas(400, 400);
+        gui::DrawnTextLog log;
+        PolarDiagram diagram;
+        diagram.Layout(RECT{0, 0, 400, 400}, 1.0, 6, 0, 0, 0, 0, true);
+        diagram.DrawAngleTicks(&canvas.dc);
+        std::vector<gui::DrawnText> texts = log.On(canvas.dc.GetImage());
+        ASSERT_EQ(texts.size(), c.labels.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const gui::DrawnText& t = texts[i];
+            EXPECT_EQ(t.text, c.labels[i]);
+            // Centred on the point at 9/10 of the radius, at its angle.
+            const double a = static_cast<double>(30 * i) * M_PI / 180.0;
+            const POINT p = diagram.PolarToPoint(diagram.Radius() - diagram.Radius() / 10, a);
+            EXPECT_LE(std::abs(t.box.center().x() - p.x), 1) << sys::wide_to_utf8(t.text);
+            EXPECT_LE(std::abs(t.box.center().y() - p.y), 1) << sys::wide_to_utf8(t.text);
+        }
+        // A tick at 10 degrees crosses the circle; none on the axes beyond
+        // the axis itself (45 degrees is the dashed diagonal, not drawn here).
+        const auto dark = [&canvas](POINT p) { return qRed(canvas.at(p)) < 160; };
+        const int r = diagram.Radius();
+        EXPECT_TRUE(dark(diagram.PolarToPoint(r - r / 32, 10 * M_PI / 180.0)));
+        EXPECT_TRUE(dark(diagram.PolarToPoint(r - r / 32, 50 * M_PI / 180.0)));
+        EXPECT_FALSE(dark(diagram.PolarToPoint(r - r / 32, 45 * M_PI / 180.0)));
     }
 }
 

@@ -19,6 +19,8 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "files/datadisc.h"
+#include "files/runupglobals.h"
+#include "graphs/axis/trendtime.h"
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
 #include "online/notesfile.h"
@@ -868,6 +870,36 @@ TEST_P(AnalyserPage, EachModuleHasItsFolderTitlesAndMenu)
         press(VK_ESCAPE); // leave the page
         ASSERT_NE(dialog_->Launcher(), nullptr);
     }
+}
+
+// The run-up's trends count elapsed time while "trend axe" is 0 (relative)
+// and show date and time with 1 (real time); the other modules always show
+// date and time, whatever the run-up left behind.
+TEST_P(AnalyserPage, OnlyTheRunupsTrendsCountElapsedTimeAsTrendAxeSays)
+{
+    const struct {
+        int32_t type;
+        int32_t trendAxe;
+        bool elapsed;
+    } cases[] = {
+        {MODUL_RUNUP, 0, true},  {MODUL_ANALYZER, 0, false}, {MODUL_RUNUP, 1, false},  {MODUL_RUNUP, 0, true},
+        {MODUL_ROUTE, 0, false}, {MODUL_RUNUP, 0, true},     {MODUL_OCTAVE, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " trend axe " + std::to_string(c.trendAxe));
+        GlobalRunupSettings().trendAxe = c.trendAxe;
+        openFromLauncher(c.type);
+        EXPECT_EQ(TrendTimeState::Instance().elapsedAxis, c.elapsed);
+        if (c.type == MODUL_RUNUP) {
+            // The run-up settings changed while the page is open show at once.
+            GlobalRunupSettings().trendAxe = 1 - c.trendAxe;
+            page()->RefreshAll();
+            EXPECT_EQ(TrendTimeState::Instance().elapsedAxis, !c.elapsed);
+        }
+        press(VK_ESCAPE); // leave the page
+        ASSERT_NE(dialog_->Launcher(), nullptr);
+    }
+    GlobalRunupSettings().trendAxe = 0;
 }
 
 // The user's order of the project list lives in its order file; new
