@@ -18,9 +18,11 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
+#include "device/kr7device.h"
 #include "device/links/batterychecker.h"
 #include "dsp/processors/densityprocessor.h"
 #include "engine/measengine.h"
+#include "engine/sources/signalsource.h"
 #include "files/moduleglobals.h"
 #include "files/runupglobals.h"
 #include "files/utilserror.h"
@@ -957,6 +959,9 @@ void IniConfig::LoadLog()
             s.*k.integer = GetInt(L"LOG", k.name, s.*k.integer);
     }
     SignalAnalysis::DataProcessorDensity::SetLogDensity(s.logDensity);
+    // The signal sources' raw dump and the board's block-head lines.
+    SignalSource::SetLogData(s.logData);
+    device_loop_settings().logDataHeads = s.logDataHeads;
     LoopsLogSettings loops;
     loops.on = s.logLoops;
     loops.files = s.logLoopsFiles;

@@ -1,4 +1,6 @@
 #include "app/iniconfig.h"
+#include "device/kr7device.h"
+#include "engine/sources/signalsource.h"
 
 #include "core/base/units.h"
 #include "device/instrument/instrument.h"
@@ -298,6 +300,22 @@ TEST_F(IniConfigTest, TheLoopsLogSettingsReachTheEngine)
     EXPECT_EQ(loops.lines, 500);
     EXPECT_TRUE(loops.directory.empty()) << "the program's log folder";
     MeasEngine::SetLoopsLogSettings(saved);
+}
+
+// "log data" turns on the signal sources' raw dump, "log data heads" the
+// board's line for every block head; each load sets both, on or off.
+TEST_F(IniConfigTest, TheDataLogSwitchesReachTheSourcesAndTheBoardCheck)
+{
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        const std::wstring value = on ? L"on" : L"off";
+        WriteSettings(L"[LOG]\nlog data=" + value + L"\nlog data heads=" + value + L"\n");
+        IniConfig fresh{r.Pointers()};
+        fresh.SetPaths(Settings(), Profiles());
+        fresh.Load(true);
+        EXPECT_EQ(SignalSource::GetLogData(), on);
+        EXPECT_EQ(device_loop_settings().logDataHeads.load(), on);
+    }
 }
 
 TEST_F(IniConfigTest, ProfilesAreCopiesOfTheSettings)
