@@ -606,9 +606,9 @@ RECT CGraphStatic::DrawValueWithDial(double phase, bool withDial)
     return dialRect;
 }
 
-void CGraphStatic::DrawValuePlain(const std::vector<CRect>& obstacles)
+void CGraphStatic::DrawValuePlain(const std::vector<CRect>& obstacles, const COLORREF* colour)
 {
     const bool averaged = buffer != nullptr && Type().HasAveraging();
     plot.DrawValueDisplayPlain(memDC, valueText, &readoutTable, DBL_MAX, DBL_MAX, timeMode, averaged,
-                               obstacles);
+                               obstacles, colour);
 }

@@ -159,7 +159,8 @@ class CGraphStatic : public CGraph
     RECT DrawValueWithDial(double phase, bool withDial);
     // The current-value text as the plain value display in the plot, with
     // the read-out table at the top left, kept clear of the obstacles.
-    void DrawValuePlain(const std::vector<CRect>& obstacles);
+    // With `colour`, the value text in it instead of the plot's value colour.
+    void DrawValuePlain(const std::vector<CRect>& obstacles, const COLORREF* colour = nullptr);
 
     bool runupTrend = false;
     bool timeMode = false;
