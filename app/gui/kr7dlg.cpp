@@ -198,7 +198,7 @@ class VolumeHost final : public DataVolumeHost
         CDateTimeDialog dialog;
         dialog.Init(GlobalSettings());
         if (dialog.DoModal(false))
-            dialog.ApplyTime();
+            dialog.Save();
     }
     void RunVolumeCommands(const std::wstring& root, const std::wstring& pattern) override
     {

@@ -92,15 +92,12 @@ class UnknownConstrain : public ParamException
 
 // A value beyond a limit. The thrower words the limit with the parameter's
 // own value-to-text, so it reads with the parameter's precision. Message:
-// name, ": ", text, " ", limit text.
+// name, ": ", text, " ", limit text; empty for a parameter without a name.
 class LimitExcess : public ParamException
 {
   public:
     LimitExcess(const Param* param, const CString& limit) : ParamException(param), limit_(limit) {}
     const CString& GetLimitText() const { return limit_; }
-
-  protected:
-    CString& BuildLimitMessage(CString& out, const LangText& entry) const;
 
   private:
     CString limit_;

@@ -17,6 +17,7 @@
 #include "platform/gui/wnddc.h"
 #include "text/datetexts.h"
 #include "text/langtexts.h"
+#include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/theme.h"
@@ -159,6 +160,8 @@ CGraphWnd::~CGraphWnd()
     DestroyPreview();
     DeleteGraphs();
     DestroyWindow();
+    // The arrow keys show their own pictures again.
+    NormalKeyLegend().UpdateIcons();
     // The trend view goes with the window that showed it: the next window's
     // graphs show live data, not the records at a stored cursor.
     TrendTimeState& times = TrendTimeState::Instance();
@@ -313,6 +316,8 @@ void CGraphWnd::DeleteGraphs()
         statusBar->SetText(CString(), 0, CMyStatusBar::kRight);
         statusBar->SetText(CString(), 1, CMyStatusBar::kRight);
     }
+    // No graph to name the side keys for.
+    ShowBtnLabels(false);
 }
 
 CGraph* CGraphWnd::FindGraphById(int32_t id) const

@@ -16,6 +16,7 @@
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/mybutton.h"
+#include "ui/widgets/softkeys.h"
 
 namespace
 {
@@ -193,6 +194,11 @@ void CGraphWnd::ReCheckMode()
 
 void CGraphWnd::UpdateKeys()
 {
+    // The soft-key panel's keys are the page's: it builds them anew.
+    if (SoftKeyPanelActive()) {
+        RequestKeyRefresh();
+        return;
+    }
     ReCheckMode();
 }
 

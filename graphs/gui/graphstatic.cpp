@@ -1,4 +1,5 @@
 #include "graphs/gui/graphstatic.h"
+#include "graphs/gui/graphheights.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -593,7 +594,10 @@ RECT CGraphStatic::DrawValueWithDial(double phase, bool withDial, double minimum
     RECT dialRect{0, 0, 0, 0};
     std::vector<CRect> obstacles;
     if (withDial) {
+        // No taller than the page's smallest graph height.
         AngleDial dial;
+        if (const int h0 = GraphHeights()[0]; h0 > 0)
+            dial.maxHeight = h0;
         dial.Draw(&memDC, area, textColour, theme().graph.textError, phase);
         dialRect = dial.rect;
         obstacles.emplace_back(dialRect);
@@ -602,9 +606,10 @@ RECT CGraphStatic::DrawValueWithDial(double phase, bool withDial, double minimum
     return dialRect;
 }
 
-void CGraphStatic::DrawValuePlain(const std::vector<CRect>& obstacles, double minimum, double maximum)
+void CGraphStatic::DrawValuePlain(const std::vector<CRect>& obstacles, double minimum, double maximum,
+                                  const COLORREF* colour)
 {
     const bool averaged = buffer != nullptr && Type().HasAveraging();
     plot.DrawValueDisplayPlain(memDC, valueText, &readoutTable, minimum, maximum, timeMode, averaged,
-                               obstacles);
+                               obstacles, colour);
 }

@@ -163,8 +163,9 @@ class CGraphStatic : public CGraph
     RECT DrawValueWithDial(double phase, bool withDial, double minimum = DBL_MAX, double maximum = DBL_MAX);
     // The current-value text as the plain value display in the plot, with
     // the read-out table at the top left, kept clear of the obstacles.
+    // With `colour`, the value text in it instead of the plot's value colour.
     void DrawValuePlain(const std::vector<CRect>& obstacles, double minimum = DBL_MAX,
-                        double maximum = DBL_MAX);
+                        double maximum = DBL_MAX, const COLORREF* colour = nullptr);
 
     bool runupTrend = false;
     bool timeMode = false;

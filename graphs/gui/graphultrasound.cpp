@@ -120,7 +120,11 @@ void CGraphStaticUltrasound::DrawCurrentValues()
     if (!ValueDrawCheck())
         return;
     BuildValueText();
-    DrawValuePlain({});
+    // The value in the colour of the first channel.
+    if (!channelColours.empty())
+        DrawValuePlain({}, DBL_MAX, DBL_MAX, &channelColours.front());
+    else
+        DrawValuePlain({});
     DrawStatusText(plot, 0);
 }
 

@@ -94,14 +94,16 @@ class SignalWindow
                             CRect& placed, int& fontIndex);
     // The value (with its unit in a smaller run) as large as fits in the
     // window around the table, the min/max line and the badge texts, which
-    // are drawn first; with a badge brush, the badge circle left of it.
+    // are drawn first; with a badge brush, the badge circle left of it. The
+    // texts are in the value colour of the plot resources unless a colour
+    // is given.
     void DrawValueDisplay(CDC& dc, const CString& valueText, const CString& unitText, Tools::Table* table,
                           const ValueBadge& badge, const CString& badgeSuffix, double minValue,
                           double maxValue, bool hideMinMax, bool showMinMax,
-                          const std::vector<CRect>& obstacles);
+                          const std::vector<CRect>& obstacles, const COLORREF* colour = nullptr);
     void DrawValueDisplayPlain(CDC& dc, const CString& valueText, Tools::Table* table, double minValue,
                                double maxValue, bool hideMinMax, bool showMinMax,
-                               const std::vector<CRect>& obstacles);
+                               const std::vector<CRect>& obstacles, const COLORREF* colour = nullptr);
 
     // Replace the finders (the old one is deleted); null removes them.
     void SetFinder(std::unique_ptr<Pt2Cursor> newFinder);

@@ -108,12 +108,13 @@ CFont* FitFont(const CString& text, int width, int height, int& fontIndex)
 void SignalWindow::DrawValueDisplay(CDC& dc, const CString& valueText, const CString& unitText,
                                     Tools::Table* table, const ValueBadge& badge, const CString& badgeSuffix,
                                     double minValue, double maxValue, bool hideMinMax, bool showMinMax,
-                                    const std::vector<CRect>& obstacles)
+                                    const std::vector<CRect>& obstacles, const COLORREF* colour)
 {
     PlotResources& res = GetPlotResources();
+    const COLORREF textColour = colour != nullptr ? *colour : res.valueTextColour;
     const int oldMode = dc.SetBkMode(TRANSPARENT);
     CFont* oldFont = dc.SelectObject(&res.axisFont);
-    const COLORREF oldColour = dc.SetTextColor(res.valueTextColour);
+    const COLORREF oldColour = dc.SetTextColor(textColour);
     const int h = GetPlotMetrics().labelTextHeight;
     std::vector<CRect> occupied = obstacles;
     const auto extent = [&](const CString& text) { return dc.GetTextExtent(text.str()); };
@@ -167,7 +168,7 @@ void SignalWindow::DrawValueDisplay(CDC& dc, const CString& valueText, const CSt
                     placed.OffsetRect(0, std::max(0L, std::min<long>(o.bottom - placed.top,
                                                                      windowRect.bottom - placed.bottom)));
         }
-        dc.SetTextColor(res.valueTextColour);
+        dc.SetTextColor(textColour);
         runs.Draw(&dc, placed);
         if (badge.brush != nullptr) {
             const int b = placed.Height();
@@ -193,8 +194,8 @@ void SignalWindow::DrawValueDisplay(CDC& dc, const CString& valueText, const CSt
 
 void SignalWindow::DrawValueDisplayPlain(CDC& dc, const CString& valueText, Tools::Table* table,
                                          double minValue, double maxValue, bool hideMinMax, bool showMinMax,
-                                         const std::vector<CRect>& obstacles)
+                                         const std::vector<CRect>& obstacles, const COLORREF* colour)
 {
     DrawValueDisplay(dc, valueText, CString(), table, ValueBadge{}, CString(), minValue, maxValue, hideMinMax,
-                     showMinMax, obstacles);
+                     showMinMax, obstacles, colour);
 }

@@ -87,9 +87,10 @@ bool DataBufferFresp::IsImpactPair(const Sensor* a, const Sensor* b)
         return false;
     const Unit ua = a->GetUnit();
     const Unit ub = b->GetUnit();
-    auto accelerometer = [](const Unit& u) { return units_convertible(&u, &units::gAcc, false, false); };
+    // A vibration sensor of any of the three related quantities.
+    auto vibration = [](const Unit& u) { return units_convertible(&u, &units::gAcc, true, true); };
     auto force = [](const Unit& u) { return u.GetQuantityClass() == QUANTITY_FORCE; };
-    return (accelerometer(ua) && force(ub)) || (force(ua) && accelerometer(ub));
+    return (vibration(ua) && force(ub)) || (force(ua) && vibration(ub));
 }
 
 const Sensor* DataBufferFresp::SensorAt(size_t channel) const

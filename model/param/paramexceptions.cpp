@@ -3,6 +3,7 @@
 // they are kept apart from the exceptions that need no parameter.
 
 #include "core/base/exceptions.h"
+#include "text/checkmessages.h"
 
 namespace k7700::Exceptions
 {
@@ -16,14 +17,6 @@ CString& ParamException::BuildMessage(CString& out, const LangText& entry) const
     return out;
 }
 
-CString& LimitExcess::BuildLimitMessage(CString& out, const LangText& entry) const
-{
-    BuildMessage(out, entry);
-    out += L' ';
-    out += limit_;
-    return out;
-}
-
 CString& IncompatibleValue::GetMessage(CString& out) const
 {
     return BuildMessage(out, entry_incompatible_value());
@@ -34,9 +27,25 @@ CString& InvalidText::GetMessage(CString& out) const
     return BuildMessage(out, entry_invalid_text());
 }
 
+// The four limit messages and "invalid value" are the check messages of the
+// language texts: empty for a parameter without a name.
+namespace
+{
+
+CString display_name(const Param* param)
+{
+    CString name;
+    if (param != nullptr)
+        param_display_name(*param, name);
+    return name;
+}
+
+} // namespace
+
 CString& InvalidValue::GetMessage(CString& out) const
 {
-    return BuildMessage(out, entry_invalid_value());
+    InvalidValueText(out, display_name(GetParam()), L"");
+    return out;
 }
 
 CString& UnknownConstrain::GetMessage(CString& out) const
@@ -46,22 +55,26 @@ CString& UnknownConstrain::GetMessage(CString& out) const
 
 CString& MustBeGreater::GetMessage(CString& out) const
 {
-    return BuildLimitMessage(out, entry_must_be_greater());
+    MustBeGreaterText(out, display_name(GetParam()), L"", GetLimitText());
+    return out;
 }
 
 CString& MustBeGreaterOrEq::GetMessage(CString& out) const
 {
-    return BuildLimitMessage(out, entry_must_be_greater_or_eq());
+    MustBeGreaterOrEqText(out, display_name(GetParam()), L"", GetLimitText());
+    return out;
 }
 
 CString& MustBeLess::GetMessage(CString& out) const
 {
-    return BuildLimitMessage(out, entry_must_be_less());
+    MustBeLessText(out, display_name(GetParam()), L"", GetLimitText());
+    return out;
 }
 
 CString& MustBeLessOrEq::GetMessage(CString& out) const
 {
-    return BuildLimitMessage(out, entry_must_be_less_or_eq());
+    MustBeLessOrEqText(out, display_name(GetParam()), L"", GetLimitText());
+    return out;
 }
 
 } // namespace k7700::Exceptions

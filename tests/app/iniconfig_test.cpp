@@ -1,4 +1,6 @@
 #include "app/iniconfig.h"
+#include "device/kr7device.h"
+#include "engine/sources/signalsource.h"
 
 #include "core/base/units.h"
 #include "device/instrument/instrument.h"
@@ -311,19 +313,20 @@ TEST_F(IniConfigTest, TheLoopsLogSettingsReachTheEngine)
     MeasEngine::SetLoopsLogSettings(saved);
 }
 
-// The measuring loop's block-header lines and the sources' raw dump follow
-// the "LOG" section.
-TEST_F(IniConfigTest, TheDataLogSettingsReachTheMeasuringLoopAndTheSources)
+// "log data" turns on the signal sources' raw dump, "log data heads" the
+// board's line for every block head; each load sets both, on or off.
+TEST_F(IniConfigTest, TheDataLogSwitchesReachTheSourcesAndTheBoardCheck)
 {
-    ASSERT_FALSE(device_loop_settings().logDataHeads);
-    ASSERT_FALSE(SignalSource::GetLogData());
-    WriteSettings(L"[LOG]\nlog data heads=1\nlog data=1\n");
-    store.SetPaths(Settings(), Profiles());
-    store.Load(true);
-    EXPECT_TRUE(device_loop_settings().logDataHeads);
-    EXPECT_TRUE(SignalSource::GetLogData());
-    device_loop_settings().logDataHeads = false;
-    SignalSource::SetLogData(false);
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        const std::wstring value = on ? L"on" : L"off";
+        WriteSettings(L"[LOG]\nlog data=" + value + L"\nlog data heads=" + value + L"\n");
+        IniConfig fresh{r.Pointers()};
+        fresh.SetPaths(Settings(), Profiles());
+        fresh.Load(true);
+        EXPECT_EQ(SignalSource::GetLogData(), on);
+        EXPECT_EQ(device_loop_settings().logDataHeads.load(), on);
+    }
 }
 
 TEST_F(IniConfigTest, ProfilesAreCopiesOfTheSettings)

@@ -113,6 +113,12 @@ void CDateTimeDialog::ApplyTime() const
         MainLog.LogFormat(0, L"set time failed with error code %d", static_cast<int>(sys::GetLastError()));
 }
 
+void CDateTimeDialog::Save() const
+{
+    GlobalSettings().dateFormat = settings.dateFormat;
+    ApplyTime();
+}
+
 void CDateTimeDialog::BuildRows()
 {
     const bool twelve = settings.dateFormat == 2;

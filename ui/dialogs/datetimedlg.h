@@ -24,6 +24,9 @@ class CDateTimeDialog : public ModalParamDlg
     // Sets the machine's clock to the result (twice, as the first setting
     // may move the daylight-saving state); a refusal is logged.
     void ApplyTime() const;
+    // What Save does, wherever the dialog was opened: the dialog's date
+    // format into the global settings at once, then the clock set.
+    void Save() const;
 
     InstrumentGlobals settings;
     sys::SYSTEMTIME time;

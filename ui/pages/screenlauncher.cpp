@@ -124,6 +124,8 @@ ScreenLauncher::~ScreenLauncher()
 int ScreenLauncher::OnCreate(LPCREATESTRUCT cs)
 {
     const int result = Screen::OnCreate(cs);
+    // Its title line ("Select mode") in the strip's normal font.
+    KeyStrip1().SetFirstRowFont(false);
     clickEvent_ = std::make_unique<ClickEvent>(this);
     const Skin& s = skin();
     background_.Load(&s.pictures[Skin::kMain]);

@@ -202,8 +202,7 @@ void Screen::RunDateTimeDlg()
     dialog.Init(GlobalSettings());
     if (!dialog.DoModal(false))
         return;
-    GlobalSettings().dateFormat = dialog.settings.dateFormat;
-    dialog.ApplyTime();
+    dialog.Save();
     apply_display_units();
     refresh_clock();
     GlobalConfig().SaveViewGlobals();

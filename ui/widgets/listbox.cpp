@@ -53,7 +53,8 @@ void MyListBoxCell::Measure()
         displayLabel = label;
         return;
     }
-    // The unit right of the value, with a gap of one margin before it.
+    // The corner text (a unit) below the value's right end, with a gap of
+    // one margin before it.
     int cornerWidth = corner.IsEmpty() ? 0 : text_width(style->detailFont, corner) + ListLeftMargin();
     valueWidth = std::max(text_width(style->valueFont, valueText), text_width(style->detailFont, subText));
     if (valueWidth > 0) {
@@ -70,7 +71,8 @@ void MyListBoxCell::Measure()
     multiLine = displayLabel.Find(L'\n') >= 0 ? 1 : 0;
     preferredWidth = labelWidth + valueWidth + (second_layout() ? marker_width() : 12);
     preferredHeight = std::max<int>(rowHeight, fitted.cy);
-    if (!second_layout() && !subText.IsEmpty())
+    // A text at the bottom takes a line of its own under the value.
+    if (!second_layout() && (!subText.IsEmpty() || !corner.IsEmpty()))
         preferredHeight += GetFontHeight(style->detailFont);
 }
 
@@ -116,6 +118,12 @@ void MyListBoxCell::Paint(CDC* dc, const RECT& rect, bool current)
         dc->SelectObject(checked ? style->headerFont : style->labelFont);
         dc->DrawText(mark, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
+    // The corner text at the bottom right; the value then stands on top.
+    if (!corner.IsEmpty()) {
+        dc->SelectObject(style->detailFont);
+        dc->DrawText(corner, &r, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
+        bottomText = true;
+    }
     r.left += ListLeftMargin();
     if (!displayLabel.IsEmpty()) {
         dc->SelectObject(checked ? style->headerFont : style->labelFont);
@@ -131,13 +139,6 @@ void MyListBoxCell::Paint(CDC* dc, const RECT& rect, bool current)
     }
     r.left += style->labelColumnWidth;
     r.right -= ListRightMargin();
-    // The unit stands right of the value, in the small font on the value's
-    // line; the value column ends before it.
-    if (!corner.IsEmpty()) {
-        dc->SelectObject(style->detailFont);
-        dc->DrawText(corner, &r, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        r.right -= text_width(style->detailFont, corner) + ListLeftMargin();
-    }
     const UINT align = second_layout() ? DT_LEFT : DT_RIGHT;
     if (!subText.IsEmpty()) {
         dc->SelectObject(style->detailFont);

@@ -35,6 +35,7 @@
 #include "ui/widgets/mybutton.h"
 #include "ui/widgets/mystaticdisplay.h"
 #include "ui/widgets/mystatusbar.h"
+#include "ui/widgets/softkeys.h"
 #include "ui/widgets/theme.h"
 
 namespace
@@ -135,13 +136,13 @@ bool commit_sine(DataBuffer& buffer, double amplitude, int64_t seconds)
 }
 
 struct ContainerScene {
-    uitest::UiEnvironment env{0};
+    uitest::UiEnvironment env;
     StoredSets sets;
     std::vector<std::unique_ptr<DataBuffer>> buffers;
     CMyStatusBar status;
     std::unique_ptr<CGraphWnd> container;
 
-    ContainerScene(int graphs, int height, int classHeight = 100)
+    ContainerScene(int graphs, int height, int classHeight = 100, int layout = 0) : env(layout)
     {
         status.Create(env.main(), &theme().fontText, &theme().fontText, 2, 0, 400, 400);
         for (int i = 0; i < graphs; ++i) {
@@ -511,10 +512,41 @@ TEST(GraphContainer, SideLabelsAndArrowPicturesFollowTheMode)
         EXPECT_EQ(c.UpperKeyLabel(vertical), CString(text));
         EXPECT_FALSE(vertical);
     }
+
+    // Without graphs the side labels are hidden; a window that goes gives
+    // the arrow keys their own pictures back.
+    c.keepMode = false;
+    c.mode = kModeZoom;
+    c.axisSubMode = 0;
+    c.UpdateKeyLegend();
+    ASSERT_EQ(picture(KeyLegend::kUpKey), SharedKeyPicture(sharedkey::kLeft));
+    ASSERT_TRUE(BtnLabel(4)->shown);
     c.DeleteGraphs();
+    EXPECT_FALSE(BtnLabel(4)->shown);
+    scene.container.reset();
+    EXPECT_EQ(picture(KeyLegend::kUpKey), SharedKeyPicture(sharedkey::kUp));
+    EXPECT_EQ(picture(KeyLegend::kDownKey), SharedKeyPicture(sharedkey::kDown));
     FreeSharedKeyPictures();
     DestroyBtnLabels();
     btn_windows().DestroyWindows();
+}
+
+// With the soft-key panel the keys are the page's: the container asks the
+// main window to build them anew instead of fixing its mode itself.
+TEST(GraphContainer, WithTheSoftKeyPanelUpdateKeysAsksThePageForItsKeys)
+{
+    for (int layout : {0, 2}) {
+        SCOPED_TRACE(layout);
+        ContainerScene scene(1, 300, 100, layout);
+        if (layout == 2)
+            SoftKeys::BuildPanel();
+        std::vector<UINT>& messages = scene.env.main()->appMessages;
+        messages.clear();
+        scene.container->UpdateKeys();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), WM_REFRESH_KEYS), layout == 2 ? 1 : 0);
+        if (layout == 2)
+            SoftKeys::DestroyPanel();
+    }
 }
 
 // ------------------------------------------------------------------ history

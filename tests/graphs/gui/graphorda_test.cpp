@@ -1,3 +1,4 @@
+#include "graphs/gui/graphheights.h"
 #include "graphs/gui/graphorda.h"
 
 #include <gtest/gtest.h>
@@ -430,6 +431,34 @@ TEST(OrdaOrders, TheOrderTableListsAmplitudeAndPhaseOfTheShownOrdersWhenSwitched
         g.RedrawIfVisible(true, false);
         EXPECT_EQ(g.orderTable.Cell(orderOne, 1), CGraph::AxisValueText(g.orderAmplitudePlot.ordinate, 2.0));
     }
+}
+
+// The phase dial is no taller than the page's smallest graph height, however
+// tall the graph.
+TEST(OrdaOneOrder, ThePhaseDialIsNoTallerThanGraphHeightZero)
+{
+    const std::array<int, 6> saved = GraphHeights();
+    std::array<int, 6> small = saved;
+    small[0] = 60;
+    SetGraphHeights(small);
+    {
+        OrdaScene s(k7700::DT_APS);
+        auto& aps = dynamic_cast<k7700::DataBufferAps&>(*s.buffer);
+        {
+            std::lock_guard guard(aps.GetLock());
+            aps.amplitude = 2.5;
+            aps.phase = 135.0;
+            k7700::DataRecordHeader h = aps.header;
+            h.readingsDone = 1;
+            aps.CommitRecord(h, false, false);
+        }
+        s.Show(kOrderCurrent, 0);
+        const CRect dial(s.graph->dialRect);
+        ASSERT_FALSE(dial.IsRectEmpty());
+        EXPECT_LE(dial.Height(), 60);
+        EXPECT_GT(s.graph->plot.plotRect.bottom - s.graph->plot.plotRect.top, 60);
+    }
+    SetGraphHeights(saved);
 }
 
 TEST(OrdaOneOrder, ValueBesideThePhaseDialAndTheTimeViewForViewZero)

@@ -56,6 +56,33 @@ TEST(UltrasoundTrend, LevelAndShockFactorInTwoTimePlots)
     EXPECT_TRUE(graph.CanZoomInX());
 }
 
+// The current values (a single record, no trend) are written in the colour
+// of the first channel.
+TEST(UltrasoundValues, TheValueTextIsInTheFirstChannelsColour)
+{
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_ULTRASOUND));
+    {
+        auto& u = dynamic_cast<k7700::DataBufferUltrasound&>(*buffer);
+        std::lock_guard guard(u.GetLock());
+        u.value1 = 42.0;
+        u.value2 = 3.0;
+        k7700::DataRecordHeader h = u.header;
+        h.readingsDone = 1;
+        u.CommitRecord(h, false, false);
+    }
+    CGraphStaticUltrasound graph;
+    graph.Create(env.main(), buffer.get());
+    graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+    ASSERT_FALSE(graph.trendDrawn);
+    ASSERT_FALSE(graph.valueText.IsEmpty());
+    const QImage image = env.Screen().copy(0, 0, 400, 300);
+    const COLORREF ink = graph.channelColours.front();
+    EXPECT_FALSE(uitest::box_of(image, graph.plot.plotRect, ink).IsRectEmpty());
+    uitest::save_screenshot(image, "ultrasound_values");
+}
+
 // A reference level of 60 dB: the current values show its "R" row at the
 // top left of the plot, and the level trend runs up to its line.
 TEST(UltrasoundReference, RowBesideTheValuesAndLineInTheLevelTrend)

@@ -45,6 +45,31 @@ std::unique_ptr<Kind> make_fresp(FrespResult kind, std::vector<Sensor> sensors, 
 const Sensor hammer(false, 2.25f, units::N);
 const Sensor accelerometer(true, 100.0f, units::gAcc);
 
+// A force against a vibration sensor of any of the related quantities is an
+// impact pair; a force against a force, or a vibration against a
+// temperature, is none.
+TEST(FrespBuffer, AForceAndAnyVibrationSensorMakeAnImpactPair)
+{
+    const Sensor velocity(true, 4.0f, units::m_s), displacement(false, 8.0f, units::m);
+    const struct {
+        const char* name;
+        const Sensor* a;
+        const Sensor* b;
+        bool pair;
+    } cases[] = {
+        {"hammer, accelerometer", &hammer, &accelerometer, true},
+        {"velocity, hammer", &velocity, &hammer, true},
+        {"hammer, displacement", &hammer, &displacement, true},
+        {"two hammers", &hammer, &hammer, false},
+        {"two accelerometers", &accelerometer, &velocity, false},
+        {"one missing", &hammer, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DataBufferFresp::IsImpactPair(c.a, c.b), c.pair);
+    }
+}
+
 FrespDisplaySettings display_settings()
 {
     FrespDisplaySettings s;

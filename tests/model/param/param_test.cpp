@@ -478,6 +478,16 @@ TEST(ParamExceptionMessageTest, ParameterMessagesStartWithTheParametersName)
         EXPECT_EQ(c.exception->GetKind(), 1);
         EXPECT_EQ(message_of(*c.exception), CString(c.message));
     }
+    // A parameter without a name has no limit or invalid-value message.
+    const std::vector<std::shared_ptr<Exceptions::Exception>> nameless = {
+        std::make_shared<Exceptions::InvalidValue>(nullptr),
+        std::make_shared<Exceptions::MustBeGreater>(nullptr, CString(L"0")),
+        std::make_shared<Exceptions::MustBeGreaterOrEq>(nullptr, CString(L"1")),
+        std::make_shared<Exceptions::MustBeLess>(nullptr, CString(L"100000")),
+        std::make_shared<Exceptions::MustBeLessOrEq>(nullptr, CString(L"10")),
+    };
+    for (const auto& e : nameless)
+        EXPECT_TRUE(message_of(*e).IsEmpty()) << message_of(*e).str();
 }
 
 } // namespace

@@ -505,6 +505,8 @@ class SheetSettingsDlg : public ModalParamDlg
         AddRow(L"Window", windows[window % 3], 10, &window, &window, 1);
         AddRow(L"Lines", UnsignedToText(lines), 20, &lines, &lines, 4);
         AddRow(L"Averaging", average ? L"On" : L"Off", 30, &average, &average, 1);
+        // A row with its unit as corner text.
+        AddRow(L"Range", L"400", 40, nullptr, nullptr, 0, CString(), CString(), 0, 0, L"Hz");
     }
     void FillChoices(int id) override
     {

@@ -161,6 +161,9 @@ TEST_P(Launcher, ThirteenIconsMakeTwoPagesOfEight)
 TEST_P(Launcher, OnePageHasNoDots)
 {
     Open(first_moduls(2));
+    // The launcher's title line is in the strip's normal font, not in the
+    // first row's bold one.
+    EXPECT_EQ(launcher->KeyStrip1().GetFont(0, CMyStatusBar::kLeft), &theme().fontText);
     EXPECT_EQ(launcher->Pages(), 1u);
     EXPECT_TRUE(launcher->PageDots().empty());
     EXPECT_TRUE(launcher->DotHitAreas().empty());

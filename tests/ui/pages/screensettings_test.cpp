@@ -727,6 +727,28 @@ TEST(DateTimeCorrection, EntriesBecomeAValidTime)
     }
 }
 
+// Saving the dialog, from the main menu or from the start-up's date check,
+// stores its date format in the global settings at once and sets the clock.
+TEST(DateTimeSave, TheDateFormatIsStoredAtOnceAndTheClockSet)
+{
+    int setTimes = 0;
+    sys::set_local_time_setter([&](const sys::SYSTEMTIME&) {
+        ++setTimes;
+        return true;
+    });
+    const int32_t saved = GlobalSettings().dateFormat;
+    GlobalSettings().dateFormat = 0;
+    CDateTimeDialog dialog;
+    dialog.Init(GlobalSettings());
+    dialog.settings.dateFormat = 1;
+    EXPECT_EQ(GlobalSettings().dateFormat, 0);
+    dialog.Save();
+    EXPECT_EQ(GlobalSettings().dateFormat, 1);
+    EXPECT_EQ(setTimes, 2);
+    GlobalSettings().dateFormat = saved;
+    sys::set_local_time_setter(nullptr);
+}
+
 TEST_F(SettingsTest, DateTimeTakesTheTwelveHourClockBackInto24HourForm)
 {
     Open(2);

@@ -206,44 +206,67 @@ TEST(MyListBox, AModalListDisablesTheOtherTabStopsUntilItsOwnerEndsIt)
 namespace
 {
 
-TEST(MyListBox, AUnitStandsRightOfItsValueOnTheValuesLine)
+// The corner text (a unit) stands at the bottom right of its row and the
+// value on top of it, in both layouts.
+// The corner text (a unit) stands at the bottom right of its row and the
+// value on top of it, in both layouts.
+TEST(MyListBox, TheCornerTextStandsBottomRightUnderTheValue)
 {
-    UiEnvironment env(0);
-    MyListBox list;
-    list.CreateList(area(0, 600, 0, 0), env.main(), env.main(), 1);
-    list.AddRow(L"Graph Unit", L"same as meas", 1, nullptr, nullptr, 0, CString(), CString(), 0, 1, L"mm/s");
-    list.FitToContent(false);
-    list.ShowWindow(SW_SHOW);
-    CRect rect;
-    list.GetWindowRect(&rect);
-    env.main()->ScreenToClient(&rect);
-    const QImage both = env.Screen();
-    // The same row without its value: what is left of the row's ink right
-    // of the value's start, inside the frame, is the unit.
-    const_cast<MyListBoxCell*>(list.Row(0))->valueText = CString();
-    list.Invalidate();
-    const QImage unitOnly = env.Screen();
-
-    CRect valueBox(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
-    for (int y = rect.top; y < rect.bottom; ++y)
-        for (int x = rect.left; x < rect.right; ++x)
-            if (uitest::pixel_of(both, x, y) != uitest::pixel_of(unitOnly, x, y)) {
-                valueBox.left = std::min<LONG>(valueBox.left, x);
-                valueBox.top = std::min<LONG>(valueBox.top, y);
-                valueBox.right = std::max<LONG>(valueBox.right, x + 1);
-                valueBox.bottom = std::max<LONG>(valueBox.bottom, y + 1);
-            }
-    ASSERT_LT(valueBox.left, valueBox.right);
-    const COLORREF background = uitest::pixel_of(unitOnly, rect.right - 3, rect.top + 2);
-    const CRect unitBox = uitest::ink_box(
-        unitOnly, CRect(valueBox.left, rect.top + 3, rect.right - 3, rect.bottom - 3), background);
-    ASSERT_LT(unitBox.left, unitBox.right);
-    // Side by side, not one over the other.
-    EXPECT_LT(valueBox.right, unitBox.left);
-    EXPECT_NEAR((valueBox.top + valueBox.bottom) / 2.0, (unitBox.top + unitBox.bottom) / 2.0, 4.0);
-    uitest::check_screenshot(both, "list_unit");
-    if (const char* folder = std::getenv("KR7_UI_PNG"))
-        both.copy(rect.left, rect.top, rect.Width(), rect.Height()).save(QString(folder) + "/list_unit.png");
+    for (int layout : {0, 2}) {
+        SCOPED_TRACE(layout);
+        UiEnvironment env(layout);
+        MyListBox list;
+        list.CreateList(area(0, 600, 0, 0), env.main(), env.main(), 1);
+        list.AddRow(L"Graph Unit", L"same as meas", 1, nullptr, nullptr, 0, CString(), CString(), 0, 1,
+                    L"mm/s");
+        list.FitToContent(false);
+        list.ShowWindow(SW_SHOW);
+        CRect rect;
+        list.GetWindowRect(&rect);
+        env.main()->ScreenToClient(&rect);
+        const QImage both = env.Screen();
+        MyListBoxCell& cell = const_cast<MyListBoxCell&>(*list.Row(0));
+        // The ink of a text: where two pictures, with and without it, differ.
+        const auto picture = [&](bool value, bool corner) {
+            const CString keptValue = cell.valueText, keptCorner = cell.corner;
+            if (!value)
+                cell.valueText = CString();
+            if (!corner)
+                cell.corner = CString();
+            list.Invalidate();
+            const QImage image = env.Screen();
+            cell.valueText = keptValue;
+            cell.corner = keptCorner;
+            return image;
+        };
+        const auto difference = [&](const QImage& a, const QImage& b) {
+            CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+            for (int y = rect.top; y < rect.bottom; ++y)
+                for (int x = rect.left; x < rect.right; ++x)
+                    if (uitest::pixel_of(a, x, y) != uitest::pixel_of(b, x, y)) {
+                        box.left = std::min<LONG>(box.left, x);
+                        box.top = std::min<LONG>(box.top, y);
+                        box.right = std::max<LONG>(box.right, x + 1);
+                        box.bottom = std::max<LONG>(box.bottom, y + 1);
+                    }
+            return box;
+        };
+        // Without the value the corner stays where it is (the value moves
+        // when the corner goes, so the corner is taken without the value).
+        const QImage unitOnly = picture(false, true);
+        const CRect valueBox = difference(both, unitOnly);
+        const CRect unitBox = difference(unitOnly, picture(false, false));
+        ASSERT_LT(unitBox.left, unitBox.right);
+        ASSERT_LT(valueBox.left, valueBox.right);
+        // One over the other: the value on top, the unit under it at the
+        // row's right end.
+        EXPECT_GE(unitBox.top, valueBox.top + valueBox.Height() / 2);
+        EXPECT_GT(unitBox.bottom, valueBox.bottom);
+        EXPECT_GE(unitBox.right, valueBox.right - 1);
+        uitest::check_screenshot(both, "list_unit_" + std::to_string(layout));
+        uitest::save_screenshot(both.copy(rect.left, rect.top, rect.Width(), rect.Height()),
+                                "list_unit_" + std::to_string(layout));
+    }
 }
 
 } // namespace
