@@ -41,7 +41,7 @@ const Module kModules[] = {
     {"galery", &lang::Moduls::Gallery},
     {"MCSA", &lang::Moduls::MCSA},
     {"advbalancer", &lang::Moduls::AdvBalancer},
-    {"waveform animation", nullptr},
+    {"waveform animation", &lang::Moduls::WavAnimation},
 };
 
 const std::wstring& EmptyText()

@@ -21,6 +21,9 @@ constexpr uint32_t kStatusUnstableLineFreq = 0x4000; // the supply frequency dri
 
 constexpr double kScoreSlope = 2125.0;            // a ratio of 0.04 is 85, 0.08 is 170
 constexpr double kNoiseSlope = 5.666666666666667; // 15 dB is 85, 30 dB is 170
+// The least share of a phase's energy its supply line must hold for a
+// distortion: an amplitude of 1 % of the phase current (-40 dB).
+constexpr double kFundamentalShare = 1e-4;
 
 // √ of the energy at x ± 1 line; 0 outside the spectrum.
 double amplitude_around(const Signal& spectrum, double x)
@@ -275,7 +278,14 @@ void DataProcessorMca::Evaluate()
         const Signal& s = p.GetSignal();
         currents_[size_t(i)] = std::sqrt(s.TotalEnergy());
         try {
-            harmonics_[size_t(i)] = s.HarmonicRatio(supply, 15);
+            // The distortion is a share of the supply line: a phase whose
+            // line at the supply frequency carries almost nothing of its
+            // current (a line frequency typed for another supply, a phase
+            // not connected) has no distortion to show, not a quotient over
+            // the noise at that line.
+            const double fundamental = s.EnergyAtBin(supply, 1);
+            harmonics_[size_t(i)] =
+                fundamental > kFundamentalShare * s.TotalEnergy() ? s.HarmonicRatio(supply, 15) : NAN;
         } catch (const std::exception&) { // the supply line outside the spectrum
             harmonics_[size_t(i)] = NAN;
         }

@@ -17,6 +17,11 @@
 #include "platform/sys/cstring.h"
 #include "platform/sys/wintime.h"
 
+namespace k7700
+{
+class ProjectAnalyser;
+}
+
 // What the module type decides on the analyser page.
 struct AnalyzerMode {
     int32_t modul = 0;

@@ -2650,6 +2650,7 @@ class Kr7Process(unittest.TestCase):
     # its first candidate.
     MCSA_LINE_BOX = (272 / 800, 211 / 600, 362 / 800, 225 / 600)
     MCSA_SPEED_BOX = (272 / 800, 239 / 600, 362 / 800, 253 / 600)
+    MCSA_THD_BOX = (272 / 800, 281 / 600, 362 / 800, 295 / 600)
     MCSA_CHOICE_TITLE_BOX = (176 / 800, 59 / 600, 630 / 800, 80 / 600)
     MCSA_FIRST_CHOICE_BOX = (182 / 800, 84 / 600, 317 / 800, 104 / 600)
 
@@ -2676,14 +2677,17 @@ class Kr7Process(unittest.TestCase):
     def test_mcsa_detects_the_line_frequency_and_the_speed_of_the_rigs_motor(self):
         """A 4-pole motor on a 50 Hz supply slipping 3 %: its phase current
         (with the rotor-bar sidebands at 47 and 53 Hz) on channel 1, its shaft
-        at 24.25 Hz (1455 RPM) on the tacho. The page detects both before it
-        measures (the speed from the tacho, the line frequency as the
+        at 24.25 Hz (1455 RPM) on the tacho, with a third harmonic of 10 %
+        and a fifth of 5 % of the supply line. The page detects both before
+        it measures (the speed from the tacho, the line frequency as the
         strongest peak of a spectrum, offered first) and shows them with the
-        analysis. It keeps them on the screen only."""
+        analysis, and the distortion of the harmonics: √(0.1² + 0.05²) =
+        11.18 %. It keeps them on the screen only."""
         self.use_screen_display()
         line, speed = 50.0, 24.25
         program, _ = self.start_on_rig("[board 1]\ntacho = %.2f\n[board 1 channel 1]\ncurrent = %.0f 1000000 0.03 4 "
-                                       "30000\n" % (speed, line))
+                                       "30000\ntone = %.0f 100000 0\ntone = %.0f 50000 0\n" %
+                                       (speed, line, 3 * line, 5 * line))
         mark = len(program.log())
         program.key(*["Right"] * 14, pause=0.3)
         mark = program.press_until("Return", r"opening mcsa", mark)
@@ -2723,6 +2727,9 @@ class Kr7Process(unittest.TestCase):
         self.assertAlmostEqual(float(shown_line.group(1)), line, delta=0.1)
         self.assertAlmostEqual(float(shown_speed.group(1)), speed, delta=0.1)
         self.assertAlmostEqual(float(shown_speed.group(1)) * 60, 1455, delta=0.01 * 1455)
+        shown_thd = self.read_screen(program, self.MCSA_THD_BOX, r"thd\W*(\d+\.\d+)\s*%", 20, "distortion")
+        print("\n  distortion shown: %s %%; by hand %.2f %%" % (shown_thd.group(1), 100 * math.hypot(0.1, 0.05)))
+        self.assertAlmostEqual(float(shown_thd.group(1)), 100 * math.hypot(0.1, 0.05), delta=0.2)
 
     # The lubrication page's level line above its oil meter ("0.707 g RMS /
     # 100% of 0.707 g RMS": the level now, then the reference level that

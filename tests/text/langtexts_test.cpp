@@ -49,7 +49,7 @@ constexpr SectionCount kSections[] = {
     {L"Keyboard", 18},
     {L"Common", 181},
     {L"SignalSource", 7},
-    {L"Moduls", 19},
+    {L"Moduls", 20},
     {L"Buttons", 58},
     {L"DlgFind", 1},
     {L"Graph", 25},
@@ -150,7 +150,7 @@ TEST(LangBuiltinTexts, EverySectionHoldsItsNumberOfTexts)
         EXPECT_EQ(s.EntryCount(), kSections[i].count) << sys::wide_to_utf8(s.Name());
         total += s.EntryCount();
     }
-    EXPECT_EQ(total, 1721u);
+    EXPECT_EQ(total, 1722u);
     EXPECT_EQ(total, static_cast<std::size_t>(lang::kBuiltinTextCount));
 }
 
@@ -335,6 +335,7 @@ TEST_F(LangProgramStore, AddedTextsCloseTheirSectionAndOlderFilesLoad)
         {SectionId::Messages, {L"InstrumentHwRequiresLaterVersion", L"SignalBoardOnly"}},
         {SectionId::Recorder, {L"EmptyRecordHint", L"EmptyRecordNoBoard"}},
         {SectionId::BumpTest, {L"RecordPressStart", L"RecordSetsTrigger"}},
+        {SectionId::Moduls, {L"MCSA", L"WavAnimation"}},
     };
     for (const auto& e : ends) {
         const lang::LanguageSection& s = lang::builtin_section(e.section);

@@ -38,16 +38,17 @@ TEST_F(ModuleTexts, NamesFollowTheLanguage)
     EXPECT_EQ(ModuleNameText(0), L"Main\nScreen");
     EXPECT_EQ(ModuleNameText(9), L"Octave Analysis");
     EXPECT_EQ(ModuleNameText(15), L"IR Camera");
-    EXPECT_EQ(ModuleNameText(20), L"");
+    EXPECT_EQ(ModuleNameText(20), L"Waveform Animation");
     EXPECT_EQ(ModuleNameText(21), L"");
 
     // An empty line ends each section of a language file.
-    LoadLanguage(L"[Moduls]\r\nOctave=Oktavy\r\nIRCamera=Termokamera\r\n\r\n[Menu]\r\nMainScreen="
-                 L"Hlavni\\nobrazovka\r\n");
+    LoadLanguage(
+        L"[Moduls]\r\nOctave=Oktavy\r\nIRCamera=Termokamera\r\nWavAnimation=Animace\r\n\r\n[Menu]\r\n"
+        L"MainScreen=Hlavni\\nobrazovka\r\n");
     EXPECT_EQ(ModuleNameText(15), L"Termokamera");
     EXPECT_EQ(ModuleNameText(9), L"Oktavy");
     EXPECT_EQ(ModuleNameText(0), L"Hlavni\nobrazovka");
-    EXPECT_EQ(ModuleNameText(20), L"");
+    EXPECT_EQ(ModuleNameText(20), L"Animace");
     EXPECT_EQ(ModuleKey(15), "thermal camera");
 }
 

@@ -5,6 +5,7 @@
 #include "core/base/unitconv.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
+#include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "text/langtexts.h"
 #include "text/unittexts.h"

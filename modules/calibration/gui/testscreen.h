@@ -24,7 +24,8 @@ class Screen;
 namespace k7700
 {
 class DataBuffer;
-}
+struct DataCellTypeParam;
+} // namespace k7700
 
 // The part of a page below its key strips.
 RECT PageWorkArea(Screen& page);

@@ -193,13 +193,15 @@ TEST(McaProcessor, OnePhaseCurrentAndHarmonicRatio)
 
 TEST(McaProcessor, ASupplyLineWithoutARatioStoresNoValue)
 {
-    // A current without any energy (0 / 0), and a supply line outside the
-    // phase spectrum: no harmonic ratio (no value, not a NaN) and no
-    // harmonics score.
+    // A current without any energy (0 / 0), a supply line outside the
+    // phase spectrum, and a supply typed as 50 Hz for a current of 60 Hz
+    // (the 50 Hz line holds only the window's leakage, and its harmonics
+    // include the 60 Hz line's neighbours): no harmonic ratio (no value,
+    // not a NaN, nor a quotient over the leakage) and no harmonics score.
     struct Case {
         double supply;
         std::vector<Tone> tones;
-    } cases[] = {{50.0, {}}, {2000.0, {{250, 0.4}}}};
+    } cases[] = {{50.0, {}}, {2000.0, {{250, 0.4}}}, {50.0, {{60, 10.0}, {300, 0.4}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.supply);
         MotorFrequencies m = motor();
