@@ -195,10 +195,14 @@ class CGraphWnd : public CWnd
     bool CanCursorLeft();
     bool CanCursorRight();
     bool NextMode();
+    // The previous arrow-key mode, with the key legend updated.
+    bool PrevMode();
     bool NextSubMode();
     bool IsModeAvailable(int m);
     bool IsSubModeAvailable(int s);
     void AdvanceMode();
+    // The next (or previous) available arrow-key mode.
+    void StepMode(bool forward);
     void AdvanceSubMode();
     void FixSubMode();
     void UpdateKeys();

@@ -158,10 +158,18 @@ void CGraphWnd::FixSubMode()
 
 void CGraphWnd::AdvanceMode()
 {
+    StepMode(true);
+}
+
+void CGraphWnd::StepMode(bool forward)
+{
     const int old = mode;
     int m = old;
     do {
-        m = m >= kModePreview ? kModeNone : m + 1;
+        if (forward)
+            m = m >= kModePreview ? kModeNone : m + 1;
+        else
+            m = m <= kModeNone ? kModePreview : m - 1;
     } while (m != old && !IsModeAvailable(m));
     if (m == old)
         return;
@@ -205,6 +213,13 @@ void CGraphWnd::UpdateKeys()
 bool CGraphWnd::NextMode()
 {
     AdvanceMode();
+    UpdateKeyLegend();
+    return true;
+}
+
+bool CGraphWnd::PrevMode()
+{
+    StepMode(false);
     UpdateKeyLegend();
     return true;
 }

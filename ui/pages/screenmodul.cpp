@@ -61,7 +61,7 @@ void MeasCountDownWnd::Show()
 // ---- ScreenModul -------------------------------------------------------------------
 
 ScreenModul::ScreenModul()
-    : startKey(this, &ScreenModul::StartByKey), notesKey(this, &ScreenModul::CloseEngineNotes)
+    : startKey(this, &ScreenModul::StartByKey), notesKey(this, &ScreenModul::IsRemoteConnected)
 {
     // A new measuring page starts without the speeds an earlier page handed
     // the modules.
@@ -633,7 +633,7 @@ void ScreenModul::DeleteCountDown()
 
 // ---- notices ----------------------------------------------------------------------------
 
-bool ScreenModul::CloseEngineNotes()
+bool ScreenModul::IsRemoteConnected()
 {
     MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
     if (gui == nullptr || !gui->HasNotifyWnd())
@@ -644,7 +644,7 @@ bool ScreenModul::CloseEngineNotes()
 
 bool ScreenModul::CloseEngineNotesAndStop()
 {
-    const bool closed = CloseEngineNotes();
+    const bool closed = IsRemoteConnected();
     if (closed)
         StopMeas();
     return closed;

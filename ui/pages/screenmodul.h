@@ -237,7 +237,9 @@ class ScreenModul : public Screen
     MeasCountDownWnd* CountDown() const { return countDown_.get(); }
 
     // ---- the engine's notices
-    bool CloseEngineNotes();
+    // Whether notices of the measurement are open; closes them when they
+    // are (Enter then does nothing else).
+    bool IsRemoteConnected();
     bool CloseEngineNotesAndStop();
     bool SetEngineNoteKeys();
     void CloseEngineNotesWnd();

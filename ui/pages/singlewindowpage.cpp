@@ -94,7 +94,7 @@ bool SingleWindowPage::OnKeyMenu3()
 
 bool SingleWindowPage::OnKeyEnter()
 {
-    if (CloseEngineNotes())
+    if (IsRemoteConnected())
         return true;
     if (ResultWindow() == nullptr)
         return false;

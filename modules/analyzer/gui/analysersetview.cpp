@@ -472,6 +472,11 @@ void ScreenModulAnalyser::EditMeasurement()
     const k7700_item* item = IsTrendView() ? nullptr : SelectedMeasurement();
     if (item == nullptr)
         return;
+    if (item->cell_id != 0 || item->link_id != 0) {
+        // The PC database program owns the measurements it made.
+        MsgDlgOk(lang::Messages::CannotEditItem(), lang::Messages::CannotEditQlxItems());
+        return;
+    }
     const int32_t id = item->id;
     k7700::MeasDefinition definition = item->data.definition;
     const k7700::MeasDefinition before = definition;
@@ -506,6 +511,11 @@ void ScreenModulAnalyser::DeleteMeasurement()
 {
     if (!graphWnd_ || graphWnd_->GetSelectedBuffer() == nullptr || IsTrendView())
         return;
+    if (const k7700_item* item = SelectedMeasurement();
+        item != nullptr && (item->cell_id != 0 || item->link_id != 0)) {
+        MsgDlgOk(lang::Messages::CannotDeleteItem(), lang::Messages::CannotDeleteQlxItems());
+        return;
+    }
     if (MsgDlgYesNo(lang::Messages::DeleteMeas()) != msgbtn::Yes)
         return;
     graphWnd_->RemoveSelectedGraph();
@@ -596,7 +606,8 @@ bool ScreenModulAnalyser::OnKeyTab()
 {
     if (!graphWnd_)
         return false;
-    graphWnd_->AdvanceMode();
+    // Tab steps the graphs' arrow-key mode back.
+    graphWnd_->PrevMode();
     return true;
 }
 

@@ -303,7 +303,7 @@ bool ScreenModulBumpTest::OnKeyMenu3()
 
 bool ScreenModulBumpTest::OnKeyEnter()
 {
-    if (!CloseEngineNotes() && !IsMeasuring())
+    if (!IsRemoteConnected() && !IsMeasuring())
         StartMeas(false);
     return true;
 }
@@ -320,7 +320,7 @@ bool ScreenModulBumpTest::OnKeyEscape()
 bool ScreenModulBumpTest::OnKeyTab()
 {
     if (m_graphWnd)
-        m_graphWnd->AdvanceMode();
+        m_graphWnd->PrevMode();
     return true;
 }
 

@@ -34,6 +34,7 @@
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/notifywnd.h"
 #include "ui/dialogs/texteditdlg.h"
+#include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
@@ -1092,6 +1093,9 @@ bool ScreenModulAnalyser::OnKeyBack()
 
 bool ScreenModulAnalyser::OnKeyEnter()
 {
+    // An open notice of the measurement takes Enter: it closes.
+    if (IsRemoteConnected())
+        return true;
     if (!IsProjectOpen())
         return false;
     if (IsMeasuring()) {
@@ -1261,12 +1265,45 @@ void ScreenModulAnalyser::RenameItem()
     SelectItemRow(id);
 }
 
+bool ScreenModulAnalyser::IsLinkedItem(const k7700_item& item) const
+{
+    // The route's items that the PC database program made carry its ids;
+    // in the other modes no item counts as linked.
+    return mode_.isRoute && (item.cell_id != 0 || item.link_id != 0);
+}
+
 void ScreenModulAnalyser::DeleteItems()
 {
-    const std::vector<int32_t> ids = ChosenItems();
-    if (ids.empty())
+    // The linked items stay: only the others are asked about and deleted.
+    std::vector<int32_t> ids;
+    std::vector<std::wstring> names;
+    size_t linked = 0;
+    for (int32_t id : ChosenItems()) {
+        const k7700_item* item = analyzer_.GetChild(id);
+        if (item == nullptr)
+            continue;
+        if (IsLinkedItem(*item)) {
+            ++linked;
+            continue;
+        }
+        ids.push_back(id);
+        names.push_back(item->GetName());
+    }
+    if (ids.empty()) {
+        if (linked == 1)
+            MsgDlgOk(lang::Messages::CannotDeleteItem(), lang::Messages::CannotDeleteQlxItems());
+        else if (linked > 1)
+            MsgDlgOk(lang::Messages::CannotDeleteItems(), lang::Messages::CannotDeleteQlxItems());
         return;
-    if (!AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), ChosenItemNames()))
+    }
+    CString question;
+    if (linked == 0 && ids.size() == 1)
+        question = NamesQuestion(lang::Messages::Delete(), lang::Messages::DeleteItems(), names);
+    else
+        question.Format(lang::Messages::DeleteItems().c_str(), static_cast<int>(ids.size()));
+    if (linked > 0)
+        question += L"\n" + CString(lang::Messages::CannotDeleteQlxItems());
+    if (MsgDlgYesNo(question) != msgbtn::Yes)
         return;
     const int oldIndex = SecondList()->CurIndex();
     std::vector<CString> errors;
@@ -1436,10 +1473,13 @@ void ScreenModulAnalyser::FillKeysOld()
         legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Stop(), 1, 0);
         // START is no key of a running measurement; a module waiting for the
         // user's trigger takes it there.
+        // An open notice of the measurement closes on Enter.
+        const MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
         if (WaitsForManualTrigger())
             legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Trigger(), 1, 0);
         else
-            legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(), 0, 0);
+            legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(),
+                              gui != nullptr && gui->HasNotifyWnd() ? 1 : 0, 0);
         for (int k = 5; k <= 9; ++k)
             legend.SetKeyText(k, nullptr, CString(), 0, 0);
         return;
@@ -1458,7 +1498,9 @@ void ScreenModulAnalyser::FillKeysOld()
     if (graphWnd_) {
         legend.SetKeyText(KeyLegend::kF5Key, nullptr, lang::Menu::Set(), 1, 0);
         legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Start(), 1, 0);
-        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Back(), 1, 0);
+        // Escape leaves the trend view for the actual one.
+        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr,
+                          IsTrendView() ? lang::Buttons::ViewActual() : lang::Buttons::Back(), 1, 0);
         graphWnd_->UpdateKeyLegend();
         return;
     }

@@ -434,6 +434,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     const std::wstring& DataDir() const { return dataDir_; }
 
   private:
+    // An item the PC database program made (either of its ids set), in the
+    // route: never deleted.
+    bool IsLinkedItem(const k7700::k7700_item& item) const;
     // A running measurement has a module that waits for the user's trigger
     // (manual, manual sequential, or a start on the control key).
     bool WaitsForManualTrigger();

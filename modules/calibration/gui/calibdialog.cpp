@@ -84,13 +84,13 @@ void CalibDialog::BuildRows()
     AddRow(L"ICP", OnOff(m.board.icp), kIcp, &m.board.icp, &m.board.icp, 1);
     AddRow(L"Turn off hp", YesNo(m.board.turnOffHipass), kTurnOffHp, &m.board.turnOffHipass,
            &m.board.turnOffHipass, 1);
+    AddRow(CString(lang::CalibDlg::NumberOfMeasurements()), CountText(m.proc.measCnt), kMeasCnt, nullptr,
+           nullptr, 0);
+    AddRow(CString(lang::CalibDlg::MeasNS()), CountText(m.proc.measLen), kMeasLen, nullptr, nullptr, 0);
     AddRow(CString(lang::CalibDlg::SettlingNS()), CountText(m.proc.settlingLen), kSettlingLen, nullptr,
            nullptr, 0);
     AddRow(L"Use Settling Hann", CountText(m.proc.useSettlingHann), kSettlingHann, &m.proc.useSettlingHann,
            &m.proc.useSettlingHann, 4);
-    AddRow(CString(lang::CalibDlg::MeasNS()), CountText(m.proc.measLen), kMeasLen, nullptr, nullptr, 0);
-    AddRow(CString(lang::CalibDlg::NumberOfMeasurements()), CountText(m.proc.measCnt), kMeasCnt, nullptr,
-           nullptr, 0);
     AddRow(CString(lang::CalibDlg::UseDcCanceler()), YesNo(m.filters.useDcCanceler), kDcCanceler,
            &m.filters.useDcCanceler, &m.filters.useDcCanceler, 1);
     AddRow(CString(lang::CalibDlg::UseFIR()), YesNo(m.filters.useFir), kFir, &m.filters.useFir,

@@ -26,6 +26,7 @@
 #include "platform/sys/wintime.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/softkeys.h"
@@ -124,6 +125,8 @@ void ScreenModulCalib::Initialize()
 void ScreenModulCalib::Cleanup(int code)
 {
     StopMeas();
+    // The run's status line goes with the page.
+    MeasEngineGuiUtils::Destroy();
     DestroyResultsWindow();
     SaveSettings();
     // The ICP-off sensors of the page do not outlive it.
@@ -219,8 +222,10 @@ void ScreenModulCalib::FillKeys()
     // stopped by a key that says so, as Enter does.
     SoftKeys::SetKeyText(2, measuring ? lang::Buttons::Stop() : lang::Buttons::Start(),
                          measuring || state_ == CALIB_DISCONNECTED, nullptr, &enterKey);
-    for (int key = 3; key <= 7; ++key)
+    for (int key = 3; key <= 6; ++key)
         SoftKeys::DisableKey(key);
+    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(7), IsShortcutUsable(7) && !measuring, nullptr,
+                         shortcutKeys[7].get());
     SoftKeys::SetKeyText(8, lang::Calib::Settings(), true, nullptr, &settingsKey_);
     SoftKeys::SetKeyText(9, lang::MenuGlobals::MENU(), true, nullptr, &menuKey_);
     SoftKeys::SetKeyText(10, CString(), measuring, nullptr, &stopKey_);
@@ -265,9 +270,9 @@ void ScreenModulCalib::UpdateTitle()
     }
     if (hint == 1)
         return;
-    // A run from the keys measures without a station: it says so.
-    const CString word = state_ == CALIB_DISCONNECTED
-                             ? CString(IsMeasuring() ? lang::DeviceMsg::Measuring() : L"")
+    // The station's state; a run from the keys says it is measuring in
+    // the status line of the run.
+    const CString word = state_ == CALIB_DISCONNECTED ? CString()
                          : state_ == CALIB_CONNECTING ? CString(L"Connecting")
                          : state_ == CALIB_CONNECTED  ? CString(L"Connected")
                                                       : CString(L"???");
@@ -377,9 +382,13 @@ void ScreenModulCalib::StartMeas(bool stationDriven)
     kpEngine_ = std::make_unique<KpEngine>(GlobalInstrument());
     settings_.stamp = KpNewStamp();
     kpEngine_->SetSettings(settings_);
+    CheckStartMode(false);
+    // The run's status line: the page owns no hardware module of the
+    // engine, so the display has none to show.
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), {}, false, false);
     if (!stationDriven)
         kpEngine_->Start();
-    SetTimer(kMeasTimer, 125);
+    gui->StartTimer(this, false);
     RefreshKeys();
     UpdateTitle();
 }
@@ -408,6 +417,11 @@ void ScreenModulCalib::OnTimer(UINT_PTR id)
 
 void ScreenModulCalib::MeasTick()
 {
+    if (MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance()) {
+        gui->OnTimer();
+        if (gui->stopRequested && kpEngine_)
+            kpEngine_->Stop();
+    }
     if (kpEngine_) {
         bool settingsChanged = false, resultsChanged = false;
         kpEngine_->GetState(settings_, results_, settingsChanged, resultsChanged);
@@ -438,6 +452,10 @@ void ScreenModulCalib::MeasTick()
 void ScreenModulCalib::OnMeasStopped()
 {
     KillTimer(kMeasTimer);
+    if (MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance()) {
+        gui->OnMeasEnd();
+        MeasEngineGuiUtils::Destroy();
+    }
     if (stationThread_) {
         stationThread_->Stop();
         stationThread_->Join();

@@ -203,7 +203,7 @@ bool ScreenModulTests::OnKeyMenu2()
 bool ScreenModulTests::OnKeyEnter()
 {
     // An open notice of the running measurement is only closed.
-    if (CloseEngineNotes())
+    if (IsRemoteConnected())
         return true;
     TestScreen* test = CurrentTest();
     if (test == nullptr)

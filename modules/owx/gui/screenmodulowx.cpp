@@ -639,7 +639,7 @@ bool ScreenModulOWX::OnKeyEnter()
         return false;
     }
     // An open notice of the running measurement takes Enter: it closes.
-    if (CloseEngineNotes())
+    if (IsRemoteConnected())
         return true;
     if (IsMeasuring() || view_ == nullptr)
         return false;
@@ -676,7 +676,7 @@ bool ScreenModulOWX::OnKeyEscape()
 bool ScreenModulOWX::OnKeyTab()
 {
     if (graphActive_ && graphWnd_ != nullptr) {
-        graphWnd_->AdvanceMode();
+        graphWnd_->PrevMode();
         return true;
     }
     if (view_ == nullptr)
@@ -1052,13 +1052,24 @@ void ScreenModulOWX::FillKeysOld()
     legend.SetKeyText(9, nullptr, CString(open ? lang::Menu::CloseProject() : lang::Menu::MainScreen()), 1,
                       0);
     if (IsMeasuring()) {
+        // The sensors, the settings, the global menu and the way out wait
+        // for the end of the run.
+        for (int key = KeyLegend::kF6Key; key <= 9; ++key)
+            legend.SetKeyText(key, nullptr, CString(), 0, 0);
         legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(lang::Buttons::Start()), 0, 0);
         legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, CString(lang::Buttons::Stop()), 1, 0);
-        for (int key : {KeyLegend::kF2Key, KeyLegend::kF3Key, KeyLegend::kShiftKey, KeyLegend::kTabKey})
+        if (graphWnd_ != nullptr) {
+            graphWnd_->UpdateKeyLegend();
+            return;
+        }
+        ShowBtnLabels(false);
+        for (int key : {KeyLegend::kF2Key, KeyLegend::kF3Key, KeyLegend::kShiftKey, KeyLegend::kTabKey,
+                        KeyLegend::kUpKey, KeyLegend::kDownKey, KeyLegend::kLeftKey, KeyLegend::kRightKey})
             legend.SetKeyText(key, nullptr, CString(), 0, 0);
         return;
     }
     if (!open) {
+        ShowBtnLabels(false);
         for (int key : {KeyLegend::kF2Key, KeyLegend::kF3Key, KeyLegend::kShiftKey, KeyLegend::kTabKey,
                         KeyLegend::kEscapeKey, KeyLegend::kEnterKey, KeyLegend::kUpKey, KeyLegend::kDownKey,
                         KeyLegend::kLeftKey, KeyLegend::kRightKey})
@@ -1097,6 +1108,31 @@ void ScreenModulOWX::FillKeysOld()
     } else if (arrowMode_ == 1 || arrowMode_ == 4) {
         legend.SetKeyText(KeyLegend::kLeftKey, nullptr, CString(), 0, 0);
         legend.SetKeyText(KeyLegend::kRightKey, nullptr, CString(), 0, 0);
+    }
+    // The side labels name what the arrows do in the arrow mode: group A
+    // lies between Left and Right, group B between Up and Down.
+    ShowBtnLabels(true);
+    switch (arrowMode_) {
+    case 0:
+        ShowBtnLabelA(off ? L"" : lang::OWX::Direction().c_str());
+        ShowBtnLabelB(lang::OWX::Point().c_str());
+        break;
+    case 1:
+        ShowBtnLabelA(L"");
+        ShowBtnLabelB(lang::OWX::Zoom().c_str());
+        break;
+    case 2:
+        ShowBtnLabelA(lang::OWX::Move().c_str());
+        ShowBtnLabelB(lang::OWX::Move().c_str());
+        break;
+    case 3:
+        ShowBtnLabelA(lang::OWX::Rotate().c_str());
+        ShowBtnLabelB(lang::OWX::Rotate().c_str());
+        break;
+    default:
+        ShowBtnLabelA(L"");
+        ShowBtnLabelB(L"");
+        break;
     }
     if (arrowMode_ == 4) {
         legend.SetKeyText(

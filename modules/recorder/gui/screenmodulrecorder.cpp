@@ -466,6 +466,8 @@ void ScreenModulRecorder::BuildKeyStrip()
     // settings, 9 the system menu.
     if (OpenList() == nullptr && MenuList() == nullptr)
         SoftKeys::DisableKey(softkey::kF8);
+    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(7), IsShortcutUsable(7) && !measuring, nullptr,
+                         shortcutKeys[7].get());
     SoftKeys::SetKeyTextRef(softkey::kF10, &recorder, record_.IsOpen() && !measuring, nullptr, &menuKey3);
     SoftKeys::SetKeyTextRef(softkey::kF11, &menu, !measuring, nullptr, &menuKey4);
 }
@@ -483,6 +485,9 @@ bool ScreenModulRecorder::SaveSelectionByKey()
 
 void ScreenModulRecorder::FillKeys()
 {
+    // Open notices of the measurement take the keys.
+    if (SetEngineNoteKeys())
+        return;
     if (MenuList()) {
         SetMenuKeys();
         BuildKeyStrip();
@@ -539,7 +544,7 @@ void ScreenModulRecorder::FillKeys()
     else
         SoftKeys::SetKeyTextRef(softkey::kF2, &start, record_.IsOpen(), nullptr, &enterKey);
     // The other keys the record list bound say nothing here.
-    for (int key : {softkey::kF3, softkey::kF4, softkey::kF5, softkey::kF6, softkey::kF7, softkey::kF9})
+    for (int key : {softkey::kF3, softkey::kF4, softkey::kF5, softkey::kF6, softkey::kF7})
         SoftKeys::DisableKey(key);
     SoftKeys::SetKeyTextRef(softkey::kEnter, nullptr, !measuring && record_.IsOpen(), nullptr, &enterKey);
     SoftKeys::SetKeyTextRef(softkey::kEscape, nullptr, true, nullptr, &escapeKey);
@@ -548,6 +553,8 @@ void ScreenModulRecorder::FillKeys()
 
 void ScreenModulRecorder::FillKeysOld()
 {
+    if (SetEngineNoteKeys())
+        return;
     KeyLegend& legend = NormalKeyLegend();
     const bool measuring = IsMeasuring();
     if (measuring) {
@@ -598,6 +605,9 @@ bool ScreenModulRecorder::OnKeyBack()
 
 bool ScreenModulRecorder::OnKeyEnter()
 {
+    // An open notice of the measurement takes Enter: it closes.
+    if (IsRemoteConnected())
+        return true;
     if (ScreenModul::OnKeyEnter())
         return true;
     if (record_.IsOpen())

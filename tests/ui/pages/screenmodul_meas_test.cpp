@@ -604,7 +604,7 @@ TEST_P(MeasuringPage, WhileANoticeIsOpenOnlyContinueAndStopWork)
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->notesKey);
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kEscape), &page->escapeKey);
     // Continue closes the notice; the page's keys come back.
-    EXPECT_TRUE(page->CloseEngineNotes());
+    EXPECT_TRUE(page->IsRemoteConnected());
     EXPECT_FALSE(gui->HasNotifyWnd());
     page->RefreshKeys();
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->startKey);

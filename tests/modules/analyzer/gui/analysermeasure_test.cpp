@@ -84,9 +84,13 @@ TEST_P(AnalyserMeasuring, AddsMeasuresSavesAndShowsTheTrendAfterReopening)
     EXPECT_NEAR(again.hz, peak.hz, 1e-9);
     EXPECT_NEAR(again.value, peak.value, peak.value * 1e-6);
     SettledScreenshot("analyser_trend");
-    // Escape goes back to the actual view.
+    // Escape goes back to the actual view, as its legend says.
+    if (GetParam() < 2)
+        EXPECT_EQ(uitest::legend_of_entry(KeyLegend::kEscapeKey, false), lang::Buttons::ViewActual());
     Press(VK_ESCAPE);
     EXPECT_FALSE(Page()->IsTrendView());
+    if (GetParam() < 2)
+        EXPECT_EQ(uitest::legend_of_entry(KeyLegend::kEscapeKey, false), lang::Buttons::Back());
 }
 
 // A point opened again shows what was measured on it last: every graph
@@ -1011,6 +1015,49 @@ TEST_P(AnalyserMeasuring, AManualTriggerIsGivenByEnter)
         ASSERT_TRUE(RunUntil(
             [&] { return Page() != nullptr && Page()->Mode().isRoute != (c.modul == MODUL_ROUTE); }));
     }
+}
+
+// A route's point made by the PC database program (its link id set) is
+// never deleted: alone it is refused, ticked with another only the other
+// is asked about and deleted.
+TEST_P(AnalyserMeasuring, TheRouteKeepsTheItemsOfThePcDatabase)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ROUTE), nullptr);
+    std::vector<std::wstring> points;
+    ASSERT_NO_FATAL_FAILURE(NewRouteWithTwoPoints(points));
+    MySelectDlg* list = Page()->SecondList();
+    k7700::k7700_item* linked = Page()->Model().GetChild(list->GetId(0));
+    ASSERT_NE(linked, nullptr);
+    linked->link_id = 7;
+    const auto rows = [&] {
+        std::vector<std::wstring> out;
+        for (int i = 0; i < Page()->SecondList()->Count(); ++i)
+            out.push_back(Page()->SecondList()->Row(i)->label.str());
+        return out;
+    };
+    {
+        uitest::DialogScript s;
+        Answer(s);
+        ASSERT_TRUE(Page()->SecondList()->SetCurSel(0, true));
+        Choose(1, ScreenModulAnalyser::kItemDelete, s);
+    }
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], lang::Messages::CannotDeleteItem() + L"|" + lang::Messages::CannotDeleteQlxItems());
+    EXPECT_EQ(rows(), points);
+    shown_.clear();
+    {
+        uitest::DialogScript s;
+        Answer(s); // Yes
+        Page()->SecondList()->SetChecked(0, true);
+        Page()->SecondList()->SetChecked(1, true);
+        Choose(1, ScreenModulAnalyser::kItemDelete, s);
+    }
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_[0].find(L"Delete (1 items)?\n" + lang::Messages::CannotDeleteQlxItems()),
+              std::wstring::npos)
+        << sys::wide_to_utf8(shown_[0]);
+    EXPECT_EQ(rows(), std::vector<std::wstring>{points[0]});
 }
 
 // Without graphs the route measures a point chosen by Enter in place: the

@@ -93,11 +93,11 @@ TEST_F(CalibrationPage, RunFromTheKeysShowsTheResultsAndAppendsTheReport)
     script.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; }).then([&] {
         screenshot("calib_settings");
     });
-    // Row 12, "Number of Measurements", is typed; row 18 switches the report on.
-    for (int i = 0; i < 11; ++i)
+    // Row 9, "Number of Measurements", is typed; row 18 switches the report on.
+    for (int i = 0; i < 8; ++i)
         script.key(VK_DOWN);
     script.key(VK_RIGHT);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 9; ++i)
         script.key(VK_DOWN);
     script.key(VK_RIGHT).key(VK_UP).key(VK_RETURN).key(VK_LEFT);
     open(MODUL_CALIB, &script);
@@ -324,8 +324,8 @@ TEST_F(CalibrationPage, AnUnreachableStationKeepsThePageConnectingUntilF10)
 
 // The page by its keys in every layout. Before a run every readout shows
 // "-". START (Enter's legend; on the panel, whose Enter shows only its
-// arrow, a function key that says START) runs the calibration: the title
-// says "Measuring", only the signal graph is drawn (the calibration
+// arrow, a function key that says START) runs the calibration: the run's
+// status line says "Measuring", only the signal graph is drawn (the calibration
 // measures no spectrum and no orders), and the key says STOP, which ends
 // the run. The main log has one "Starting meas" and one "Meas stopped".
 class CalibrationPageKeys : public CalibrationPage, public ::testing::WithParamInterface<int>
@@ -365,7 +365,14 @@ TEST_P(CalibrationPageKeys, StartIsShownAndAnEmptyReadoutShowsADash)
 
     press(startKey);
     ASSERT_TRUE(calib->IsMeasuring());
-    EXPECT_EQ(Title(), lang::DeviceMsg::Measuring());
+    // Disconnected, the station's word is empty; the run's status line
+    // says it measures.
+    EXPECT_EQ(Title(), L"");
+    CMyStatusBar& bar = page()->KeyStrip1();
+    ASSERT_TRUE(wait([&] {
+        const CString* line = bar.GetTextRef(bar.GetLastItem(), CMyStatusBar::kRight);
+        return line != nullptr && line->str().rfind(lang::DeviceMsg::Measuring(), 0) == 0;
+    })) << "the run's status line";
     ASSERT_TRUE(wait([&] { return calib->Results().a.size() >= 2; }));
     EXPECT_NE(RowText(5), L"-");
     EXPECT_TRUE(results->GraphShown(0));

@@ -36,6 +36,8 @@
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/btnwindows.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/mystaticdisplay.h"
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
@@ -547,6 +549,63 @@ TEST_F(OwxJourney, EnterWhileMeasuringClosesANoticeOfTheMeasurement)
     EXPECT_TRUE(page->IsMeasuring());
     page->CloseCurrentProject(true);
     EXPECT_FALSE(page->IsMeasuring());
+}
+
+// The key legend: the side labels name what the arrows do in each arrow
+// mode; while a run measures, the sensors, the settings, the global menu
+// and Close Project are off, and F7 opens no settings.
+TEST_F(OwxJourney, TheLegendLabelsTheArrowsAndHoldsTheMenusWhileMeasuring)
+{
+    Start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_OWX);
+    gui::PumpMessages(false);
+    OpenFromList(L"Test Aps");
+    ScreenModulOWX* page = Page();
+    const auto labels = [] {
+        std::vector<std::wstring> texts;
+        for (int i = 1; i <= 6; ++i)
+            texts.push_back(BtnLabel(i) != nullptr && BtnLabel(i)->shown ? BtnLabel(i)->text.str()
+                                                                         : std::wstring());
+        return texts;
+    };
+    const auto holds = [&](const std::wstring& text) {
+        const std::vector<std::wstring> shown = labels();
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
+    };
+    struct Case {
+        int mode;
+        std::vector<std::wstring> shown, hidden;
+    };
+    const Case cases[] = {
+        {0, {lang::OWX::Point(), lang::OWX::Direction()}, {lang::OWX::Zoom()}},
+        {1, {lang::OWX::Zoom()}, {lang::OWX::Point(), lang::OWX::Move()}},
+        {2, {lang::OWX::Move()}, {lang::OWX::Zoom(), lang::OWX::Rotate()}},
+        {3, {lang::OWX::Rotate()}, {lang::OWX::Move()}},
+        {4, {}, {lang::OWX::Point(), lang::OWX::Zoom(), lang::OWX::Move(), lang::OWX::Rotate()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(page->ArrowMode(), c.mode);
+        for (const std::wstring& text : c.shown)
+            EXPECT_TRUE(holds(text)) << sys::wide_to_utf8(text);
+        for (const std::wstring& text : c.hidden)
+            EXPECT_FALSE(holds(text)) << sys::wide_to_utf8(text);
+        Press(VK_TAB);
+    }
+    ASSERT_EQ(page->ArrowMode(), 0);
+
+    Tone(0.5);
+    modultest::play_generators_from(generators_.wstring(), 1.0);
+    Press(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring());
+    KeyLegend& legend = NormalKeyLegend();
+    for (int key = KeyLegend::kF6Key; key <= 9; ++key)
+        EXPECT_EQ(legend.Entry(key, legend.currentPage).enabled, 0) << key;
+    Press(VK_F7);
+    EXPECT_EQ(dynamic_cast<owx::OwxDialog*>(gui::current_modal_window()), nullptr);
+    EXPECT_TRUE(page->IsMeasuring());
+    EXPECT_NE(page->View(), nullptr);
+    page->CloseCurrentProject(true);
 }
 
 class OwxOnThePanel : public OwxJourney

@@ -657,10 +657,13 @@ TEST_F(RecorderPage, ThePanelsKeysFollowThePreviewAndItsZoomKeys)
     ScreenModulRecorder* page = Page();
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->enterKey); // START
     // The record list's keys are gone from the open empty record.
-    for (int key : {softkey::kF3, softkey::kF4, softkey::kF5, softkey::kF6, softkey::kF7, softkey::kF9}) {
+    for (int key : {softkey::kF3, softkey::kF4, softkey::kF5, softkey::kF6, softkey::kF7}) {
         EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(key)) << key;
         EXPECT_EQ(SoftKeys::GetKeyText(key), CString()) << key;
     }
+    // F9 carries the eighth shortcut.
+    EXPECT_EQ(SoftKeys::GetKeyText(softkey::kF9), page->GetShortcutText(7));
+    EXPECT_EQ(SoftKeys::IsKeyEnabledAt(softkey::kF9), page->IsShortcutUsable(7));
     Screenshot("empty_record_panel");
     Press(VK_RETURN);
     EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->escapeKey); // STOP
