@@ -16,7 +16,7 @@ RecordBatchRunner& installed_runner()
     return runner;
 }
 
-BatchRunResult run(const KR7CCommandLineInfo& commandLine)
+BatchRunResult run_batch(const KR7CCommandLineInfo& commandLine)
 {
     if (!commandLine.IsIdValid()) {
         // Nothing is opened: the run would measure into a point not named.
@@ -46,7 +46,7 @@ void SetRecordBatchRunner(RecordBatchRunner runner)
 
 int32_t RunRecordBatch(const KR7CCommandLineInfo& commandLine)
 {
-    const BatchRunResult result = run(commandLine);
+    const BatchRunResult result = run_batch(commandLine);
     if (result.code != 0) {
         std::fprintf(stderr, "kr7: the record run failed with result code %d: %s\n", result.code,
                      sys::wide_to_utf8(result.message).c_str());

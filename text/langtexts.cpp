@@ -46,7 +46,7 @@ const std::wstring& Empty()
     return *empty;
 }
 
-TextId Offset(TextId first, int n)
+TextId TextOffset(TextId first, int n)
 {
     return static_cast<TextId>(static_cast<int>(first) + n);
 }
@@ -136,24 +136,24 @@ const std::wstring& text_at(SectionId section, int position)
 
 const std::wstring& alphabet_text(int digit)
 {
-    return digit >= 0 && digit <= 9 ? text(Offset(TextId::Alphabet_0, digit)) : Empty();
+    return digit >= 0 && digit <= 9 ? text(TextOffset(TextId::Alphabet_0, digit)) : Empty();
 }
 
 const std::wstring& unit_name_text(int unit_id)
 {
     if (unit_id >= 2 && unit_id <= 15)
-        return text(Offset(TextId::Common_Unit_2, unit_id - 2));
+        return text(TextOffset(TextId::Common_Unit_2, unit_id - 2));
     if (unit_id >= 18 && unit_id <= 117)
-        return text(Offset(TextId::Common_Unit_18, unit_id - 18));
+        return text(TextOffset(TextId::Common_Unit_18, unit_id - 18));
     return Empty();
 }
 
 const std::wstring& prefix_name_text(int prefix)
 {
     if (prefix >= 0 && prefix <= 3)
-        return text(Offset(TextId::Common_Prefix_0, prefix));
+        return text(TextOffset(TextId::Common_Prefix_0, prefix));
     if (prefix >= 5 && prefix <= 12)
-        return text(Offset(TextId::Common_Prefix_5, prefix - 5));
+        return text(TextOffset(TextId::Common_Prefix_5, prefix - 5));
     return Empty();
 }
 

@@ -26,7 +26,7 @@ void LogLoadError(const std::wstring& text, uint32_t number, const std::string& 
     MainLog.LogFormat(0, L"%s Err %u, %hs", text.c_str(), number, message.c_str());
 }
 
-template <typename P> bool Bind(P& slot, const char* name)
+template <typename P> bool BindEntry(P& slot, const char* name)
 {
     slot = reinterpret_cast<P>(Library().Find(name));
     return slot != nullptr;
@@ -57,7 +57,7 @@ void FtdiDriver::Load(const std::string& library)
     }
     // In lookup order; the first one missing fails the whole load.
 #define KR7_FTDI_BIND(name)                                                                                  \
-    if (!Bind(name, #name)) {                                                                                \
+    if (!BindEntry(name, #name)) {                                                                           \
         LogLoadError(L"Error while loading " #name ".", kProcNotFound, "entry point not found");             \
         Unload();                                                                                            \
         return;                                                                                              \
