@@ -3606,7 +3606,7 @@ class ExportCases:
                 with open(path, "wb") as f:
                     f.write(content)
 
-    def start_on_disc(self, condition, disc):
+    def start_on_export_disc(self, condition, disc):
         """kr7 on the data disc `disc` as `condition` leaves it."""
         prefix = ()
         if condition != "the user's names":
@@ -3652,7 +3652,7 @@ class ExportCases:
                 # The pages' waits read the main log from its start.
                 for path in glob.glob(os.path.join(self.work, "data", "KR7log", "*.log")):
                     os.remove(path)
-                program = self.start_on_disc(condition, disc)
+                program = self.start_on_export_disc(condition, disc)
                 mark = len(program.log())
                 drive(program, condition)
                 after = self.disc_as_seen(program, disc)

@@ -381,16 +381,8 @@ bool ScreenModulBumpTest::OnKey(UINT vk)
 
 void ScreenModulBumpTest::BuildKeyStrip()
 {
-    const bool idle = !IsMeasuring();
-    // The export menu, while no list is open.
-    if (OpenList() == nullptr)
-        SoftKeys::SetKeyText(softkey::kF8, CString(lang::MenuProject::Export()), idle && HasMeasuredSpectra(),
-                             nullptr, &menuKey1);
-    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(7), idle && IsShortcutUsable(7), nullptr,
-                         shortcutKeys[7].get());
-    SoftKeys::SetKeyText(softkey::kF10, CString(lang::Menu::BumpTestSettings().c_str()), idle, nullptr,
+    SoftKeys::SetKeyText(8, CString(lang::Menu::BumpTestSettings().c_str()), !IsMeasuring(), nullptr,
                          &menuKey3);
-    SoftKeys::SetKeyText(softkey::kF11, CString(lang::MenuGlobals::MENU()), idle, nullptr, &menuKey4);
 }
 
 void ScreenModulBumpTest::FillKeys()
@@ -411,17 +403,17 @@ void ScreenModulBumpTest::FillKeys()
     SoftKeys::SetKeyText(softkey::kEnter, lang::Buttons::Start(), idle, nullptr, &enterKey);
     SoftKeys::SetKeyText(softkey::kEscape, idle ? lang::Buttons::Back() : lang::Buttons::Stop(), true,
                          nullptr, &escapeKey);
-    // The graph keys have START and STOP on the first key.
-    if (!m_graphWnd)
+    // The zoom and control keys take every function key.
+    if (!m_graphWnd || GetKeyContext() <= 1)
         SetRunKey();
 }
 
 void ScreenModulBumpTest::SetRunKey()
 {
-    // The panel's Enter shows only its arrow: START and STOP are also on the
-    // first function key, as the graph keys have them.
+    // The panel's Enter shows only its arrow: START and STOP are also on a
+    // function key that says so, which the page's other keys leave free.
     const bool idle = !IsMeasuring();
-    SoftKeys::SetKeyText(softkey::kF2, idle ? lang::Buttons::Start() : lang::Buttons::Stop(), true, nullptr,
+    SoftKeys::SetKeyText(softkey::kF9, idle ? lang::Buttons::Start() : lang::Buttons::Stop(), true, nullptr,
                          idle ? &enterKey : &escapeKey);
 }
 

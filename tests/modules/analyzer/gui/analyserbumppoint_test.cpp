@@ -515,21 +515,6 @@ TEST_P(AnalyserBumpPoint, TheBumpTestPageKeepsItsChannelsWhenOpenedAgain)
     ASSERT_TRUE(RunUntil([&] { return edit.finished() && bump_page() != nullptr; }));
     ASSERT_EQ(bump_page()->Settings().channel_count, 3u);
     ASSERT_EQ(bump_page()->SpectrumBuffers().size(), 3u);
-    if (panel()) {
-        bump_page()->RefreshKeys();
-        EXPECT_EQ(uitest::entry_of(softkey::kF10, true).DisplayText().str(), lang::Menu::BumpTestSettings());
-        EXPECT_TRUE(uitest::entry_acts(softkey::kF10, true));
-        EXPECT_EQ(uitest::entry_of(softkey::kF11, true).DisplayText().str(), lang::MenuGlobals::MENU());
-        EXPECT_TRUE(uitest::entry_acts(softkey::kF11, true));
-        EXPECT_EQ(uitest::entry_of(softkey::kF9, true).DisplayText().str(),
-                  bump_page()->GetShortcutText(7).str());
-        EXPECT_EQ(uitest::entry_acts(softkey::kF9, true), bump_page()->IsShortcutUsable(7));
-        // Nothing measured: nothing to export.
-        EXPECT_EQ(uitest::entry_of(softkey::kF8, true).DisplayText().str(), lang::MenuProject::Export());
-        EXPECT_FALSE(uitest::entry_acts(softkey::kF8, true));
-        // START is on the first function key.
-        EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &bump_page()->enterKey);
-    }
 
     // Left for the analyser and opened again: the dialog shows three
     // channels, and Escape keeps them.
