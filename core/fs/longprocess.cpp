@@ -247,6 +247,8 @@ int prepare_own_dir(const std::wstring& dir, const OwnEntries& rule, const std::
     std::vector<std::wstring> own;
     std::vector<std::wstring> foreign;
     sort_own_entries(dir, ExceptMarker(rule), own, foreign);
+    // The marker an interrupted copy left is kept, and is no user's entry.
+    std::erase(foreign, join_path(dir, kMarkerName));
     // A copy that would write onto what is kept (a link it would write
     // through, a user's file or folder of a name it brings) is refused
     // before anything is marked or deleted.

@@ -144,7 +144,9 @@ void Logger::LogFormatV(int32_t level, const wchar_t* format, va_list args)
     std::lock_guard<sys::CriticalSection> lock(lock_);
     if (!PassesLevel(level))
         return;
-    std::wstring text = sys::wvformat(format, args);
+    // One message, one line: a name with a line break in it (a file the
+    // user named so) does not split it.
+    std::wstring text = sys::wvformat_breaks_escaped(format, args);
     // A message longer than the format buffer is cut, not dropped.
     if (text.size() > kFormatCapacity - 1)
         text.resize(kFormatCapacity - 1);

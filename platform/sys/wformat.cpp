@@ -124,7 +124,7 @@ bool is_narrow(const Spec& s, bool upper_case)
     return upper_case; // "%S" and "%C" are the narrow forms in a wide format
 }
 
-void append_string(std::wstring& out, const Spec& s, va_list& args)
+void append_string(std::wstring& out, const Spec& s, va_list& args, bool breaksEscaped)
 {
     std::wstring text;
     if (is_narrow(s, s.conversion == L'S')) {
@@ -137,7 +137,14 @@ void append_string(std::wstring& out, const Spec& s, va_list& args)
     std::wstring_view view(text);
     if (s.precision >= 0 && static_cast<size_t>(s.precision) < view.size())
         view = view.substr(0, static_cast<size_t>(s.precision));
-    append_padded(out, s, view);
+    if (!breaksEscaped || view.find_first_of(L"\r\n") == std::wstring_view::npos) {
+        append_padded(out, s, view);
+        return;
+    }
+    std::wstring escaped;
+    for (const wchar_t c : view)
+        escaped += c == L'\n' ? std::wstring(L"\\n") : c == L'\r' ? std::wstring(L"\\r") : std::wstring(1, c);
+    append_padded(out, s, escaped);
 }
 
 void append_char(std::wstring& out, const Spec& s, va_list& args)
@@ -261,9 +268,7 @@ void read_size(const wchar_t*& p, Spec& s)
     }
 }
 
-} // namespace
-
-std::wstring wvformat(const wchar_t* format, va_list args_in)
+std::wstring format_wide(const wchar_t* format, va_list args_in, bool breaksEscaped)
 {
     std::wstring out;
     if (format == nullptr)
@@ -346,7 +351,7 @@ std::wstring wvformat(const wchar_t* format, va_list args_in)
         switch (s.conversion) {
         case L's':
         case L'S':
-            append_string(out, s, args);
+            append_string(out, s, args, breaksEscaped);
             break;
         case L'c':
         case L'C':
@@ -407,6 +412,18 @@ std::wstring wvformat(const wchar_t* format, va_list args_in)
     }
     va_end(args);
     return out;
+}
+
+} // namespace
+
+std::wstring wvformat(const wchar_t* format, va_list args)
+{
+    return format_wide(format, args, false);
+}
+
+std::wstring wvformat_breaks_escaped(const wchar_t* format, va_list args)
+{
+    return format_wide(format, args, true);
 }
 
 std::wstring wformat(const wchar_t* format, ...)

@@ -20,6 +20,11 @@ namespace sys
 
 std::wstring wformat(const wchar_t* format, ...);
 std::wstring wvformat(const wchar_t* format, va_list args);
+// As wvformat, but a line break inside a string argument (%s, %hs) is
+// written as the two characters "\n" (or "\r"): a text from outside, a file
+// name above all, never breaks the line the format makes. Line breaks of
+// the format itself stay.
+std::wstring wvformat_breaks_escaped(const wchar_t* format, va_list args);
 
 // Formats into a caller's buffer of `capacity` wide characters (terminator
 // included), like _snwprintf_s with truncation: the result is cut to

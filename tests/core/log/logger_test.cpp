@@ -158,6 +158,22 @@ TEST_F(LoggerTest, LineStampTextAndLineEnd)
     EXPECT_EQ(log.LastErrorText(), "");
 }
 
+// A name with a line break in it (a file the user named so), given to a
+// formatted message, stays on the message's line: its breaks are written
+// as "\n" and "\r". The format's own line breaks stay line breaks.
+TEST_F(LoggerTest, ANameWithALineBreakDoesNotSplitTheFormattedLine)
+{
+    Logger log;
+    log.Open(path("run.log"), 100, 2);
+    log.LogFormat(0, L"%s imported", L"/disc/a\nb.json");
+    log.LogFormat(0, L"To import: %hs", "p\r\nq");
+    log.LogFormat(0, L"Error meas: %s\n%s", L"one", L"two");
+    EXPECT_EQ(kr7test::read_bytes(dir_ / "run_(1).log"),
+              "2024/05/06 14:03:07.123;/disc/a\\nb.json imported\r\n"
+              "2024/05/06 14:03:07.123;To import: p\\r\\nq\r\n"
+              "2024/05/06 14:03:07.123;Error meas: one\r\ntwo\r\n");
+}
+
 TEST_F(LoggerTest, OmitMillisecondsStamp)
 {
     Logger log;
