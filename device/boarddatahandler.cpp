@@ -125,8 +125,10 @@ bool BoardDataHandler::Setup(SignalSource& source, InstrumentStatus* status, con
     hasTrigger_ = trigger != nullptr;
     trigger_input_ = trigger != nullptr ? *trigger : TriggerInput{};
     const k7700::SignalSourceSettings& kept = source.GetSourceSettings();
-    for (int32_t c = 0; c < kChannels; ++c)
+    for (int32_t c = 0; c < kChannels; ++c) {
         acOn_[c] = kept.acOn[c];
+        dcOn_[c] = kept.dcOn[c];
+    }
 
     const k7700::RecordHeader& header = source.GetRecordHeader();
     headerFirst_ = source.HasLeadingBlockHeader();
@@ -313,6 +315,9 @@ bool BoardDataHandler::Distribute()
             status_->SetAcOverload(c, AcOverload(c));
             status_->SetIcpError(c, IcpError(c));
         }
+        // A DC input that is not read carries no word worth reporting.
+        if (dcOn_[c] && status_ != nullptr)
+            status_->SetDcOverload(c, DcOverload(c));
     }
     // Then each channel's further filter.
     for (int32_t c = 0; c < kChannels; ++c)

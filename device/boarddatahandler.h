@@ -143,6 +143,12 @@ class BoardDataHandler
         return ValidAc(channel) && icp_[channel] && decoder_.Status(channel).fault;
     }
     bool AcOverload(int32_t channel) const { return ValidAc(channel) && decoder_.Status(channel).overload; }
+    // A DC channel of the kept settings whose block carried the overload
+    // word (0x7FFF) or whose value provider had no value.
+    bool DcOverload(int32_t channel) const
+    {
+        return channel >= 0 && channel < kChannels && dcOn_[channel] && decoder_.DcMissing(channel);
+    }
     bool HasDcCanceller(int32_t channel) const;
     bool HasCoefFilter(int32_t channel) const;
     double DcCancellerPole(int32_t channel) const;
@@ -165,6 +171,7 @@ class BoardDataHandler
     bool filesSet_ = false;
 
     std::array<bool, kChannels> acOn_{};
+    std::array<bool, kChannels> dcOn_{};
     bool ValidAc(int32_t channel) const { return channel >= 0 && channel < kChannels && acOn_[channel]; }
     k7700::RawChannelBlock decoder_;
     uint32_t fill_ = 0;

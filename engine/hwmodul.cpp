@@ -1221,9 +1221,9 @@ double HwModul::GetDcValue(int32_t channel) const
                                                          : 0.0;
 }
 
-bool HwModul::GetDcOverload(int32_t) const
+bool HwModul::GetDcOverload(int32_t channel) const
 {
-    return false; // the boards report no overload of their DC inputs
+    return Handler().DcOverload(channel);
 }
 
 SignalAnalysis::ChannelFlags HwModul::BlockChannelFlags() const

@@ -148,6 +148,7 @@ class ChunkSource : public SignalSource
     void Queue(std::vector<uint8_t> chunk) { chunks_.push_back(std::move(chunk)); }
     k7700::RecordHeader& Header() { return header_; }
     void SetAcOn(int channel, bool on) { settings_.acOn[channel] = on; }
+    void SetDcOn(int channel, bool on) { settings_.dcOn[channel] = on; }
     void SetIcpSettling(bool on) { icpSettling_ = on; }
     // One of the six board values, as the board's set-up answer gives it.
     void SetBoardValue(int index, uint32_t bits) { boardInfo_.boardValues[index] = bits; }

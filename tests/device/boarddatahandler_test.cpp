@@ -200,6 +200,36 @@ TEST_F(BoardDataHandlerTest, OverloadIsReportedForEnabledChannels)
     EXPECT_TRUE(status.AcOverload(1));
 }
 
+// A DC input that is read and carries the overload word (0x7FFF) is
+// overloaded, in the status and for the readings; the same word of an input
+// that is not read, and a plain value, are not.
+TEST_F(BoardDataHandlerTest, TheDcOverloadWordIsReportedForTheDcChannelsRead)
+{
+    const k7700::RecordHeader header = make_header(2, 65536);
+    ChunkSource source(header);
+    source.SetDcOn(0, true);
+    source.SetDcOn(2, true);
+    ASSERT_TRUE(handler.Setup(source, &status, nullptr, false));
+    BlockContent content;
+    content.dc[0] = 0x7FFF;
+    content.dc[1] = 0x7FFF; // not read
+    content.dc[2] = 100;
+    ASSERT_TRUE(Feed(make_block(header, 0, content)));
+    const bool expected[4] = {true, false, false, false};
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(status.DcOverload(c), expected[c]);
+        EXPECT_EQ(handler.DcOverload(c), expected[c]);
+    }
+    // The next block's plain value clears it.
+    content.dc[0] = 50;
+    content.number = 1;
+    ASSERT_TRUE(Feed(make_block(header, handler.SamplesPerBlock(), content)));
+    EXPECT_FALSE(status.DcOverload(0));
+    EXPECT_EQ(log.Count("KR7_0: overload dc 0"), 1);
+    EXPECT_EQ(log.Count("KR7_0: overload dc ok 0"), 1);
+}
+
 TEST_F(BoardDataHandlerTest, CodecCancellerPoleFollowsTheRate)
 {
     struct Case {
