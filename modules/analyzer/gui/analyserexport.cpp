@@ -354,7 +354,9 @@ void ScreenModulAnalyser::ExportWav()
     }
     CString prompt;
     prompt.Format(L"%s [%s]", lang::Messages::EnterWavFullscaleValue().c_str(), UnitText(&unit).GetString());
-    CString value = GraphNumberText(RoundUpToNiceValue(WavConvertor::GetDefaultFullScale(buffer)));
+    // The proposal: the signal's largest size, to 10 significant digits.
+    CString value;
+    value.Format(L"%.10g", WavConvertor::GetDefaultFullScale(buffer));
     double fullScale = 0.0;
     for (;;) {
         CTextEditDlg dialog(prompt, value, kExportNameLength, nullptr, CTextEditDlg::kNumber);

@@ -552,9 +552,15 @@ void WavAnimationWnd::Settings()
                 analyzer->HasMeasuredCells());
     if (dialog.DoModal(false)) {
         const std::wstring chosenName = dialog.GetChosenName().str();
-        if (dialog.GetDefinition() == before && dialog.GetChosenModel() == animation.GetModel() &&
-            animation.SameChannels(dialog.GetChannelMap())) {
+        const bool same = dialog.GetDefinition() == before &&
+                          dialog.GetChosenModel() == animation.GetModel() &&
+                          animation.SameChannels(dialog.GetChannelMap());
+        if (same) {
             animation.SetNameAndParameters(chosenName, dialog.GetParameters());
+        } else if (analyzer->HasMeasuredCells() &&
+                   MsgDlgYesNo(CString(lang::OWX::ParamChanged())) != msgbtn::Yes) {
+            // The recorded buffers go only when the user says so; No keeps
+            // the animation as it was.
         } else {
             ViewActual();
             if (graphs != nullptr)

@@ -84,7 +84,7 @@ void WavAnimationDialog::Init(const k7700::MeasDefinition& definition_, const CS
     // The time-signal rows; type and channels are the animation's own.
     // The recorded data do not make the dialog view-only: the page keeps
     // them when only the scale or the playback speed change, and asks
-    // nothing before a new model or channel map replaces them.
+    // before a new model, channel map or definition replaces them.
     CGraphDialog::Init(definition_, &k7700::instrument_limits(), false, false, false, true);
     hideTypeRow = 1;
     hideChannelRows = 1;

@@ -380,9 +380,9 @@ TEST_P(AnalyserExport, CsvUffAndWavFilesHoldTheMeasuredRecords)
         double largest = 0.0;
         for (double v : values)
             largest = std::max(largest, std::fabs(v));
-        // The offered full scale holds the signal without clipping.
-        EXPECT_GE(fullScale, largest);
-        EXPECT_LT(fullScale, largest * 2.5);
+        // The offered full scale is the signal's largest size (to 10
+        // significant digits).
+        EXPECT_NEAR(fullScale, largest, largest * 1e-9);
         const WavRead w = read_wav(kr7test::read_bytes(Disc("wav") / sys::wide_to_utf8(offered_[0])));
         EXPECT_EQ(w.tag, 0xFFFE);
         EXPECT_EQ(w.bits, 24);

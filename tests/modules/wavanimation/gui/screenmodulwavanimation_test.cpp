@@ -34,6 +34,7 @@
 #include "platform/sys/fakeclock.h"
 #include "tests/support/plate_model.h"
 #include "ui/dialogs/modalparamdlg.h"
+#include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
@@ -388,6 +389,41 @@ TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnR
     EXPECT_EQ(window->animation.GetBuffer(1), a);
     EXPECT_EQ(a->header.valueCount, samples);
     Shot("wavanimation_page");
+
+    // Another channel for direction 1 would replace the recorded buffers:
+    // the page asks first, and No keeps them and their records.
+    for (int round = 0; round < 2; ++round) {
+        std::wstring question;
+        uitest::DialogScript channel;
+        channel.then([] {
+            WavAnimationDialog* d = OpenDialog();
+            for (int i = 0; i < d->Count(); ++i)
+                if (d->GetId(i) == WavAnimationDialog::kRowFirstChannel)
+                    d->SetCurSel(i, true);
+        });
+        channel.key(VK_RIGHT);
+        channel.then([] {}).then([] {
+            MyListBox* choices = OpenDialog()->Submenu();
+            choices->SetCurSel(choices->CurIndex() == 1 ? 2 : 1, true);
+        });
+        channel.key(VK_RETURN);
+        channel.then([] {}).key(VK_LEFT);
+        channel.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; });
+        channel.then([&question] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            question = box->MainText().str();
+            box->EndIfModal(static_cast<int>(msgbtn::No));
+        });
+        Press(VK_F5);
+        ASSERT_NE(page->MenuList(), nullptr);
+        SettingsDialogArrival channelArrival(channel);
+        Press(VK_RETURN);
+        ASSERT_TRUE(RunUntil([&] { return channel.finished(); }));
+        EXPECT_EQ(question, lang::OWX::ParamChanged());
+        EXPECT_EQ(window->animation.GetBuffer(1), a);
+        std::lock_guard guard(a->GetLock());
+        EXPECT_TRUE(a->hasRecord);
+    }
 
     // Clear Data empties the measured records; the animation keeps its
     // buffers.
