@@ -19,7 +19,9 @@
 #include "modules/wavanimation/gui/screenmodulwavanimation.h"
 #include "ui/dialogs/smarteditors.h"
 #include "ui/pages/screenlauncher.h"
+#include "ui/pages/screenservices.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -35,6 +37,11 @@ void InstallModulPages()
     for (int32_t type = 1; type < kModulCount; ++type)
         if (ModulHasPage(type))
             moduls.push_back(static_cast<uint32_t>(type));
+    // The main menu offers a module's actions (the gallery, the cameras)
+    // when the launcher offers the module.
+    page_facts().offersModule = [moduls](int type) {
+        return std::find(moduls.begin(), moduls.end(), static_cast<uint32_t>(type)) != moduls.end();
+    };
     // One page serves the analyser, the route, the run-up and the octave
     // analyser; the module type sets its mode.
     for (int32_t type : {MODUL_ANALYZER, MODUL_ROUTE, MODUL_RUNUP, MODUL_OCTAVE})

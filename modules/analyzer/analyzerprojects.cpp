@@ -176,7 +176,7 @@ bool AnalyzerProjects::PrepareNewItem(int type, bool bump, k7700_item& item, CSt
         return true;
     case 1:
         item.data.kind = ItemKind::Machine;
-        title = lang::Menu::Machine();
+        title = route ? lang::Menu::Machine() : lang::Menu::Level1();
         prompt = route ? lang::Messages::EnterMachineName() : lang::Messages::EnterL1Name();
         return true;
     case 2:

@@ -1,6 +1,7 @@
 #include "ui/dialogs/globalsettingsdlg.h"
 
 #include "core/base/units.h"
+#include "text/enumtexts.h"
 #include "text/langtexts.h"
 #include "text/sensortexts.h"
 #include "ui/widgets/layoutmetrics.h"
@@ -24,7 +25,15 @@ struct EnumRow {
     Text label;
     int32_t InstrumentGlobals::*field;
     std::vector<Named> choices;
+    // The enumeration's formatter, when there is one: it words the values
+    // of `choices` (whose texts are then not used).
+    CString (*format)(const int32_t*) = nullptr;
 };
+
+CString choice_text(const EnumRow& row, const Named& n)
+{
+    return row.format != nullptr ? row.format(&n.value) : CString(n.text());
+}
 
 // A row of a one-byte switch.
 struct FlagRow {
@@ -42,7 +51,8 @@ const std::vector<EnumRow>& enum_rows()
         {CGlobalSettingsDialog::kRowUnits,
          &D::Units,
          &G::unitsType,
-         {{0, &D::UnitsMetric}, {1, &D::UnitsImperial}, {2, &D::UnitsBoth}}},
+         {{0, nullptr}, {1, nullptr}, {2, nullptr}},
+         &UnitsSystemText},
         {CGlobalSettingsDialog::kRowPhaseRange, &D::PhaseRange, &G::phaseRange, {}},
         {CGlobalSettingsDialog::kRowCursorType,
          &D::CursorType,
@@ -51,14 +61,13 @@ const std::vector<EnumRow>& enum_rows()
         {CGlobalSettingsDialog::kRowRecordSpeed,
          &D::RecPlaySpeed,
          &G::recPlaySpeed,
-         {{0, &D::RecPlaySpeedFast}, {1, &D::RecPlaySpeedRealTime}}},
+         {{0, nullptr}, {1, nullptr}},
+         &RecPlaySpeedText},
         {CGlobalSettingsDialog::kRowRecordStart,
          &D::RecAnalysisStart,
          &G::recPlayStart,
-         {{0, &D::RecAnalysisStartContinue},
-          {1, &D::RecAnalysisStartBegin},
-          {2, &D::RecAnalysisStartAgain},
-          {3, &D::RecAnalysisStartAsk}}},
+         {{0, nullptr}, {1, nullptr}, {2, nullptr}, {3, nullptr}},
+         &RecPlayStartText},
         {CGlobalSettingsDialog::kRowWavEncoding,
          &D::WavEncoding,
          &G::wavEncoding,
@@ -177,9 +186,10 @@ void CGlobalSettingsDialog::BuildRows()
         AddRow(CString(row.label()), value, id, &field, &field, 4);
     };
     auto named = [](int id, int32_t value) {
-        for (const Named& n : enum_row(id)->choices)
+        const EnumRow& row = *enum_row(id);
+        for (const Named& n : row.choices)
             if (n.value == value)
-                return CString(n.text());
+                return choice_text(row, n);
         return CString(L"???");
     };
 
@@ -283,7 +293,7 @@ void CGlobalSettingsDialog::FillChoices(int id)
     }
     if (const EnumRow* row = enum_row(id))
         for (const Named& n : row->choices)
-            AddChoice<int32_t>(CString(n.text()), n.value);
+            AddChoice<int32_t>(choice_text(*row, n), n.value);
 }
 
 bool CGlobalSettingsDialog::SetTextValue(const CString& text, int id)

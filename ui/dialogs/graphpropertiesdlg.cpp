@@ -402,60 +402,56 @@ std::vector<GraphPropertiesDlg::Choice> GraphPropertiesDlg::ChoicesOf(int id)
         for (TextFn t : texts)
             add(CString(t()), v++);
     };
+    // The words of the enumeration formatters, value v at list position v.
+    auto enumerated = [&](CString (*text)(const int32_t*), int32_t count) {
+        for (int32_t v = 0; v < count; ++v)
+            add(text(&v), v);
+    };
     auto on_off = [&] {
         add(CString(lang::Common::on()), 1);
         add(CString(lang::Common::off()), 0);
     };
     auto scale = [&] {
+        const int32_t max = 0, automatic = 1, user = 2;
         if (maximumAllowed_)
-            add(CString(G::ScaleMax()), 0);
-        add(CString(G::ScaleAuto()), 1);
-        out.push_back(Choice{CString(G::ScaleFix()), {}, true});
+            add(ScaleText(&max), 0);
+        add(ScaleText(&automatic), 1);
+        out.push_back(Choice{ScaleText(&user), {}, true});
     };
     switch (id) {
-    case kRowFrespView: {
-        const TextFn texts[] = {&G::FrespViewAmplPhase, &G::FrespViewRealImag,  &G::FrespViewNyquist,
-                                &G::FrespViewAmpl,      &G::FrespViewPhase,     &G::FrespViewCoh,
-                                &G::FrespViewTime,      &G::FrespViewAmplitudes};
-        for (int v = 0; v < 8; ++v)
-            add(CString(texts[v]()), v, !(trendDisplay_ && v >= 6));
+    case kRowFrespView:
+        for (int32_t v = 0; v < 8; ++v)
+            add(FrespViewText(&v), v, !(trendDisplay_ && v >= 6));
         break;
-    }
     case kRowOrbitView:
-        add(CString(effectiveType_ == k7700::DT_CENTER_LINE ? G::CenterLineViewCenterline()
-                                                            : G::OrbitViewOrbit()),
-            0);
-        add(CString(G::OrbitViewAB()), 1);
-        add(CString(G::OrbitViewXY()), 2);
+        for (int32_t v = 0; v < 3; ++v)
+            add(OrbitViewText(static_cast<int32_t>(effectiveType_), &v), v);
         break;
     case kRowBandView: {
-        const TextFn texts[] = {&G::ApsViewSingle, &G::ApsViewAps_t, &G::ApsViewAp_s,
-                                &G::ApsViewAd_s,   &G::ApsViewPolar, &G::ApsView3D};
         const bool single = !(descriptor_ && descriptor_->GetValueCount() == 1);
-        for (int v = single ? 0 : 1; v < 6; ++v)
-            add(CString(texts[v]()), v);
+        for (int32_t v = single ? 0 : 1; v < 6; ++v)
+            add(ApsViewText(&v), v);
         break;
     }
     case kRowFilteredOrbitView:
-        list({&G::OrbitViewOrbit, &lang::MeasDlg::DataTypeOrders});
+        enumerated(OrbitOrOrdersViewText, 2);
         break;
     case kRowPhaseShiftView:
-        list({&G::PhaseShiftViewLinear, &G::PhaseShiftViewPolar});
+        enumerated(PhaseShiftViewText, 2);
         break;
     case kRowSpectrumTrendView:
-        list({&G::SpecViewAmplitude, &G::SpecViewWaterfall, &G::SpecViewFlat, &G::SpecViewPhase});
+        enumerated(SpecViewText, 4);
         break;
     case kRowSpectrumView: {
-        add(CString(G::SpecViewAmplitude()), 0);
         // A zoom or order spectrum has no time view, unless it shows one.
         const bool noTime = IsZoom() || (descriptor_ && descriptor_->IsOrderSpectrum());
-        if (!noTime || (!trendDisplay_ && params_.enum97 == 1))
-            add(CString(G::SpecViewTime()), 1);
-        add(CString(G::SpecViewPhase()), 2);
+        for (int32_t v = 0; v < 3; ++v)
+            if (v != 1 || !noTime || (!trendDisplay_ && params_.enum97 == 1))
+                add(SpecViewShortText(&v), v);
         break;
     }
     case kRowTimeView:
-        list({&G::TimeViewLinear, &G::TimeViewCircular});
+        enumerated(TimeViewText, 2);
         break;
     case kRowScale:
     case kRowAxisScale:
@@ -490,14 +486,10 @@ std::vector<GraphPropertiesDlg::Choice> GraphPropertiesDlg::ChoicesOf(int id)
         }
         break;
     case kRowSpectrumCursor:
-        list({&G::CursorTypeSingle, &G::CursorTypeHarm, &G::CursorTypeSideband});
-        if (!IsZoom())
-            add(CString(G::CursorTypeDelta()), 3);
+        enumerated(GraphCursorText, IsZoom() ? 3 : 4);
         break;
     case kRowCursorKind:
-        list({&G::CursorTypeSingle, &G::CursorTypePeriodic});
-        if (storedType_ != k7700::DT_ZOKT_TIME)
-            add(CString(G::CursorTypeDelta()), 2);
+        enumerated(TimeCursorText, storedType_ != k7700::DT_ZOKT_TIME ? 3 : 2);
         break;
     case kRowDetect:
         add(CString(lang::MeasDlg::DetectRMS()), 3);
@@ -518,7 +510,7 @@ std::vector<GraphPropertiesDlg::Choice> GraphPropertiesDlg::ChoicesOf(int id)
         on_off();
         break;
     case kRowDisplay:
-        list({&G::DisplayValue, &G::DisplayTrend});
+        enumerated(DisplayModeText, 2);
         break;
     case kRowGraphLines:
         list({&G::GraphLinesContinuous, &G::GraphLinesDiscrete});

@@ -53,6 +53,7 @@ class LayerKey
     // Runs the action of an enabled key.
     void Invoke();
     bool IsRepeating() const;
+    Ftion* GetAction() const { return action_; }
 
     const RECT& GetRect() const { return rect_; }
     void SetFont(CFont* font) { font_ = font; }

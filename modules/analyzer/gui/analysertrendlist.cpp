@@ -36,7 +36,7 @@ void ScreenModulAnalyser::ShowTrendList(int row)
     trendTitle_ = lang::Analyzer::TrendList();
     trendOk_ = lang::Buttons::Ok();
     trendCancel_ = lang::Buttons::Cancel();
-    trendMenu_ = lang::Menu::Set();
+    trendMenu_ = lang::Menu::Trend();
     list->SetMultiSelect(true);
     list->hint = &trendTitle_;
     list->okText = &trendOk_;

@@ -181,12 +181,12 @@ void BalBasicDialog::FillChoices(int id)
         break;
     case kRowComponents1:
         AddChoice<uint8_t>(lang::BalancerBasicDlg::ComponentsNone().c_str(), 0);
-        AddUserChoice();
+        AddUserChoice(CString(lang::BalancerBasicDlg::ComponentsEnterNumber().c_str()));
         break;
     case kRowComponents2:
         AddChoice<uint8_t>(lang::BalancerBasicDlg::ComponentsAsPlane1().c_str(), 0);
         AddChoice<uint8_t>(lang::BalancerBasicDlg::ComponentsNone().c_str(), 1);
-        AddUserChoice();
+        AddUserChoice(CString(lang::BalancerBasicDlg::ComponentsEnterNumber().c_str()));
         break;
     case kRowBlocks:
         for (int32_t n : {2, 3, 4}) {
@@ -229,23 +229,24 @@ bool BalBasicDialog::SetTextValue(const CString& text, int id)
         return false;
     }
     if (id == kRowComponents1 || id == kRowComponents2) {
-        // A count is a byte: from 3 positions (fewer means not used) to 255.
-        if (value < 3 || value > 255) {
-            const CString label = lang::BalancerBasicDlg::Components().c_str();
-            MsgDlgOk(value < 3 ? CheckerRefusalText(k7700::EXTREME_GREATER_OR_EQUAL, label, L"3")
-                               : CheckerRefusalText(k7700::EXTREME_LESS_OR_EQUAL, label, L"255"));
+        // A count is a byte: a larger one is refused rather than cut to
+        // its low 8 bits (300 would become 44 positions).
+        if (value > 255) {
+            MsgDlgOk(CheckerRefusalText(k7700::EXTREME_LESS_OR_EQUAL,
+                                        lang::BalancerBasicDlg::Components().c_str(), L"255"));
             return false;
         }
-        (id == kRowComponents1 ? record.components1 : record.components2) = static_cast<uint8_t>(value);
+        // Plane 1: fewer than 3 positions is "not used" (0). Plane 2 keeps
+        // what was typed: 0 is "as plane 1", 1 "not used".
+        const uint8_t count = static_cast<uint8_t>(std::max(value, 0));
+        if (id == kRowComponents1)
+            record.components1 = count < 3 ? 0 : count;
+        else
+            record.components2 = count;
         return true;
     }
-    if (id == kRowAverages) {
-        if (value < 1) {
-            MsgDlgOk(CheckerRefusalText(k7700::EXTREME_GREATER_OR_EQUAL, lang::MeasDlg::Avg().c_str(), L"1"));
-            return false;
-        }
-        record.averages = static_cast<uint32_t>(value);
-    }
+    if (id == kRowAverages)
+        record.averages = value < 1 ? 1u : static_cast<uint32_t>(value);
     return true;
 }
 

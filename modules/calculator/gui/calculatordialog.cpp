@@ -22,7 +22,6 @@
 
 namespace
 {
-constexpr COLORREF kLayerBackground = RGB(24, 28, 36);
 }
 
 std::vector<float> EvenBoundariesBetween(int count, float from, float to)
@@ -154,7 +153,7 @@ void CalculatorLayer::OnPaint()
     CPaintDC dc(this);
     RECT r{};
     GetClientRect(&r);
-    dc.FillSolidRect(&r, kLayerBackground);
+    dc.FillRect(&r, theme().calcBackgroundBrush());
 }
 
 // ---- dialog -----------------------------------------------------------------

@@ -10,20 +10,13 @@
 namespace
 {
 
-constexpr COLORREF kKeypadBackground = RGB(24, 28, 36);
-constexpr COLORREF kKeyFrame = RGB(120, 128, 144);
-constexpr COLORREF kDigitFill = RGB(70, 78, 96);
-constexpr COLORREF kCommandFill = RGB(44, 52, 68);
-constexpr COLORREF kPressedFill = RGB(150, 160, 180);
-constexpr COLORREF kKeyText = RGB(240, 240, 240);
-constexpr COLORREF kDisabledText = RGB(100, 104, 112);
 constexpr COLORREF kDisplayBackground = RGB(210, 222, 200);
 constexpr COLORREF kDisplayText = RGB(20, 24, 20);
 
-constexpr uint32_t kFunction = 0;
-constexpr uint32_t kMemory = CalcKey::NoFrame;
-constexpr uint32_t kCommand = CalcKey::Filled;
-constexpr uint32_t kDigit = CalcKey::Filled | CalcKey::LargeFont;
+constexpr int32_t kFunction = 0;
+constexpr int32_t kMemory = LayerKey::kNoFrame;
+constexpr int32_t kCommand = LayerKey::kFilled;
+constexpr int32_t kDigit = LayerKey::kFilled | LayerKey::kLargeFont;
 
 CString Chars(std::initializer_list<wchar_t> chars)
 {
@@ -42,35 +35,6 @@ smart::Style DisplayStyle()
 
 } // namespace
 
-void CalcKey::Paint(CDC* dc, bool pressed) const
-{
-    RECT r = rect;
-    const int gap = std::max(1, static_cast<int>(std::min(r.right - r.left, r.bottom - r.top) / 20));
-    r.left += gap;
-    r.top += gap;
-    r.right -= gap;
-    r.bottom -= gap;
-    if (!(style & NoFrame)) {
-        dc->FillSolidRect(&r, kKeyFrame);
-        r.left += 1;
-        r.top += 1;
-        r.right -= 1;
-        r.bottom -= 1;
-    }
-    if (pressed)
-        dc->FillSolidRect(&r, kPressedFill);
-    else if (style & Filled)
-        dc->FillSolidRect(&r, (style & LargeFont) ? kDigitFill : kCommandFill);
-    else
-        dc->FillSolidRect(&r, kKeypadBackground);
-    CFont* old = font ? dc->SelectObject(font) : nullptr;
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(enabled ? kKeyText : kDisabledText);
-    dc->DrawText(label, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    if (old)
-        dc->SelectObject(old);
-}
-
 // ---- standard keypad ----------------------------------------------------------
 
 StdCalculatorLayer::StdCalculatorLayer() = default;
@@ -81,18 +45,18 @@ StdCalculatorLayer::~StdCalculatorLayer()
         DestroyWindow();
 }
 
-const CalcKey* StdCalculatorLayer::FindKey(const CString& label) const
+const LayerKey* StdCalculatorLayer::FindKey(const CString& label) const
 {
     for (const auto& k : keys)
-        if (k->label == label)
+        if (k->GetCaption() == label)
             return k.get();
     return nullptr;
 }
 
 Ftion* StdCalculatorLayer::ActionOf(const CString& label) const
 {
-    const CalcKey* k = FindKey(label);
-    return k ? k->action : nullptr;
+    const LayerKey* k = FindKey(label);
+    return k ? k->GetAction() : nullptr;
 }
 
 void StdCalculatorLayer::Token(const std::string& token, bool startsOperand, bool implicitMultiply)
@@ -101,16 +65,13 @@ void StdCalculatorLayer::Token(const std::string& token, bool startsOperand, boo
     Refresh();
 }
 
-CalcKey* StdCalculatorLayer::AddKey(PercentGrid& grid, const CString& label, uint32_t style,
-                                    std::function<void()> action, bool repeat)
+LayerKey* StdCalculatorLayer::AddKey(PercentGrid& grid, const CString& label, int32_t flags,
+                                     std::function<void()> action, bool repeat)
 {
     actions.push_back(std::make_unique<KeyAction>(std::move(action), repeat));
-    auto key = std::make_unique<CalcKey>();
-    key->label = label;
-    key->style = style;
-    key->action = actions.back().get();
-    key->percent = grid.NextCell();
-    keys.push_back(std::move(key));
+    const PercentRect at = grid.NextCell();
+    keys.push_back(
+        std::make_unique<LayerKey>(label, at.left, at.top, at.right, at.bottom, actions.back().get(), flags));
     return keys.back().get();
 }
 
@@ -206,13 +167,9 @@ void StdCalculatorLayer::Refresh()
     RefreshMemory();
 }
 
-void StdCalculatorLayer::SetKeyEnabled(CalcKey* key, bool enabled)
+void StdCalculatorLayer::SetKeyEnabled(LayerKey* key, bool enabled)
 {
-    if (key->enabled == enabled)
-        return;
-    key->enabled = enabled;
-    if (m_hWnd)
-        InvalidateRect(&key->rect, FALSE);
+    key->SetEnabled(enabled);
 }
 
 void StdCalculatorLayer::RefreshMemory()
@@ -230,24 +187,20 @@ void StdCalculatorLayer::OnSize(UINT type, int cx, int cy)
     CalculatorLayer::OnSize(type, cx, cy);
     if (cx <= 0 || cy <= 0)
         return;
-    auto px = [](float percent, int size) {
-        return static_cast<LONG>(percent * static_cast<float>(size) / 100.0f + 0.5f);
-    };
     Theme& t = theme();
     CClientDC dc(this);
     int index = FontTable::kCount - 1;
     for (auto& k : keys) {
-        k->rect = RECT{px(k->percent.left, cx), px(k->percent.top, cy), px(k->percent.right, cx),
-                       px(k->percent.bottom, cy)};
-        const int w = k->rect.right - k->rect.left;
-        const int h = k->rect.bottom - k->rect.top;
+        k->Layout(cx, cy);
+        const RECT& r = k->GetRect();
+        const int w = r.right - r.left;
+        const int h = r.bottom - r.top;
         const int c = std::min(w, h) / 10;
-        const int found = t.boldFonts.FindFitting(&dc, w - c, h - c, k->label, index);
+        const int found = t.boldFonts.FindFitting(&dc, w - c, h - c, k->GetCaption(), index);
         index = std::max(found, 0);
     }
     for (auto& k : keys)
-        k->font = (k->style & CalcKey::LargeFont) ? t.boldFonts.Get(index)
-                                                  : t.normalFonts.Get(std::max(index - 2, 0));
+        k->SetFont(k->UsesLargeFont() ? t.boldFonts.Get(index) : t.normalFonts.Get(std::max(index - 2, 0)));
     for (smart::Display* d : {&upperDisplay, &mainDisplay, &memoryDisplay})
         if (d->m_hWnd)
             d->FitFont(t.normalFonts, L"888");
@@ -259,28 +212,29 @@ void StdCalculatorLayer::OnPaint()
     CPaintDC dc(this);
     RECT r{};
     GetClientRect(&r);
-    dc.FillSolidRect(&r, kKeypadBackground);
+    // The layers' common background; the keys in the theme's key colours.
+    dc.FillRect(&r, theme().calcBackgroundBrush());
     for (size_t i = 0; i < keys.size(); ++i)
-        keys[i]->Paint(&dc, static_cast<int32_t>(i) == pressedKey);
+        keys[i]->Draw(dc, static_cast<int32_t>(i) == pressedKey);
 }
 
 void StdCalculatorLayer::RedrawKey(int index)
 {
     if (index >= 0 && index < static_cast<int>(keys.size()) && m_hWnd)
-        InvalidateRect(&keys[static_cast<size_t>(index)]->rect, FALSE);
+        InvalidateRect(&keys[static_cast<size_t>(index)]->GetRect(), FALSE);
 }
 
 void StdCalculatorLayer::OnLButtonDown(UINT, CPoint point)
 {
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (!keys[i]->enabled || !keys[i]->Contains(point))
+        if (!keys[i]->HitTest(point))
             continue;
         pressedKey = static_cast<int32_t>(i);
         leftKey = -1;
         RedrawKey(pressedKey);
         SetCapture();
-        if (keys[i]->action && keys[i]->action->repeat) {
-            keys[i]->action->Call();
+        if (keys[i]->IsRepeating()) {
+            keys[i]->Invoke();
             SetTimer(kRepeatTimer, 500);
         }
         return;
@@ -294,7 +248,7 @@ void StdCalculatorLayer::OnTimer(UINT_PTR id)
         return;
     }
     if (pressedKey >= 0 && pressedKey < static_cast<int32_t>(keys.size())) {
-        keys[static_cast<size_t>(pressedKey)]->action->Call();
+        keys[static_cast<size_t>(pressedKey)]->Invoke();
         SetTimer(kRepeatTimer, 90);
     } else {
         KillTimer(kRepeatTimer);
@@ -303,11 +257,11 @@ void StdCalculatorLayer::OnTimer(UINT_PTR id)
 
 void StdCalculatorLayer::OnMouseMove(UINT, CPoint point)
 {
-    if (pressedKey >= 0 && !keys[static_cast<size_t>(pressedKey)]->Contains(point)) {
+    if (pressedKey >= 0 && !keys[static_cast<size_t>(pressedKey)]->HitTest(point)) {
         leftKey = pressedKey;
         pressedKey = -1;
         RedrawKey(leftKey);
-    } else if (pressedKey < 0 && leftKey >= 0 && keys[static_cast<size_t>(leftKey)]->Contains(point)) {
+    } else if (pressedKey < 0 && leftKey >= 0 && keys[static_cast<size_t>(leftKey)]->HitTest(point)) {
         pressedKey = leftKey;
         leftKey = -1;
         RedrawKey(pressedKey);
@@ -317,14 +271,14 @@ void StdCalculatorLayer::OnMouseMove(UINT, CPoint point)
 void StdCalculatorLayer::OnLButtonUp(UINT, CPoint point)
 {
     if (pressedKey >= 0 && pressedKey < static_cast<int32_t>(keys.size())) {
-        CalcKey* key = keys[static_cast<size_t>(pressedKey)].get();
+        LayerKey* key = keys[static_cast<size_t>(pressedKey)].get();
         const int index = pressedKey;
         pressedKey = -1;
         leftKey = -1;
         KillTimer(kRepeatTimer);
         RedrawKey(index);
-        if (key->action && !key->action->repeat && key->Contains(point))
-            key->action->Call();
+        if (!key->IsRepeating() && key->HitTest(point))
+            key->Invoke();
     }
     pressedKey = -1;
     leftKey = -1;
@@ -341,10 +295,7 @@ void ScienCalculatorLayer::CreateKeys(float& displayBand)
     msKey = AddKey(grid, L"MS", kMemory, [this] {
         model.MemoryStore();
         RefreshMemory();
-        if (msKey->enabled) {
-            msKey->enabled = false;
-            InvalidateRect(&msKey->rect, FALSE);
-        }
+        msKey->SetEnabled(false);
     });
     mrKey = AddKey(grid, L"MR", kMemory, [this] {
         model.MemoryRecall();
@@ -418,9 +369,9 @@ void ScienCalculatorLayer::CreateKeys(float& displayBand)
 
     angleKey = AddKey(grid, CString(model.AngleModeText()), kFunction, [this] {
         model.CycleAngleMode();
-        angleKey->label = CString(model.AngleModeText());
+        angleKey->SetCaption(CString(model.AngleModeText()));
         if (m_hWnd)
-            InvalidateRect(&angleKey->rect, FALSE);
+            InvalidateRect(&angleKey->GetRect(), FALSE);
     });
     tok(Chars({0x3C0}), kFunction, "$PI", true, true);
     tok(L"e", kFunction, "$EUL", true, true);

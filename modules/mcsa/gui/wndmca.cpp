@@ -144,19 +144,12 @@ void WndMca::Update()
 
 // ---- views ---------------------------------------------------------------------------
 
-void WndMca::SetXRange(k7700::DataBuffer* spectrum, double from, double to)
+void WndMca::SetXRange(CGraph* graph, double from, double to)
 {
-    if (spectrum == nullptr || !(to > from))
+    if (graph == nullptr || graph->buffer == nullptr || !(to > from))
         return;
-    std::lock_guard<sys::CriticalSection> guard(spectrum->GetLock());
-    k7700::ViewRange& lines = spectrum->viewState;
-    if (!(lines.step > 0.0) || lines.count <= 0)
-        return;
-    const auto first = static_cast<int32_t>(std::lround((from - lines.origin) / lines.step));
-    const auto last = static_cast<int32_t>(std::lround((to - lines.origin) / lines.step));
-    lines.first = std::max(first, 0);
-    lines.last = std::min(last, lines.count - 1);
-    lines.Clamp();
+    std::lock_guard<sys::CriticalSection> guard(graph->buffer->GetLock());
+    graph->SetVisibleRange(from, to);
 }
 
 void WndMca::ShowPhaseMarkers(bool rotorBars, bool harmonics)
@@ -181,17 +174,17 @@ void WndMca::ApplyView()
     }
     switch (view_) {
     case View::Rotor:
-        SetXRange(spectrumView_->buffer, ranges.range1[0], ranges.range1[1]);
+        SetXRange(spectrumView_.get(), ranges.range1[0], ranges.range1[1]);
         break;
     case View::Eccentricity:
         set_decibel_display(valueView_->buffer, kDeepSpan);
         ShowPhaseMarkers(true, false);
-        SetXRange(valueView_->buffer, ranges.range3[0], ranges.range3[1]);
+        SetXRange(valueView_.get(), ranges.range3[0], ranges.range3[1]);
         break;
     case View::PowerQuality:
         set_decibel_display(valueView_->buffer, kWideSpan);
         ShowPhaseMarkers(false, true);
-        SetXRange(valueView_->buffer, 0.0, ranges.harmonicsUpper);
+        SetXRange(valueView_.get(), 0.0, ranges.harmonicsUpper);
         break;
     }
 }

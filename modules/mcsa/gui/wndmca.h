@@ -90,7 +90,7 @@ class WndMca : public CWndDoubleBuffer
 
   private:
     // The spectrum's visible lines: `from` to `to` (Hz), when it has data.
-    static void SetXRange(k7700::DataBuffer* spectrum, double from, double to);
+    static void SetXRange(CGraph* graph, double from, double to);
     // Makes `wanted` the upper graph in the old one's place.
     void SwitchUpperGraph(CGraphSpectrum* wanted);
     // The marker sets of the first phase's spectrum that the view shows.

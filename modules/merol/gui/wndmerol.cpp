@@ -136,16 +136,7 @@ void WndMerol::UpdateSpectrumRange()
     if (top <= 0.0)
         return;
     std::lock_guard<sys::CriticalSection> guard(spectrum_->buffer->GetLock());
-    k7700::ViewRange& lines = spectrum_->buffer->viewState;
-    if (!(lines.step > 0.0) || lines.count <= 0)
-        return;
-    const auto last = static_cast<int32_t>(std::lround((top - lines.origin) / lines.step));
-    const int32_t clamped = std::min(last, lines.count - 1);
-    if (lines.first == 0 && lines.last == clamped)
-        return;
-    lines.first = 0;
-    lines.last = clamped;
-    lines.Clamp();
+    spectrum_->SetVisibleRange(0.0, top);
 }
 
 void WndMerol::Refresh()

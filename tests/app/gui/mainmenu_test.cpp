@@ -12,6 +12,8 @@
 // With KR7_SCREENSHOTS=<folder> the tests write PNGs of the menus.
 
 #include "app/gui/aboutdlg.h"
+#include "app/gui/modulpages.h"
+#include "app/modultable.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "device/instrument/graphproperties.h"
@@ -41,6 +43,7 @@
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/screen.h"
 #include "ui/pages/screenlauncher.h"
+#include "ui/pages/screenservices.h"
 #include "ui/pages/shortcutsdlg.h"
 #include "ui/widgets/listbox.h"
 
@@ -570,3 +573,15 @@ TEST_P(MainMenu, ExportAllSaysInABoxWhyItWroteNothing)
 INSTANTIATE_TEST_SUITE_P(Layouts, MainMenu, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace
+
+// The main menu offers a module's actions (the gallery, the cameras) only
+// when the launcher offers that module; this program has no page for them.
+TEST(MainMenuModules, TheMenuOffersWhatTheLauncherOffers)
+{
+    InstallModulPages();
+    ASSERT_TRUE(page_facts().offersModule);
+    EXPECT_TRUE(page_facts().offersModule(MODUL_ANALYZER));
+    for (int32_t type : {MODUL_THERMO, MODUL_CAMERA, MODUL_GALERY})
+        EXPECT_FALSE(page_facts().offersModule(type)) << type;
+    ClearModulPages();
+}

@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "app/modultable.h"
 #include "model/project/project.h"
 #include "modules/analyzer/analyzer.h"
+#include "modules/analyzer/analyzerprojects.h"
 #include "modules/analyzer/analyzerset.h"
 #include "tests/modules/analyzer/analyzer_testutil.h"
+#include "tests/support/fixtures.h"
+#include "text/langtexts.h"
 
 namespace
 {
@@ -161,3 +165,27 @@ TEST_F(AnalyzerTree, ExtrasGoToTheActualProject)
 }
 
 } // namespace
+
+// The levels of a new item are named as the module names them: L2, L1 and
+// Set in the analyser, Route, Machine and Point in the route.
+TEST(AnalyzerNewItems, TheLevelsAreNamedAsTheModuleNamesThem)
+{
+    kr7test::TempDir dir;
+    const struct {
+        int32_t modul;
+        std::vector<std::wstring> titles;
+    } cases[] = {
+        {MODUL_ANALYZER, {lang::Menu::Level2(), lang::Menu::Level1(), lang::Menu::Set(), lang::Menu::Meas()}},
+        {MODUL_ROUTE, {lang::Menu::Route(), lang::Menu::Machine(), lang::Menu::Point(), lang::Menu::Meas()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modul);
+        AnalyzerProjects projects(analyzer_mode(c.modul), dir.path().wstring());
+        for (int type = 0; type < 4; ++type) {
+            k7700::k7700_item item;
+            CString title, prompt;
+            ASSERT_TRUE(projects.PrepareNewItem(type, false, item, title, prompt));
+            EXPECT_EQ(title.str(), c.titles[static_cast<size_t>(type)]) << type;
+        }
+    }
+}

@@ -165,6 +165,9 @@ TEST_P(AnalyserTrendList, ListsThePartsInTimeOrderAndOpensTheChosenOne)
     EXPECT_EQ(RowTexts(*list), TextsOf(parts_));
     ASSERT_NE(list->hint, nullptr);
     EXPECT_EQ(list->hint->str(), lang::Analyzer::TrendList());
+    // Its menu key names the trend.
+    ASSERT_NE(list->menuText, nullptr);
+    EXPECT_EQ(list->menuText->str(), lang::Menu::Trend());
     Screenshot("analyser_trend_list");
 
     Press(VK_DOWN);

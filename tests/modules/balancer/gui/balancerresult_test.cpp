@@ -10,8 +10,10 @@
 #include "tests/modules/balancer/gui/balancingpage_fixture.h"
 
 #include "files/datadisc.h"
+#include "modules/balancer/gui/balbasicdialog.h"
 #include "platform/sys/wintime.h"
 #include "tests/ui/screenshot.h"
+#include "tests/ui/ui_fixture.h"
 #include "text/datetexts.h"
 
 #include <algorithm>
@@ -318,3 +320,43 @@ TEST(BalancerPictures, RunsAreLabelledInitialTrialAndCorrection)
 }
 
 } // namespace baltest
+
+namespace
+{
+
+// The settings dialog's number editor, as its rows take a typed count.
+struct TypedBasicDialog : BalBasicDialog {
+    using BalBasicDialog::SetTextValue;
+};
+
+// A typed count of positions below 3 for plane 1 is "not used" (0); plane 2
+// keeps what was typed (0 "as plane 1", 1 "not used"); an average count of
+// 0 or less is 1 ("off").
+TEST(BalancerBasicSettings, TypedCountsAreStoredAsTheRowsRead)
+{
+    uitest::UiEnvironment env(0);
+    const struct {
+        int row;
+        const wchar_t* typed;
+        uint32_t stored;
+    } cases[] = {
+        {BalBasicDialog::kRowComponents1, L"2", 0},   {BalBasicDialog::kRowComponents1, L"8", 8},
+        {BalBasicDialog::kRowComponents2, L"2", 2},   {BalBasicDialog::kRowComponents2, L"0", 0},
+        {BalBasicDialog::kRowComponents2, L"12", 12}, {BalBasicDialog::kRowAverages, L"0", 1},
+        {BalBasicDialog::kRowAverages, L"-3", 1},     {BalBasicDialog::kRowAverages, L"16", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.typed));
+        TypedBasicDialog dialog;
+        dialog.record.components1 = 5;
+        dialog.record.components2 = 7;
+        dialog.record.averages = 4;
+        ASSERT_TRUE(dialog.SetTextValue(CString(c.typed), c.row));
+        const uint32_t stored = c.row == BalBasicDialog::kRowComponents1   ? dialog.record.components1
+                                : c.row == BalBasicDialog::kRowComponents2 ? dialog.record.components2
+                                                                           : dialog.record.averages;
+        EXPECT_EQ(stored, c.stored) << c.row;
+    }
+}
+
+} // namespace

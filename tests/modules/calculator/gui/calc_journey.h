@@ -101,10 +101,10 @@ class CalcJourney : public testing::Test
     {
         auto* layer = Layer<StdCalculatorLayer>();
         ASSERT_NE(layer, nullptr);
-        const CalcKey* key = layer->FindKey(label);
+        const LayerKey* key = layer->FindKey(label);
         ASSERT_NE(key, nullptr);
-        const LPARAM at =
-            MAKELPARAM((key->rect.left + key->rect.right) / 2, (key->rect.top + key->rect.bottom) / 2);
+        const LPARAM at = MAKELPARAM((key->GetRect().left + key->GetRect().right) / 2,
+                                     (key->GetRect().top + key->GetRect().bottom) / 2);
         layer->SendMessage(WM_LBUTTONDOWN, 0, at);
         layer->SendMessage(WM_LBUTTONUP, 0, at);
     }

@@ -224,8 +224,8 @@ TEST_F(CalcJourney, MemoryKeysFollowResultAndStoredValue)
     std::vector<Seen> seen;
     auto look = [&seen] {
         auto* l = Layer<ScienCalculatorLayer>();
-        seen.push_back({l->FindKey(L"MS")->enabled, l->FindKey(L"MR")->enabled, l->FindKey(L"MC")->enabled,
-                        l->MemoryDisplay().Caption().GetString()});
+        seen.push_back({l->FindKey(L"MS")->IsEnabled(), l->FindKey(L"MR")->IsEnabled(),
+                        l->FindKey(L"MC")->IsEnabled(), l->MemoryDisplay().Caption().GetString()});
     };
     DialogScript script;
     OpenCalculator(script, 2);
@@ -267,7 +267,7 @@ TEST_F(CalcJourney, AngleKeyChangesOnlyItsOwnLabel)
     DialogScript script;
     OpenCalculator(script, 2);
     auto label = [&labels] {
-        labels.push_back(Layer<ScienCalculatorLayer>()->AngleKey()->label.GetString());
+        labels.push_back(Layer<ScienCalculatorLayer>()->AngleKey()->GetCaption().GetString());
     };
     script.then([] { Tap(L"9"); })
         .then([&] { mainBefore = Layer<StdCalculatorLayer>()->MainDisplay().Caption().GetString(); })
@@ -297,8 +297,9 @@ TEST_F(CalcJourney, HeldBackspaceRepeatsUntilThePointerLeavesIt)
         texts.push_back(Layer<StdCalculatorLayer>()->MainDisplay().Caption().GetString());
     };
     auto centre = [](const wchar_t* label, int dx) {
-        const CalcKey* k = Layer<StdCalculatorLayer>()->FindKey(label);
-        return MAKELPARAM((k->rect.left + k->rect.right) / 2 + dx, (k->rect.top + k->rect.bottom) / 2);
+        const LayerKey* k = Layer<StdCalculatorLayer>()->FindKey(label);
+        return MAKELPARAM((k->GetRect().left + k->GetRect().right) / 2 + dx,
+                          (k->GetRect().top + k->GetRect().bottom) / 2);
     };
     for (UINT k : {VK_NUMPAD1, VK_NUMPAD2, VK_NUMPAD3, VK_NUMPAD4, VK_NUMPAD5})
         script.key(k);
@@ -308,8 +309,9 @@ TEST_F(CalcJourney, HeldBackspaceRepeatsUntilThePointerLeavesIt)
         .then(text)
         .then([&] {
             auto* l = Layer<StdCalculatorLayer>();
-            const CalcKey* k = l->FindKey(L"\u232B");
-            l->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(k->rect.left - 5, k->rect.bottom + 5));
+            const LayerKey* k = l->FindKey(L"\u232B");
+            l->SendMessage(WM_MOUSEMOVE, MK_LBUTTON,
+                           MAKELPARAM(k->GetRect().left - 5, k->GetRect().bottom + 5));
             l->SendMessage(WM_TIMER, StdCalculatorLayer::kRepeatTimer, 0);
         })
         .then(text)
@@ -318,17 +320,19 @@ TEST_F(CalcJourney, HeldBackspaceRepeatsUntilThePointerLeavesIt)
         // A digit released off its key types nothing; moved back on, it does.
         .then([&] {
             auto* l = Layer<StdCalculatorLayer>();
-            const CalcKey* k = l->FindKey(L"7");
+            const LayerKey* k = l->FindKey(L"7");
             l->SendMessage(WM_LBUTTONDOWN, 0, centre(L"7", 0));
-            l->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(k->rect.right + 3, k->rect.top + 2));
-            l->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(k->rect.right + 3, k->rect.top + 2));
+            l->SendMessage(WM_MOUSEMOVE, MK_LBUTTON,
+                           MAKELPARAM(k->GetRect().right + 3, k->GetRect().top + 2));
+            l->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(k->GetRect().right + 3, k->GetRect().top + 2));
         })
         .then(text)
         .then([&] {
             auto* l = Layer<StdCalculatorLayer>();
-            const CalcKey* k = l->FindKey(L"8");
+            const LayerKey* k = l->FindKey(L"8");
             l->SendMessage(WM_LBUTTONDOWN, 0, centre(L"8", 0));
-            l->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(k->rect.right + 3, k->rect.top + 2));
+            l->SendMessage(WM_MOUSEMOVE, MK_LBUTTON,
+                           MAKELPARAM(k->GetRect().right + 3, k->GetRect().top + 2));
             l->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, centre(L"8", 1));
             l->SendMessage(WM_LBUTTONUP, 0, centre(L"8", 1));
         })
@@ -359,12 +363,12 @@ TEST_F(CalcJourney, KeypadPicturesInBothLayouts)
                 l->GetClientRect(&client);
                 const auto& keys = l->Keys();
                 for (size_t i = 0; i < keys.size(); ++i) {
-                    const RECT& a = keys[i]->rect;
+                    const RECT& a = keys[i]->GetRect();
                     EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right <= client.right &&
                                 a.bottom <= client.bottom);
                     EXPECT_LT(a.left, a.right);
                     for (size_t j = i + 1; j < keys.size(); ++j) {
-                        const RECT& b = keys[j]->rect;
+                        const RECT& b = keys[j]->GetRect();
                         EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom &&
                                      b.top < a.bottom);
                     }
