@@ -134,6 +134,9 @@ class BoardDataHandler
     double* Samples(int32_t channel);
     double DcValue(int32_t channel) const { return decoder_.DcValue(channel); }
     uint8_t* TriggerStream() { return trigger_.data(); }
+    // The tacho input of the block: 1 at every sample whose tacho bit is
+    // set, lined up with the samples by the decoder's delay line.
+    const uint8_t* TachoStream() const { return samplesPerBlock_ != 0 ? decoder_.PulsesA().data() : nullptr; }
     const k7700::RawChannelBlock& Decoder() const { return decoder_; }
     // What the board said of a switched-on AC channel in the last block: its
     // sensor's ICP supply failed (only while the supply is on), and its

@@ -561,8 +561,14 @@ void HwModul::ConnectInputs()
     for (int32_t c = 0; c < SigBlock::kChannels; ++c)
         block_.samples[static_cast<size_t>(c)] = handler.Samples(c);
     block_.triggerFlags = handler.TriggerStream();
-    // A recording writes the trigger marks with its samples.
-    block_.recordMarks = block_.triggerFlags;
+    // A recording writes its marks with its samples: the marks the module
+    // triggers on, or, with no trigger input (free run, a manual trigger,
+    // where the trigger stream holds no marks), the tacho input, whose
+    // pulses the record's readers turn back into the speed.
+    const int32_t source = Modul() != nullptr ? Modul()->trigger.source : 0;
+    const bool triggerInput = source == k7700::TRIGGER_EXTERNAL || source == k7700::TRIGGER_AMPLITUDE ||
+                              source == k7700::TRIGGER_TACHO;
+    block_.recordMarks = triggerInput ? block_.triggerFlags : handler.TachoStream();
     block_.recordMarkCount = block_.steps;
     secondMarks_.assign(static_cast<size_t>(block_.steps), 0);
     block_.marks = secondMarks_.data();

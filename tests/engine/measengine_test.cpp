@@ -28,6 +28,7 @@
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/rawchannelblock.h"
 #include "model/buffer/recordstatus.h"
 #include "model/param/speedsource.h"
 #include "model/project/machineclass.h"
@@ -1733,13 +1734,15 @@ TEST_F(MeasEngineSensorTest, TimeAndOrbitReadingsOfGapProbesCarryTheGapsOfTheirD
 
 // A recording cell of the module's second AC channel, a quarter of a second
 // long, run to its end into the record "run" of `project` (cell 21).
-void record_second_channel_for_a_quarter_second(Instrument& instrument, const kr7test::TempDir& project)
+void record_second_channel_for_a_quarter_second(Instrument& instrument, const kr7test::TempDir& project,
+                                                bool tacho = false)
 {
     DataCellTypeParam type;
     type.SetType(DT_RECORD, 0, true);
     RecorderParams& params = type.params.recorder;
     params.signalSource.acOn[0] = false;
     params.signalSource.acOn[1] = true;
+    params.signalSource.tachoOn = tacho;
     params.recordSettings.length = 0.25f / 60.0f;
     params.recordSettings.lengthTimeUnit = 1;
     auto buffer = buffer_of(type, 21, L"record");
@@ -1755,6 +1758,46 @@ void record_second_channel_for_a_quarter_second(Instrument& instrument, const kr
     RecordPaths::Set({});
     ASSERT_TRUE(added) << last_error(errors);
     ASSERT_TRUE(ended);
+}
+
+// The record of one channel that the helper above wrote: its header, its
+// samples (24-bit counts) in order, the sample indexes whose status bit is
+// set, and its raw blocks.
+struct RecordFrames {
+    RecordHeader header;
+    std::vector<int32_t> counts;
+    std::vector<size_t> marks;
+    std::string data;
+};
+
+void read_record_frames(const kr7test::TempDir& project, RecordFrames& out)
+{
+    ProjectRecorder record;
+    ASSERT_EQ(record.Open(project_records_subdir(project.path().wstring(), 21), L"run"), 0);
+    out.header = record.GetInfo().header;
+    const RecordHeader& header = out.header;
+    ASSERT_EQ(header.GetChannelCount(), 1);
+    std::wstring path;
+    ASSERT_TRUE(record.GetDataPath(path));
+    out.data = kr7test::read_bytes(std::filesystem::path(path));
+    const uint64_t blockSize = header.GetBlockSize();
+    ASSERT_GT(blockSize, 0u);
+    ASSERT_FALSE(out.data.empty());
+    ASSERT_EQ(out.data.size() % blockSize, 0u);
+    for (size_t block = 0; block < out.data.size() / blockSize; ++block) {
+        const char* frames = out.data.data() + block * blockSize;
+        for (uint32_t f = 0; f < header.groups; ++f) {
+            const auto* frame = reinterpret_cast<const uint8_t*>(frames + size_t(f) * header.BytesPerGroup());
+            for (int i = 0; i < 8; ++i) {
+                const uint8_t* b = frame + 3 * i;
+                const int32_t count =
+                    int32_t(uint32_t(b[0]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 24) >> 8;
+                if ((frame[24] >> i) & 1)
+                    out.marks.push_back(out.counts.size());
+                out.counts.push_back(count);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -1811,34 +1854,11 @@ TEST(MeasEngineBuffers, ARecordingWritesTheModulesTriggerMarksAtTheirSamples)
     if (HasFatalFailure())
         return;
 
-    ProjectRecorder record;
-    ASSERT_EQ(record.Open(project_records_subdir(project.path().wstring(), 21), L"run"), 0);
-    const RecordHeader& header = record.GetInfo().header;
-    ASSERT_EQ(header.GetChannelCount(), 1);
-    std::wstring path;
-    ASSERT_TRUE(record.GetDataPath(path));
-    const std::string data = kr7test::read_bytes(std::filesystem::path(path) / "data");
-    const uint64_t blockSize = header.GetBlockSize();
-    ASSERT_GT(blockSize, 0u);
-    ASSERT_EQ(data.size() % blockSize, 0u);
-    // The samples (24-bit counts) and marks of the whole record in order.
-    std::vector<int32_t> counts;
-    std::vector<size_t> marks;
-    for (size_t block = 0; block < data.size() / blockSize; ++block) {
-        const char* frames = data.data() + block * blockSize;
-        for (uint32_t f = 0; f < header.groups; ++f) {
-            const auto* frame = reinterpret_cast<const uint8_t*>(frames + size_t(f) * header.BytesPerGroup());
-            for (int i = 0; i < 8; ++i) {
-                const uint8_t* b = frame + 3 * i;
-                const int32_t count =
-                    int32_t(uint32_t(b[0]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 24) >> 8;
-                if ((frame[24] >> i) & 1)
-                    marks.push_back(counts.size());
-                counts.push_back(count);
-            }
-        }
-    }
-    const double seconds = double(counts.size()) / header.sampleRate;
+    RecordFrames record;
+    ASSERT_NO_FATAL_FAILURE(read_record_frames(project, record));
+    const std::vector<int32_t>& counts = record.counts;
+    const std::vector<size_t>& marks = record.marks;
+    const double seconds = double(counts.size()) / record.header.sampleRate;
     EXPECT_NEAR(double(marks.size()), 640.0 * seconds, 2.0);
     for (size_t m : marks) {
         if (m == 0)
@@ -1848,6 +1868,55 @@ TEST(MeasEngineBuffers, ARecordingWritesTheModulesTriggerMarksAtTheirSamples)
         EXPECT_GE(counts[m], 0);
         EXPECT_LT(counts[m - 1], counts[m]);
     }
+}
+
+TEST(MeasEngineBuffers, AFreeRunRecordingWritesTheTachoPulsesThatItsReaderTurnsBackIntoTheSpeed)
+{
+    // The module runs without a trigger: the record's frames carry the
+    // tacho input, one pulse a turn of a 256 Hz square, and the record's
+    // decoder and its preview give 256 Hz back.
+    MainLogCapture log;
+    GeneratorFolder folder;
+    kr7test::TempDir project;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    ModulSettings& modul = *instrument.GetModul(0);
+    modul.tacho.trigThreshold = 2.5f; // 2500 in generator units, rising
+    folder.Use(modul, R"({"AC2": {"type": "sine", "ampl": 100, "freq": 640},
+                          "TACHO": {"type": "square", "ampl": 5000, "freq": 256}})");
+    record_second_channel_for_a_quarter_second(instrument, project, true);
+    if (HasFatalFailure())
+        return;
+
+    RecordFrames record;
+    ASSERT_NO_FATAL_FAILURE(read_record_frames(project, record));
+    const RecordHeader& header = record.header;
+    ASSERT_TRUE(header.tachoOn);
+    const double seconds = double(record.counts.size()) / header.sampleRate;
+    EXPECT_NEAR(double(record.marks.size()), 256.0 * seconds, 1.0);
+    for (size_t i = 1; i < record.marks.size(); ++i)
+        EXPECT_EQ(record.marks[i] - record.marks[i - 1], size_t(header.sampleRate / 256)) << i;
+
+    // The speed the record's readers compute from the pulses.
+    RawChannelBlock decoder;
+    ASSERT_TRUE(decoder.Setup(header, false, true, false));
+    const size_t blockSize = size_t(header.GetBlockSize());
+    double last = 0.0;
+    for (size_t at = 0; at < record.data.size(); at += blockSize) {
+        ASSERT_TRUE(decoder.Decode(reinterpret_cast<const uint8_t*>(record.data.data() + at), blockSize));
+        last = decoder.Speeds()[decoder.SamplesPerBlock() - 1];
+    }
+    EXPECT_NEAR(last, 256.0, 0.01) << record.data.size() << " " << blockSize << " "
+                                   << decoder.SamplesPerBlock();
+    // The preview's first value of every point: the module's speed.
+    ProjectRecorder recorder;
+    ASSERT_EQ(recorder.Open(project_records_subdir(project.path().wstring(), 21), L"run"), 0);
+    ASSERT_EQ(recorder.OpenPreview(), 0);
+    std::vector<float> points(size_t(header.GetPreviewValueCount()) * recorder.GetBlockCount());
+    ASSERT_TRUE(recorder.ReadPreview(points.data(), static_cast<uint32_t>(points.size())));
+    EXPECT_NEAR(points[points.size() - 3], 256.0, 0.01);
 }
 
 namespace

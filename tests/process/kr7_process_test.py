@@ -973,6 +973,70 @@ class Kr7Process(unittest.TestCase):
             got = float(re.match(r"([\d.]+) g", played[cell]).group(1))
             self.assertAlmostEqual(got, want, delta=0.01 * want, msg=cell)
 
+    def record_with_the_tacho(self, program, seconds):
+        """Recorder -> a new project -> its record settings: AC A1 and
+        the speed (both on already), `seconds` long -> Save -> START, until it
+        ends. The record's folder."""
+        program.open_page("recorder")
+        mark = program.wait_log(r"creating project list|opening recorder")
+        program.key("F5", "Return", pause=0.8)  # the list's menu: New
+        program.key("Return", pause=0.8)  # the proposed name
+        mark = program.press_until("Return", r'project "Recorder01" opened', mark)
+        time.sleep(1)
+        program.key("Down", "Down")  # Group, AC A1 (on already)
+        program.key(*["Down"] * 9)  # AC A2 .. DC A4 (off), the speed (on)
+        program.key("Return", pause=0.5)  # Length: its units
+        program.key("Down", "Down", "Return", pause=0.8)  # seconds
+        program.xdotool("type", "--delay", "150", str(seconds))
+        program.key("Return", "Left", pause=0.8)  # the length, then Save
+        started = program.press_until("Return", r"Starting meas", mark)
+        stopped = program.wait_log(r"Meas stopped", 60, started)
+        self.assertNotIn("Start refused", program.log()[started:stopped])
+        return os.path.join(self.work, "data", "KR7recorder", "Recorder01")
+
+    def test_the_recorder_records_the_simulated_boards_tacho_and_reads_its_speed_back(self):
+        """The rig's tacho at 20 Hz, recorded with channel 1 for 4 s: the
+        record's data holds its pulses (one a turn, 65536 / 20 samples
+        apart), its preview file the speed of every block, the preview on
+        the screen the speed read back from the pulses, and the CSV export
+        a TRIG column with one mark a turn."""
+        speed, seconds, rate = 20.0, 4, 65536
+        rig = os.path.join(self.work, "board.rig")
+        with open(rig, "w") as f:
+            f.write("[board 1]\ntacho = %g\n" % speed)
+        self.use_screen_display()
+        program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1",
+                              "KR7SIM_RIG": rig})
+        folder = self.record_with_the_tacho(program, seconds)
+        # The preview the page opens on the record: its speed trace runs
+        # from 0 (no period before the second pulse) to the rig's speed.
+        self.read_screen(program, (0.3, 0.25, 0.7, 0.32), r"(?i)speed \(0; 20\) ?Hz", 20, "the preview's speed")
+        with open(os.path.join(folder, "preview"), "rb") as f:
+            points = f.read()
+        # A point a block: the speed, AC 1's minimum and maximum.
+        speeds = [v[0] for v in struct.iter_unpack("<3f", points)]
+        self.assertEqual(len(speeds), seconds * rate // 8192)
+        for block, value in enumerate(speeds):
+            self.assertAlmostEqual(value, speed, delta=0.05, msg="preview block %d" % block)
+        # The recorder's list (Escape), its menu: "Export to csv" (the ninth
+        # row without a data disc), into the data folder; the table comes
+        # under its name once it is whole.
+        program.key("Escape", pause=1.5)
+        program.key("F5", *["Down"] * 8, pause=0.8)
+        program.key("Return", pause=1.5)
+        table = os.path.join(self.work, "data", "csv", "Recorder01.csv")
+        self.wait_for(lambda: os.path.exists(table), 60, table)
+        with open(table, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        self.assertEqual(lines[:2], ["fs:%d;" % rate, "AC1[g];TRIG;"])
+        rows = [line.split(";") for line in lines[2:]]
+        self.assertEqual(len(rows), seconds * rate)
+        marks = [i for i, row in enumerate(rows) if row[1] == "1"]
+        self.assertEqual(len(marks), seconds * speed, marks[:5])
+        for first, second in zip(marks, marks[1:]):
+            self.assertAlmostEqual(rate / (second - first), speed, delta=0.01, msg="marks at %d and %d" %
+                                   (first, second))
+
     def wait_for(self, done, seconds, what):
         deadline = time.monotonic() + seconds
         while not done():
