@@ -19,12 +19,16 @@
 int main(int argc, char** argv)
 {
     // The offscreen screen of the tests holds every layout's window at its
-    // full size.
-    if (!std::getenv("QT_QPA_PLATFORM"))
+    // full size. A plain "offscreen" from the caller's shell gets the same
+    // screen: the platform's own, 800 pixels wide, would cut the larger
+    // layouts' windows and change their pages. Another platform, or
+    // offscreen with options of its own, stays as named.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || *platform == '\0' || std::string(platform) == "offscreen")
         setenv("QT_QPA_PLATFORM",
                ("offscreen:configfile=" + std::string(KR7_FIXTURES_DIR) + "/../support/offscreen_screen.json")
                    .c_str(),
-               0);
+               1);
     QApplication app(argc, argv);
     kr7_restore_numeric_locale();
     InstallWindowHooks();
