@@ -3338,7 +3338,8 @@ class DataDiscImportCases:
                 f.write(content or b"")
             if content is None:
                 os.truncate(os.path.join(disc, name), 2 << 30)
-        program = Program(self.display, self.work, {"KR7_DATA_DISC": disc}, disc if read_only else None)
+        program = Program(self.display, self.work, {"KR7_DATA_DISC": disc},
+                          read_only=disc if read_only else None)
         self.programs.append(program)
 
         def box_due():

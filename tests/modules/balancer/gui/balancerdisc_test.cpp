@@ -8,6 +8,7 @@
 
 #include "files/datadisc.h"
 #include "text/errortexts.h"
+#include "text/langtexts.h"
 
 namespace baltest
 {
@@ -108,7 +109,8 @@ TEST_P(BalancingPage, RenamingOrCopyingAProjectDoesTheSameOnTheDataDisc)
     take(renameRow, {L"Taken", L""});
     EXPECT_EQ(responder_.prompts.size(), 2u);
     ASSERT_EQ(responder_.boxes.size(), 1u);
-    EXPECT_EQ(responder_.boxes[0], std::wstring(ErrorCodeText(k7700::kProjectFailed).str()) + L"|");
+    EXPECT_EQ(responder_.boxes[0], lang::Messages::ErrRenamingProject() + L"|" +
+                                       std::wstring(ErrorCodeText(k7700::kProjectFailed).str()));
     EXPECT_TRUE(fs::exists(projects_ / "Rotor"));
     EXPECT_FALSE(fs::exists(projects_ / "Taken"));
     EXPECT_EQ(kr7test::read_bytes(projects_ / "Rotor"), rotorBytes);

@@ -604,6 +604,12 @@ TEST_F(RecorderPage, RecordsEightChannelsListsPreviewsExportsAndPlaysThemBackInt
 // only logged.
 TEST_F(RecorderPage, ARecordingThatStopsBeforeItsLengthSaysSoAndKeepsWhatWasRecorded)
 {
+    // "remeasuring" off: the device ends its pass at the bad block instead of
+    // starting the loop again.
+    GlobalSettings().remeasuring = false;
+    struct Restore {
+        ~Restore() { GlobalSettings().remeasuring = true; }
+    } restore;
     MakeRecord(L"Cut", 10.0f); // 80 blocks of 0.125 s
     MakeRecord(L"Stopped", 10.0f);
     sim_.damageBlock(0, 60, boardsim::DAMAGE_SIGNATURE); // counted from the start command
