@@ -562,13 +562,18 @@ void HwModul::ConnectInputs()
         block_.samples[static_cast<size_t>(c)] = handler.Samples(c);
     block_.triggerFlags = handler.TriggerStream();
     // A recording writes its marks with its samples: the marks the module
-    // triggers on, or, with no trigger input (free run, a manual trigger,
-    // where the trigger stream holds no marks), the tacho input, whose
-    // pulses the record's readers turn back into the speed.
+    // triggers on, or, for a recording of the tacho with no trigger input
+    // (free run, a manual trigger, where the trigger stream holds no
+    // marks), the tacho input, whose pulses the record's readers turn back
+    // into the speed.
     const int32_t source = Modul() != nullptr ? Modul()->trigger.source : 0;
     const bool triggerInput = source == k7700::TRIGGER_EXTERNAL || source == k7700::TRIGGER_AMPLITUDE ||
                               source == k7700::TRIGGER_TACHO;
-    block_.recordMarks = triggerInput ? block_.triggerFlags : handler.TachoStream();
+    const bool recordsTacho = std::any_of(items_.begin(), items_.end(), [](const Item& item) {
+        const auto* recording = dynamic_cast<const DataProcessorRecord*>(item.processor.get());
+        return recording != nullptr && recording->UsesTacho();
+    });
+    block_.recordMarks = recordsTacho && !triggerInput ? handler.TachoStream() : block_.triggerFlags;
     block_.recordMarkCount = block_.steps;
     secondMarks_.assign(static_cast<size_t>(block_.steps), 0);
     block_.marks = secondMarks_.data();
