@@ -232,7 +232,8 @@ CString& ParamDstFsRecord::GetInfoText(CString& out) const
     CString unitText;
     ValueToText(number, fmax_for_fs(*dst));
     GetUnitText(unitText);
-    out = param_word(ParamWord::FrequencyRange).GetText() + L" = " + number + L" " + unitText;
+    // "%s=%s%s": no blanks between the words.
+    out = param_word(ParamWord::FrequencyRange).GetText() + L"=" + number + unitText;
     return out;
 }
 

@@ -117,7 +117,10 @@ bool CGraphDialog::Commit()
     }
     if (messages.empty())
         messages.push_back(CString(lang::Messages::Error()));
-    MsgDlgOkJoined(CString(lang::Messages::Error()), messages);
+    // The recorder settings of a record definition refuse under their own
+    // heading.
+    const bool record = working_.cell_type.GetEffectiveType() == k7700::DT_RECORD;
+    MsgDlgOkJoined(CString(record ? lang::Messages::RecordError() : lang::Messages::Error()), messages);
     working_ = committed_;
     suppressChangeMark = 1;
     return false;

@@ -130,7 +130,7 @@ TEST(Param2FsTest, RecordAndZoktRatesShowTheirRange)
 {
     int32_t record = 65536;
     ParamDstFsRecord p(&record, kPrecision, kHzUnit);
-    EXPECT_EQ(info_text(p), L"Frequency Range = 25600 Hz");
+    EXPECT_EQ(info_text(p), L"Frequency Range=25600Hz");
     EXPECT_EQ(refusal_of([&] { p.CheckTyped(0); }), Refusal::InvalidValue);
     EXPECT_EQ(refusal_of([&] { p.CheckTyped(196608); }), Refusal::None);
 

@@ -356,7 +356,7 @@ TEST(RecordSettingsRows, TheRateNamesTheFrequencyRangeWithItsUnit)
     ASSERT_FALSE(rows.empty());
     CString info;
     rows.front()->GetInfoText(info);
-    EXPECT_EQ(info.str(), L"Frequency Range = 25600 Hz");
+    EXPECT_EQ(info.str(), L"Frequency Range=25600Hz");
 }
 
 } // namespace
