@@ -1415,6 +1415,9 @@ class Kr7Process(unittest.TestCase):
                     seconds = time.monotonic() - started
                     with open("/proc/%d/status" % program.process.pid) as f:
                         peak = int(re.search(r"VmHWM:\s+(\d+) kB", f.read()).group(1)) * 1024
+                    # The launcher reads its file as it opens, after the
+                    # line above: its word is waited for, not raced.
+                    program.wait_log(re.escape("%s is larger than %d bytes" % (path, limit)), 30, mark)
                     program.stop()
                     set_aside(path, main_log(self.work)[mark:])
                     if MEMORY_LIMIT is not None:
