@@ -161,54 +161,48 @@ bool sorvu_point_settings(const k7700::DataCellTypeParam& type, const SignalAnal
     return true;
 }
 
-// A spectrum of a motor-current cell (the main or a phase spectrum, from
-// its child buffer's record) as the cell's processor runs it: at the cell's
-// rate, on its channel, with its conversion and its trigger.
-SignalAnalysis::CellSettings mca_spectrum_cell(k7700::DataBuffer& child,
-                                               const SignalAnalysis::CellSettings& cell)
+// A cell of a child buffer (its own record) as the parent cell's processor
+// runs it: at the parent's rate, on its channel, with its conversion factors
+// and its trigger; it reports no progress of its own.
+SignalAnalysis::CellSettings child_cell(k7700::DataBuffer& child, const SignalAnalysis::CellSettings& cell)
 {
     k7700::DataCellTypeParam record;
     {
         std::lock_guard<sys::CriticalSection> guard(child.GetLock());
         record = child.item.typeParam;
     }
-    SignalAnalysis::CellSettings spectrum = cell_settings_of(record);
-    at_module_rate(spectrum, cell.sampleRate);
-    spectrum.channel = cell.channel;
-    spectrum.scale = cell.scale;
-    spectrum.offset = cell.offset;
-    spectrum.conversionOrder = 0; // currents, not integrated
-    spectrum.triggerType = cell.triggerType;
-    spectrum.freeRunning = cell.freeRunning;
-    spectrum.background = cell.background;
-    spectrum.defaultSpeed = cell.defaultSpeed;
-    spectrum.reportProgress = false;
+    SignalAnalysis::CellSettings settings = cell_settings_of(record);
+    at_module_rate(settings, cell.sampleRate);
+    settings.channel = cell.channel;
+    settings.scale = cell.scale;
+    settings.offset = cell.offset;
+    settings.conversionOrder = cell.conversionOrder;
+    settings.triggerType = cell.triggerType;
+    settings.freeRunning = cell.freeRunning;
+    settings.background = cell.background;
+    settings.defaultSpeed = cell.defaultSpeed;
+    settings.reportProgress = false;
+    return settings;
+}
+
+// A spectrum of a motor-current cell (the main or a phase spectrum, from
+// its child buffer's record): currents, not integrated.
+SignalAnalysis::CellSettings mca_spectrum_cell(k7700::DataBuffer& child,
+                                               const SignalAnalysis::CellSettings& cell)
+{
+    SignalAnalysis::CellSettings spectrum = child_cell(child, cell);
+    spectrum.conversionOrder = 0;
     return spectrum;
 }
 
 // An inner overall value of an ultrasound cell (from its inner buffer's
-// record: the band, the block, the detection and the averaging) as the
-// cell's processor runs it: on its channel and sensor, with its trigger.
+// record: the band, the block, the detection and the averaging): read for
+// as long as the parent reads.
 SignalAnalysis::CellSettings ultrasound_inner_cell(k7700::DataBuffer& child,
                                                    const SignalAnalysis::CellSettings& cell)
 {
-    k7700::DataCellTypeParam record;
-    {
-        std::lock_guard<sys::CriticalSection> guard(child.GetLock());
-        record = child.item.typeParam;
-    }
-    SignalAnalysis::CellSettings inner = cell_settings_of(record);
-    at_module_rate(inner, cell.sampleRate);
-    inner.channel = cell.channel;
-    inner.scale = cell.scale;
-    inner.offset = cell.offset;
-    inner.conversionOrder = cell.conversionOrder;
-    inner.triggerType = cell.triggerType;
-    inner.freeRunning = cell.freeRunning;
-    inner.background = cell.background;
-    inner.defaultSpeed = cell.defaultSpeed;
+    SignalAnalysis::CellSettings inner = child_cell(child, cell);
     inner.readings = 0;
-    inner.reportProgress = false;
     return inner;
 }
 
