@@ -1289,12 +1289,6 @@ TEST_F(IniConfigTest, EachDisplaySettingChangesWhatItsFormatterShows)
             EXPECT_EQ(c.shown().str(), with ? c.withSetting : c.byDefault);
         }
     }
-
-    // The instrument's modules give the channel names their module letter.
-    Records records;
-    records.instrument.InitCnt(2, 2);
-    ApplyFormatSettings(records.Pointers());
-    EXPECT_EQ(ModulChannelName(0, 1).str(), L"AC B5");
 }
 
 // The feature switches of the settings file decide which other sources the

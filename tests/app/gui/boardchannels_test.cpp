@@ -9,6 +9,7 @@
 #include "tests/modules/modulwindow.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/ui/key_table.h"
+#include "text/channelnames.h"
 #include "text/langtexts.h"
 #include "ui/pages/screen.h"
 #include "ui/widgets/keylegend.h"
@@ -61,6 +62,20 @@ class BoardChannels : public ModulWindow
     }
     BoardSimControl sim_;
 };
+
+// Started on two boards, the program's own start-up sizes the instrument
+// and puts the module count in force for the formatters: the channel names
+// carry their module letter.
+TEST_P(BoardChannels, TwoBoardsFoundAtStartUpGiveTheChannelNamesTheirModuleLetter)
+{
+    sim_.reset(2);
+    BoardTable::Clear();
+    program_.reset();
+    program_ = std::make_unique<modultest::ProgramStart>(work_.path(), KR7_BOARDSIM_PATH);
+    StartWindow();
+    ASSERT_EQ(GlobalInstrument().GetModulCount(), 2u);
+    EXPECT_EQ(ModulChannelName(0, 1).str(), L"AC B5");
+}
 
 TEST_P(BoardChannels, AChangedIcpSupplyReachesTheBoardWhenAPageOpensBeforeStart)
 {
