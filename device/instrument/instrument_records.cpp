@@ -9,6 +9,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "model/project/projectrecorder.h"
+#include "platform/sys/wholefile.h"
 
 bool Instrument::OpenRecSource(const std::wstring& directory, const std::wstring& name, int32_t flag)
 {
@@ -21,15 +22,41 @@ bool Instrument::OpenRecSource(const std::wstring& directory, const std::wstring
     }
     auto player = std::make_shared<k7700::RecordPlayer>();
     ModulSettings* target = nullptr;
+    const std::wstring folder = k7700::CombinePath(directory, name);
     // The preview's current row names the channel a playback pacer plays.
-    if (player->Open(k7700::CombinePath(directory, name), info.header, true) && player->GetLastBlock() >= 0) {
+    const bool opened = player->Open(folder, info.header, true);
+    if (opened && player->GetLastBlock() >= 0) {
         if (modules_ == 1)
             target = &moduls_[0];
         else if (info.header.sourceGroup < modules_)
             target = &moduls_[info.header.sourceGroup];
     }
     if (target == nullptr) {
+        const bool anyBlock = player->GetLastBlock() >= 0;
         player->Close();
+        // The log says what was met, so that a refused record is not a
+        // riddle: a data entry that is no file, no whole block of samples,
+        // a header the player refuses, or a module this instrument lacks.
+        const std::wstring data = k7700::CombinePath(folder, k7700::kRecordDataName);
+        const sys::FileKind kind = sys::file_kind(data);
+        if (kind == sys::FileKind::Missing)
+            MainLog.LogFormat(0, L"Instrument::OpenRecSource: \"%s\" has no data file", name.c_str());
+        else if (kind != sys::FileKind::Regular)
+            MainLog.LogFormat(0, L"Instrument::OpenRecSource: the data of \"%s\" is %s, not a file; not read",
+                              name.c_str(), sys::file_kind_words(kind).c_str());
+        else if (!opened)
+            MainLog.LogFormat(
+                0, L"Instrument::OpenRecSource: the header of \"%s\" names no channels it can play",
+                name.c_str());
+        else if (!anyBlock)
+            MainLog.LogFormat(
+                0, L"Instrument::OpenRecSource: the data of \"%s\" holds no whole block of samples",
+                name.c_str());
+        else
+            MainLog.LogFormat(
+                0,
+                L"Instrument::OpenRecSource: \"%s\" was recorded on module %d, which this instrument lacks",
+                name.c_str(), static_cast<int>(info.header.sourceGroup) + 1);
         return false;
     }
     player->SetStopMode(flag);

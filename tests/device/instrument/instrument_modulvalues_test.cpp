@@ -12,10 +12,15 @@
 #include "platform/sys/codepage.h"
 #include "tests/device/instrument/instrument_testutil.h"
 #include "tests/device/instrument/testrecords.h"
+#include "tests/support/fs_testutil.h"
+#include "tests/support/mainlog_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -200,6 +205,44 @@ TEST_F(InstrumentModulValues, ARecordOpenedAsTheSourceNamesItsFirstAcChannelToHe
         EXPECT_EQ(heard->kind, c.heard->kind);
         EXPECT_EQ(heard->number, c.heard->number);
         instrument.CloseSources();
+    }
+}
+
+TEST_F(InstrumentModulValues, ARecordThatCannotBePlayedIsRefusedWithWhatWasMet)
+{
+    instrument.InitCnt(1, 1);
+    TestRecords records;
+    struct Case {
+        const wchar_t* name;
+        void (*damage)(const std::filesystem::path& data);
+        const char* said;
+    };
+    const Case cases[] = {
+        {L"pipe",
+         [](const std::filesystem::path& data) {
+             std::filesystem::remove(data);
+             ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
+         },
+         "the data of \"pipe\" is a named pipe (FIFO), not a file; not read"},
+        {L"folder",
+         [](const std::filesystem::path& data) {
+             std::filesystem::remove(data);
+             std::filesystem::create_directory(data);
+         },
+         "the data of \"folder\" is a folder, not a file; not read"},
+        {L"gone", [](const std::filesystem::path& data) { std::filesystem::remove(data); },
+         "\"gone\" has no data file"},
+        {L"short", [](const std::filesystem::path& data) { std::filesystem::resize_file(data, 100); },
+         "the data of \"short\" holds no whole block of samples"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        ASSERT_EQ(records.Make(c.name, 2), 0);
+        c.damage(std::filesystem::path(records.Folder()) / c.name / "data");
+        MainLogCapture log;
+        // Refused at once, never waiting on the pipe's writer, and said.
+        EXPECT_FALSE(instrument.OpenRecSource(records.Folder(), c.name, 1));
+        EXPECT_EQ(log.Count(c.said), 1) << log.Text();
     }
 }
 
