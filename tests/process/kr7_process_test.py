@@ -3908,7 +3908,9 @@ class ExportCases:
         demo record plays; its record graph's menu 3 -> "Export to KR7_DISC"
         copies the record into the disc's "KR7recorder". A name the user
         keeps there (a folder, a link) is refused ("Item exists") and asked
-        again; the record lands whole under the third name."""
+        again; the record lands whole under the third name. "Export to
+        Records" into the instrument's record folder, beside a user's
+        folder, file and link, the same way."""
         record_files = {}
 
         def drive(program, condition):
@@ -3961,6 +3963,45 @@ class ExportCases:
             for rel in expected:
                 if not rel.endswith("/"):
                     self.assertEqual(after[rel], record_files[source + rel[len("KR7recorder/Run2/"):]], rel)
+
+            # "Export to Records" (the menu's last row but one) into the
+            # instrument's record folder, where the user keeps a folder, a
+            # file and a link beside the demo record: the same refusals,
+            # and the record whole under the third name.
+            recorder = os.path.join(self.work, "data", "KR7recorder")
+            outside = os.path.join(self.work, "outside-records")
+            os.makedirs(os.path.join(recorder, "MyRun"))
+            os.makedirs(outside)
+            for path, text in ((os.path.join(recorder, "MyRun", "thesis.doc"), b"my thesis"),
+                               (os.path.join(recorder, "notes.txt"), b"my notes"),
+                               (os.path.join(outside, "mine.txt"), b"mine, outside")):
+                with open(path, "wb") as f:
+                    f.write(text)
+            os.symlink(outside, os.path.join(recorder, "away"))
+            users = ("MyRun", "notes.txt", "away")
+            kept = {rel: digest for rel, digest in tree_hashes(recorder).items() if rel.startswith(users)}
+            outside_before = tree_hashes(outside)
+            mark = len(program.log())
+            program.key("F7", "Up", "Up", pause=0.8)
+            program.key("Return", pause=1.5)
+            time.sleep(2)
+            for taken in ("MyRun", "away"):
+                self.type_name(program, taken)
+                time.sleep(1.5)
+                program.key("Return", pause=1.5)  # "Item exists"
+            self.type_name(program, "Run3")
+            self.wait_for_file(os.path.join(recorder, "Run3"), 30, program)
+            time.sleep(1)
+            self.assertNotIn("Export failed", program.log()[mark:])
+            now = tree_hashes(recorder)
+            self.assertEqual({rel: digest for rel, digest in now.items() if rel.startswith(users)}, kept)
+            self.assertEqual(tree_hashes(outside), outside_before)
+            self.assertEqual(sorted(rel for rel in now if rel.startswith("Run3/")),
+                             sorted(["Run3/"] + ["Run3/" + rel[len(source):] for rel in record_files
+                                                 if rel.startswith(source) and rel != source]))
+            for rel in now:
+                if rel.startswith("Run3/") and not rel.endswith("/"):
+                    self.assertEqual(now[rel], record_files[source + rel[len("Run3/"):]], rel)
 
         self.check_export("records", drive, judge, "KR7recorder/", record_cell=True)
 
