@@ -1,13 +1,15 @@
 // The helper of `scripts/run` without arguments: prepares the demonstration
 // of the record run in the work directory and reports what it measured.
 //
-//   kr7_demo prepare [SECONDS] [--fresh]
+//   kr7_demo prepare [SECONDS] [--fresh] [--record-cell]
 //                             makes the generator record (60 s long unless
 //                             SECONDS says) and the demo project when they
 //                             are missing (with --fresh, anew: what was
 //                             measured into the project is lost); prints the
 //                             record name, the project folder and the point
-//                             id, one a line
+//                             id, one a line. With --record-cell a missing
+//                             project's point gets one cell only, "Record 1",
+//                             a recording of channel 1 a second long
 //   kr7_demo summary FOLDER   prints what the project's cells hold
 //   kr7_demo status FOLDER    prints the status word of each cell's last record
 
@@ -64,7 +66,7 @@ int32_t demo_point(const std::wstring& analyserDir)
     return -1;
 }
 
-int prepare(double seconds, bool fresh)
+int prepare(double seconds, bool fresh, bool recordCell)
 {
     const k7700::AppPaths& paths = k7700::app_paths();
     const std::wstring generators = k7700::CombinePath(paths.work_dir, L"generators");
@@ -107,6 +109,14 @@ int prepare(double seconds, bool fresh)
         recordrundemo::CellPlan plan;
         plan.averages = kWholeRecordAverages;
         plan.runUpSeconds = static_cast<uint32_t>(seconds);
+        if (recordCell) {
+            // The recording alone: the first graph of the point, so that the
+            // exports of a record are offered once it has recorded.
+            plan.spectrum = plan.time = plan.overall = false;
+            plan.channels = 1;
+            plan.runUpSeconds = 0;
+            plan.recordSeconds = 1.0;
+        }
         if (int32_t code = recordrundemo::MakeProject(paths.analyser_dir, kProjectName, point, plan)) {
             std::fprintf(stderr, "the project could not be made (code %d)\n", code);
             return 1;
@@ -237,10 +247,14 @@ int main(int argc, char** argv)
     k7700::InitPaths(L"");
     if (argc >= 2 && std::strcmp(argv[1], "prepare") == 0) {
         double seconds = kDefaultSeconds;
-        bool fresh = false;
+        bool fresh = false, recordCell = false;
         for (int i = 2; i < argc; ++i) {
             if (std::strcmp(argv[i], "--fresh") == 0) {
                 fresh = true;
+                continue;
+            }
+            if (std::strcmp(argv[i], "--record-cell") == 0) {
+                recordCell = true;
                 continue;
             }
             char* end = nullptr;
@@ -250,13 +264,14 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
-        return prepare(seconds, fresh);
+        return prepare(seconds, fresh, recordCell);
     }
     if (argc == 3 && std::strcmp(argv[1], "summary") == 0)
         return summary(sys::utf8_to_wide(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "status") == 0)
         return status(sys::utf8_to_wide(argv[2]));
     std::fprintf(stderr,
-                 "usage: kr7_demo prepare [SECONDS] [--fresh] | kr7_demo summary|status PROJECT_FOLDER\n");
+                 "usage: kr7_demo prepare [SECONDS] [--fresh] [--record-cell] | kr7_demo summary|status "
+                 "PROJECT_FOLDER\n");
     return 2;
 }

@@ -94,6 +94,18 @@ AnalyzerProjects::AnalyzerProjects(const AnalyzerMode& mode, const std::wstring&
     flashFolder = mode.folder;
 }
 
+bool AnalyzerProjects::IsProjectFolder(const std::wstring& name) const
+{
+    // A project's script, or one of its working copies: the previous version
+    // (a save or a rescue cut short may have left only that, and opening it
+    // restores it) and the temporary copy of a save (kept when whole, for
+    // the user to recover). Older-format projects, and those the PC program
+    // wrote, keep their script under the same name.
+    const std::wstring script = k7700::join_path3(root, name, k7700::kScriptName);
+    return k7700::is_file(script) || k7700::is_file(script + k7700::kScriptBackupSuffix) ||
+           k7700::is_file(script + k7700::kScriptTmpSuffix);
+}
+
 std::vector<std::wstring> AnalyzerProjects::ListNames() const
 {
     std::vector<std::wstring> names;
@@ -101,6 +113,10 @@ std::vector<std::wstring> AnalyzerProjects::ListNames() const
     if (root.empty() || k7700::list_subdirs(entries, root, nullptr, L"*") != 0)
         return names;
     for (const auto& entry : entries) {
+        // A folder the user keeps beside the projects is no project: listed,
+        // it could only fail to open.
+        if (!IsProjectFolder(entry.cFileName))
+            continue;
         names.emplace_back(entry.cFileName);
         const std::wstring leftover = k7700::join_path3(root, names.back(), kImportScript);
         if (k7700::exists(leftover))

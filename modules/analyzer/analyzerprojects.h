@@ -57,8 +57,12 @@ class AnalyzerProjects : public k7700::ProjectManagerForDirectories
 
     const AnalyzerMode& Mode() const { return mode_; }
     // The project folders, sorted without regard to letter case; a
-    // leftover "script.qlx" of the PC program is deleted from each.
+    // leftover "script.qlx" of the PC program is deleted from each. Other
+    // sub-folders (the user's own) are left out.
     std::vector<std::wstring> ListNames() const;
+    // The sub-folder `name` holds a project: its script, or the script's
+    // previous version or temporary copy.
+    bool IsProjectFolder(const std::wstring& name) const;
     AnalyzerProjectRow ReadRow(const std::wstring& name) const;
     // The not-on-disc state of a route: the disc is there and its folder of
     // the route is missing or holds the change mark "script.kr7".

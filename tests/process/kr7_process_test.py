@@ -634,9 +634,12 @@ class Kr7Process(unittest.TestCase):
         else:
             shutil.rmtree(self.work, ignore_errors=True)
 
-    def prepare_demo(self, seconds=4):
-        """The demo record and project, as scripts/run makes them."""
-        result = subprocess.run([DEMO, "prepare", str(seconds)], env={**os.environ, "KR7_WORKDIR": self.work},
+    def prepare_demo(self, seconds=4, record_cell=False):
+        """The demo record and project, as scripts/run makes them.
+        `record_cell`: the project's point holds one cell, a recording of
+        channel 1 a second long."""
+        result = subprocess.run([DEMO, "prepare", str(seconds), *(["--record-cell"] if record_cell else [])],
+                                env={**os.environ, "KR7_WORKDIR": self.work},
                                 capture_output=True, text=True, timeout=300)
         self.assertEqual(result.returncode, 0, result.stderr)
         record, project, point = result.stdout.split()
@@ -3647,6 +3650,8 @@ class ExportCases:
         "wav": {"wav/RecordRunDemo.wav": b"my own recording, not a WAV at all", "wav/away": "->"},
         "recorder csv": {"csv/RecordRunDemo.csv/thesis.doc": b"my thesis", "csv/away": "->"},
         "Log": {"Log/thesis.doc": b"my thesis", "Log/away": "->", "Log/0000000001_old.log": b"an earlier export"},
+        "records": {"KR7recorder/MyRun/thesis.doc": b"my thesis", "KR7recorder/notes.txt": b"my notes",
+                    "KR7recorder/away": "->", "KR7recorder/MyLink": "->mine.txt"},
     }
 
     # On a full or read-only disc the user's file stands where the export
@@ -3697,11 +3702,12 @@ class ExportCases:
         root = "/proc/%d/root" % program.process.pid
         return {rel: digest for rel, digest in tree_hashes(root + disc).items() if rel != "filler"}
 
-    def check_export(self, kind, drive, judge_owned, export_folder):
+    def check_export(self, kind, drive, judge_owned, export_folder, record_cell=False):
         """Each condition in a fresh program on a fresh disc: `drive` runs the
         export by keys (given the program and the condition), `judge_owned`
-        checks the disc after an export onto the user's names."""
-        self.prepare_demo()
+        checks the disc after an export onto the user's names.
+        `record_cell`: the demo point records (prepare_demo)."""
+        self.prepare_demo(record_cell=record_cell)
         settings = os.path.join(self.work, "data", "KR7.cfg")
         for condition in ("the user's names", "full", "read-only"):
             with self.subTest(condition=condition):
@@ -3896,6 +3902,108 @@ class ExportCases:
             self.assertTrue(logs, after)
 
         self.check_export("Log", drive, judge, "Log/")
+
+    def test_the_analysers_record_export_to_the_disc_never_replaces_the_users_entries_and_says_a_failure(self):
+        """The demo point's one cell records a second of channel 1 while the
+        demo record plays; its record graph's menu 3 -> "Export to KR7_DISC"
+        copies the record into the disc's "KR7recorder". A name the user
+        keeps there (a folder, a link) is refused ("Item exists") and asked
+        again; the record lands whole under the third name. "Export to
+        Records" into the instrument's record folder, beside a user's
+        folder, file and link, the same way."""
+        record_files = {}
+
+        def drive(program, condition):
+            # One record (the condition before left its own): the export
+            # asks for its name at once.
+            records = os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo", "records")
+            shutil.rmtree(records, ignore_errors=True)
+            # The recording ends the measurement by itself, with no box.
+            program.open_page("analyzer")
+            mark = program.wait_log(r"project list")
+            mark = program.press_until("Return", r'project "RecordRunDemo" opening', mark)
+            mark = program.press_until("Return", r"Starting meas", mark, tries=6)
+            program.wait_log(r"Meas stopped", 60, mark)
+            time.sleep(1.5)
+            made = sorted(os.path.relpath(os.path.join(folder, name), records)
+                          for folder, _, names in os.walk(records) for name in names)
+            self.assertTrue(made, "the record cell recorded nothing\n" + program.log()[-3000:])
+            record_files.clear()
+            record_files.update(tree_hashes(records))
+            # Meas -> "Export to KR7_DISC" (the menu's last row); the point's
+            # one record: the name entry.
+            program.key("F7", "Up", pause=0.8)
+            program.key("Return", pause=1.5)
+            mark = len(program.log())
+            time.sleep(2)
+            if condition != "the user's names":
+                # The failure said in a box (closed by Enter), then in the
+                # main log.
+                self.type_name(program, "Run2")
+                end = program.press_until("Return", r"Export failed", mark, tries=6, seconds=5)
+                log = program.log()
+                print("%s disc: %s" % (condition, log[log.rfind("\n", 0, end) + 1:log.find("\n", end)]))
+                return
+            for taken in ("MyRun", "MyLink"):
+                self.type_name(program, taken)
+                time.sleep(1.5)
+                program.key("Return", pause=1.5)  # "Item exists": OK, the name asked again
+            self.type_name(program, "Run2")
+            self.wait_for_file(os.path.join(self.disc_view(program), "KR7recorder", "Run2"), 30, program)
+
+        def judge(program, disc, before, after, log):
+            self.assertNotIn("Export failed", log)
+            new = sorted(rel for rel in after if rel not in before and rel.startswith("KR7recorder/"))
+            # The record's files, byte for byte, under the name typed.
+            (source,) = [rel for rel in record_files if rel.count("/") == 2 and rel.endswith("/")]
+            expected = sorted(["KR7recorder/Run2/"] +
+                              ["KR7recorder/Run2/" + rel[len(source):] for rel in record_files
+                               if rel.startswith(source) and rel != source])
+            self.assertEqual(new, expected)
+            for rel in expected:
+                if not rel.endswith("/"):
+                    self.assertEqual(after[rel], record_files[source + rel[len("KR7recorder/Run2/"):]], rel)
+
+            # "Export to Records" (the menu's last row but one) into the
+            # instrument's record folder, where the user keeps a folder, a
+            # file and a link beside the demo record: the same refusals,
+            # and the record whole under the third name.
+            recorder = os.path.join(self.work, "data", "KR7recorder")
+            outside = os.path.join(self.work, "outside-records")
+            os.makedirs(os.path.join(recorder, "MyRun"))
+            os.makedirs(outside)
+            for path, text in ((os.path.join(recorder, "MyRun", "thesis.doc"), b"my thesis"),
+                               (os.path.join(recorder, "notes.txt"), b"my notes"),
+                               (os.path.join(outside, "mine.txt"), b"mine, outside")):
+                with open(path, "wb") as f:
+                    f.write(text)
+            os.symlink(outside, os.path.join(recorder, "away"))
+            users = ("MyRun", "notes.txt", "away")
+            kept = {rel: digest for rel, digest in tree_hashes(recorder).items() if rel.startswith(users)}
+            outside_before = tree_hashes(outside)
+            mark = len(program.log())
+            program.key("F7", "Up", "Up", pause=0.8)
+            program.key("Return", pause=1.5)
+            time.sleep(2)
+            for taken in ("MyRun", "away"):
+                self.type_name(program, taken)
+                time.sleep(1.5)
+                program.key("Return", pause=1.5)  # "Item exists"
+            self.type_name(program, "Run3")
+            self.wait_for_file(os.path.join(recorder, "Run3"), 30, program)
+            time.sleep(1)
+            self.assertNotIn("Export failed", program.log()[mark:])
+            now = tree_hashes(recorder)
+            self.assertEqual({rel: digest for rel, digest in now.items() if rel.startswith(users)}, kept)
+            self.assertEqual(tree_hashes(outside), outside_before)
+            self.assertEqual(sorted(rel for rel in now if rel.startswith("Run3/")),
+                             sorted(["Run3/"] + ["Run3/" + rel[len(source):] for rel in record_files
+                                                 if rel.startswith(source) and rel != source]))
+            for rel in now:
+                if rel.startswith("Run3/") and not rel.endswith("/"):
+                    self.assertEqual(now[rel], record_files[source + rel[len("Run3/"):]], rel)
+
+        self.check_export("records", drive, judge, "KR7recorder/", record_cell=True)
 
 
 cases_of_kr7process(ExportCases)

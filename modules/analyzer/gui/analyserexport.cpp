@@ -629,13 +629,17 @@ bool ScreenModulAnalyser::ExportRecords(bool toDisc, const std::vector<std::wstr
         copier.items.emplace_back(k7700::join_path(source, names[i]), stage.In(targets[i]));
     int ended = 0;
     bool failed = false;
+    const std::wstring title =
+        toDisc ? lang::MenuMeas::ExportToKR7_DISC() : lang::MenuMeas::ExportToRecords();
     {
         GuiLongProcessDlg dialog(false);
-        dialog.SetProcess(
-            CString(toDisc ? lang::MenuMeas::ExportToKR7_DISC() : lang::MenuMeas::ExportToRecords()),
-            &copier);
+        dialog.SetProcess(CString(title), &copier);
         ended = dialog.DoModal();
         failed = dialog.Error() != nullptr;
+        // The dialog showed the cause; the main log keeps it beside the
+        // other exports' failures.
+        if (failed)
+            LogExportFailure(title + L" (" + target + L")", dialog.Error()->GetText(L" "));
     }
     RefreshKeys();
     // 2: the user confirmed the cancel question. A record is a whole: a

@@ -71,6 +71,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -933,6 +934,63 @@ TEST_P(AnalyserPage, TheProjectListKeepsTheUsersOrderUntilSortedAgain)
     press(VK_ESCAPE); // the page
     ASSERT_NE(dialog_->Launcher(), nullptr);
     EXPECT_FALSE(fs::exists(order));
+}
+
+// The project list shows the folders that hold a project: a new one, one
+// of the older format, one whose save was cut short after its script went
+// aside (only the previous version left, which opening restores). The
+// folders the user keeps beside them (a folder with a document, an empty
+// one, one named with a line break, a link to a folder outside) are not
+// rows, and the listing leaves them as they were.
+TEST_P(AnalyserPage, TheProjectListShowsOnlyProjectsAndLeavesTheUsersFoldersAlone)
+{
+    for (const wchar_t* name : {L"Alpha", L"Rescued"}) {
+        k7700::k7700_item root;
+        root.SetName(sys::wide_to_utf8(name).c_str(), sys::CP_UTF8);
+        ASSERT_EQ(k7700::ProjectAnalyser::CreateNew(moduleDir().wstring(), name, root), 0);
+    }
+    fs::rename(moduleDir() / "Rescued" / "script", moduleDir() / "Rescued" / "script.backup");
+    fs::copy(kr7test::fixture("project/old/plant"), moduleDir() / "plant", fs::copy_options::recursive);
+    fstest::put(moduleDir() / "MyNotes" / "thesis.doc", "the user's thesis");
+    fs::create_directories(moduleDir() / "Empty");
+    fstest::put(moduleDir() / "Line\nBreak" / "notes.txt", "the user's notes");
+    kr7test::TempDir outside;
+    fstest::put(outside.path() / "photo.jpg", "a photo");
+    fs::create_directory_symlink(outside.path(), moduleDir() / "Photos");
+    const auto users = [&] {
+        std::map<std::string, std::string> all = fstest::tree_of(outside.path());
+        for (const char* name : {"MyNotes", "Empty", "Line\nBreak"}) {
+            if (fs::is_directory(moduleDir() / name))
+                all[std::string(name) + "/"] = "";
+            for (const auto& [rel, bytes] : fstest::tree_of(moduleDir() / name))
+                all[std::string(name) + "/" + rel] = bytes;
+        }
+        all["Photos"] = fs::read_symlink(moduleDir() / "Photos").string();
+        return all;
+    };
+    const std::map<std::string, std::string> before = users();
+    ASSERT_EQ(before.size(), 7u);
+
+    openFromLauncher(MODUL_ANALYZER);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Alpha", L"plant", L"Rescued"}));
+    // The project left with its previous version only opens from it.
+    select(L"Rescued");
+    uitest::DialogScript script;
+    answer(script);
+    script.start();
+    press(VK_RETURN);
+    EXPECT_TRUE(
+        wndtest::pump_until([&] { return script.finished() && gui::current_modal_window() == nullptr; },
+                            std::chrono::seconds(20)))
+        << "the box of the project read from its previous version";
+    EXPECT_EQ(boxes_, std::vector<std::wstring>{lang::Messages::LoadingBackup()});
+    EXPECT_TRUE(page()->IsProjectOpen());
+    EXPECT_TRUE(fs::is_regular_file(moduleDir() / "Rescued" / "script"));
+    press(VK_ESCAPE); // close the project
+    ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Alpha", L"plant", L"Rescued"}));
+    press(VK_ESCAPE); // leave the page
+    EXPECT_EQ(users(), before);
 }
 
 // "Export to runup" copies the chosen analyser projects into the run-up

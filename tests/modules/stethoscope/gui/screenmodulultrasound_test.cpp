@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -60,8 +61,17 @@ class Ultrasound : public ModulWindow
 
 TEST_P(Ultrasound, ShowsTheBandsLevelAndSignalOnAScaleThatFollowsItsPeak)
 {
-    // At a board's pace: the first block's scale is looked at before a
-    // second block comes.
+    // The page's timer ticks when the test moves the clock: each tick shows
+    // the newest block, and the first one that shows samples is looked at
+    // before another tick runs, however slowly the loop turns.
+    wndtest::ManualTimers timers;
+    const auto tickUntil = [&](const std::function<bool()>& done) {
+        return RunUntil([&] {
+            timers.source.advance(5);
+            return done();
+        });
+    };
+    // At a board's pace.
     modultest::play_generators_from(GeneratorFolder().wstring(), 1.0);
     auto* page = Open<ScreenModulUltrasound>(MODUL_ULTRASOUND);
     ASSERT_NE(page, nullptr);
@@ -70,22 +80,23 @@ TEST_P(Ultrasound, ShowsTheBandsLevelAndSignalOnAScaleThatFollowsItsPeak)
 
     Press(VK_RETURN);
     ASSERT_TRUE(page->IsMeasuring());
-    // The first block: three times its peak.
-    ASSERT_TRUE(RunUntil([&] { return page->HasSamples(); }));
+    // The first tick with samples: three times their peak.
+    ASSERT_TRUE(tickUntil([&] { return page->HasSamples(); })) << "no samples shown";
     Shown first = ShownOf(*page);
     ASSERT_GT(first.peak, 0.0);
     EXPECT_DOUBLE_EQ(first.maximum, 3.0 * first.peak);
     EXPECT_DOUBLE_EQ(first.minimum, -first.maximum);
     EXPECT_TRUE(page->AutoScaleDone());
-    // Every later block: its peak.
-    ASSERT_TRUE(RunUntil([&] { return ShownOf(*page).maximum < 2.0 * ShownOf(*page).peak; }));
+    // Every later tick: the peak.
+    ASSERT_TRUE(tickUntil([&] { return ShownOf(*page).maximum < 2.0 * ShownOf(*page).peak; }))
+        << "the scale stayed at three times the peak";
     Shown later = ShownOf(*page);
     EXPECT_DOUBLE_EQ(later.maximum, later.peak);
     EXPECT_DOUBLE_EQ(later.minimum, -later.peak);
 
     // The level of the band reaches the display; the mixed-down band is
     // played at its own rate.
-    ASSERT_TRUE(RunUntil([&] { return page->Display()->level > 0.0; }));
+    ASSERT_TRUE(tickUntil([&] { return page->Display()->level > 0.0; })) << "no level shown";
     EXPECT_GT(page->Display()->shockFactor, 0.0);
     EXPECT_GT(played_.starts, 0);
     EXPECT_FALSE(played_.stereo);
@@ -96,7 +107,7 @@ TEST_P(Ultrasound, ShowsTheBandsLevelAndSignalOnAScaleThatFollowsItsPeak)
         << sys::wide_to_utf8(page->TimeGraph().speedValueText.str());
 
     Press(StopKey());
-    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    ASSERT_TRUE(tickUntil([&] { return !page->IsMeasuring(); })) << "the listening did not stop";
 
     // F2 scales the shown signal anew: three times its peak again.
     Press(AutoScaleKey());
