@@ -549,7 +549,7 @@ HwModul* MeasEngine::PrepareModul(const MeasDefinition& meas, std::unique_ptr<Hw
     return fresh.get();
 }
 
-bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
+bool MeasEngine::AddMeas(const MeasDefinition& requested, int32_t& errorCode, std::vector<CString>& errors,
                          std::vector<CString>& warnings)
 {
     errorCode = kBufferErrorOk;
@@ -558,7 +558,16 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
     std::unique_ptr<HwModul> fresh;
     int32_t modulCode = kBufferErrorUnknown;
     std::vector<CString> modulErrors;
-    HwModul* device = PrepareModul(meas, fresh, modulCode, modulErrors);
+    HwModul* device = PrepareModul(requested, fresh, modulCode, modulErrors);
+    // A cell whose rate the module's source lacks is measured at the
+    // lowest rate it can still be measured with (or the module's own when
+    // that is higher): its processor is made for that rate.
+    MeasDefinition meas = requested;
+    if (device != nullptr) {
+        const int32_t rate = device->RateFor(meas.cell, meas.record != nullptr);
+        if (rate > 0 && static_cast<double>(rate) < meas.cell.sampleRate)
+            meas.cell.sampleRate = rate;
+    }
     // A recording writes what its module reads: without the module there is
     // nothing to make it from, and the module's errors say why.
     if (device == nullptr && meas.record != nullptr) {
