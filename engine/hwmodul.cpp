@@ -802,8 +802,13 @@ bool HwModul::PrepareSpeedCheck(k7700::SignalSourceSettings& request, std::vecto
 SignalAnalysis::DataProcessor* HwModul::FindProcessor(const SignalAnalysis::CellSettings& cell,
                                                       int32_t channel) const
 {
+    // A processor is shared only where it processes as the asked cell
+    // would: the cells are equal (threshold and speed factor among them)
+    // and it waits for no condition, which a cell asked for by another
+    // processor never carries.
     for (const Item& item : items_)
-        if (item.channel == channel && SignalAnalysis::same_measurement(item.processor->Cell(), cell))
+        if (item.channel == channel && !item.role.conditional &&
+            SignalAnalysis::same_measurement(item.processor->Cell(), cell))
             return item.processor.get();
     return nullptr;
 }

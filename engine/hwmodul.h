@@ -135,7 +135,8 @@ class HwModul : public KR7Device, public RecordInput
     // The speed the check found in the last block (Hz; 0 without one).
     double SpeedCheckValue() const { return flow_.SpeedCheckValue(); }
     // The processor of local AC channel `channel` that measures the cell
-    // (an equal definition); null without one.
+    // (an equal definition) without a condition of its own; null without
+    // one.
     SignalAnalysis::DataProcessor* FindProcessor(const SignalAnalysis::CellSettings& cell,
                                                  int32_t channel) const;
     // The first spectrum processor of a local AC channel; null without one.

@@ -346,8 +346,11 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
             return nullptr;
         }
         std::lock_guard guard(engine_.devicesLock_);
+        // A processor following a speed source of its own measures other
+        // speeds than the module's, which the asked cell follows.
         if (DataProcessor* found = device_.FindProcessor(cell, channel))
-            return found;
+            if (!engine_.processorSpeedSets_.contains(found))
+                return found;
         std::unique_ptr<DataProcessor> processor = MeasEngine::CreateProcessor(cell);
         if (!processor) {
             errors.push_back(CString(lang::Messages::UnknownDataType().c_str()));
