@@ -27,6 +27,10 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     cell.fullSpectrum = type.IsFullSpectrum();
     cell.zoom = type.IsZoomed();
     cell.sampleRate = static_cast<double>(type.GetSampleRate());
+    int32_t lowestRate = 0;
+    int32_t unusedRate = 0;
+    type.GetSampleRates(lowestRate, unusedRate);
+    cell.minSampleRate = std::min(lowestRate, static_cast<int32_t>(cell.sampleRate));
     cell.valueCount = static_cast<int>(type.GetValueCount());
     uint32_t lines = 0;
     if (type.GetLines(lines))

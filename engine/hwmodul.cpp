@@ -119,30 +119,15 @@ bool HwModul::AddMeas(std::unique_ptr<DataProcessor> processor, int32_t channel,
     errorCode = kErrorUnknown;
     if (!processor || Source() == nullptr || channel < 0 || channel >= 4)
         return false;
-    // The hub decimates the module's samples for a processor of a lower
-    // rate by factors of 2 and 3; a processor of a higher rate raises the
-    // module's rate when the source has it and every processor taken so
-    // far can still be fed from it. A recording writes the module's samples
-    // as they come: it needs the module's own rate.
-    const double wanted = processor->Cell().sampleRate;
-    const int32_t r = static_cast<int32_t>(wanted);
-    bool accepted = r >= 1 && static_cast<double>(r) == wanted;
-    if (accepted && sampleRate_ < r) {
-        accepted = Source()->IsSampleRateSupported(r) &&
-                   std::all_of(items_.begin(), items_.end(), [r](const Item& item) {
-                       return !item.processor->IsRecording() &&
-                              rate_compatible(r, static_cast<int32_t>(item.processor->Cell().sampleRate));
-                   });
-        if (accepted)
-            sampleRate_ = r;
-    } else if (accepted) {
-        accepted = processor->IsRecording() ? sampleRate_ == r : rate_compatible(sampleRate_, r);
-    }
-    if (!accepted) {
+    // A processor measured below its cell's own rate is made for that rate
+    // (MeasEngine::AddMeas lowers the cell before it makes the processor).
+    const int32_t r = RateFor(processor->Cell(), processor->IsRecording());
+    if (r == 0 || static_cast<double>(r) != processor->Cell().sampleRate) {
         errorCode = kErrorSampleRate;
         errors.push_back(DeviceErrorText(kErrorSampleRate));
         return false;
     }
+    sampleRate_ = std::max(sampleRate_, r);
     errorCode = 0;
     // A time-limited reading lasts its time in signal: a source not paced in
     // real time (a record, a generator) may run slower or faster than the
@@ -155,6 +140,41 @@ bool HwModul::AddMeas(std::unique_ptr<DataProcessor> processor, int32_t channel,
     item.role = role;
     items_.push_back(std::move(item));
     return true;
+}
+
+int32_t HwModul::RateFor(const SignalAnalysis::CellSettings& cell, bool recording)
+{
+    // The hub decimates the module's samples for a processor of a lower
+    // rate by factors of 2 and 3; a processor of a higher rate raises the
+    // module's rate when the source has it and every processor taken so
+    // far can still be fed from it. A recording writes the module's samples
+    // as they come: it needs the module's own rate.
+    const double wanted = cell.sampleRate;
+    const int32_t own = static_cast<int32_t>(wanted);
+    if (own < 1 || static_cast<double>(own) != wanted || Source() == nullptr)
+        return 0;
+    const auto raisable = [this](int32_t r) {
+        return r == sampleRate_ ||
+               (Source()->IsSampleRateSupported(r) &&
+                std::all_of(items_.begin(), items_.end(), [r](const Item& item) {
+                    return !item.processor->IsRecording() &&
+                           rate_compatible(r, static_cast<int32_t>(item.processor->Cell().sampleRate));
+                }));
+    };
+    if (recording)
+        return own == sampleRate_ || (own > sampleRate_ && raisable(own)) ? own : 0;
+    if (own <= sampleRate_)
+        return rate_compatible(sampleRate_, own) ? own : 0;
+    if (raisable(own))
+        return own;
+    // The source lacks the cell's rate: the lowest rate the cell can be
+    // measured with, or the module's own when that is higher.
+    if (cell.minSampleRate < 0 || cell.minSampleRate >= own)
+        return 0;
+    const int32_t lower = std::max(cell.minSampleRate, sampleRate_);
+    if (lower > sampleRate_)
+        return raisable(lower) ? lower : 0;
+    return lower;
 }
 
 bool HwModul::EndInitialisation(std::vector<CString>& errors)
@@ -782,8 +802,13 @@ bool HwModul::PrepareSpeedCheck(k7700::SignalSourceSettings& request, std::vecto
 SignalAnalysis::DataProcessor* HwModul::FindProcessor(const SignalAnalysis::CellSettings& cell,
                                                       int32_t channel) const
 {
+    // A processor is shared only where it processes as the asked cell
+    // would: the cells are equal (threshold and speed factor among them)
+    // and it waits for no condition, which a cell asked for by another
+    // processor never carries.
     for (const Item& item : items_)
-        if (item.channel == channel && SignalAnalysis::same_measurement(item.processor->Cell(), cell))
+        if (item.channel == channel && !item.role.conditional &&
+            SignalAnalysis::same_measurement(item.processor->Cell(), cell))
             return item.processor.get();
     return nullptr;
 }

@@ -70,6 +70,12 @@ class HwModul : public KR7Device, public RecordInput
     // raised to it on a source that has it, feeding every processor taken.
     bool AddMeas(std::unique_ptr<SignalAnalysis::DataProcessor> processor, int32_t channel,
                  int32_t& errorCode, std::vector<CString>& errors, const StartRole& role = {});
+    // The rate this module measures a cell at: the cell's own when the
+    // module runs at a multiple of it or can be raised to it; when the
+    // source lacks a higher rate, the larger of the module's rate and the
+    // lowest rate the cell can still be measured with; 0 when neither can
+    // be had. A recording takes only the module's own rate.
+    int32_t RateFor(const SignalAnalysis::CellSettings& cell, bool recording);
     // The two processors start their readings together: they join one
     // start group (the group of either, or a new one of the module's own);
     // two groups are merged. Nothing when either is not the module's.
@@ -129,7 +135,8 @@ class HwModul : public KR7Device, public RecordInput
     // The speed the check found in the last block (Hz; 0 without one).
     double SpeedCheckValue() const { return flow_.SpeedCheckValue(); }
     // The processor of local AC channel `channel` that measures the cell
-    // (an equal definition); null without one.
+    // (an equal definition) without a condition of its own; null without
+    // one.
     SignalAnalysis::DataProcessor* FindProcessor(const SignalAnalysis::CellSettings& cell,
                                                  int32_t channel) const;
     // The first spectrum processor of a local AC channel; null without one.

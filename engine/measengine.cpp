@@ -346,8 +346,11 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
             return nullptr;
         }
         std::lock_guard guard(engine_.devicesLock_);
+        // A processor following a speed source of its own measures other
+        // speeds than the module's, which the asked cell follows.
         if (DataProcessor* found = device_.FindProcessor(cell, channel))
-            return found;
+            if (!engine_.processorSpeedSets_.contains(found))
+                return found;
         std::unique_ptr<DataProcessor> processor = MeasEngine::CreateProcessor(cell);
         if (!processor) {
             errors.push_back(CString(lang::Messages::UnknownDataType().c_str()));
@@ -549,7 +552,7 @@ HwModul* MeasEngine::PrepareModul(const MeasDefinition& meas, std::unique_ptr<Hw
     return fresh.get();
 }
 
-bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
+bool MeasEngine::AddMeas(const MeasDefinition& requested, int32_t& errorCode, std::vector<CString>& errors,
                          std::vector<CString>& warnings)
 {
     errorCode = kBufferErrorOk;
@@ -558,7 +561,16 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
     std::unique_ptr<HwModul> fresh;
     int32_t modulCode = kBufferErrorUnknown;
     std::vector<CString> modulErrors;
-    HwModul* device = PrepareModul(meas, fresh, modulCode, modulErrors);
+    HwModul* device = PrepareModul(requested, fresh, modulCode, modulErrors);
+    // A cell whose rate the module's source lacks is measured at the
+    // lowest rate it can still be measured with (or the module's own when
+    // that is higher): its processor is made for that rate.
+    MeasDefinition meas = requested;
+    if (device != nullptr) {
+        const int32_t rate = device->RateFor(meas.cell, meas.record != nullptr);
+        if (rate > 0 && static_cast<double>(rate) < meas.cell.sampleRate)
+            meas.cell.sampleRate = rate;
+    }
     // A recording writes what its module reads: without the module there is
     // nothing to make it from, and the module's errors say why.
     if (device == nullptr && meas.record != nullptr) {

@@ -572,3 +572,24 @@ void ToExportPath(std::wstring& path)
 }
 
 } // namespace utils
+
+void DataDiscExchange::ImportProjects(const std::wstring& flashFolder, const std::wstring& root)
+{
+    ImportProjectsFromFlashDisc(flashFolder, root);
+}
+
+bool DataDiscExchange::CopyDir(const std::wstring& source, const std::wstring& flashFolder)
+{
+    const size_t cut = source.find_last_of(L"/\\");
+    if (cut == std::wstring::npos) {
+        lastCopyOk = false;
+        return false;
+    }
+    lastCopyOk = CopyDirToFlashDisc(flashFolder, source.substr(0, cut), {source.substr(cut + 1)});
+    return lastCopyOk;
+}
+
+void DataDiscExchange::PrepareDir(const std::wstring& flashFolder, const std::wstring& name)
+{
+    PrepareFlashDiscDir(flashFolder, name);
+}

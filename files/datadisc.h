@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "model/project/projectmanager.h"
+
 namespace k7700
 {
 class LongProcess;
@@ -137,6 +139,20 @@ bool ExportProjectsToFlashDisc(const std::wstring& dataDir);
 void ImportFilesFromFlashDisc(const std::wstring& folder, const std::wstring& targetDir);
 // The projects of root/folder that the PC software prepared ("script.qlx").
 void ImportProjectsFromFlashDisc(const std::wstring& folder, const std::wstring& targetDir);
+// The data-disc side of a project page's exchange with the PC, through the
+// operations above (each a long process in the progress dialog): the
+// projects the PC prepared in the module's folder imported, a project
+// folder copied there, a project marked there.
+class DataDiscExchange : public k7700::IFlashDiscExchange
+{
+  public:
+    void ImportProjects(const std::wstring& flashFolder, const std::wstring& root) override;
+    bool CopyDir(const std::wstring& source, const std::wstring& flashFolder) override;
+    void PrepareDir(const std::wstring& flashFolder, const std::wstring& name) override;
+    // The result of the last CopyDir.
+    bool lastCopyOk = true;
+};
+
 // Deletes the named entries from root/folder (when a folder is given and
 // the volume is in use) and from `localDir`. Without the volume when one
 // is asked for, nothing at all is deleted.

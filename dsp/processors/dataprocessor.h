@@ -39,10 +39,13 @@ struct CellSettings {
     bool fullSpectrum = false;    // Spec, OrderSpectrum
     bool zoom = false;            // Spec; counts only without fullSpectrum
     double sampleRate = 0.0;      // samples per second of the processor's input
-    int lines = 0;                // spectrum lines (the transform is sized by them)
-    int valueCount = 0;           // values of one record
-    double lineSpacing = 0.0;     // Hz
-    double x0 = 0.0;              // first abscissa
+    // The lowest rate the cell can still be measured with when its module
+    // cannot run at `sampleRate` (0: any rate; -1: none but its own).
+    int minSampleRate = -1;
+    int lines = 0;            // spectrum lines (the transform is sized by them)
+    int valueCount = 0;       // values of one record
+    double lineSpacing = 0.0; // Hz
+    double x0 = 0.0;          // first abscissa
     int averages = 1;
     int specAveraging = 0; // 0 linear, 1 peak hold, 2 exponential, 3 time-synchronous
     int statAveraging = 0; // 0 linear, 1 maximum, 2 minimum, 3 median

@@ -303,26 +303,3 @@ int AnalyzerProjects::RootLevel(const std::wstring& name, bool* bump) const
         *bump = first.data.kind == ItemKind::MeasPlace && first.data.point.bump_test != nullptr;
     return static_cast<int>(first.data.kind);
 }
-
-// ---- data disc ------------------------------------------------------------------
-
-void AnalyzerDiscExchange::ImportProjects(const std::wstring& flashFolder, const std::wstring& root)
-{
-    ImportProjectsFromFlashDisc(flashFolder, root);
-}
-
-bool AnalyzerDiscExchange::CopyDir(const std::wstring& source, const std::wstring& flashFolder)
-{
-    const size_t cut = source.find_last_of(L"/\\");
-    if (cut == std::wstring::npos) {
-        lastCopyOk = false;
-        return false;
-    }
-    lastCopyOk = CopyDirToFlashDisc(flashFolder, source.substr(0, cut), {source.substr(cut + 1)});
-    return lastCopyOk;
-}
-
-void AnalyzerDiscExchange::PrepareDir(const std::wstring& flashFolder, const std::wstring& name)
-{
-    PrepareFlashDiscDir(flashFolder, name);
-}

@@ -101,15 +101,3 @@ class AnalyzerProjects : public k7700::ProjectManagerForDirectories
   private:
     AnalyzerMode mode_;
 };
-
-// The data-disc side of the page's project exchange, through the program's
-// data-disc operations (each a long process in the progress dialog).
-class AnalyzerDiscExchange : public k7700::IFlashDiscExchange
-{
-  public:
-    void ImportProjects(const std::wstring& flashFolder, const std::wstring& root) override;
-    bool CopyDir(const std::wstring& source, const std::wstring& flashFolder) override;
-    void PrepareDir(const std::wstring& flashFolder, const std::wstring& name) override;
-    // The result of the last CopyDir.
-    bool lastCopyOk = true;
-};

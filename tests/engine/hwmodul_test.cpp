@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <chrono>
 #include <filesystem>
 #include <numbers>
@@ -167,6 +168,35 @@ TEST_F(HwModulTest, SampleRateIsNegotiatedPerProcessor)
             EXPECT_EQ(errors.size(), c.codes[i] == 0 ? 0u : 1u);
         }
         EXPECT_EQ(modul_.SampleRate(), c.moduleRate);
+    }
+}
+
+TEST_F(HwModulTest, AProcessorIsSharedOnlyWhenItsCellIsEqualAndWaitsForNoCondition)
+{
+    struct Case {
+        const char* name;
+        bool conditional;
+        double treshold; // of the asked cell
+        bool shared;
+    };
+    const Case cases[] = {
+        {"equal cell", false, DBL_MAX, true},
+        {"a condition of its own", true, DBL_MAX, false},
+        {"another threshold", false, 2.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+        RecordingOutput output;
+        int32_t code = -1;
+        std::vector<CString> errors;
+        StartRole role;
+        role.conditional = c.conditional;
+        ASSERT_TRUE(modul_.AddMeas(spectrum(output), 0, code, errors, role));
+        SignalAnalysis::CellSettings asked = spectrum_cell(1);
+        asked.sampleRate = kRate;
+        asked.tresholdLevel = c.treshold;
+        EXPECT_EQ(modul_.FindProcessor(asked, 0) != nullptr, c.shared);
     }
 }
 

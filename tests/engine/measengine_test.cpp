@@ -43,6 +43,7 @@
 #include "tests/model/project/project_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/preview_record.h"
 #include "tests/support/wideband_record.h"
 
 namespace
@@ -191,6 +192,47 @@ TEST_F(MeasEngineTest, AddMeasReportsWhatCannotBeMeasured)
     }
     EXPECT_FALSE(engine.HasData());
     EXPECT_EQ(engine.ModulCount(), 0u);
+}
+
+TEST_F(MeasEngineTest, ARecordWithoutTheCellsRateMeasuresItAtTheLowestRateTheCellAllows)
+{
+    // A record of 32768 samples/s (DC channel 2 on) replays only at that
+    // rate. A DC value asks for 65536 but needs no rate of its own: its
+    // module runs at the record's; a wideband value sampled at 65536
+    // cannot be measured slower.
+    kr7test::PreviewRecord record(64);
+    ModulSettings replay;
+    replay.SetRecordSource(record.player, L"rec");
+    k7700::DataCellTypeParam dcRecord;
+    dcRecord.SetType(k7700::DT_DC, k7700::SYSTEM_METRIC, true);
+    dcRecord.params.speed.channel = 1;
+    k7700::DataCellTypeParam sampled = kr7test::wideband_record(k7700::units::gAcc, 10.0f, 0.0f);
+    sampled.params.wideband.fs = 65536.0f;
+    struct Case {
+        const char* name;
+        k7700::DataCellTypeParam type;
+        bool measured;
+    };
+    const Case cases[] = {{"dc value", dcRecord, true}, {"sampled at 65536", sampled, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignalAnalysis::CellSettings cell = cell_settings_of(c.type);
+        ASSERT_EQ(cell.sampleRate, 65536.0);
+        cell.dcChannels[0] = 1; // the module's DC channel 2, as the engine maps it
+        RecordingOutput output;
+        MeasDefinition meas = Meas(cell, output);
+        meas.modul = &replay;
+        errors.clear();
+        int32_t code = -1;
+        MeasEngine replayEngine;
+        EXPECT_EQ(replayEngine.AddMeas(meas, code, errors, warnings), c.measured);
+        EXPECT_EQ(code, c.measured ? 0 : 7);
+        if (!c.measured)
+            continue;
+        // The record's source takes the module's request at its own rate.
+        EXPECT_TRUE(replayEngine.EndInitialisation(errors)) << last_error(errors);
+        replayEngine.Close();
+    }
 }
 
 TEST_F(MeasEngineTest, CellsWithTheEmptyKeyShareTheirModule)

@@ -100,6 +100,29 @@ void CGraphDialog::PrepareCommitted()
     }
 }
 
+std::vector<k7700::Unit> CGraphDialog::SensorUnits() const
+{
+    if (instrument_ == nullptr)
+        return {};
+    return instrument_->GetCellChannelUnits(working_.cell_type);
+}
+
+void CGraphDialog::RepairLimits()
+{
+    if (limits_ == nullptr)
+        return;
+    const std::vector<k7700::Unit> sensors = SensorUnits();
+    std::vector<const k7700::Unit*> pointers;
+    bool current = false;
+    for (const k7700::Unit& u : sensors) {
+        pointers.push_back(&u);
+        current = current || u == k7700::units::mA;
+    }
+    const uint32_t unitSystem = globals_ != nullptr && globals_->IsImperial() ? 1u : 0u;
+    k7700::LimitCheckContext context(nullptr, true, unitSystem, pointers, current);
+    working_.cell_type.CheckLimits(&context, limits_);
+}
+
 void CGraphDialog::BuildRows()
 {
     PrepareCommitted();
@@ -128,11 +151,28 @@ bool CGraphDialog::Commit()
 
 void CGraphDialog::ApplyChoice()
 {
+    const k7700::DataType type = working_.cell_type.dataType;
+    const k7700::DataType inner = working_.cell_type.innerType;
+    const std::shared_ptr<k7700::Param> param = ParamOf(GetCurId());
+    const int32_t row = param ? k7700::param_row_id(working_.cell_type, *param) : 0;
+    const int32_t fs0 = working_.cell_type.GetSampleRate();
     ParamsNewDlg::ApplyChoice();
     // Only a scalar value is typed in by hand: another type measures.
     k7700::DataCellTypeParam& cell = working_.cell_type;
     if (cell.subtype == k7700::KR7_SUBTYPE_MANUAL_ENTRY && !cell.IsManualEntryType())
         cell.subtype = k7700::KR7_SUBTYPE_MEASURED;
+    // A new type brings its defaults, a changed trigger control (row 40) a
+    // count of the other kind: both are fitted to this instrument.
+    if (cell.dataType != type || cell.innerType != inner || row == 40)
+        RepairLimits();
+    // The sampling frequency (row 62) and the range (row 15) stay
+    // consistent: a range above what the frequency allows is lowered; a
+    // new range keeps the frequency the record had, or drops one that is
+    // too low for it.
+    if (row == 62)
+        cell.LimitFmax();
+    else if (row == 15)
+        cell.AdjustFs(static_cast<float>(fs0));
     Commit();
 }
 

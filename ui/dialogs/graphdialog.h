@@ -60,6 +60,12 @@ class CGraphDialog : public ParamsNewDlg
     // What the rows may not show: exponential averaging outside an acoustic
     // dialog, a lower band edge below what integrating the sensors needs.
     void PrepareCommitted();
+    // The units of the sensors that feed the working record's channels.
+    std::vector<k7700::Unit> SensorUnits() const;
+    // Brings every setting of the working record inside what the
+    // instrument can measure (the defaults of a new type, the count of a
+    // changed trigger control).
+    void RepairLimits();
     std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> MakeConditions();
     // Keeps the working copy when it is valid; else tells why and keeps
     // the last valid copy. True when kept.

@@ -44,10 +44,10 @@ class ParamsNewDlg : public ModalParamDlg
     int GetEditMode() override;
     bool IsTextRow(int id) override;
     void SelectCurrentChoice(int id) override;
-
-  private:
+    // The parameter of row `id`; null for a row of none.
     std::shared_ptr<k7700::Param> ParamOf(int id) const;
 
+  private:
     std::map<int32_t, std::shared_ptr<k7700::Param>> params_;
     k7700::VariableList choices_;
 };

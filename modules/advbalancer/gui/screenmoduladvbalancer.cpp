@@ -25,6 +25,10 @@ ScreenModulAdvBalancer::ScreenModulAdvBalancer()
       })
 {
     manager_.root = k7700::join_path(k7700::app_paths().data_dir, k7700::AdvBalancerProjectManager::kFolder);
+    // Projects are exchanged with the PC through the folder of the same
+    // name on the data disc.
+    manager_.flashFolder = k7700::AdvBalancerProjectManager::kFolder;
+    manager_.flashDisc = &disc_;
     SetManager(&manager_);
 }
 

@@ -3,6 +3,7 @@
 // a project is open, its project window (AdvBalancerWnd) over the page,
 // which takes the page's keys and menus.
 
+#include "files/datadisc.h"
 #include "modules/advbalancer/advproject.h"
 #include "modules/advbalancer/advprojectmanager.h"
 #include "ui/pages/screenmodulproject.h"
@@ -57,6 +58,7 @@ class ScreenModulAdvBalancer : public ScreenModulProject
     RECT WindowRect();
 
     k7700::AdvBalancerProjectManager manager_;
+    DataDiscExchange disc_;
     k7700::AdvBalancerProject project_;
     std::unique_ptr<AdvBalancerWnd> window_;
 };

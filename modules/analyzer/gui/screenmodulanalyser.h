@@ -13,6 +13,7 @@
 // up, and menu 1 saves the results or switches to the trend of the stored
 // records.
 
+#include "files/datadisc.h"
 #include "files/itemorderfile.h"
 #include "model/project/item.h"
 #include "modules/analyzer/analyzer.h"
@@ -490,7 +491,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     AnalyzerMode mode_;
     std::wstring dataDir_;
     std::unique_ptr<AnalyzerProjects> projects_;
-    AnalyzerDiscExchange disc_;
+    DataDiscExchange disc_;
     std::array<k7700::k7700_item, 4> newItem_;
     ItemOrderFile sort_;
     std::unique_ptr<class BusyNote> busy_;

@@ -73,6 +73,10 @@ bool WavAnimationProjects::HasContent(const std::wstring& name)
 ScreenModulWavAnimation::ScreenModulWavAnimation()
 {
     projects_.root = GetProjectDir();
+    // Projects are exchanged with the PC through the folder of the same
+    // name on the data disc.
+    projects_.flashFolder = kFolder;
+    projects_.flashDisc = &disc_;
     SetManager(&projects_);
 }
 

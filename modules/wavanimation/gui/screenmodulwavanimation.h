@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/datadisc.h"
 #include "model/project/measdef.h"
 #include "model/project/projectmanager.h"
 #include "modules/analyzer/analyzer.h"
@@ -135,5 +136,6 @@ class ScreenModulWavAnimation : public ScreenModulProject2
 
   private:
     WavAnimationProjects projects_;
+    DataDiscExchange disc_;
     Analyzer analyzer_;
 };

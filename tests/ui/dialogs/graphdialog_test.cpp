@@ -54,10 +54,10 @@ class GraphDialogTest : public testing::Test
     }
 
     void Open(const k7700::MeasDefinition& def, bool acoustic = false, bool viewOnly = false,
-              bool offerAll = false)
+              bool offerAll = false, const k7700::InstrumentLimits* limits = &k7700::instrument_limits())
     {
         dlg.SetInstrument(&instrument, nullptr);
-        dlg.Init(def, &k7700::instrument_limits(), viewOnly, offerAll, acoustic, true);
+        dlg.Init(def, limits, viewOnly, offerAll, acoustic, true);
     }
 
     std::vector<std::wstring> Labels() const
@@ -456,6 +456,35 @@ TEST_F(GraphDialogTest, ATypeTakenFromTheListBringsItsRowsAndDefaults)
     uint32_t lines = 0;
     ASSERT_TRUE(result.cell_type.GetLines(lines));
     EXPECT_EQ(lines, 3200u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(GraphDialogTest, ANewTypeAndATriggerControlAreFittedToTheInstrumentsLimits)
+{
+    // Limits of an instrument with two AC channels and at most two
+    // triggers: a time signal taken for a wideband value of channel 4 falls
+    // back to the first channel, and put under trigger control it counts
+    // the limits' default of triggers.
+    k7700::InstrumentLimits limits = k7700::instrument_limits();
+    limits.acChannels = 2;
+    limits.maxTriggers = 2;
+    limits.defaultTriggers = 2;
+    Open(definition_of(k7700::DT_WIDEBAND, 3), false, false, false, &limits);
+    uint8_t channel = 255;
+    Choose(L"Type", L"time");
+    script.then([] {}).then([&] {
+        if (const uint8_t* c = Result().cell_type.GetChannel())
+            channel = *c;
+    });
+    Choose(L"Trigger Control", L"on");
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(channel, 0);
+    const k7700::DataCellTypeParam t = Result().cell_type;
+    EXPECT_EQ(t.dataType, k7700::DT_TIME);
+    ASSERT_NE(t.GetTriggerControl(), nullptr);
+    EXPECT_TRUE(*t.GetTriggerControl());
+    ASSERT_NE(t.GetSamples(), nullptr);
+    EXPECT_EQ(*t.GetSamples(), 2u);
     EXPECT_TRUE(boxes.empty());
 }
 

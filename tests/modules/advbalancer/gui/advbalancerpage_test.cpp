@@ -16,6 +16,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
+#include "files/datadisc.h"
 #include "modules/advbalancer/advprojectmanager.h"
 #include "modules/advbalancer/comparisontest.h"
 #include "modules/advbalancer/gui/advbalancerdlg.h"
@@ -570,6 +571,27 @@ TEST_P(AdvBalancerPage, MenuOneCreatesANewProjectWithTheInstrumentsUnits)
     EXPECT_FALSE(created.HasRuns());
     ASSERT_NE(page->SecondList(), nullptr);
     EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Shaft"));
+}
+
+// A project the PC put into the module's folder of the data disc (a
+// folder with "script.qlx") becomes a project of the page when it opens.
+TEST_P(AdvBalancerPage, TheProjectsOfTheModulesFolderOnTheDataDiscAreImportedWhenThePageOpens)
+{
+    kr7test::TempDir disc;
+    setenv("KR7_DATA_DISC", disc.path().c_str(), 1);
+    data_disc_settings().useFlash = true;
+    GlobalSettings().useFlash = true;
+    MakeProject(L"Pc", 1, 1);
+    const fs::path local = fs::path(sys::wide_to_utf8(k7700::app_paths().data_dir)) / "KR7advbalancer" / "Pc";
+    const fs::path onDisc = disc.path() / "KR7advbalancer" / "Pc";
+    fs::create_directories(onDisc.parent_path());
+    fs::rename(local, onDisc);
+    kr7test::write_bytes(onDisc / "script.qlx", "");
+    ScreenModulAdvBalancer* page = OpenPage(L"Pc");
+    data_disc_settings().useFlash = false;
+    unsetenv("KR7_DATA_DISC");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(fs::exists(local / "script"));
 }
 
 // A project without runs takes the instrument's angle counting when the
