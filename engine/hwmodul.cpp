@@ -124,14 +124,15 @@ bool HwModul::AddMeas(std::unique_ptr<DataProcessor> processor, int32_t channel,
     // module's rate when the source has it and every processor taken so
     // far can still be fed from it. A recording writes the module's samples
     // as they come: it needs the module's own rate.
-    const double wanted = processor->Cell().sampleRate;
+    const double wanted = SignalAnalysis::hub_input_rate(processor->Cell());
     const int32_t r = static_cast<int32_t>(wanted);
     bool accepted = r >= 1 && static_cast<double>(r) == wanted;
     if (accepted && sampleRate_ < r) {
         accepted = Source()->IsSampleRateSupported(r) &&
                    std::all_of(items_.begin(), items_.end(), [r](const Item& item) {
                        return !item.processor->IsRecording() &&
-                              rate_compatible(r, static_cast<int32_t>(item.processor->Cell().sampleRate));
+                              rate_compatible(r, static_cast<int32_t>(
+                                                     SignalAnalysis::hub_input_rate(item.processor->Cell())));
                    });
         if (accepted)
             sampleRate_ = r;
@@ -596,7 +597,8 @@ void HwModul::ConnectInputs()
         request.filter.channel = static_cast<uint8_t>(item.channel);
         item.input = nullptr;
         try {
-            item.input = flow_.ConnectInput(request);
+            // A zoom spectrum reads its band mixed down to 0 Hz, as pairs.
+            item.input = request.filter.centred ? flow_.ConnectZoom(request) : flow_.ConnectInput(request);
             // Octave banks and DC values come from the hub bound to this
             // pass.
             if (item.input != nullptr && !item.processor->Connect(item.channel)) {

@@ -15,6 +15,7 @@
 #include "device/instrument/modulsettings.h"
 #include "device/links/multiplexer.h"
 #include "device/links/temperatureboard.h"
+#include "dsp/anglescounting.h"
 #include "dsp/coeffiles.h"
 #include "dsp/processors/densityprocessor.h"
 #include "dsp/processors/innerreadingtap.h"
@@ -205,6 +206,8 @@ SignalAnalysis::CellSettings ultrasound_inner_cell(k7700::DataBuffer& child,
     inner.readings = 0;
     return inner;
 }
+
+std::atomic<MeasEngine::SpeedCheckSource> g_speedCheckSource{nullptr};
 
 } // namespace
 
@@ -792,6 +795,7 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     }
     auto output = std::make_unique<k7700::BufferOutput>(*buffer);
     output->SetTriggerType(meas.cell.triggerType);
+    output->SetAgainstRotation(SignalAnalysis::angles_counting());
     meas.output = output.get();
     if (type.dataType == k7700::DT_SORVU_POINT)
         meas.configure = [&, buffer](DataProcessor& processor, std::vector<CString>& reasons) {
@@ -979,6 +983,11 @@ HwModul* MeasEngine::GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNum
     return result;
 }
 
+void MeasEngine::SetSpeedCheckSource(SpeedCheckSource source)
+{
+    g_speedCheckSource.store(source, std::memory_order_release);
+}
+
 void MeasEngine::SetPointSpeedSource(const k7700::SpeedSourceParam* set)
 {
     pointSpeedSource_ =
@@ -1142,6 +1151,8 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
     LinkConditionSources();
     CreateMachineGroups();
     // The speed check runs on the module of its channel.
+    const SpeedCheckSource source = g_speedCheckSource.load(std::memory_order_acquire);
+    const SpeedCheckSettings check = ownSpeedCheck_ || source == nullptr ? speedCheck_ : source();
     Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
     const uint32_t perModul = std::max<uint32_t>(instrument.GetAcPerModul(), 1);
     for (Device& d : devices_) {
@@ -1151,7 +1162,7 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
         for (uint32_t m = 0; m < instrument.GetModulCount(); ++m)
             if (instrument.GetModul(m) == d.device->Modul())
                 first = static_cast<int32_t>(m * perModul);
-        d.device->SetSpeedCheck(speedCheck_, first);
+        d.device->SetSpeedCheck(check, first);
     }
     WatchValueFiles();
     bool ok = true;
