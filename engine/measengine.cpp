@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <tuple>
 
 #include "core/base/freqtables.h"
 #include "core/base/textconv.h"
@@ -749,6 +750,10 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             meas.sourceChannels.push_back({true, int32_t(c % dcPerModul), int32_t(c)});
     }
     if (meas.modul != nullptr) {
+        // A channel whose sensor is derived from another device is measured
+        // by a device of its own.
+        std::tie(meas.keyFlag, meas.keyNumber) =
+            meas.modul->GetCellChannelKey(type.GetAcChannels(), instrument.GetAcPerModul());
         // The running speed a page handed to the module (Hz) is the speed
         // of readings that find none of their own; the point's nominal
         // speed serves the Merol cells alone.
@@ -1017,7 +1022,11 @@ SignalAnalysis::DataProcessorSpec* MeasEngine::GetDataProcessorForSpectrumSpeedS
     const auto channel = static_cast<int32_t>(static_cast<uint32_t>(acChannel) % perModul);
     MainLog.LogFormat(-1, L"MeasEngine::GetDataProcessorForSpectrumSpeedSource: acChannel = %d, addr = %d",
                       acChannel, static_cast<int32_t>(address));
-    HwModul* modul = GetModul(instrument.GetModul(address), false, 0);
+    ModulSettings* settings = instrument.GetModul(address);
+    const auto [keyFlag, keyNumber] =
+        settings != nullptr ? settings->GetCellChannelKey({static_cast<uint8_t>(acChannel)}, perModul)
+                            : std::pair<bool, int32_t>{false, 0};
+    HwModul* modul = GetModul(settings, keyFlag, keyNumber);
     if (modul == nullptr) {
         MainLog.LogFormat(0,
                           L"MeasEngine::GetDataProcessorForSpectrumSpeedSource error: hw module not found");

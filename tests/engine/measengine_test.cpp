@@ -1159,6 +1159,47 @@ TEST(MeasEngineBuffers, AZoomSpectrumReadsTheRigsToneBetweenItsLines)
     EXPECT_NEAR(std::sqrt(power), 1.0, 0.01);
 }
 
+// A channel whose sensor is derived from another device ("wired") carries
+// a channel key: its cell never joins the board's device, and the board
+// cannot give it a source (error 11 for a source number of 0, else 9);
+// cells of own sensors share the board's device.
+TEST(MeasEngineBuffers, ACellOfADerivedSensorGetsADeviceOfItsOwn)
+{
+    MainLogCapture log;
+    BoardSimControl sim;
+    kr7test::use_simulated_board(sim);
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    kr7test::discover_instrument(instrument, 1);
+    ModulSettings& modul = *instrument.GetModul(0);
+    modul.SetBoardSource();
+    const struct {
+        int32_t sourceSn;
+        bool derived;
+        int32_t code;
+    } cases[] = {{0, false, 0}, {0, true, 11}, {7, true, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "derived " << c.derived << ", source " << c.sourceSn);
+        modul.OwnSensor(1).sourceType = c.derived ? kSourceTypeDevice : kSourceTypeOwn;
+        modul.OwnSensor(1).sourceSn = c.sourceSn;
+        auto first = buffer_of(cell_record(DT_WIDEBAND, 0), 51, L"own");
+        auto second = buffer_of(cell_record(DT_WIDEBAND, 1), 52, L"second");
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors, warnings;
+        int32_t code = -1;
+        ASSERT_TRUE(engine.AddMeas(first.get(), {first.get(), second.get()}, code, errors, warnings));
+        EXPECT_EQ(engine.AddMeas(second.get(), {first.get(), second.get()}, code, errors, warnings),
+                  c.code == 0);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(engine.ModulCount(), 1u);
+        engine.Close();
+    }
+    modul.OwnSensor(1).sourceType = kSourceTypeOwn;
+    kr7test::leave_simulated_board(sim);
+}
+
 TEST(MeasEngineBuffers, DcCellsAreMeasuredOnTheModuleOfTheirDcChannels)
 {
     MainLogCapture log;
