@@ -23,6 +23,7 @@
 #include "dsp/processors/densityprocessor.h"
 #include "engine/measengine.h"
 #include "engine/sources/signalsource.h"
+#include "files/datadisc.h"
 #include "files/moduleglobals.h"
 #include "files/runupglobals.h"
 #include "files/utilserror.h"
@@ -314,6 +315,8 @@ void ApplyFormatSettings(const SettingsRecords& records)
         format.frequencyUnitId = g->frequencyUnit;
         format.speedUnitId = g->speedUnit;
         format.defaultValueType = g->graphProperties.valueType;
+        // The volume's settings steer the data disc's use and its clearing.
+        data_disc_settings().TakeGlobals(*g);
     }
     if (const InstrumentInputSettings* input = records.input)
         format.dcInputInMa = input->dcInputInMilliampere;

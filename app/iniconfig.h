@@ -72,7 +72,8 @@ struct SettingsRecords {
 // The display settings of the records (precisions, small numbers, units
 // type, phase range, module offset, DC input unit, the multiplexing, the
 // default value type, the module and board counts, the units and the date
-// format) put in force for every formatter.
+// format) put in force for every formatter; with them the volume's settings
+// of the data disc ("use flash", the update files, the obsolete projects).
 void ApplyFormatSettings(const SettingsRecords& records = SettingsRecords::Globals());
 
 class IniConfig

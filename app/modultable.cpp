@@ -1,5 +1,5 @@
 #include "app/modultable.h"
-
+#include "device/instrument/instrumentglobals.h"
 #include "platform/sys/cstring.h"
 #include "text/langtexts.h"
 
@@ -97,4 +97,7 @@ int32_t CurrentModulType()
 void SetCurrentModulType(int32_t type)
 {
     g_currentType = type;
+    // The deflection shapes count their angles with the rotation whatever
+    // "angles counting" says.
+    SetDeflectionShapePageOpen(type == MODUL_OWX);
 }

@@ -196,6 +196,8 @@ void ChannelFilterBank::CoefFiles(const FilterRequest& request, std::vector<std:
         add(high_pass_coef_path(request.integration, request.iso != 0));
     if (request.resample)
         return; // band-limited by the rate steps, then the high-pass only
+    if (request.centred)
+        return; // a zoom band: rate steps and the mixer only
     if (!needs_no_low_pass(request.f2, request.fs))
         add(GetLpCoefPath(request.iso != 0));
     if (!request.zoktDomain)
@@ -335,26 +337,6 @@ bool ChannelFilterBank::RunsWhole() const
 bool ChannelFilterBank::Wanted(const FilterNode* node) const
 {
     return std::find(wanted_.begin(), wanted_.end(), node) != wanted_.end();
-}
-
-void ChannelFilterBank::ProcessAll()
-{
-    const bool whole = RunsWhole();
-    decimators_.ProcessAll([&](const FilterNode* out) { return whole || Wanted(out); });
-    for (InterpolatorSet& s : interpolators_)
-        s.ProcessAll();
-    for (IirStage& s : highPass_)
-        if (whole || Wanted(&s.node))
-            s.Process();
-    for (IirStage& s : lowPass_)
-        if (whole || Wanted(&s.node))
-            s.Process();
-    for (const auto& z : zokt_)
-        z->Process();
-    for (ZoktEnvelopeChain& e : envelopes_)
-        e.Process();
-    for (ZoomMixerStage& z : zooms_)
-        z.Process();
 }
 
 void ChannelFilterBank::ProcessAll(ChannelFilterBank* const* banks, size_t count)

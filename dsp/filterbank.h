@@ -86,10 +86,16 @@ class ChannelFilterBank
     // starts.
     static void CoefFiles(const FilterRequest& request, std::vector<std::wstring>& files);
     bool ConnectCentred(const FilterRequest& request, const FilterNode*& real, const FilterNode*& imaginary);
-    void ProcessAll();
-    // ProcessAll on each bank of several channels, with the channels' equal
-    // high-pass and low-pass stages filtered side by side (the same output).
+    // Every stage once for the block, sources before readers: the module's
+    // hub runs its channels' banks together (the static form), with the
+    // channels' equal high-pass and low-pass stages filtered side by side
+    // (the same output as one bank at a time).
     static void ProcessAll(ChannelFilterBank* const* banks, size_t count);
+    void ProcessAll()
+    {
+        ChannelFilterBank* self = this;
+        ProcessAll(&self, 1);
+    }
     // Seconds until the high-pass stages have settled: 3 / corner, the
     // largest over the bank and its envelope chains.
     float SettlingTime() const;

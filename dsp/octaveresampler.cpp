@@ -132,12 +132,6 @@ void PeakFollower::Init(double fs)
     decay_ = std::exp(-kPeakRelease / fs);
 }
 
-void PeakFollower::ProcessBlock(double* p, int n)
-{
-    for (int i = 0; i < n; ++i)
-        p[i] = Next(p[i]);
-}
-
 void PeakFollower::ProcessBlock(const double* src, double* dst, int n)
 {
     for (int i = 0; i < n; ++i)

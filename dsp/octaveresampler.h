@@ -46,9 +46,9 @@ class PeakFollower
         value_ = x > value_ ? x : value_ * decay_;
         return value_;
     }
-    void ProcessBlock(double* p, int n);
-    // The value written into dst for every source sample.
+    // The value written into dst for every source sample (dst may be src).
     void ProcessBlock(const double* src, double* dst, int n);
+    void ProcessBlock(double* p, int n) { ProcessBlock(p, p, n); }
     double Value() const { return value_; }
     double Decay() const { return decay_; }
 

@@ -75,6 +75,14 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     cell.lowFrequency = static_cast<double>(type.GetFminValue());
     cell.fmax = static_cast<double>(type.GetFmaxValue());
     cell.zoomCentre = type.GetZoomCenter();
+    if (SignalAnalysis::is_zoom_spectrum(cell)) {
+        // The band is mixed down from the rate that covers its end; the
+        // processor reads the pairs at the zoom rate.
+        int32_t zoomRate = 0, unused = 0;
+        type.GetProcessingRates(zoomRate, unused);
+        cell.zoomSourceRate = cell.sampleRate;
+        cell.sampleRate = static_cast<double>(zoomRate);
+    }
     float zoktRate = 0.0f;
     if (type.GetZoktFs(zoktRate))
         cell.zoktRate = static_cast<double>(zoktRate);

@@ -122,7 +122,7 @@ bool HwModul::AddMeas(std::unique_ptr<DataProcessor> processor, int32_t channel,
     // A processor measured below its cell's own rate is made for that rate
     // (MeasEngine::AddMeas lowers the cell before it makes the processor).
     const int32_t r = RateFor(processor->Cell(), processor->IsRecording());
-    if (r == 0 || static_cast<double>(r) != processor->Cell().sampleRate) {
+    if (r == 0 || static_cast<double>(r) != SignalAnalysis::hub_input_rate(processor->Cell())) {
         errorCode = kErrorSampleRate;
         errors.push_back(DeviceErrorText(kErrorSampleRate));
         return false;
@@ -149,7 +149,7 @@ int32_t HwModul::RateFor(const SignalAnalysis::CellSettings& cell, bool recordin
     // module's rate when the source has it and every processor taken so
     // far can still be fed from it. A recording writes the module's samples
     // as they come: it needs the module's own rate.
-    const double wanted = cell.sampleRate;
+    const double wanted = SignalAnalysis::hub_input_rate(cell);
     const int32_t own = static_cast<int32_t>(wanted);
     if (own < 1 || static_cast<double>(own) != wanted || Source() == nullptr)
         return 0;
@@ -158,7 +158,8 @@ int32_t HwModul::RateFor(const SignalAnalysis::CellSettings& cell, bool recordin
                (Source()->IsSampleRateSupported(r) &&
                 std::all_of(items_.begin(), items_.end(), [r](const Item& item) {
                     return !item.processor->IsRecording() &&
-                           rate_compatible(r, static_cast<int32_t>(item.processor->Cell().sampleRate));
+                           rate_compatible(
+                               r, static_cast<int32_t>(SignalAnalysis::hub_input_rate(item.processor->Cell())));
                 }));
     };
     if (recording)
@@ -168,8 +169,9 @@ int32_t HwModul::RateFor(const SignalAnalysis::CellSettings& cell, bool recordin
     if (raisable(own))
         return own;
     // The source lacks the cell's rate: the lowest rate the cell can be
-    // measured with, or the module's own when that is higher.
-    if (cell.minSampleRate < 0 || cell.minSampleRate >= own)
+    // measured with, or the module's own when that is higher. A zoom band
+    // is mixed down from its source rate, which is not lowered.
+    if (SignalAnalysis::is_zoom_spectrum(cell) || cell.minSampleRate < 0 || cell.minSampleRate >= own)
         return 0;
     const int32_t lower = std::max(cell.minSampleRate, sampleRate_);
     if (lower > sampleRate_)
@@ -616,7 +618,8 @@ void HwModul::ConnectInputs()
         request.filter.channel = static_cast<uint8_t>(item.channel);
         item.input = nullptr;
         try {
-            item.input = flow_.ConnectInput(request);
+            // A zoom spectrum reads its band mixed down to 0 Hz, as pairs.
+            item.input = request.filter.centred ? flow_.ConnectZoom(request) : flow_.ConnectInput(request);
             // Octave banks and DC values come from the hub bound to this
             // pass.
             if (item.input != nullptr && !item.processor->Connect(item.channel)) {

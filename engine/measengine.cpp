@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <tuple>
 
 #include "core/base/freqtables.h"
 #include "core/base/textconv.h"
@@ -15,6 +16,7 @@
 #include "device/instrument/modulsettings.h"
 #include "device/links/multiplexer.h"
 #include "device/links/temperatureboard.h"
+#include "dsp/anglescounting.h"
 #include "dsp/coeffiles.h"
 #include "dsp/processors/densityprocessor.h"
 #include "dsp/processors/innerreadingtap.h"
@@ -205,6 +207,8 @@ SignalAnalysis::CellSettings ultrasound_inner_cell(k7700::DataBuffer& child,
     inner.readings = 0;
     return inner;
 }
+
+std::atomic<MeasEngine::SpeedCheckSource> g_speedCheckSource{nullptr};
 
 } // namespace
 
@@ -758,6 +762,10 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             meas.sourceChannels.push_back({true, int32_t(c % dcPerModul), int32_t(c)});
     }
     if (meas.modul != nullptr) {
+        // A channel whose sensor is derived from another device is measured
+        // by a device of its own.
+        std::tie(meas.keyFlag, meas.keyNumber) =
+            meas.modul->GetCellChannelKey(type.GetAcChannels(), instrument.GetAcPerModul());
         // The running speed a page handed to the module (Hz) is the speed
         // of readings that find none of their own; the point's nominal
         // speed serves the Merol cells alone.
@@ -804,6 +812,7 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     }
     auto output = std::make_unique<k7700::BufferOutput>(*buffer);
     output->SetTriggerType(meas.cell.triggerType);
+    output->SetAgainstRotation(SignalAnalysis::angles_counting());
     meas.output = output.get();
     if (type.dataType == k7700::DT_SORVU_POINT)
         meas.configure = [&, buffer](DataProcessor& processor, std::vector<CString>& reasons) {
@@ -991,6 +1000,11 @@ HwModul* MeasEngine::GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNum
     return result;
 }
 
+void MeasEngine::SetSpeedCheckSource(SpeedCheckSource source)
+{
+    g_speedCheckSource.store(source, std::memory_order_release);
+}
+
 void MeasEngine::SetPointSpeedSource(const k7700::SpeedSourceParam* set)
 {
     pointSpeedSource_ =
@@ -1020,7 +1034,11 @@ SignalAnalysis::DataProcessorSpec* MeasEngine::GetDataProcessorForSpectrumSpeedS
     const auto channel = static_cast<int32_t>(static_cast<uint32_t>(acChannel) % perModul);
     MainLog.LogFormat(-1, L"MeasEngine::GetDataProcessorForSpectrumSpeedSource: acChannel = %d, addr = %d",
                       acChannel, static_cast<int32_t>(address));
-    HwModul* modul = GetModul(instrument.GetModul(address), false, 0);
+    ModulSettings* settings = instrument.GetModul(address);
+    const auto [keyFlag, keyNumber] =
+        settings != nullptr ? settings->GetCellChannelKey({static_cast<uint8_t>(acChannel)}, perModul)
+                            : std::pair<bool, int32_t>{false, 0};
+    HwModul* modul = GetModul(settings, keyFlag, keyNumber);
     if (modul == nullptr) {
         MainLog.LogFormat(0,
                           L"MeasEngine::GetDataProcessorForSpectrumSpeedSource error: hw module not found");
@@ -1154,6 +1172,8 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
     LinkConditionSources();
     CreateMachineGroups();
     // The speed check runs on the module of its channel.
+    const SpeedCheckSource source = g_speedCheckSource.load(std::memory_order_acquire);
+    const SpeedCheckSettings check = ownSpeedCheck_ || source == nullptr ? speedCheck_ : source();
     Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
     const uint32_t perModul = std::max<uint32_t>(instrument.GetAcPerModul(), 1);
     for (Device& d : devices_) {
@@ -1163,7 +1183,7 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
         for (uint32_t m = 0; m < instrument.GetModulCount(); ++m)
             if (instrument.GetModul(m) == d.device->Modul())
                 first = static_cast<int32_t>(m * perModul);
-        d.device->SetSpeedCheck(speedCheck_, first);
+        d.device->SetSpeedCheck(check, first);
     }
     WatchValueFiles();
     bool ok = true;

@@ -239,8 +239,16 @@ class MeasEngine
     void SetPointSpeedSource(const k7700::SpeedSourceParam* set);
     // The speed check of the run ("SPEED CHECK" settings, used only when
     // speed checks are enabled); EndInitialisation hands it to the module
-    // of its channel.
-    void SetSpeedCheck(const SpeedCheckSettings& settings) { speedCheck_ = settings; }
+    // of its channel. Every engine reads the settings' record through the
+    // source the settings install, at each EndInitialisation, whatever
+    // page measures; SetSpeedCheck gives an engine a check of its own.
+    using SpeedCheckSource = SpeedCheckSettings (*)();
+    static void SetSpeedCheckSource(SpeedCheckSource source);
+    void SetSpeedCheck(const SpeedCheckSettings& settings)
+    {
+        speedCheck_ = settings;
+        ownSpeedCheck_ = true;
+    }
     // The line frequency of motor-current cells that give none (Hz; the
     // module settings' "line freq" when positive, 50 unless set).
     void SetDefaultLineFrequency(double hz) { defaultLineFrequency_ = hz > 0.0 ? hz : 50.0; }
@@ -405,6 +413,7 @@ class MeasEngine
     std::unique_ptr<TemperatureBoard> temperature_;
     std::unique_ptr<Multiplexer> multiplexer_;
     SpeedCheckSettings speedCheck_;
+    bool ownSpeedCheck_ = false;
     std::shared_ptr<const k7700::SpeedSourceParam> pointSpeedSource_;
     double defaultLineFrequency_ = 50.0;
     MeasEngineOnline online_;

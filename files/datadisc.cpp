@@ -13,6 +13,7 @@
 #include "core/fs/pathutils.h"
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
+#include "device/instrument/instrumentglobals.h"
 #include "files/fsutils.h"
 #include "files/utilserror.h"
 #include "model/project/projectentries.h"
@@ -78,6 +79,15 @@ void DataDiscSettings::SetObsoleteProjectDays(int days)
 void DataDiscSettings::SetUpdatePath(const std::wstring& path)
 {
     updatePath = path.substr(0, 259);
+}
+
+void DataDiscSettings::TakeGlobals(const InstrumentGlobals& globals)
+{
+    useFlash = globals.useFlash;
+    SetUpdatePath(globals.updatePath);
+    maxUpdateFiles = globals.maxUpdateFiles;
+    SetObsoleteProjectSpace(globals.obsoleteProjectSpace);
+    SetObsoleteProjectDays(globals.obsoleteProjectDays);
 }
 
 DataDiscSettings& data_disc_settings()

@@ -19,6 +19,8 @@
 
 #include "model/project/projectmanager.h"
 
+class InstrumentGlobals;
+
 namespace k7700
 {
 class LongProcess;
@@ -45,6 +47,11 @@ struct DataDiscSettings {
     void SetObsoleteProjectSpace(int percent);
     void SetObsoleteProjectDays(int days);
     void SetUpdatePath(const std::wstring& path); // at most 259 characters kept
+    // The volume's settings as the global settings record holds them
+    // ("use flash", "update path", "max update files", "obsolete project
+    // space", "obsolete project days"); the configuration store applies
+    // them after every load.
+    void TakeGlobals(const InstrumentGlobals& globals);
 };
 
 // The one set of the program.

@@ -151,25 +151,24 @@ class Instrument
     void CompareSensors(ParamEditStates& states) const;
     void CompareSensorTypes(ParamEditStates& states) const;
     void CompareTachos(ParamEditStates& states) const;
+    // Channel 0's ISO record (the machine class: its group and foundation,
+    // the channel record's two flags) against every later AC channel's
+    // below 4 of its module; nothing with fewer than two AC channels.
     void CompareChannelRecords(ParamEditStates& states) const;
     // Module 0 channel 0's bearing against the channels below 4 of every
     // module: the whole record, the rotating race and the first four reals.
     void CompareBearings(ParamEditStates& states) const;
-    // Channel 0's machine class against every later AC channel's: the
-    // group and the foundation.
-    void CompareMachines(ParamEditStates& states) const;
     // Writes the template's edited settings (ParamEditStates::IsEdited)
     // into every channel and keeps the others.
     void ApplySensorToAll(const k7700::Sensor& sensor, const ParamEditStates& states);
     void ApplySensorTypeToAll(const k7700::SensorType& type, const ParamEditStates& states);
     void ApplyTachoToAll(const k7700::SensorTacho& tacho, const ParamEditStates& states);
-    void ApplyChannelRecordToAll(const ChannelRecord& record, ParamEditStates& states);
+    // The edited group and foundation of the ISO record into every AC
+    // channel below 4 of each module; both states are Equal afterwards.
+    void ApplyChannelRecordToAll(const k7700::MachineClass& machine, ParamEditStates& states);
     // The whole-record code copies the source, and with an entered
     // bearing its data too; every bearing code is equal afterwards.
     void ApplyBearingToAll(const k7700::Bearing& bearing, ParamEditStates& states);
-    // The edited group and foundation into every AC channel; both states
-    // are Equal afterwards.
-    void ApplyMachineToAll(const k7700::MachineClass& machine, ParamEditStates& states);
 
     // mA with "dc input in mA", else mV.
     k7700::Unit GetDefaultDcUnit() const;

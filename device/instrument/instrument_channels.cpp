@@ -314,15 +314,17 @@ void Instrument::CompareTachos(ParamEditStates& states) const
 
 void Instrument::CompareChannelRecords(ParamEditStates& states) const
 {
-    const ChannelRecord* ref = GetChannelRecord(0);
+    const k7700::MachineClass* ref = GetChannelMachine(0);
     if (ref == nullptr || GetAcChannelCount() < 2)
         return;
     for (uint32_t c = 1; c < GetAcChannelCount(); ++c) {
-        const ChannelRecord* r = GetChannelRecord(c);
-        if (r == nullptr)
+        if (c % acPerModul_ >= ModulSettings::kChannels)
             continue;
-        states.Merge(CODE_FLAG1, r->flag1 == ref->flag1);
-        states.Merge(CODE_FLAG2, r->flag2 == ref->flag2);
+        const k7700::MachineClass* m = GetChannelMachine(c);
+        if (m == nullptr)
+            continue;
+        states.Merge(CODE_FLAG1, m->group == ref->group);
+        states.Merge(CODE_FLAG2, m->flexible == ref->flexible);
     }
 }
 
@@ -341,20 +343,6 @@ void Instrument::CompareBearings(ParamEditStates& states) const
         states.Merge(CODE_BEARING_ROTATION, b->outer_rotates == ref->outer_rotates);
         for (int i = 0; i < 4; ++i)
             states.Merge(CODE_BEARING_BALLS + i, b->data.*kBearingReals[i] == ref->data.*kBearingReals[i]);
-    }
-}
-
-void Instrument::CompareMachines(ParamEditStates& states) const
-{
-    const k7700::MachineClass* ref = GetChannelMachine(0);
-    if (ref == nullptr)
-        return;
-    for (uint32_t c = 1; c < GetAcChannelCount(); ++c) {
-        const k7700::MachineClass* m = GetChannelMachine(c);
-        if (m == nullptr)
-            continue;
-        states.Merge(CODE_FLAG1, m->group == ref->group);
-        states.Merge(CODE_FLAG2, m->flexible == ref->flexible);
     }
 }
 
@@ -430,14 +418,14 @@ void Instrument::ApplyTachoToAll(const k7700::SensorTacho& from, const ParamEdit
     }
 }
 
-void Instrument::ApplyChannelRecordToAll(const ChannelRecord& from, ParamEditStates& states)
+void Instrument::ApplyChannelRecordToAll(const k7700::MachineClass& from, ParamEditStates& states)
 {
     for (ModulSettings& m : moduls_) {
         for (uint32_t c = 0; c < acPerModul_ && c < ModulSettings::kChannels; ++c) {
             if (states.IsEdited(CODE_FLAG1))
-                m.channels[c].flag1 = from.flag1;
+                m.machines[c].group = from.group;
             if (states.IsEdited(CODE_FLAG2))
-                m.channels[c].flag2 = from.flag2;
+                m.machines[c].flexible = from.flexible;
         }
     }
     states.Set(CODE_FLAG1, ParamEditState::Equal);
@@ -464,23 +452,6 @@ void Instrument::ApplyBearingToAll(const k7700::Bearing& from, ParamEditStates& 
     }
     for (int32_t code = CODE_BEARING; code <= CODE_BEARING_LAST; ++code)
         states.Set(code, ParamEditState::Equal);
-}
-
-void Instrument::ApplyMachineToAll(const k7700::MachineClass& from, ParamEditStates& states)
-{
-    for (uint32_t c = 0; c < GetAcChannelCount(); ++c) {
-        const k7700::MachineClass* current = GetChannelMachine(c);
-        if (current == nullptr)
-            continue;
-        k7700::MachineClass m = *current;
-        if (states.IsEdited(CODE_FLAG1))
-            m.group = from.group;
-        if (states.IsEdited(CODE_FLAG2))
-            m.flexible = from.flexible;
-        SetChannelMachine(c, m);
-    }
-    states.Set(CODE_FLAG1, ParamEditState::Equal);
-    states.Set(CODE_FLAG2, ParamEditState::Equal);
 }
 
 // ------------------------------------------------------- channel queries

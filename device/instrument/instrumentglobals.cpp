@@ -1,7 +1,9 @@
 #include "device/instrument/instrumentglobals.h"
 
+#include <atomic>
 #include <cstdio>
 
+#include "dsp/anglescounting.h"
 #include "dsp/valuechannel.h"
 #include "platform/sys/wformat.h"
 
@@ -78,16 +80,36 @@ void InstrumentGlobals::SetBatchMode()
     fastMultipleChannels = true;
 }
 
+namespace
+{
+
+std::atomic<bool> g_deflectionShapePageOpen{false};
+
+} // namespace
+
+void SetDeflectionShapePageOpen(bool open)
+{
+    g_deflectionShapePageOpen.store(open, std::memory_order_relaxed);
+}
+
+bool IsDeflectionShapePageOpen()
+{
+    return g_deflectionShapePageOpen.load(std::memory_order_relaxed);
+}
+
 InstrumentGlobals& GlobalSettings()
 {
     static InstrumentGlobals globals;
     // The value channels of the value files and exports fold phases as
-    // "phase range" says.
-    static const bool phaseRangeRead = [] {
+    // "phase range" says; the transforms turn their phases as "angles
+    // counting" says.
+    static const bool sourcesInstalled = [] {
         set_phase_range_source([] { return static_cast<int>(GlobalSettings().phaseRange); });
+        SignalAnalysis::set_angles_counting_source(
+            [] { return GlobalSettings().GetAnglesCounting(IsDeflectionShapePageOpen()); });
         return true;
     }();
-    (void)phaseRangeRead;
+    (void)sourcesInstalled;
     return globals;
 }
 

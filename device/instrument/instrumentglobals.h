@@ -168,8 +168,14 @@ class InstrumentGlobals : public k7700::GraphPropertiesGlobals
     k7700::BalancerRecord balancer;
 };
 
-// The one global record.
+// The one global record. Its "angles counting" (off while the
+// deflection-shape page is open) is the phase convention of the signal
+// analysis, read by the transforms on the measuring thread.
 InstrumentGlobals& GlobalSettings();
+// Whether the deflection-shape page is the page open; the page switch sets
+// it (any thread may read it).
+void SetDeflectionShapePageOpen(bool open);
+bool IsDeflectionShapePageOpen();
 
 k7700::Unit GetGlobalAccelerationUnit();
 k7700::Unit GetGlobalVelocityUnit();

@@ -1,5 +1,6 @@
 #include "device/instrument/modulsettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 ModulSettings::ModulSettings()
@@ -152,6 +153,20 @@ bool ModulSettings::IsDcChannelAvailable(uint32_t channel) const
     if (sourceKind == SOURCE_WAV)
         return wavReader && wavReader->GetHeader().IsDcChannelOn(c);
     return true;
+}
+
+std::pair<bool, int32_t> ModulSettings::GetCellChannelKey(const std::vector<uint8_t>& acChannels,
+                                                          uint32_t acPerModul) const
+{
+    if (sourceKind != SOURCE_BOARD)
+        return {false, 0};
+    const uint32_t perModul = std::max<uint32_t>(acPerModul, 1);
+    for (const uint8_t channel : acChannels) {
+        const k7700::Sensor& sensor = sensors[(channel % perModul) % kChannels];
+        if (sensor.IsDerived())
+            return sensor.GetDerivedInfo();
+    }
+    return {false, 0};
 }
 
 bool ModulSettings::IsPulsesPerRotationInvalid() const

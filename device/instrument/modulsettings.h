@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/sensor.h"
@@ -82,6 +83,12 @@ class ModulSettings
     // type's axis letter is part of the sensor and stays.
     void ClearChannelMarks();
     bool IsFilePlayed() const { return sourceKind == SOURCE_RECORD || sourceKind == SOURCE_WAV; }
+    // The channel key the engine binds a cell's device by: on a board module
+    // the derived flag and source number of the first of the cell's AC
+    // channels (instrument-wide numbers, `acPerModul` a module) whose own
+    // sensor is derived from another device; {false, 0} otherwise.
+    std::pair<bool, int32_t> GetCellChannelKey(const std::vector<uint8_t>& acChannels,
+                                               uint32_t acPerModul) const;
     // Pulses per rotation that a 32-bit unsigned count cannot hold exactly.
     bool IsPulsesPerRotationInvalid() const;
     bool IsSpeedMultiplierOne() const;

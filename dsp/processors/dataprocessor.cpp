@@ -30,9 +30,30 @@ int effective_data_type(const CellSettings& cell)
     return cell.dataType == kMinMax ? cell.innerType : cell.dataType;
 }
 
+bool is_zoom_spectrum(const CellSettings& cell)
+{
+    return effective_data_type(cell) == 4 && cell.zoom && !cell.fullSpectrum;
+}
+
+double hub_input_rate(const CellSettings& cell)
+{
+    return is_zoom_spectrum(cell) && cell.zoomSourceRate > 0.0 ? cell.zoomSourceRate : cell.sampleRate;
+}
+
 FilterRequest input_request(const CellSettings& cell, int inputRate)
 {
     FilterRequest r;
+    if (is_zoom_spectrum(cell)) {
+        // The band around the zoom centre, mixed down from the cell's rate
+        // and decimated to the zoom rate; the unit's integration is done on
+        // the lines.
+        r.fs = int32_t(hub_input_rate(cell));
+        r.f2 = float(cell.fmax);
+        r.centred = 1;
+        r.fcentral = cell.zoomCentre;
+        r.zoomFs = int32_t(cell.sampleRate);
+        return r;
+    }
     // Only integration has stages; a differentiating conversion is applied
     // to the lines.
     r.integration = std::clamp(cell.conversionOrder, 0, 2);

@@ -80,7 +80,11 @@ struct CellSettings {
     // the lines from that unit into the cell's (0 when the probes agree).
     int probeIntegration[2] = {0, 0};
     double zoomCentre = 0.0; // Hz: the zoom centre as the cell gives it (snapped, inside the range)
-    int revolutions = 1;     // of a speed-controlled reading; clamped into the instrument's limits
+    // Zoom spectra: the rate whose band is mixed down to 0 Hz (the cell's
+    // sample rate, which covers the zoom band's end); `sampleRate` is then
+    // the rate of the mixed-down pairs. 0 for other cells.
+    double zoomSourceRate = 0.0;
+    int revolutions = 1; // of a speed-controlled reading; clamped into the instrument's limits
     // The second AC channel of a full spectrum: its scale, its window code
     // and the two sensors' position angles (degrees; NaN when undefined).
     double scale2 = 1.0;
@@ -238,8 +242,16 @@ int effective_data_type(const CellSettings& cell);
 // (channel 0; the module sets its own): the cell's band at its rate,
 // integrated by the unit conversion's order, or for Zokt cells the input
 // rate reduced by the Zokt factor; demodulated cells ask for the envelope.
-// `inputRate` is the rate of the module's samples.
+// `inputRate` is the rate of the module's samples. A zoom spectrum asks for
+// its band mixed down around the zoom centre (a centred request, served as
+// a pair of real and imaginary part at the zoom rate).
 FilterRequest input_request(const CellSettings& cell, int inputRate);
+// The cell is a zoom spectrum (a Spec cell with the zoom flag and without
+// the full-spectrum flag).
+bool is_zoom_spectrum(const CellSettings& cell);
+// The rate of the module's samples the cell's input is made from: the zoom
+// band's source rate for zoom spectra, else the cell's own rate.
+double hub_input_rate(const CellSettings& cell);
 
 // What Init found: the buffer's error code (0 ok, 2 measurement settings,
 // 5 sensor angles, 6 trigger settings; the channel and sensor checks with

@@ -42,7 +42,6 @@ bool DataProcessorSpec::Prepare()
     amplitudeScale_ = s0 * 1.414213562373095;
     timeScale_ = s0;
     header_.x0 = cell_.x0;
-    header_.triggerOffset = SignedTriggerOffset(cell_.triggerPosition, uint32_t(n_));
     // A time-limited reading averages every frame of its time span and
     // ends on the clock; it has no time-synchronous frames.
     timeSynchronous_ = cell_.specAveraging == 3 && !TimeLimited();
@@ -70,6 +69,9 @@ bool DataProcessorSpec::Prepare()
     // The time record the graph's time view shows: the frame's first
     // samples, as many as the cell keeps (the whole frame by default).
     timeRecord_.assign(size_t(cell_.timeRecordLength > 0 ? std::min(cell_.timeRecordLength, n_) : n_), 0.0);
+    // The trigger offset is the trigger position's share of that record:
+    // the time view's window shifts count from it.
+    header_.triggerOffset = SignedTriggerOffset(cell_.triggerPosition, uint32_t(timeRecord_.size()));
 
     BuildWindow();
     fft_.SetLength(n_);

@@ -555,6 +555,7 @@ void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bo
     record.dcValue1 = reading.dcValues[1];
     std::memcpy(record.proc91, &reading.modulValue, sizeof(record.proc91));
     record.proc20 = static_cast<uint32_t>(triggerType_);
+    record.SetAgainstRotation(againstRotation_);
     // Stored as it is, so a delay's negative offset reads back signed.
     record.proc25 = static_cast<uint32_t>(reading.triggerOffset);
     if (reading.iso) {

@@ -123,6 +123,10 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     // The trigger type of the module whose processor writes here, as the
     // cell settings give it.
     void SetTriggerType(int type) { triggerType_ = type; }
+    // The readings' phases are counted against the rotation ("angles
+    // counting" when the measurement was set up): bit 0 of the records'
+    // proc103.
+    void SetAgainstRotation(bool against) { againstRotation_ = against; }
 
     DataBuffer& Buffer() { return buffer_; }
     // Readings handed over, and of them those the buffer could not append
@@ -138,6 +142,7 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     double lineSpacing_ = 0.0;
     uint32_t valueCount_ = 0;
     int triggerType_ = 0;
+    bool againstRotation_ = false;
     uint32_t readings_ = 0;
     uint32_t failed_ = 0;
     uint32_t readingsInRecord_ = 0; // handed over since the last complete one

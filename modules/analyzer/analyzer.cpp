@@ -293,9 +293,6 @@ void Analyzer::PrepareMeasurement()
 void Analyzer::PrepareEngine(MeasEngine& engine) const
 {
     engine.SetDefaultLineFrequency(GlobalModuleSettings().mca.lineFreq);
-    SpeedCheckSettings check = GlobalModuleSettings().speedCheck;
-    check.use = check.use && GlobalSettings().enableSpeedCheck;
-    engine.SetSpeedCheck(check);
     // The point's speed cells (and every cell that reads the module's
     // speed) follow the speed the point names; a point that names none
     // leaves each module its settings' own.

@@ -389,12 +389,12 @@ bool KpMeasurement::Setup(const KpProc& proc, const KpFilters& filters, double s
     coefficient_ = coefficient;
     frequencyFactor_ = constant1;
     settlingRemaining_ = proc.settlingLen;
-    fadeLength_ = proc.useSettlingHann == 1   ? proc.settlingLen
-                  : proc.useSettlingHann == 2 ? proc.settlingLen / 2
-                                              : 0;
-    fadeLength_ = std::max(fadeLength_, 0);
-    fadePosition_ = 0;
-    fadePeriod_ = 2 * fadeLength_;
+    // The rising half of a Hann window over the first samples after the
+    // set-up.
+    const int32_t fadeLength = proc.useSettlingHann == 1   ? proc.settlingLen
+                               : proc.useSettlingHann == 2 ? proc.settlingLen / 2
+                                                           : 0;
+    fade_.Init(std::max(fadeLength, 0));
     chain_.Configure(filters, integration, static_cast<int32_t>(sampleRate), constant1, constant2);
     measurement_.clear();
     measurement_.reserve(measLen_);
@@ -412,9 +412,7 @@ void KpMeasurement::ProcessBlock(const double* x, int n)
     if (n <= 0)
         return;
     work_.assign(x, x + n);
-    for (int i = 0; i < n && fadePosition_ < fadeLength_; ++i, ++fadePosition_)
-        work_[static_cast<size_t>(i)] *=
-            0.5 * (1.0 - std::cos(2.0 * M_PI * fadePosition_ / static_cast<double>(fadePeriod_ - 1)));
+    fade_.Apply(work_.data(), n);
     chain_.Apply(work_.data(), n);
 
     if (results_.a.size() == measCnt_ && measCnt_ != 1)

@@ -17,6 +17,7 @@
 #include "dsp/filters.h"
 #include "dsp/hysteresis.h"
 #include "dsp/iirfilter.h"
+#include "dsp/octaveresampler.h"
 #include "modules/calibration/kpsettings.h"
 
 // The results of a calibration, copied by value.
@@ -136,9 +137,7 @@ class KpMeasurement
     double sampleRate_ = 0.0;
     double coefficient_ = 1.0;
     double frequencyFactor_ = 1.0;
-    int32_t fadePosition_ = 0;
-    int32_t fadeLength_ = 0;
-    int32_t fadePeriod_ = 0;
+    FadeIn fade_;
     KpFilterChain chain_;
     std::vector<double> work_;
     int64_t settlingRemaining_ = 0;

@@ -10,6 +10,7 @@
 #include "dsp/processors/densityprocessor.h"
 #include "engine/measengine.h"
 #include "engine/sources/signalsource.h"
+#include "files/datadisc.h"
 #include "files/moduleglobals.h"
 #include "files/runupglobals.h"
 #include "model/param/speedsource.h"
@@ -1289,6 +1290,28 @@ TEST_F(IniConfigTest, EachDisplaySettingChangesWhatItsFormatterShows)
             EXPECT_EQ(c.shown().str(), with ? c.withSetting : c.byDefault);
         }
     }
+}
+
+// The volume's settings reach the data disc: its use, where the update
+// files lie, how many are kept and when a project counts as obsolete
+// (bounded as read).
+TEST_F(IniConfigTest, TheVolumeSettingsReachTheDataDisc)
+{
+    const DataDiscSettings saved = data_disc_settings();
+    Records records;
+    IniConfig config{records.Pointers()};
+    WriteSettings(L"[globals]\r\nuse flash=off\r\nupdate path=/media/updates\r\nmax update files=0\r\n"
+                  L"obsolete project space=95\r\nobsolete project days=12\r\n");
+    config.SetPaths(Settings(), Profiles());
+    config.Load(true);
+    ApplyFormatSettings(records.Pointers());
+    const DataDiscSettings taken = data_disc_settings();
+    data_disc_settings() = saved;
+    EXPECT_FALSE(taken.useFlash);
+    EXPECT_EQ(taken.updatePath, L"/media/updates");
+    EXPECT_EQ(taken.maxUpdateFiles, 0);
+    EXPECT_EQ(taken.obsoleteProjectSpace, 90);
+    EXPECT_EQ(taken.obsoleteProjectDays, 12);
 }
 
 // The feature switches of the settings file decide which other sources the

@@ -27,6 +27,7 @@
 #include "engine/cellsettings.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
+#include "files/moduleglobals.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/rawchannelblock.h"
 #include "model/buffer/recordstatus.h"
@@ -41,6 +42,8 @@
 #include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/model/project/project_testutil.h"
+#include "tests/support/board_sources.h"
+#include "tests/support/discovered_instrument.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/preview_record.h"
@@ -486,6 +489,38 @@ TEST_F(MeasEngineTest, TheSpeedCheckGivesTheModuleItsSpeedAndTheOrderAnalysisFol
     EXPECT_NEAR(following.readings.back().values[0] / overall.readings.back().value, 1.0, 0.05);
     engine.UnlockModuls();
     engine.Close();
+}
+
+// The settings' speed check reaches every engine, whatever page runs it,
+// while "enable speed check" is on; no page has to hand it over.
+TEST_F(MeasEngineTest, EveryEngineRunsTheSettingsSpeedCheckWhileItIsEnabled)
+{
+    ModuleGlobals& modules = GlobalModuleSettings();
+    InstrumentGlobals& globals = GlobalSettings();
+    const SpeedCheckSettings savedCheck = modules.speedCheck;
+    const bool savedEnable = globals.enableSpeedCheck;
+    modules.speedCheck.use = true;
+    modules.speedCheck.channel = 0;
+    modules.speedCheck.expected = 250.0;
+    modules.speedCheck.tolerance = 10;
+    modules.speedCheck.resolution = 4.0;
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        globals.enableSpeedCheck = enabled;
+        RecordingOutput overall;
+        ASSERT_TRUE(engine.BeginInit(errors));
+        ASSERT_TRUE(Add(Meas(overall_cell(), overall)));
+        ASSERT_TRUE(RunAndLock());
+        if (enabled) {
+            EXPECT_NEAR(engine.Modul(0)->SpeedCheckValue(), 256.0, 4.0);
+        } else {
+            EXPECT_EQ(engine.Modul(0)->SpeedCheckValue(), 0.0);
+        }
+        engine.UnlockModuls();
+        engine.Close();
+    }
+    modules.speedCheck = savedCheck;
+    globals.enableSpeedCheck = savedEnable;
 }
 
 TEST_F(MeasEngineTest, AVfdBearingCellReadsTheSmoothedSpectrumOfItsHiddenSpectrum)
@@ -1109,6 +1144,104 @@ TEST(MeasEngineBuffers, AnUltrasoundCellStoresThePeakAndTheCrestOfItsBand)
     EXPECT_NEAR(crest->value, ultrasound.value2, 1e-12);
 }
 
+// A zoom spectrum measured from the rig (the simulated board through the
+// driver loader): 100 Hz around 1000 Hz in 400 lines of 0.25 Hz, the band
+// mixed down from 4096 S/s to its zoom rate of 128 S/s. The rig's tone of
+// 1 g RMS at 1000.125 Hz lies halfway between lines 200 (1000 Hz) and 201:
+// under the rectangular window each shows 2/π of it, its neighbours what
+// the window leaks, and the lines' total is the tone. Before, the zoom cell read its channel low-passed at
+// the span (100 Hz) as a real signal: nothing of the tone.
+TEST(MeasEngineBuffers, AZoomSpectrumReadsTheRigsToneBetweenItsLines)
+{
+    const double countsPerG = 100.0 * 1048576.0 / 1725.0; // the default sensor, 100 mV/g
+    kr7test::TempDir dir;
+    const std::string rig = (dir.path() / "board.rig").string();
+    kr7test::write_bytes(rig, "[board 1]\nnoise = 0 0\n[board 1 channel 1]\ntone = 1000.125 " +
+                                  std::to_string(countsPerG * std::numbers::sqrt2) + " 0\n");
+    setenv("KR7SIM_RIG", rig.c_str(), 1);
+    MainLogCapture log;
+    BoardSimControl sim;
+    kr7test::use_simulated_board(sim);
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    kr7test::discover_instrument(instrument, 1);
+    instrument.GetModul(0)->SetBoardSource();
+
+    DataCellTypeParam record = cell_record(DT_SPEC, 0);
+    record.params.spec.fmax = 100.0f;
+    record.params.spec.truezoom = true;
+    record.params.spec.fcenter = 1000.0f;
+    auto buffer = buffer_of(record, 41, L"zoom");
+    ASSERT_NE(buffer, nullptr);
+    {
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors;
+        ASSERT_TRUE(add_buffers(engine, {buffer.get()}, errors));
+        ASSERT_TRUE(run_to_end(engine, errors));
+        engine.Close();
+    }
+    kr7test::leave_simulated_board(sim);
+    unsetenv("KR7SIM_RIG");
+
+    auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+    ASSERT_TRUE(spec.hasRecord);
+    ASSERT_GE(spec.header.valueCount, 400u);
+    // Line 200 + k + 1 and line 200 − k lie k + ½ lines from the tone:
+    // 2 / ((2k + 1) π) of it.
+    for (int k = 0; k < 3; ++k) {
+        const double leaked = 2.0 / ((2 * k + 1) * std::numbers::pi);
+        EXPECT_NEAR(spec.values[size_t(200 - k)], leaked, 0.01) << k;
+        EXPECT_NEAR(spec.values[size_t(201 + k)], leaked, 0.01) << k;
+    }
+    double power = 0.0;
+    for (uint32_t j = 0; j < spec.header.valueCount; ++j)
+        power += spec.values[j] * spec.values[j];
+    EXPECT_NEAR(std::sqrt(power), 1.0, 0.01);
+}
+
+// A channel whose sensor is derived from another device ("wired") carries
+// a channel key: its cell never joins the board's device, and the board
+// cannot give it a source (error 11 for a source number of 0, else 9);
+// cells of own sensors share the board's device.
+TEST(MeasEngineBuffers, ACellOfADerivedSensorGetsADeviceOfItsOwn)
+{
+    MainLogCapture log;
+    BoardSimControl sim;
+    kr7test::use_simulated_board(sim);
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    kr7test::discover_instrument(instrument, 1);
+    ModulSettings& modul = *instrument.GetModul(0);
+    modul.SetBoardSource();
+    const struct {
+        int32_t sourceSn;
+        bool derived;
+        int32_t code;
+    } cases[] = {{0, false, 0}, {0, true, 11}, {7, true, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "derived " << c.derived << ", source " << c.sourceSn);
+        modul.OwnSensor(1).sourceType = c.derived ? kSourceTypeDevice : kSourceTypeOwn;
+        modul.OwnSensor(1).sourceSn = c.sourceSn;
+        auto first = buffer_of(cell_record(DT_WIDEBAND, 0), 51, L"own");
+        auto second = buffer_of(cell_record(DT_WIDEBAND, 1), 52, L"second");
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors, warnings;
+        int32_t code = -1;
+        ASSERT_TRUE(engine.AddMeas(first.get(), {first.get(), second.get()}, code, errors, warnings));
+        EXPECT_EQ(engine.AddMeas(second.get(), {first.get(), second.get()}, code, errors, warnings),
+                  c.code == 0);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(engine.ModulCount(), 1u);
+        engine.Close();
+    }
+    modul.OwnSensor(1).sourceType = kSourceTypeOwn;
+    kr7test::leave_simulated_board(sim);
+}
+
 TEST(MeasEngineBuffers, DcCellsAreMeasuredOnTheModuleOfTheirDcChannels)
 {
     MainLogCapture log;
@@ -1174,6 +1307,44 @@ TEST(MeasEngineBuffers, TheModulesTriggerAndBackgroundReachTheCellsProcessors)
         EXPECT_EQ(cell.background, triggered);
         engine.Close();
     }
+}
+
+// "angles counting" reaches the transforms: a spectrum measured with it on
+// holds the phases of the same signal with their signs changed, and its
+// records say so (bit 0 of proc103); while the deflection-shape page is
+// open the setting reads off.
+TEST(MeasEngineBuffers, AnglesCountingTurnsTheMeasuredPhasesAndMarksTheRecords)
+{
+    InstrumentGlobals& globals = GlobalSettings();
+    const bool saved = globals.anglesCounting;
+    // The phase of the 640 Hz line (line 20 of 64 Hz), and the record's bit.
+    const auto measure = [&](bool against, bool deflectionShapes, double& phase, bool& marked) {
+        globals.anglesCounting = against;
+        SetDeflectionShapePageOpen(deflectionShapes);
+        auto spectrum = buffer_of(cell_record(DT_SPEC, 0), 11, L"spectrum");
+        ASSERT_NE(spectrum, nullptr);
+        ASSERT_TRUE(measure_buffers(R"({"type": "sine", "ampl": 100, "freq": 640})", {spectrum.get()}));
+        std::lock_guard guard(spectrum->GetLock());
+        auto& stored = dynamic_cast<DataBufferSpec&>(*spectrum);
+        ASSERT_TRUE(stored.hasRecord);
+        stored.FormDeferredValues();
+        phase = stored.values2[20];
+        marked = stored.currentHeader->IsAgainstRotation();
+    };
+    double with = 0.0, against = 0.0, onTheShapesPage = 0.0;
+    bool withMarked = true, againstMarked = false, shapesMarked = true;
+    measure(false, false, with, withMarked);
+    measure(true, false, against, againstMarked);
+    measure(true, true, onTheShapesPage, shapesMarked);
+    globals.anglesCounting = saved;
+    SetDeflectionShapePageOpen(false);
+    EXPECT_GT(std::fabs(with), 1.0) << "a phase whose sign shows";
+    EXPECT_LT(std::fabs(std::fabs(with) - 180.0), 179.0);
+    EXPECT_NEAR(against, -with, 1e-6);
+    EXPECT_NEAR(onTheShapesPage, with, 1e-6);
+    EXPECT_FALSE(withMarked);
+    EXPECT_TRUE(againstMarked);
+    EXPECT_FALSE(shapesMarked);
 }
 
 TEST(MeasEngineBuffers, StoredRecordsCarryTheirModulesTriggerType)

@@ -147,14 +147,6 @@ k7700::DataCellTypeParam detection_spectrum(uint8_t channel, const k7700::Unit& 
     return record;
 }
 
-const k7700::Unit* channel_unit(uint8_t channel)
-{
-    if (channel >= GlobalInstrument().GetAcChannelCount())
-        return nullptr;
-    const k7700::Sensor* sensor = GlobalInstrument().GetChannel(channel);
-    return sensor != nullptr ? &sensor->unit : nullptr;
-}
-
 std::vector<uint8_t> channels_of(const k7700::DataBuffer* buffer)
 {
     std::vector<uint8_t> out;
@@ -177,13 +169,15 @@ bool merol_detection_record(const std::vector<k7700::DataBuffer*>& buffers, k770
     const bool imperial = GlobalSettings().IsImperial();
     const k7700::Unit velocity = imperial ? k7700::units::ips : k7700::units::mm_s;
     const k7700::Unit displacement = imperial ? k7700::units::mil : k7700::units::um;
-    auto is_velocity_channel = [&](uint8_t c) {
-        const k7700::Unit* u = channel_unit(c);
-        return u != nullptr && k7700::units_convertible(u, &velocity, true, false);
-    };
-    auto is_displacement_channel = [&](uint8_t c) {
-        const k7700::Unit* u = channel_unit(c);
-        return u != nullptr && k7700::units_convertible(u, &displacement, true, false);
+    // What the channel's sensor gives without differentiation (the
+    // instrument's velocity kind): 0 velocity, 1 displacement, -1 neither
+    // or no such channel; `integrations` how often it is integrated.
+    auto kind_of = [](uint8_t c, int& integrations) {
+        const Instrument& instrument = GlobalInstrument();
+        int kind = 0;
+        if (c >= instrument.GetAcChannelCount() || !instrument.GetChannelVelocityKind(c, integrations, kind))
+            return -1;
+        return kind;
     };
     std::set<uint8_t> all;
     for (const k7700::DataBuffer* buffer : buffers) {
@@ -191,20 +185,20 @@ bool merol_detection_record(const std::vector<k7700::DataBuffer*>& buffers, k770
         all.insert(own.begin(), own.end());
         if (inner_type_of(buffer) != k7700::DT_MEROL)
             continue;
-        if (std::none_of(own.begin(), own.end(),
-                         [&](uint8_t c) { return is_velocity_channel(c) || is_displacement_channel(c); }))
+        if (std::none_of(own.begin(), own.end(), [&](uint8_t c) {
+                int integrations = 0;
+                return kind_of(c, integrations) >= 0;
+            }))
             return false;
     }
-    for (uint8_t c : all)
-        if (is_velocity_channel(c)) {
+    for (const int wanted : {0, 1})
+        for (uint8_t c : all) {
+            int integrations = 0;
+            if (kind_of(c, integrations) != wanted)
+                continue;
             // An acceleration sensor is integrated to velocity: from 1 Hz.
-            const bool integrated = !k7700::units_convertible(channel_unit(c), &velocity, false, false);
-            record = detection_spectrum(c, velocity, integrated ? 1.0f : 0.0f);
-            return true;
-        }
-    for (uint8_t c : all)
-        if (is_displacement_channel(c)) {
-            record = detection_spectrum(c, displacement, 0.0f);
+            record = wanted == 0 ? detection_spectrum(c, velocity, integrations > 0 ? 1.0f : 0.0f)
+                                 : detection_spectrum(c, displacement, 0.0f);
             return true;
         }
     return false;

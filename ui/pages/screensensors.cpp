@@ -323,13 +323,13 @@ void Screen::EditAllIso()
     StatusWhileEditing status(lang::MenuSensors::AllIso());
     ParamEditStates states;
     states.Resize(kEditStateCount);
-    instrument.CompareMachines(states);
+    instrument.CompareChannelRecords(states);
     AcPointDialog dialog;
     dialog.editStates = &states;
     dialog.SetupAllMachines(*first);
     if (!dialog.DoModal(false) || !states.AnyEdited())
         return;
-    instrument.ApplyMachineToAll(dialog.GetMachine(), states);
+    instrument.ApplyChannelRecordToAll(dialog.GetMachine(), states);
     GlobalConfig().SaveMachines();
     RefreshData();
 }

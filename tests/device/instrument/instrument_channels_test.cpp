@@ -525,13 +525,15 @@ TEST_F(InstrumentChannelsTest, CopyToAllWritesOnlyChangedSettings)
     instrument.ApplyTachoToAll(tacho, tachoStates);
     DialogStates flagStates;
     flagStates.MarkEdited(95);
-    instrument.ApplyChannelRecordToAll(ChannelRecord{9, 1, 1}, flagStates);
+    k7700::MachineClass iso;
+    iso.group = 3;
+    iso.flexible = 1;
+    instrument.ApplyChannelRecordToAll(iso, flagStates);
     for (uint32_t c = 0; c < 8; ++c) {
         EXPECT_FLOAT_EQ(instrument.GetDcChannel(c)->offset, 3);
         EXPECT_FLOAT_EQ(instrument.GetDcChannel(c)->sensitivity, 1);
-        EXPECT_EQ(instrument.GetChannelRecord(c)->flag2, 1);
-        EXPECT_EQ(instrument.GetChannelRecord(c)->flag1, 0);
-        EXPECT_EQ(instrument.GetChannelRecord(c)->word, 0u);
+        EXPECT_EQ(instrument.GetChannelMachine(c)->flexible, 1);
+        EXPECT_EQ(instrument.GetChannelMachine(c)->group, 0);
     }
     for (uint32_t t = 0; t < 2; ++t) {
         EXPECT_DOUBLE_EQ(instrument.GetTacho(t)->ppr, 4);
@@ -556,7 +558,7 @@ TEST_F(InstrumentChannelsTest, MachineClassesAndTheWirelessAxisAreCopiedByTheirC
         instrument.SetChannelMachine(c, m);
     }
     DialogStates compared;
-    instrument.CompareMachines(compared);
+    instrument.CompareChannelRecords(compared);
     EXPECT_EQ(compared.Get(94), kDifferent);
     EXPECT_EQ(compared.Get(95), kEqual);
 
@@ -576,7 +578,7 @@ TEST_F(InstrumentChannelsTest, MachineClassesAndTheWirelessAxisAreCopiedByTheirC
         from.flexible = 1;
         DialogStates states;
         states.MarkEdited(c.code);
-        instrument.ApplyMachineToAll(from, states);
+        instrument.ApplyChannelRecordToAll(from, states);
         for (uint32_t ch = 0; ch < 8; ++ch) {
             EXPECT_EQ(instrument.GetChannelMachine(ch)->group, ch < 4 ? c.low : c.high) << ch;
             EXPECT_EQ(instrument.GetChannelMachine(ch)->flexible, c.flexible) << ch;

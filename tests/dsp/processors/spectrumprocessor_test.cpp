@@ -503,6 +503,16 @@ TEST(SpectrumProcessor, PreTriggerSamplesOpenTheTriggeredFrame)
     // The frame holds 64 ones of 256: line 0 shows the mean 0.25 × |s0|.
     EXPECT_NEAR(out.readings[0].spectrum[0], 0.25 * 2.5, 1e-12);
     EXPECT_EQ(out.readings[0].header.triggerOffset, 64);
+    // The offset is the share of the time record the cell keeps: 25 % of
+    // 128 samples, whatever the frame.
+    cell.timeRecordLength = 128;
+    RecordingOutput shorter;
+    DataProcessorSpec q(cell);
+    ASSERT_TRUE(q.Init(&shorter));
+    q.StartReading();
+    q.ProcessBlock(x.data(), marks.data(), 600);
+    ASSERT_EQ(shorter.readings.size(), 1u);
+    EXPECT_EQ(shorter.readings[0].header.triggerOffset, 32);
 }
 
 TEST(SpectrumProcessor, TimeSynchronousAveragingCancelsUnsyncedNoise)

@@ -206,6 +206,58 @@ TEST_P(SpeedAsking, ARefusedDetectionIsNamedByTheBuffersRefused)
     EXPECT_EQ(boxes, std::vector<std::wstring>{lang::SpeedDetection::LineFreqCouldNotBeDetected() + L"|why"});
 }
 
+// A Merol buffer's speed is measured on a spectrum of its velocity channel,
+// or of a displacement channel when it has none, in the unit the sensor
+// gives without differentiation; an acceleration sensor is integrated, from
+// 1 Hz. A channel that gives neither is an improper sensor.
+TEST_P(SpeedAsking, AMerolSpeedIsMeasuredOnAChannelThatGivesVelocityOrDisplacement)
+{
+    kr7test::discover_instrument(1);
+    Instrument& instrument = GlobalInstrument();
+    const Sensor saved = *instrument.GetChannel(0);
+    const struct {
+        Unit sensor;
+        bool prepared;
+        Unit measured;
+        float fmin;
+    } cases[] = {
+        {units::gAcc, true, units::mm_s, 1.0f},
+        {units::mm_s, true, units::mm_s, 0.0f},
+        {units::um, true, units::um, 0.0f},
+        {units::A, false, units::mm_s, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.sensor.ToString()));
+        Sensor sensor = saved;
+        sensor.unit = c.sensor;
+        instrument.SetChannel(0, sensor);
+        auto merol = merol_buffer();
+        ASSERT_TRUE(merol);
+        if (!c.prepared)
+            script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+                .key(VK_RETURN)
+                .start();
+        SpeedDetection detection;
+        const bool prepared =
+            detection.Prepare({merol.get()}, false, false, false, ValueWithUnit(), SpeedSetting{});
+        instrument.SetChannel(0, saved);
+        EXPECT_EQ(prepared, c.prepared);
+        std::vector<DataBuffer*> measured;
+        detection.GetDetectionBuffers(measured);
+        if (!c.prepared) {
+            EXPECT_TRUE(measured.empty());
+            EXPECT_NE(detection.PreparationFailure().str().find(lang::SpeedDetection::ImproperSensor()),
+                      std::wstring::npos);
+            continue;
+        }
+        ASSERT_EQ(measured.size(), 1u);
+        const DataCellTypeParam& record = measured[0]->item.typeParam;
+        ASSERT_NE(record.GetUnit(), nullptr);
+        EXPECT_EQ(*record.GetUnit(), c.measured);
+        EXPECT_FLOAT_EQ(record.GetFminValue(), c.fmin);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SpeedEntry, SpeedAsking, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
 
 } // namespace
