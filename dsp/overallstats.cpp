@@ -1,9 +1,11 @@
 #include "dsp/overallstats.h"
 
 #include "dsp/ipp.h"
+#include "dsp/simdclones.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 void OverallStats::Init(double rate, double frequency, int periods)
 {
@@ -55,6 +57,85 @@ void OverallStats::AddSamples(const double* x, int n)
     sumAbs_ = sumAbs;
     sum_ = sum;
     count_ += std::max(n, 0);
+}
+
+namespace
+{
+
+using v4d = double __attribute__((vector_size(32)));
+using v4u = uint64_t __attribute__((vector_size(32)));
+static_assert(OverallStats::kLanes == 4);
+
+// The running sums and extremes of four statistics, one per lane.
+struct StatLanes {
+    v4d lo, hi, sumSq, sum4, sumAbs, sum;
+};
+
+// AddSamples's loop with one statistic per lane: each lane's operations are
+// those of AddSamples on its own samples, in the same order. The comparisons
+// are std::min's and std::max's (the sample wins only when it is strictly
+// below the minimum or above the maximum), and the absolute value clears
+// the sign bit, as std::fabs does.
+KR7_SIMD_CLONES void add_sample_lanes(StatLanes& s, const double* const* x, int n)
+{
+    const v4u magnitude = v4u{} + ~(uint64_t(1) << 63);
+    const double* x0 = x[0];
+    const double* x1 = x[1];
+    const double* x2 = x[2];
+    const double* x3 = x[3];
+    v4d lo = s.lo;
+    v4d hi = s.hi;
+    v4d sumSq = s.sumSq;
+    v4d sum4 = s.sum4;
+    v4d sumAbs = s.sumAbs;
+    v4d sum = s.sum;
+    for (int i = 0; i < n; ++i) {
+        const v4d v = {x0[i], x1[i], x2[i], x3[i]};
+        lo = v < lo ? v : lo;
+        hi = hi < v ? v : hi;
+        const v4d v2 = v * v;
+        sumSq += v2;
+        sum4 += v2 * v2;
+        sumAbs += reinterpret_cast<v4d>(reinterpret_cast<v4u>(v) & magnitude);
+        sum += v;
+    }
+    s = {lo, hi, sumSq, sum4, sumAbs, sum};
+}
+
+} // namespace
+
+void OverallStats::AddSamplesTogether(OverallStats* const* stats, const double* const* x, int count, int n)
+{
+    if (n <= 0)
+        return;
+    for (int g = 0; g < count; g += kLanes) {
+        const int lanes = std::min(kLanes, count - g);
+        // A group of fewer lanes repeats its first one in the others,
+        // whose sums are left unused.
+        const double* from[kLanes];
+        StatLanes s;
+        for (int l = 0; l < kLanes; ++l) {
+            const OverallStats& o = *stats[g + (l < lanes ? l : 0)];
+            from[l] = x[g + (l < lanes ? l : 0)];
+            s.lo[l] = o.min_;
+            s.hi[l] = o.max_;
+            s.sumSq[l] = o.sumSq_;
+            s.sum4[l] = o.sum4_;
+            s.sumAbs[l] = o.sumAbs_;
+            s.sum[l] = o.sum_;
+        }
+        add_sample_lanes(s, from, n);
+        for (int l = 0; l < lanes; ++l) {
+            OverallStats& o = *stats[g + l];
+            o.min_ = s.lo[l];
+            o.max_ = s.hi[l];
+            o.sumSq_ = s.sumSq[l];
+            o.sum4_ = s.sum4[l];
+            o.sumAbs_ = s.sumAbs[l];
+            o.sum_ = s.sum[l];
+            o.count_ += n;
+        }
+    }
 }
 
 void OverallStats::SetFromBlock(double* p, int n)

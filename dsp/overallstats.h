@@ -19,6 +19,12 @@ class OverallStats
     // AddSample for each of the n samples in turn (the same sums, in the
     // same order).
     void AddSamples(const double* x, int n);
+    // AddSamples(x[l], n) for each of `count` statistics, side by side in
+    // vector lanes (kLanes at a time): each lane takes its samples in the
+    // same order with the same operations, so each gets the same sums and
+    // extremes to the bit as alone.
+    static constexpr int kLanes = 4;
+    static void AddSamplesTogether(OverallStats* const* stats, const double* const* x, int count, int n);
     // The statistics of one whole block replace the current ones. The block
     // is used as scratch: it holds x⁴ afterwards.
     void SetFromBlock(double* p, int n);

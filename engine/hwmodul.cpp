@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <typeinfo>
 
 #include "core/base/datatype.h"
 #include "core/base/freqtables.h"
@@ -14,6 +15,7 @@
 #include "dsp/processors/dependentprocessor.h"
 #include "dsp/processors/mcaprocessor.h"
 #include "dsp/processors/octaveprocessors.h"
+#include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
@@ -135,6 +137,9 @@ bool HwModul::AddMeas(std::unique_ptr<DataProcessor> processor, int32_t channel,
     if (Source()->IsUnpaced())
         processor->SetClock([this] { return static_cast<int64_t>(BlockTime()); });
     Item item;
+    if (const SignalAnalysis::DataProcessor& p = *processor;
+        typeid(p) == typeid(SignalAnalysis::DataProcessorWideband))
+        item.overall = static_cast<SignalAnalysis::DataProcessorWideband*>(processor.get());
     item.processor = std::move(processor);
     item.channel = channel;
     item.role = role;
@@ -1339,6 +1344,31 @@ void HwModul::FeedBlock(Item& item)
         processor.ProcessSample(in.first->data[k], 0);
 }
 
+void HwModul::FeedOverallTogether()
+{
+    std::vector<Item*>& left = overallFed_;
+    while (!left.empty()) {
+        const int32_t length = left.front()->input->Length();
+        overallProcessors_.clear();
+        overallSamples_.clear();
+        overallMarks_.clear();
+        size_t kept = 0;
+        for (Item* item : left) {
+            if (item->input->Length() != length) {
+                left[kept++] = item;
+                continue;
+            }
+            overallProcessors_.push_back(item->overall);
+            overallSamples_.push_back(item->input->first->data);
+            overallMarks_.push_back(item->input->StartMarks());
+        }
+        left.resize(kept);
+        SignalAnalysis::DataProcessorWideband::ProcessBlocksTogether(
+            overallProcessors_.data(), overallSamples_.data(), overallMarks_.data(),
+            static_cast<int>(overallProcessors_.size()), length);
+    }
+}
+
 void HwModul::MarkSteppedItems()
 {
     // A machine's groups and a speed followed from a spectrum are read by
@@ -1393,16 +1423,24 @@ void HwModul::ProcessBlock()
         return (item.started || !item.processor->IsDone()) && item.input != nullptr && item.input->read;
     };
     // An item that meets no other within the block takes the block at
-    // once; the stepped ones go through it together, step by step.
+    // once (the plain overall values of whole marked blocks side by side,
+    // after the others: no such item reads another's readings); the stepped
+    // ones go through it together, step by step.
     bool anyStepped = false;
+    overallFed_.clear();
     for (Item& item : items_) {
         if (!fed(item))
             continue;
-        if (item.stepped)
+        if (item.stepped) {
             anyStepped = true;
-        else
+        } else if (item.overall != nullptr && item.input->second == nullptr && item.input->Length() > 0 &&
+                   item.input->marks->count >= item.input->Length()) {
+            overallFed_.push_back(&item);
+        } else {
             FeedBlock(item);
+        }
     }
+    FeedOverallTogether();
     if (anyStepped) {
         do {
             const bool last = flow_.IsLastStep();

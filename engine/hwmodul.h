@@ -35,6 +35,7 @@
 namespace SignalAnalysis
 {
 class DataProcessorMca;
+class DataProcessorWideband;
 } // namespace SignalAnalysis
 
 namespace k7700
@@ -249,6 +250,10 @@ class HwModul : public KR7Device, public RecordInput
         // motor-current analysis) at the step where they happen. The others
         // take each block's samples in one span.
         bool stepped = false;
+        // A plain overall value (its processor of that class alone, not of
+        // a derived one): fed beside the module's other plain overall
+        // values when their blocks are alike.
+        SignalAnalysis::DataProcessorWideband* overall = nullptr;
         // Waits for a start and may take one in this pass.
         bool Waits() const { return processor->IsDone() && !blocked; }
     };
@@ -300,6 +305,10 @@ class HwModul : public KR7Device, public RecordInput
     static void Feed(Item& item, bool lastStep);
     // The item's samples of the whole block in one span.
     static void FeedBlock(Item& item);
+    // FeedBlock for each item of overallFed_ (plain overall values of
+    // single inputs whose block is marked through), those of one block
+    // length side by side (DataProcessorWideband::ProcessBlocksTogether).
+    void FeedOverallTogether();
     // Marks the items whose readings meet another item's within a block.
     void MarkSteppedItems();
     // A three-phase motor-current analysis: connects its other two phases
@@ -319,6 +328,12 @@ class HwModul : public KR7Device, public RecordInput
     SigBlock block_;
     std::vector<uint8_t> secondMarks_; // the tacho pulses of the block
     std::vector<bool> wasReading_;     // per processor, at the start of the block
+    // The block's overall values fed together, and FeedOverallTogether's
+    // lists of one length (kept from block to block, so as not to allocate).
+    std::vector<Item*> overallFed_;
+    std::vector<SignalAnalysis::DataProcessorWideband*> overallProcessors_;
+    std::vector<const double*> overallSamples_;
+    std::vector<const uint8_t*> overallMarks_;
     // By group number: every member of the start group waits; the
     // retrigger group may start. Keys fixed by EndInitialisation.
     std::map<int32_t, bool> startGroupsWaiting_;

@@ -98,12 +98,17 @@ void DataProcessorWideband::ProcessSample(double x, uint8_t mark)
         Evaluate(true);
 }
 
+int DataProcessorWideband::OpenRoom() const
+{
+    const int room = stats_.Length() - stats_.Count();
+    return Accepting() && !done_ && gate_.IsTriggered() && room > 0 ? room : 0;
+}
+
 void DataProcessorWideband::ProcessBlock(const double* x, const uint8_t* marks, int n)
 {
     int i = 0;
     while (i < n) {
-        const int room = stats_.Length() - stats_.Count();
-        if (Accepting() && !done_ && gate_.IsTriggered() && room > 0) {
+        if (const int room = OpenRoom(); room > 0) {
             // The gate is open: the run up to the block's end goes in at once.
             const int take = std::min(n - i, room);
             stats_.AddSamples(x + i, take);
@@ -114,6 +119,47 @@ void DataProcessorWideband::ProcessBlock(const double* x, const uint8_t* marks, 
         }
         ProcessSample(x[i], marks ? marks[i] : 0);
         ++i;
+    }
+}
+
+void DataProcessorWideband::ProcessBlocksTogether(DataProcessorWideband* const* processors,
+                                                  const double* const* x, const uint8_t* const* marks,
+                                                  int count, int n)
+{
+    constexpr int kLanes = OverallStats::kLanes;
+    for (int g = 0; g < count; g += kLanes) {
+        const int lanes = std::min(kLanes, count - g);
+        DataProcessorWideband* const* group = processors + g;
+        // One alone costs less through its own loop than in a group's lanes.
+        if (lanes == 1) {
+            group[0]->ProcessBlock(x[g], marks[g], n);
+            continue;
+        }
+        OverallStats* stats[kLanes];
+        const double* from[kLanes];
+        int i = 0;
+        while (i < n) {
+            // The longest run that every one of the group takes at once. A
+            // run that ProcessBlock would take whole may be taken in parts
+            // here: the sums go on from where they stood, the same as in one.
+            int take = n - i;
+            for (int k = 0; k < lanes; ++k)
+                take = std::min(take, group[k]->OpenRoom());
+            if (take <= 0)
+                break;
+            for (int k = 0; k < lanes; ++k) {
+                stats[k] = &group[k]->stats_;
+                from[k] = x[g + k] + i;
+            }
+            OverallStats::AddSamplesTogether(stats, from, lanes, take);
+            i += take;
+            for (int k = 0; k < lanes; ++k)
+                if (group[k]->stats_.Count() >= group[k]->stats_.Length())
+                    group[k]->Evaluate(true);
+        }
+        if (i < n)
+            for (int k = 0; k < lanes; ++k)
+                group[k]->ProcessBlock(x[g + k] + i, marks[g + k] ? marks[g + k] + i : nullptr, n - i);
     }
 }
 

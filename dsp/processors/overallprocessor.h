@@ -27,6 +27,12 @@ class DataProcessorWideband : public DataProcessor
     void ProcessSample(double x, uint8_t mark) override;
     // An open gate takes whole runs of samples into the statistics at once.
     void ProcessBlock(const double* x, const uint8_t* marks, int n) override;
+    // ProcessBlock(x[k], marks[k], n) for each of `count` processors of
+    // this class (not of a derived one), to the bit what each gives alone:
+    // the runs that all of a group take at once go through the statistics'
+    // vector lanes together, the rest of a block through ProcessBlock.
+    static void ProcessBlocksTogether(DataProcessorWideband* const* processors, const double* const* x,
+                                      const uint8_t* const* marks, int count, int n);
     bool IsDone() const override;
     bool IsStaticResult() const override { return true; }
     unsigned GetScalarCount() const override { return 1; }
@@ -48,6 +54,9 @@ class DataProcessorWideband : public DataProcessor
     // Detects, averages and publishes the block's value; the DC mode applies
     // when dcMode is set.
     void Evaluate(bool dcMode);
+    // Room left in the block of statistics while the gate is open and the
+    // reading takes samples; 0 otherwise.
+    int OpenRoom() const;
     // The averager of the values and the statistics of blocks of `length`
     // samples.
     bool PrepareValues(int length);

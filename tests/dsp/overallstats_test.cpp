@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -221,6 +225,70 @@ TEST(OverallStatsTest, LengthFromRateAndPeriodsAndEmptyResults)
     st.Reset();
     EXPECT_EQ(st.Count(), 0);
     EXPECT_EQ(st.Length(), 4096);
+}
+
+TEST(OverallStatsTest, StatisticsSideBySideGetTheSumsAndExtremesOfEachAlone)
+{
+    // Lanes of noise of both signs, of one sign only, or of the other. Each
+    // takes a run of zeros of both signs, which in a lane of one sign are
+    // its minimum or its maximum (the first of equals is kept); the lanes
+    // of both signs take one of the other special values too: an infinity,
+    // a NaN (which min and max pass over), subnormals. Counts of 1 to 9
+    // make full groups of four and partial ones.
+    const int n = 300;
+    const double zeros[][4] = {{-0.0, 0.0, -0.0, 0.0}, {0.0, -0.0, 0.0, -0.0}};
+    const double specials[][4] = {
+        {1.0, INFINITY, -1.0, 2.0}, {0.5, NAN, -0.5, 0.25}, {4e-320, -4e-320, 0.0, 1e-310}};
+    uint64_t state = 11;
+    std::vector<std::vector<double>> lanes(9, std::vector<double>(size_t(n)));
+    for (size_t l = 0; l < lanes.size(); ++l) {
+        for (double& v : lanes[l]) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            v = double(state >> 11) * 0x1p-53 - 0.5;
+            v = l % 3 == 0 ? v : l % 3 == 1 ? std::fabs(v) : -std::fabs(v);
+        }
+        std::copy(zeros[l % 2], zeros[l % 2] + 4, lanes[l].begin() + 100);
+        if (l % 3 == 0)
+            std::copy(specials[l / 3], specials[l / 3] + 4, lanes[l].begin() + 200);
+    }
+    // Values in the same bits (a NaN equals a NaN).
+    const auto same = [](double a, double b) {
+        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    };
+    for (int count = 1; count <= 9; ++count) {
+        SCOPED_TRACE(count);
+        std::vector<OverallStats> alone(static_cast<size_t>(count)), together(static_cast<size_t>(count));
+        std::vector<OverallStats*> stats;
+        std::vector<const double*> x;
+        for (int l = 0; l < count; ++l) {
+            // Sums already under way, of a different count in each lane.
+            alone[size_t(l)].AddSamples(lanes[size_t(l)].data(), l + 1);
+            together[size_t(l)].AddSamples(lanes[size_t(l)].data(), l + 1);
+            alone[size_t(l)].AddSamples(lanes[size_t(l)].data() + l + 1, n - l - 1);
+            stats.push_back(&together[size_t(l)]);
+            x.push_back(lanes[size_t(l)].data() + l + 1);
+        }
+        // In two parts, the first of one sample.
+        OverallStats::AddSamplesTogether(stats.data(), x.data(), count, 1);
+        for (const double*& p : x)
+            ++p;
+        OverallStats::AddSamplesTogether(stats.data(), x.data(), count, n - count - 1);
+        for (int l = 0; l < count; ++l) {
+            // The lanes that started later take the samples they lack alone.
+            OverallStats& t = together[size_t(l)];
+            t.AddSamples(lanes[size_t(l)].data() + n - count + l + 1, count - l - 1);
+            const OverallStats& a = alone[size_t(l)];
+            SCOPED_TRACE(l);
+            EXPECT_EQ(t.Count(), n);
+            EXPECT_TRUE(same(t.Min(), a.Min())) << t.Min() << " " << a.Min();
+            EXPECT_TRUE(same(t.Max(), a.Max())) << t.Max() << " " << a.Max();
+            EXPECT_TRUE(same(t.Rms(), a.Rms())) << t.Rms() << " " << a.Rms();
+            EXPECT_TRUE(same(t.Kurtosis(), a.Kurtosis())) << t.Kurtosis() << " " << a.Kurtosis();
+            EXPECT_TRUE(same(t.MeanAbsolute(), a.MeanAbsolute()))
+                << t.MeanAbsolute() << " " << a.MeanAbsolute();
+            EXPECT_TRUE(same(t.Mean(), a.Mean())) << t.Mean() << " " << a.Mean();
+        }
+    }
 }
 
 TEST(RangeFunctions, PeakAndRmsAroundAnOffset)

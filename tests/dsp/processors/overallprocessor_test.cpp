@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 using namespace SignalAnalysis;
@@ -319,4 +320,77 @@ TEST(OverallProcessor, BlocksOfAnySizeGiveTheReadingsOfSampleBySample)
             }
         }
     }
+}
+
+TEST(OverallProcessor, ProcessorsFedSideBySideGiveTheReadingsOfEachAlone)
+{
+    // Processors of different settings, each on its own noise with trigger
+    // marks, fed together in blocks: each gives the readings it gives fed
+    // alone in the same blocks, bit for bit. Their gates open and blocks
+    // end at different samples, so runs taken together and the single
+    // samples between them alternate. Six processors make a group of four
+    // and one of two, five one of four and one alone; the readings of one
+    // value (averages 1) end early, and their processors take no more.
+    struct Setting {
+        bool freeRunning;
+        int triggerPosition;
+        bool triggerPerFrame;
+        int averages;
+        double sampleRate;
+        int detect;
+    };
+    const Setting settings[] = {
+        {true, 0, false, 3, 4096.0, 0},  {true, 0, false, 1, 4096.0, 2}, {false, 25, false, 3, 4096.0, 1},
+        {false, 10, true, 4, 4096.0, 4}, {true, 0, false, 2, 2048.0, 5}, {false, 0, false, 1, 4096.0, 3},
+    };
+    const size_t length = 30000;
+    uint64_t state = 5;
+    std::vector<std::vector<double>> x(std::size(settings), std::vector<double>(length));
+    std::vector<std::vector<uint8_t>> marks(std::size(settings), std::vector<uint8_t>(length, 0));
+    for (size_t k = 0; k < x.size(); ++k)
+        for (size_t i = 0; i < length; ++i) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            x[k][i] = double(state >> 11) * 0x1p-53 - 0.5;
+            marks[k][i] = i % (4001 + 500 * k) == 17 + 40 * k;
+        }
+    for (const size_t count : {size_t(2), size_t(5), size_t(6)})
+        for (const size_t block : {size_t(7), size_t(1000), length}) {
+            SCOPED_TRACE(testing::Message() << count << " processors, blocks of " << block);
+            std::vector<RecordingOutput> alone(count), together(count);
+            std::vector<std::unique_ptr<DataProcessorWideband>> processors;
+            for (size_t k = 0; k < count; ++k) {
+                const Setting& s = settings[k];
+                CellSettings cell = wideband_cell(s.detect, s.averages);
+                cell.freeRunning = s.freeRunning;
+                cell.triggerPosition = s.triggerPosition;
+                cell.triggerPerFrame = s.triggerPerFrame;
+                cell.sampleRate = s.sampleRate;
+                feed_reading<DataProcessorWideband>(cell, x[k], marks[k], block, alone[k]);
+                ASSERT_GE(alone[k].readings.size(), 1u) << k;
+                processors.push_back(std::make_unique<DataProcessorWideband>(cell));
+                ASSERT_TRUE(processors.back()->Init(&together[k]));
+                processors.back()->StartReading();
+            }
+            std::vector<DataProcessorWideband*> fed;
+            for (const auto& p : processors)
+                fed.push_back(p.get());
+            for (size_t i = 0; i < length; i += block) {
+                std::vector<const double*> from;
+                std::vector<const uint8_t*> at;
+                for (size_t k = 0; k < count; ++k) {
+                    from.push_back(x[k].data() + i);
+                    at.push_back(marks[k].data() + i);
+                }
+                DataProcessorWideband::ProcessBlocksTogether(fed.data(), from.data(), at.data(), int(count),
+                                                             int(std::min(block, length - i)));
+            }
+            for (size_t k = 0; k < count; ++k) {
+                ASSERT_EQ(together[k].readings.size(), alone[k].readings.size()) << k;
+                for (size_t r = 0; r < alone[k].readings.size(); ++r) {
+                    EXPECT_EQ(together[k].readings[r].value, alone[k].readings[r].value) << k << " " << r;
+                    EXPECT_EQ(together[k].readings[r].header.status, alone[k].readings[r].header.status)
+                        << k << " " << r;
+                }
+            }
+        }
 }
