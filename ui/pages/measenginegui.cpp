@@ -567,8 +567,7 @@ bool MeasEngineGuiUtils::OnMeasEnd(int messageTop)
             continue;
         const CString text =
             code == InstrumentStatus::ERROR_NO_MEMORY
-                ? CString(L"Memory size required by measurements is higher then available memory. "
-                          L"Decrease number of samples or lines.")
+                ? CString(lang::Messages::MemNotAvail())
                 : DeviceErrorText(code);
         // The place, where the device named one (a damaged block of a record).
         messages.emplace_back(CString(source->GetName().c_str()) + L": " + text,
