@@ -330,8 +330,8 @@ void ParamDstTime::CheckTyped(const int32_t& value) const
     CString text;
     if (value < 1)
         throw Exceptions::MustBeGreaterOrEq(this, ValueToText(text, 1));
-    if (value >= 100000)
-        throw Exceptions::MustBeLess(this, ValueToText(text, 100000));
+    if (value > 100000)
+        throw Exceptions::MustBeLessOrEq(this, ValueToText(text, 100000));
 }
 
 } // namespace k7700

@@ -170,7 +170,7 @@ class ParamDstTime : public ParamDstInt32Common
     CString& GetName(CString& out) const override; // "Time [seconds]"
     int32_t GetDefault() const override { return 1; }
     VariableList GetAllowedValues() const override; // typed in
-    // 1 <= v < 100000.
+    // 1 <= v <= 100000.
     void CheckTyped(const int32_t& value) const override;
 };
 

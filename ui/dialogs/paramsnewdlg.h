@@ -45,9 +45,10 @@ class ParamsNewDlg : public ModalParamDlg
     bool IsTextRow(int id) override;
     void SelectCurrentChoice(int id) override;
 
-  private:
+    // The parameter registered under `id`; null for none.
     std::shared_ptr<k7700::Param> ParamOf(int id) const;
 
+  private:
     std::map<int32_t, std::shared_ptr<k7700::Param>> params_;
     k7700::VariableList choices_;
 };

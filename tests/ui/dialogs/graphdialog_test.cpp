@@ -731,3 +731,48 @@ TEST_F(GraphDialogTest, ATypedPhaseShiftFrequencyJoinsTheRecentOnes)
 }
 
 } // namespace
+
+// A typed averaging time is brought into 1 to 100000 s: below by itself, above
+// after the box that names the limit.
+struct AveragingTime {
+    const char* name;
+    const wchar_t* typed;
+    int32_t stored;
+    const wchar_t* box; // none when null
+};
+
+class GraphDialogAveragingTime : public GraphDialogTest, public testing::WithParamInterface<AveragingTime>
+{
+};
+
+TEST_P(GraphDialogAveragingTime, IsBroughtIntoItsBounds)
+{
+    const AveragingTime& c = GetParam();
+    Open(definition_of(k7700::DT_EQ_SOUND_LEVEL), true);
+    // The row has no list: it opens the text entry at once.
+    GoTo(L"Time [seconds]");
+    typed.texts.push_back(CString(c.typed));
+    script.key(VK_RIGHT);
+    AnswerBoxes();
+    ASSERT_TRUE(Save());
+    if (c.box == nullptr)
+        EXPECT_TRUE(boxes.empty());
+    else
+        EXPECT_EQ(boxes, std::vector<std::wstring>{lang::Messages::Error() + L"|" + c.box});
+    const int32_t* time = Result().cell_type.GetTime();
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(*time, c.stored);
+}
+
+const AveragingTime kAveragingTimes[] = {
+    {"ANumberBeforeText", L"42 s", 42, nullptr},
+    {"ZeroTakesOneSecond", L"0", 1, nullptr},
+    {"NoNumberTakesOneSecond", L"no number", 1, nullptr},
+    {"TheLimitItself", L"100000", 100000, nullptr},
+    {"AboveTheLimitIsToldAndCut", L"250000", 100000, L"Time [seconds]: must be less or equal to 100000"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GraphDialogAveragingTime, testing::ValuesIn(kAveragingTimes),
+                         [](const testing::TestParamInfo<AveragingTime>& info) {
+                             return std::string(info.param.name);
+                         });
