@@ -776,3 +776,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, GraphDialogAveragingTime, testing::ValuesIn(kAve
                          [](const testing::TestParamInfo<AveragingTime>& info) {
                              return std::string(info.param.name);
                          });
+
+// A record measurement's recording time and pretrigger are edited in
+// minutes: "manually stopped", 10 or a typed time; 0 or a typed pretrigger.
+TEST_F(GraphDialogTest, ARecordsTimeAndPretriggerAreMinutes)
+{
+    Open(definition_of(k7700::DT_RECORD));
+    std::vector<std::wstring> timeChoices, pretrigChoices, rows;
+    const auto note_choices = [this](std::vector<std::wstring>& out) {
+        script.then([] {}).then([this, &out] {
+            if (MyListBox* list = dlg.Submenu())
+                for (int i = 0; i < list->Count(); ++i)
+                    out.push_back(list->Row(i)->valueText.str());
+            DialogScript::press(VK_ESCAPE);
+        });
+    };
+    GoTo(L"Time [minutes]");
+    script.key(VK_RIGHT);
+    note_choices(timeChoices);
+    Choose(L"Start of Rec", L"external");
+    GoTo(L"Pretrig[minutes]");
+    script.key(VK_RIGHT);
+    note_choices(pretrigChoices);
+    Type(L"Time [minutes]", L"0");
+    Note(rows);
+    script.then([this, &rows] { rows.push_back(ValueOf(L"Time [minutes]")); });
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(timeChoices, (std::vector<std::wstring>{L"manually stopped", L"10", lang::MeasDlg::user()}));
+    EXPECT_EQ(pretrigChoices, (std::vector<std::wstring>{L"0", lang::MeasDlg::user()}));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), L"manually stopped");
+    EXPECT_EQ(Result().cell_type.params.recorder.recordSettings.length, 0.0f);
+}
