@@ -660,7 +660,7 @@ void CKR7Dlg::CreateIndicators()
     pcIndicator_->Load(k7700::app_paths().bmp_dir);
     const SIZE mark = pcIndicator_->Size();
     const RECT pc{gauge.left - mark.cx, gauge.bottom - mark.cy, gauge.left, gauge.bottom};
-    pcIndicator_->CreateStyled(this, WS_CHILD | WS_CLIPSIBLINGS, pc, static_cast<UINT>(-1));
+    pcIndicator_->CreateMark(this, pc);
 }
 
 void CKR7Dlg::ApplyTouchSetting()

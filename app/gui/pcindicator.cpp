@@ -8,54 +8,47 @@ namespace
 {
 
 constexpr int kBmp = 0;
-constexpr COLORREF kBlack = RGB(0, 0, 0);
+// The colour the bitmap window leaves out of its picture.
+constexpr COLORREF kKeyColour = RGB(150, 123, 21);
 
 } // namespace
 
-PcIndicator::~PcIndicator()
-{
-    if (m_hWnd)
-        DestroyWindow();
-}
-
 bool PcIndicator::Load(const std::wstring& folder)
 {
-    picture_.Release();
-    drawing_ = false;
+    picture.Release();
     PictureFileLookup lookup;
     if (!lookup.Find(folder.c_str(), L"computer"))
         return false;
     if (lookup.extension == kBmp)
-        return picture_.CreateFrom(lookup.path.c_str());
+        return picture.CreateFrom(lookup.path.c_str());
     Picture drawing;
-    if (!drawing.Load(&lookup) || !picture_.Create(kDrawingWidth, kDrawingHeight))
+    if (!drawing.Load(&lookup) || !picture.Create(kDrawingWidth, kDrawingHeight))
         return false;
     const RECT all{0, 0, kDrawingWidth, kDrawingHeight};
-    picture_.GetDC()->FillSolidRect(&all, kBlack);
-    drawing.Draw(picture_.GetDC(), all);
+    picture.GetDC()->FillSolidRect(&all, kKeyColour);
+    drawing.Draw(picture.GetDC(), all);
     // Drawn in the gauge's ink, so it shows on any skin's background.
-    picture_.Recolour(kBlack, theme().Colour(17));
-    drawing_ = true;
+    picture.Recolour(kKeyColour, theme().Colour(17));
     return true;
 }
 
 SIZE PcIndicator::Size()
 {
-    if (picture_.IsEmpty())
+    if (picture.IsEmpty())
         return SIZE{kDrawingWidth, kDrawingHeight};
     SIZE size{};
-    picture_.GetSize(&size);
+    picture.GetSize(&size);
     return size;
 }
 
-void PcIndicator::Draw(CDC* dc)
+bool PcIndicator::CreateMark(CWnd* parent, const RECT& rect)
 {
-    const RECT all{0, 0, width, height};
-    dc->FillSolidRect(&all, theme().Colour(16));
-    if (picture_.IsEmpty())
-        return;
-    if (drawing_)
-        picture_.DrawTransparentStretched(dc, all, kBlack);
-    else
-        picture_.DrawStretched(dc, all);
+    return CWnd::Create(nullptr, L"", WS_CHILD | WS_CLIPSIBLINGS, rect, parent, static_cast<UINT>(-1)) !=
+           FALSE;
+}
+
+void PcIndicator::Redraw()
+{
+    Invalidate();
+    UpdateWindow();
 }

@@ -567,6 +567,7 @@ class Builder
     {
         RecorderLimits limits;
         cond->GetRecorderLimits(limits);
+        limits.minutesRows = true;
         ParamList rows = Field<RecorderParams>(spec)->ToParamList(limits);
         list.insert(list.end(), rows.begin(), rows.end());
     }

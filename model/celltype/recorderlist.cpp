@@ -87,9 +87,12 @@ ParamList RecorderParams::ToParamList(const RecorderLimits& limits)
             check(source, record, bytes, duration);
         };
     }
-    list.push_back(std::make_shared<ParamDstRecordLength>(&record.length,
-                                                          reinterpret_cast<int32_t*>(&record.lengthTimeUnit),
-                                                          limits.numberFormat, lengthOptions));
+    if (limits.minutesRows)
+        list.push_back(std::make_shared<ParamDstRequiredTime>(&record.length, limits.numberFormat));
+    else
+        list.push_back(std::make_shared<ParamDstRecordLength>(
+            &record.length, reinterpret_cast<int32_t*>(&record.lengthTimeUnit), limits.numberFormat,
+            lengthOptions));
 
     auto start = std::make_shared<ParamDstStartOfRec>(&record.startOfRecording);
     list.push_back(start);
@@ -108,9 +111,13 @@ ParamList RecorderParams::ToParamList(const RecorderLimits& limits)
         list.push_back(std::make_shared<ParamDstTrigLevel>(&record.triggerLevel, limits.numberFormat, unit));
     }
 
-    list.push_back(std::make_shared<ParamDstPretrig>(&record.pretrigger, limits.numberFormat,
-                                                     reinterpret_cast<int32_t*>(&record.pretriggerTimeUnit),
-                                                     start));
+    if (limits.minutesRows)
+        list.push_back(
+            std::make_shared<ParamDstPretrigMinutes>(&record.pretrigger, limits.numberFormat, start));
+    else
+        list.push_back(
+            std::make_shared<ParamDstPretrig>(&record.pretrigger, limits.numberFormat,
+                                              reinterpret_cast<int32_t*>(&record.pretriggerTimeUnit), start));
     return list;
 }
 

@@ -36,6 +36,9 @@ struct RecorderLimits {
     uint8_t dcCount = 4;
     uint8_t tachoCount = 1;
     LengthCheck lengthCheck; // may be empty
+    // The rows of a record measurement in the graph settings: the recording
+    // time and the pretrigger in minutes, without a unit to choose.
+    bool minutesRows = false;
 };
 
 // CheckCurrent of every row in order: with `messages` every failure's

@@ -306,8 +306,12 @@ CString& ParamDstLowpassOrdSpec::GetInfoText(CString& out) const
         return out;
     const double speed = lowSpeedSource() * speedUnit.factor;
     const CString unitText = speedUnit.text != nullptr ? *speedUnit.text : CString(L"???");
-    out =
-        param_word(ParamWord::LowSpeed).GetText() + L" = " + CString(general_number(speed)) + L" " + unitText;
+    // The lowest speed the range reaches, to two significant digits.
+    DisplayPrecision twoDigits;
+    twoDigits.digits = 2;
+    CString number;
+    format_with_precision(number, speed, twoDigits);
+    out = param_word(ParamWord::LoSpeed).GetText() + L" = " + number + L" " + unitText;
     return out;
 }
 

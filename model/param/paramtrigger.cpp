@@ -253,6 +253,49 @@ void ParamDstPretrig::CheckTyped(const float& value) const
         throw Exceptions::MustBeLessOrEq(this, ValueToText(text, kMaxRecordPretrigger));
 }
 
+CString& ParamDstRequiredTime::GetName(CString& out) const
+{
+    return param_word_text(out, ParamWord::RequiredTime);
+}
+
+VariableList ParamDstRequiredTime::GetAllowedValues() const
+{
+    static const std::array<float, 2> minutes{0.0f, 10.0f};
+    return make_variables<float>(minutes.begin(), minutes.end(), true);
+}
+
+CString& ParamDstRequiredTime::ValueToText(CString& out, const float& minutes) const
+{
+    if (minutes == 0.0f)
+        return param_word_text(out, ParamWord::RequiredTimeManuallyStopped);
+    return format_with_precision(out, static_cast<double>(minutes), precision);
+}
+
+void ParamDstRequiredTime::CheckTyped(const float& value) const
+{
+    if (!(value >= 0.0f)) { // NaN fails too
+        CString text;
+        throw Exceptions::MustBeGreaterOrEq(this, format_with_precision(text, 0.0, precision));
+    }
+}
+
+ParamDstPretrigMinutes::ParamDstPretrigMinutes(float* destination, const DisplayPrecision& displayPrecision,
+                                               std::shared_ptr<ParamDstTemplate<KR7_RecorderTrigger>> start)
+    : ParamDstPretrig(destination, displayPrecision, nullptr, std::move(start))
+{
+}
+
+CString& ParamDstPretrigMinutes::GetName(CString& out) const
+{
+    return GetBaseName(out);
+}
+
+VariableList ParamDstPretrigMinutes::GetAllowedValues() const
+{
+    static const std::array<float, 1> minutes{0.0f};
+    return make_variables<float>(minutes.begin(), minutes.end(), true);
+}
+
 // ---------------------------------------------------------------- durations in seconds
 
 CString& ParamDstDurationSeconds::GetName(CString& out) const
@@ -330,8 +373,8 @@ void ParamDstTime::CheckTyped(const int32_t& value) const
     CString text;
     if (value < 1)
         throw Exceptions::MustBeGreaterOrEq(this, ValueToText(text, 1));
-    if (value >= 100000)
-        throw Exceptions::MustBeLess(this, ValueToText(text, 100000));
+    if (value > 100000)
+        throw Exceptions::MustBeLessOrEq(this, ValueToText(text, 100000));
 }
 
 } // namespace k7700

@@ -142,6 +142,33 @@ class ParamDstPretrig : public ParamDstDuration
     std::shared_ptr<ParamDstTemplate<KR7_RecorderTrigger>> trigger;
 };
 
+// The recording time of a record measurement in minutes, as the graph
+// settings edit it: 0 records until stopped by hand ("manually stopped").
+class ParamDstRequiredTime : public ParamDstUFloatTempl<float>
+{
+  public:
+    using ParamDstUFloatTempl<float>::ParamDstUFloatTempl;
+
+    CString& GetName(CString& out) const override; // "Time [minutes]"
+    // 0, 10 and a typed value.
+    VariableList GetAllowedValues() const override;
+    CString& ValueToText(CString& out, const float& minutes) const override;
+    float GetDefault() const override { return 0.0f; }
+    void CheckTyped(const float& value) const override;
+};
+
+// The pretrigger of a record measurement in minutes, as the graph settings
+// edit it: 0 or a typed value, no unit to choose.
+class ParamDstPretrigMinutes : public ParamDstPretrig
+{
+  public:
+    ParamDstPretrigMinutes(float* destination, const DisplayPrecision& displayPrecision,
+                           std::shared_ptr<ParamDstTemplate<KR7_RecorderTrigger>> trigger);
+
+    CString& GetName(CString& out) const override; // "Pretrig[minutes]"
+    VariableList GetAllowedValues() const override;
+};
+
 // ---------------------------------------------------------------- durations in seconds
 
 // Seconds, shown and typed as hh:mm or hh:mm:ss.
@@ -170,7 +197,7 @@ class ParamDstTime : public ParamDstInt32Common
     CString& GetName(CString& out) const override; // "Time [seconds]"
     int32_t GetDefault() const override { return 1; }
     VariableList GetAllowedValues() const override; // typed in
-    // 1 <= v < 100000.
+    // 1 <= v <= 100000.
     void CheckTyped(const int32_t& value) const override;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/dialogs/graphdialog.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "core/base/instrumentlimits.h"
 #include "device/instrument/instrumentglobals.h"
@@ -176,9 +177,40 @@ void CGraphDialog::ApplyChoice()
     Commit();
 }
 
+namespace
+{
+
+// The averaging time's row: a typed time is brought into 1 to 100000 s.
+constexpr int32_t kAveragingTimeRow = 46;
+constexpr long kLongestAveragingTime = 100000;
+
+// The decimal integer at the start of `text` within the averaging time's
+// bounds; a time above them is told before it is cut.
+CString bounded_averaging_time(const CString& text, const k7700::Param& param)
+{
+    long seconds = std::wcstol(text.GetString(), nullptr, 10);
+    if (seconds < 1)
+        seconds = 1;
+    if (seconds > kLongestAveragingTime) {
+        CString name, limit;
+        param.GetName(name);
+        limit.Format(L"%ld", kLongestAveragingTime);
+        MsgDlgMustBeLessOrEq(name.GetString(), text.GetString(), limit.GetString());
+        seconds = kLongestAveragingTime;
+    }
+    CString bounded;
+    bounded.Format(L"%ld", seconds);
+    return bounded;
+}
+
+} // namespace
+
 bool CGraphDialog::SetTextValue(const CString& text, int id)
 {
     working_ = committed_;
+    const std::shared_ptr<k7700::Param> param = ParamOf(id);
+    if (param && k7700::param_row_id(working_.cell_type, *param) == kAveragingTimeRow)
+        return ParamsNewDlg::SetTextValue(bounded_averaging_time(text, *param), id) && Commit();
     if (!ParamsNewDlg::SetTextValue(text, id)) {
         working_ = committed_;
         return false;

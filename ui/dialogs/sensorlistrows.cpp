@@ -9,6 +9,7 @@
 #include "files/utilserror.h"
 #include "text/langtexts.h"
 #include "text/sensortexts.h"
+#include "text/textencoding.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/widgets/listbox.h"
@@ -136,16 +137,9 @@ const k7700::SensorEntry* Pick(const char* name, const k7700::SensorEntry& curre
 
 void StoreName(char* target, const CString& text)
 {
-    std::string utf8 = k7700::to_utf8(text.str());
-    if (utf8.size() > k7700::kSensorNameCapacity) {
-        size_t cut = k7700::kSensorNameCapacity;
-        // Never leave half of a character behind.
-        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
-            --cut;
-        utf8.resize(cut);
-    }
+    // The whole field zeroed, then at most its capacity in UTF-8 bytes.
     std::memset(target, 0, k7700::kSensorNameCapacity + 1);
-    std::memcpy(target, utf8.data(), utf8.size());
+    WriteUtf8(text.GetString(), target, static_cast<int>(k7700::kSensorNameCapacity) + 1);
 }
 
 bool HasLinearisation(const char* name)

@@ -565,11 +565,9 @@ bool MeasEngineGuiUtils::OnMeasEnd(int messageTop)
         const int32_t code = source->GetErrorCode();
         if (code == 0 || !source->GetReportFlag())
             continue;
-        const CString text =
-            code == InstrumentStatus::ERROR_NO_MEMORY
-                ? CString(L"Memory size required by measurements is higher then available memory. "
-                          L"Decrease number of samples or lines.")
-                : DeviceErrorText(code);
+        const CString text = code == InstrumentStatus::ERROR_NO_MEMORY
+                                 ? CString(lang::Messages::MemNotAvail())
+                                 : DeviceErrorText(code);
         // The place, where the device named one (a damaged block of a record).
         messages.emplace_back(CString(source->GetName().c_str()) + L": " + text,
                               CString(source->GetErrorText().c_str()));

@@ -80,6 +80,8 @@ KpWnd::KpWnd(const KpSettings* settings) : settings_(settings)
     graphs_[1] = std::make_unique<CGraphSpectrum>();
     graphs_[2] = std::make_unique<CGraphStaticOrda>();
     panel_ = std::make_unique<CGraphDisplay>();
+    for (auto& row : rowWnds_)
+        row = std::make_unique<ValueRow>();
 }
 
 KpWnd::~KpWnd()
@@ -90,6 +92,8 @@ KpWnd::~KpWnd()
     for (auto& graph : graphs_)
         graph.reset();
     panel_.reset();
+    for (auto& row : rowWnds_)
+        row.reset();
 }
 
 k7700::DataBuffer* KpWnd::Buffer(int graph) const
@@ -120,6 +124,17 @@ int KpWnd::OnCreate(LPCREATESTRUCT create)
     panel_->font = theme().normalFonts.Get(2);
     panel_->drawFlags = DT_VCENTER | DT_LEFT;
     panel_->Create(this, RECT{0, 0, 0, 0}, 4);
+    for (int row = 0; row < 8; ++row) {
+        ValueRow& r = *rowWnds_[static_cast<size_t>(row)];
+        // The unit after one blank; no unit, no blank.
+        r.Create(this, Label(row), Unit(row));
+        if (Unit(row).IsEmpty())
+            r.unit.SetText(CString());
+        r.SetColour(ChannelColour(settings_));
+        r.SetFont(theme().normalFonts.Get(smallFont_));
+        // On the window's own background.
+        r.name.background = r.value.background = r.unit.background = theme().Brush(16);
+    }
     for (size_t i = 0; i < graphs_.size(); ++i) {
         if (buffers_[i] == nullptr)
             continue;
@@ -166,6 +181,9 @@ void KpWnd::ShowResults(const KpResults& results)
         }
     }
     panel_->SetText(CString(texts_.panel.c_str()));
+    for (size_t row = 0; row < rowWnds_.size(); ++row)
+        if (rowWnds_[row]->value.m_hWnd)
+            rowWnds_[row]->SetValueIfChanged(CString(texts_.values[row].c_str()));
     for (auto& graph : graphs_)
         if (graph->m_hWnd)
             graph->Refresh();
@@ -293,6 +311,8 @@ void KpWnd::Layout(int cx, int cy)
     rows_[static_cast<size_t>(mainRow + 1)] = column(1, y);
     rows_[static_cast<size_t>(mainRow + 2)] = column(2, y);
     y += rowHeight + 1;
+    for (int row = 0; row < 8; ++row)
+        PlaceRow(dc, row, rows_[static_cast<size_t>(row)]);
     CFont* before = dc.SelectObject(fonts.Get(2));
     const int charHeight = dc.GetTextExtent(L"0").cy;
     dc.SelectObject(before);
@@ -317,19 +337,19 @@ void KpWnd::Layout(int cx, int cy)
     }
 }
 
-void KpWnd::DrawRow(CDC& dc, int row, const Place& place)
+void KpWnd::PlaceRow(CDC& dc, int row, const Place& place)
 {
-    CFont* before = dc.SelectObject(theme().normalFonts.Get(place.font));
-    const CString unit = Unit(row).IsEmpty() ? CString() : L" " + Unit(row);
-    const CSize unitSize = dc.GetTextExtent(unit);
-    RECT text = place.rect;
-    text.right -= unitSize.cx;
-    const CString value = CString(texts_.values[static_cast<size_t>(row)].c_str());
-    dc.DrawText(Label(row) + L" " + value, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    RECT unitRect = place.rect;
-    unitRect.left = text.right;
-    dc.DrawText(unit, &unitRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    ValueRow& r = *rowWnds_[static_cast<size_t>(row)];
+    if (!r.value.m_hWnd)
+        return;
+    CFont* font = theme().normalFonts.Get(place.font);
+    r.SetFont(font);
+    CFont* before = dc.SelectObject(font);
+    const int nameRight = place.rect.left + r.NameExtent(&dc).cx;
+    const int unitLeft = place.rect.right - r.UnitExtent(&dc).cx;
     dc.SelectObject(before);
+    r.Move(place.rect.left, nameRight, unitLeft, place.rect.right, place.rect.top, place.rect.bottom);
+    r.SetValue(r.value.text);
 }
 
 void KpWnd::OnPaint()
@@ -338,8 +358,4 @@ void KpWnd::OnPaint()
     RECT client;
     GetClientRect(&client);
     dc.FillRect(&client, theme().Brush(16));
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(ChannelColour(settings_));
-    for (int row = 0; row < 8; ++row)
-        DrawRow(dc, row, rows_[static_cast<size_t>(row)]);
 }

@@ -15,6 +15,7 @@
 
 class CGraph;
 class CGraphDisplay;
+class ValueRow;
 namespace k7700
 {
 class DataBuffer;
@@ -35,6 +36,8 @@ class KpWnd : public CWnd
     // The row labels and units, as drawn.
     CString Label(int row) const;
     CString Unit(int row) const;
+    // The row's window (name, value and unit panels).
+    const ValueRow& Row(int row) const { return *rowWnds_[static_cast<size_t>(row)]; }
     // The three graph frames (signal, spectrum, bars), client coordinates;
     // an empty frame for a graph not shown.
     const std::array<RECT, 3>& GraphFrames() const { return frames_; }
@@ -60,7 +63,9 @@ class KpWnd : public CWnd
         RECT rect{};
         int font = 0;
     };
-    void DrawRow(CDC& dc, int row, const Place& place);
+    // Gives the row window its font and its place, name, value and unit
+    // side by side; the unit ends at the place's right edge.
+    void PlaceRow(CDC& dc, int row, const Place& place);
     void ShowCurves(const KpResults& results);
     // Places the rows, the panel and the shown graphs in a client area of
     // cx by cy.
@@ -72,6 +77,9 @@ class KpWnd : public CWnd
     std::array<std::unique_ptr<k7700::DataBuffer>, 3> buffers_;
     std::array<std::unique_ptr<CGraph>, 3> graphs_;
     std::unique_ptr<CGraphDisplay> panel_;
+    // The eight rows as windows: name, value (its font shrinks until the
+    // value fits) and unit.
+    std::array<std::unique_ptr<ValueRow>, 8> rowWnds_;
     std::array<Place, 8> rows_{};
     std::array<RECT, 3> frames_{};
     std::array<bool, 3> shown_{true, false, false};

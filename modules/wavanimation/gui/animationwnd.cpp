@@ -11,6 +11,7 @@
 #include "ui/widgets/doublebufpaintdc.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/softkeys.h"
+#include "ui/widgets/texttable.h"
 #include "ui/widgets/theme.h"
 
 namespace owx
@@ -663,37 +664,17 @@ void AnimationWnd::DrawParameters(CDC& dc, const RECT& client) const
     CFont* before = dc.SelectObject(&theme().fontList);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(theme().graph.textSelected);
-    const CSize m = dc.GetTextExtent(L"M", 1);
     const AnimationParameters& p = animation->GetParameters();
-    const struct {
-        const std::wstring& label;
-        double value;
-    } lines[2] = {{lang::OWX::PlaybackSpeed(), p.playbackSpeed},
-                  {lang::OWX::VibrationScale(), p.vibrationScale}};
-    // Three columns, right-aligned as a block at the upper right corner.
-    int labelWidth = 0, numberWidth = 2 * m.cx;
-    CString numbers[2];
-    for (int i = 0; i < 2; ++i) {
-        const CString label = CString(lines[i].label.c_str()) + L": ";
-        labelWidth = std::max<int>(labelWidth, dc.GetTextExtent(label.GetString(), label.GetLength()).cx);
-        numbers[i] = FormatNumber(lines[i].value, 3, true, false, false, false);
-        numberWidth =
-            std::max<int>(numberWidth, dc.GetTextExtent(numbers[i].GetString(), numbers[i].GetLength()).cx);
-    }
-    const int unitWidth = dc.GetTextExtent(L" % ", 3).cx;
-    const int left = client.right - (labelWidth + numberWidth + unitWidth);
-    for (int i = 0; i < 2; ++i) {
-        const int top = client.top + i * m.cy;
-        RECT label{left, top, left + labelWidth, top + m.cy};
-        const CString labelText = CString(lines[i].label.c_str()) + L": ";
-        dc.DrawText(labelText.GetString(), labelText.GetLength(), &label,
-                    DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
-        RECT number{label.right, top, label.right + numberWidth, top + m.cy};
-        dc.DrawText(numbers[i].GetString(), numbers[i].GetLength(), &number,
-                    DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
-        RECT unit{number.right, top, number.right + unitWidth, top + m.cy};
-        dc.DrawText(L" % ", 3, &unit, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
-    }
+    // Label, value and unit: the value right-aligned in a column at least
+    // two "M" wide, the table at the upper right corner.
+    TextTable table;
+    table.SetFormats(DT_LEFT, DT_RIGHT, DT_LEFT);
+    table.SetMinWidths(0, 2, 0);
+    table.AddRow(CString(lang::OWX::PlaybackSpeed().c_str()) + L": ",
+                 FormatNumber(p.playbackSpeed, 3, true, false, false, false), L" % ");
+    table.AddRow(CString(lang::OWX::VibrationScale().c_str()) + L": ",
+                 FormatNumber(p.vibrationScale, 3, true, false, false, false), L" % ");
+    table.Draw(dc, client);
     dc.SelectObject(before);
 }
 

@@ -130,7 +130,12 @@ TEST(Param2FreqTest, OrderSpectrumFmaxListFollowsTheSelector)
     EXPECT_EQ(refusal_of([&] { p.CheckTyped(6400.0f); }), Refusal::InvalidValue);
     EXPECT_EQ(refusal_of([&] { p.CheckTyped(1600.0f); }), Refusal::None);
     EXPECT_FALSE(p.IsApplicable());
-    EXPECT_EQ(info_text(p), L"low speed = 1200 RPM");
+    EXPECT_EQ(info_text(p), L"Low speed = 1200 RPM");
+    // The lowest speed to two significant digits.
+    const CString hz(L"Hz");
+    ParamDstLowpassOrdSpec fine(&value, kPrecision, kHzUnit, false, FreqDisplayUnit{1.0, &hz},
+                                OrdSpecFmaxOptions{[] { return 12.345; }, 0});
+    EXPECT_EQ(info_text(fine), L"Low speed = 12 Hz");
 
     ParamDstLowpassOrdSpec wide(&value, kPrecision, kHzUnit, false, FreqDisplayUnit{},
                                 OrdSpecFmaxOptions{{}, 2});

@@ -217,8 +217,8 @@ TEST(Param2DurationTest, TimeInWholeSeconds)
     int32_t seconds = 1;
     ParamDstTime p(&seconds);
     EXPECT_EQ(name_of(p), L"Time [seconds]");
-    EXPECT_EQ(refusal_of([&] { p.CheckTyped(99999); }), Refusal::None);
-    EXPECT_EQ(refusal_of([&] { p.CheckTyped(100000); }), Refusal::MustBeLess);
+    EXPECT_EQ(refusal_of([&] { p.CheckTyped(100000); }), Refusal::None);
+    EXPECT_EQ(refusal_of([&] { p.CheckTyped(100001); }), Refusal::MustBeLessOrEq);
     EXPECT_EQ(refusal_of([&] { p.CheckTyped(0); }), Refusal::MustBeGreaterOrEq);
 }
 

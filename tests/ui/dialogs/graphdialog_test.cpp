@@ -760,3 +760,80 @@ TEST_F(GraphDialogTest, ATypedPhaseShiftFrequencyJoinsTheRecentOnes)
 }
 
 } // namespace
+
+// A typed averaging time is brought into 1 to 100000 s: below by itself, above
+// after the box that names the limit.
+struct AveragingTime {
+    const char* name;
+    const wchar_t* typed;
+    int32_t stored;
+    const wchar_t* box; // none when null
+};
+
+class GraphDialogAveragingTime : public GraphDialogTest, public testing::WithParamInterface<AveragingTime>
+{
+};
+
+TEST_P(GraphDialogAveragingTime, IsBroughtIntoItsBounds)
+{
+    const AveragingTime& c = GetParam();
+    Open(definition_of(k7700::DT_EQ_SOUND_LEVEL), true);
+    // The row has no list: it opens the text entry at once.
+    GoTo(L"Time [seconds]");
+    typed.texts.push_back(CString(c.typed));
+    script.key(VK_RIGHT);
+    AnswerBoxes();
+    ASSERT_TRUE(Save());
+    if (c.box == nullptr)
+        EXPECT_TRUE(boxes.empty());
+    else
+        EXPECT_EQ(boxes, std::vector<std::wstring>{lang::Messages::Error() + L"|" + c.box});
+    const int32_t* time = Result().cell_type.GetTime();
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(*time, c.stored);
+}
+
+const AveragingTime kAveragingTimes[] = {
+    {"ANumberBeforeText", L"42 s", 42, nullptr},
+    {"ZeroTakesOneSecond", L"0", 1, nullptr},
+    {"NoNumberTakesOneSecond", L"no number", 1, nullptr},
+    {"TheLimitItself", L"100000", 100000, nullptr},
+    {"AboveTheLimitIsToldAndCut", L"250000", 100000, L"Time [seconds]: must be less or equal to 100000"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GraphDialogAveragingTime, testing::ValuesIn(kAveragingTimes),
+                         [](const testing::TestParamInfo<AveragingTime>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A record measurement's recording time and pretrigger are edited in
+// minutes: "manually stopped", 10 or a typed time; 0 or a typed pretrigger.
+TEST_F(GraphDialogTest, ARecordsTimeAndPretriggerAreMinutes)
+{
+    Open(definition_of(k7700::DT_RECORD));
+    std::vector<std::wstring> timeChoices, pretrigChoices, rows;
+    const auto note_choices = [this](std::vector<std::wstring>& out) {
+        script.then([] {}).then([this, &out] {
+            if (MyListBox* list = dlg.Submenu())
+                for (int i = 0; i < list->Count(); ++i)
+                    out.push_back(list->Row(i)->valueText.str());
+            DialogScript::press(VK_ESCAPE);
+        });
+    };
+    GoTo(L"Time [minutes]");
+    script.key(VK_RIGHT);
+    note_choices(timeChoices);
+    Choose(L"Start of Rec", L"external");
+    GoTo(L"Pretrig[minutes]");
+    script.key(VK_RIGHT);
+    note_choices(pretrigChoices);
+    Type(L"Time [minutes]", L"0");
+    Note(rows);
+    script.then([this, &rows] { rows.push_back(ValueOf(L"Time [minutes]")); });
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(timeChoices, (std::vector<std::wstring>{L"manually stopped", L"10", lang::MeasDlg::user()}));
+    EXPECT_EQ(pretrigChoices, (std::vector<std::wstring>{L"0", lang::MeasDlg::user()}));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), L"manually stopped");
+    EXPECT_EQ(Result().cell_type.params.recorder.recordSettings.length, 0.0f);
+}

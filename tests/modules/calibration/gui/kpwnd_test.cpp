@@ -3,6 +3,7 @@
 
 #include "modules/calibration/gui/kpwnd.h"
 
+#include "graphs/gui/textwindow.h"
 #include "model/buffer/databuffer_kinds.h"
 
 #include <gtest/gtest.h>
@@ -99,3 +100,36 @@ TEST(KpWndCells, ACalibrationLeavesTheSpectrumAndBarsWithoutData)
 }
 
 } // namespace
+
+// Each row is a window of three panels side by side: the name, the value
+// and the unit; a value too long for its column keeps all its digits (its
+// panel picks a smaller font), the unit still after it.
+TEST(KpWndRows, EachRowIsNameValueAndUnitSideBySide)
+{
+    const KpSettings settings = CalibSettings();
+    KpWnd window(&settings);
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 500, 600}, nullptr, 0));
+    KpResults results;
+    results.a = {123456789012345.0, 123456789012345.5};
+    results.b = {159.0, 159.5};
+    window.ShowResults(results);
+    for (int row = 0; row < 8; ++row) {
+        SCOPED_TRACE(row);
+        const ValueRow& r = window.Row(row);
+        EXPECT_EQ(r.name.text, window.Label(row));
+        EXPECT_EQ(r.unit.text, window.Unit(row).IsEmpty() ? CString() : L" " + window.Unit(row));
+        EXPECT_EQ(r.value.text.str(), window.Texts().values[static_cast<size_t>(row)]);
+        RECT name{}, value{}, unit{};
+        r.name.GetWindowRect(&name);
+        r.value.GetWindowRect(&value);
+        r.unit.GetWindowRect(&unit);
+        EXPECT_EQ(name.right, value.left);
+        EXPECT_EQ(value.right, unit.left);
+        EXPECT_LT(value.left, value.right);
+    }
+    // The amplitude's median: fifteen digits before the point, more than its
+    // column's room of twelve, all kept.
+    EXPECT_EQ(window.Row(5).value.text.str(), L"123456789012345.250000");
+    EXPECT_TRUE(window.Row(5).value.fitByFont);
+    window.DestroyWindow();
+}
