@@ -67,13 +67,13 @@ int level_of(const k7700_item* item)
 ScreenModulAnalyser::ScreenModulAnalyser(int32_t modulType) : modulType_(modulType)
 {
     // The page's first start shows the sensors it uses again.
-    GlobalInstrument().ClearChannelMarks();
+    GlobalInstrument().ClearSensorOverrides();
 }
 
 ScreenModulAnalyser::~ScreenModulAnalyser()
 {
     // The next page shows the sensors it uses again.
-    GlobalInstrument().ClearChannelMarks();
+    GlobalInstrument().ClearSensorOverrides();
     FinishTest();
     // The engine measures into the set's buffers: it goes first, then the
     // graphs that show them.
