@@ -140,10 +140,11 @@ class Instrument
     // integration. False without a sensor and for a channel beyond the
     // count.
     bool IsCurrentChannel(uint32_t channel) const;
-    // Every module's channel marks (ModulSettings::ClearChannelMarks). The
-    // analyser page clears them when it opens, so that its first start
-    // shows the sensors it uses again.
-    void ClearChannelMarks();
+    // Every module's channel marks and the value kept with each own sensor
+    // record (ModulSettings::ClearChannelMarks). The analyser page clears
+    // them when it is made and when it goes, so that its first start shows
+    // the sensors it uses again.
+    void ClearSensorOverrides();
 
     // Whether all channels agree, per setting code: every later channel that
     // has settings is merged into the states (ParamEditStates::Merge)

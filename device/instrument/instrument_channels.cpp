@@ -214,7 +214,7 @@ bool Instrument::IsCurrentChannel(uint32_t channel) const
     return k7700::units_convertible(&unit, &k7700::units::A, false, false);
 }
 
-void Instrument::ClearChannelMarks()
+void Instrument::ClearSensorOverrides()
 {
     for (ModulSettings& m : moduls_)
         m.ClearChannelMarks();

@@ -2342,11 +2342,12 @@ class Kr7Process(unittest.TestCase):
         program.key(*["Right"] * self.LAUNCHER_ORDER.index(page))
         return program.press_until("Return", r"opening " + page, mark)
 
-    def new_project_opened(self, program, mark, name):
-        """On a page's project list: F5's first entry ("New", "New Set"), the
+    def new_project_opened(self, program, mark, name, menu_key="F5"):
+        """On a page's project list: the first entry ("New", "New Set") of
+        the menu of `menu_key` (F5; F8 on the key panel of layout 2), the
         proposed name, then the new project opened with Enter."""
         program.wait_log(r"created", 10, mark)
-        program.key("F5", "Return", pause=0.8)  # the menu, its first entry
+        program.key(menu_key, "Return", pause=0.8)  # the menu, its first entry
         program.key("Return", pause=0.8)  # the proposed name
         return program.press_until("Return", r'project "%s" opening' % name, mark)
 
@@ -2394,6 +2395,68 @@ class Kr7Process(unittest.TestCase):
             # The velocity of the tone: its acceleration over 2 pi f.
             want = self.SIM_TONE_G * 9.80665 / (2 * 3.141592653589793 * hz) * 1000
             self.assertAlmostEqual(values[channel], want, delta=0.02 * want, msg="channel %d" % channel)
+
+    def test_a_route_cell_set_to_manual_trigger_is_measured_by_enter_in_each_layout(self):
+        """The modules' trigger set to manual, one reading a start ("trig"
+        and "TrigMode" of the measurement settings): in each of the three
+        layouts a route point's ISO RMS cells start at START and wait while
+        the board streams; nothing ends and nothing is stored before Enter,
+        which gives the trigger; the point then saved holds the rig's tone
+        on channel 1 and the board's own tones on the others."""
+        tone_hz, tone_counts = 120, 2000000
+        tones = {**self.SIM_TONES, 1: tone_hz}
+        peak_g = {c: self.SIM_TONE_G * 2 ** 0.5 for c in tones}
+        peak_g[1] = tone_counts / self.COUNTS_PER_G
+        for layout in (0, 1, 2):
+            with self.subTest(layout=layout):
+                for program in self.programs:
+                    program.stop()
+                self.programs.clear()
+                shutil.rmtree(self.work, ignore_errors=True)
+                data = os.path.join(self.work, "data")
+                os.makedirs(data)
+                with open(os.path.join(data, "layout.cfg"), "w") as f:
+                    f.write("[globals]\r\nfacelift=%d\r\n" % layout)
+                with open(os.path.join(data, "KR7.cfg"), "wb") as f:
+                    f.write(b"\xff\xfe" + "[meas settings]\r\ntrig=2\r\nTrigMode=0\r\n".encode("utf-16-le"))
+                program, _ = self.start_on_rig("[board 1 channel 1]\ntone = %d %d 0\n" % (tone_hz, tone_counts))
+                # The set menu and the measurement menu: F5 and F7, on the
+                # key panel of layout 2 its keys F8 and F10.
+                set_menu, meas_menu = ("F8", "F10") if layout == 2 else ("F5", "F7")
+                mark = self.open_page_by_keys(program, "route")
+                mark = self.new_project_opened(program, mark, "Route01", set_menu)
+                for _ in ("machine", "point"):
+                    program.key(set_menu, "Return", "Return", pause=0.8)  # New, the proposed name
+                    program.key("Return", pause=1.0)  # opened
+                self.new_basic_on_all_channels(program, 1, menu_key=meas_menu)  # ISO RMS
+                started = program.press_until("Return", r"Starting meas", mark)
+                program.wait_log(r"data processing running", 60, started)
+                # A free-running reading of these cells ends within 2 s of
+                # the stream's start; the waiting one is still open after 8.
+                time.sleep(8)
+                route = os.path.join(data, "KR7route", "Route01")
+                waited = program.log()[started:]
+                self.assertNotIn("Meas stopped", waited)
+                self.assertNotRegex(demo_summary_text(route), r"mm/s", "a reading stored before the trigger")
+                triggered = len(program.log())
+                program.key("Return")
+                stopped = program.wait_log(r"Meas stopped", 60, triggered)
+                for refused in ("Start refused", "Measurement error"):
+                    self.assertNotIn(refused, program.log()[started:stopped])
+                # The route saves the measured point by itself.
+                values = {}
+                deadline = time.monotonic() + 30
+                while len(values) < 4 and time.monotonic() < deadline:
+                    time.sleep(1)
+                    values = {int(name.rsplit("_", 1)[1]): float(value) for name, value in
+                              re.findall(r"(?m)^  (.*?)\s+([\d.]+) mm/s$", demo_summary_text(route))}
+                self.assertEqual(sorted(values), [1, 2, 3, 4], values)
+                for channel, hz in tones.items():
+                    # The velocity of the tone (RMS): its acceleration over 2 pi f.
+                    want = peak_g[channel] / 2 ** 0.5 * 9806.65 / (2 * math.pi * hz)
+                    print("  layout %d channel %d: %.2f mm/s (rig %.2f)" % (layout, channel, values[channel], want))
+                    self.assertAlmostEqual(values[channel], want, delta=0.02 * want,
+                                           msg="layout %d channel %d" % (layout, channel))
 
     def leave_the_set_saving_it(self, program, mark):
         program.key("Escape")  # leaving the set asks to save
@@ -3537,11 +3600,12 @@ icp fault = 1
     OVERLOAD_BIT = 0x1
     CHANNEL_BITS = 0x0600003F
 
-    def new_basic_on_all_channels(self, program, downs, menu_downs=0):
-        """F7's "New Basic" (`menu_downs` rows below the menu's first): the
+    def new_basic_on_all_channels(self, program, downs, menu_downs=0, menu_key="F7"):
+        """The "New Basic" of the menu of `menu_key` (F7; F10 on the key
+        panel of layout 2), `menu_downs` rows below the menu's first: the
         template `downs` rows below the first, on all channels, each cell
         named as proposed."""
-        program.key("F7", *["Down"] * menu_downs, "Return", pause=0.8)
+        program.key(menu_key, *["Down"] * menu_downs, "Return", pause=0.8)
         program.key(*["Down"] * downs, pause=0.3)
         program.key("Return", pause=0.8)
         program.key("Return", pause=0.8)  # its name

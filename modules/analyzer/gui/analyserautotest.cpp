@@ -110,6 +110,20 @@ void ScreenModulAnalyser::ReturnToList()
 {
     if (!IsProjectOpen())
         return;
+    if (!analyzer_.IsTopLevelNotAPoint()) {
+        // A project without machines has no list: its point opens again
+        // (after the save question, with the set, its dialogs and lists
+        // closed) and shows its set.
+        if (!CloseSetView(true, true))
+            return;
+        CloseDialogs();
+        analyzer_.CloseSet();
+        sensorsChecked_ = false;
+        ShowSet();
+        RefreshKeys();
+        UpdateTitle();
+        return;
+    }
     // The list is shown anew (after the save question, with the set, its
     // dialogs and lists closed) on the row that was chosen.
     const int32_t selected = IsItemListOpen() && SecondList()->Count() > 0 ? SecondList()->GetCurId() : -1;
@@ -150,9 +164,13 @@ void ScreenModulAnalyser::AutoTestStep()
         OpenSelected();
         return;
     }
-    if (!graphWnd_ || IsTrendView() || IsMeasuring())
+    // The set is shown in the graphs' actual view or as the bump test's
+    // sub-page, whose values panel stands in for the graphs until the
+    // trigger is set.
+    const bool setShown = subscreen_ != nullptr || (graphWnd_ && !IsTrendView());
+    if (!setShown || IsMeasuring())
         return;
-    k7700::DataBuffer* buffer = graphWnd_->GetSelectedBuffer();
+    k7700::DataBuffer* buffer = graphWnd_ ? graphWnd_->GetSelectedBuffer() : nullptr;
     bool measured = false;
     if (buffer != nullptr) {
         std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
@@ -168,7 +186,7 @@ void ScreenModulAnalyser::AutoTestStep()
 
 void ScreenModulAnalyser::AutoTestLeavePoint()
 {
-    if (!test_ || !graphWnd_)
+    if (!test_ || (!graphWnd_ && !subscreen_))
         return;
     const k7700::k7700_item* point = analyzer_.GetCurrentItem();
     if (point == nullptr)

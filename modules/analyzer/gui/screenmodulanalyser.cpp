@@ -14,6 +14,7 @@
 #include "files/utilserror.h"
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graphcontainer.h"
+#include "graphs/gui/historytimestate.h"
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
 #include "model/project/scriptconverter.h"
@@ -24,6 +25,8 @@
 #include "modules/analyzer/gui/routegalery.h"
 #include "modules/analyzer/gui/routepreview.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/wintime.h"
+#include "text/datetexts.h"
 #include "text/errortexts.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
@@ -67,13 +70,13 @@ int level_of(const k7700_item* item)
 ScreenModulAnalyser::ScreenModulAnalyser(int32_t modulType) : modulType_(modulType)
 {
     // The page's first start shows the sensors it uses again.
-    GlobalInstrument().ClearChannelMarks();
+    GlobalInstrument().ClearSensorOverrides();
 }
 
 ScreenModulAnalyser::~ScreenModulAnalyser()
 {
     // The next page shows the sensors it uses again.
-    GlobalInstrument().ClearChannelMarks();
+    GlobalInstrument().ClearSensorOverrides();
     FinishTest();
     // The engine measures into the set's buffers: it goes first, then the
     // graphs that show them.
@@ -1432,9 +1435,12 @@ void ScreenModulAnalyser::FillKeys()
         BuildKeyStrip();
         const bool idle = !IsMeasuring();
         SoftKeys::SetKeyText(softkey::kEnter, idle ? lang::Buttons::Start() : lang::Buttons::Trigger(),
-                             idle || WaitsForManualTrigger(), nullptr, &enterKey);
-        SoftKeys::SetKeyText(softkey::kEscape, idle ? lang::Buttons::Back() : lang::Buttons::Stop(), true,
-                             nullptr, &escapeKey);
+                             idle ? CanStartFromGraphs() : WaitsForManualTrigger(), nullptr, &enterKey);
+        SoftKeys::SetKeyText(softkey::kEscape, idle ? GraphEscapeText() : CString(lang::Buttons::Stop()),
+                             true, nullptr, &escapeKey);
+        // The graph keys' START follows Enter.
+        if (idle && SoftKeys::GetHandlerAt(0) == &enterKey)
+            SoftKeys::SetKeyText(0, lang::Buttons::Start(), CanStartFromGraphs(), nullptr, &enterKey);
         return;
     }
     BuildKeyStrip();
@@ -1442,6 +1448,20 @@ void ScreenModulAnalyser::FillKeys()
         SoftKeys::DisableKey(k);
     SoftKeys::SetKeyText(softkey::kEnter, CString(), WaitsForManualTrigger(), nullptr, &enterKey);
     SoftKeys::SetKeyText(softkey::kEscape, CString(), true, nullptr, &escapeKey);
+}
+
+bool ScreenModulAnalyser::CanStartFromGraphs() const
+{
+    return graphWnd_ && graphWnd_->PeekSelectedGraph() != nullptr && !IsTrendView();
+}
+
+CString ScreenModulAnalyser::GraphEscapeText() const
+{
+    // Escape leaves the trend view for the actual one, else goes up a
+    // level, or closes a project without machines.
+    if (IsTrendView())
+        return CString(lang::Buttons::ViewActual());
+    return CString(analyzer_.IsTopLevelNotAPoint() ? lang::Buttons::Back() : lang::Menu::MainScreen());
 }
 
 bool ScreenModulAnalyser::WaitsForManualTrigger()
@@ -1497,10 +1517,9 @@ void ScreenModulAnalyser::FillKeysOld()
         return;
     if (graphWnd_) {
         legend.SetKeyText(KeyLegend::kF5Key, nullptr, lang::Menu::Set(), 1, 0);
-        legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Start(), 1, 0);
-        // Escape leaves the trend view for the actual one.
-        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr,
-                          IsTrendView() ? lang::Buttons::ViewActual() : lang::Buttons::Back(), 1, 0);
+        legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Start(), CanStartFromGraphs() ? 1 : 0,
+                          0);
+        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, GraphEscapeText(), 1, 0);
         graphWnd_->UpdateKeyLegend();
         return;
     }
@@ -1528,18 +1547,38 @@ void ScreenModulAnalyser::UpdateTitle()
     if (test_)
         KeyStrip1().SetText(TestDelayText(), 0, CMyStatusBar::kRight);
     // The set view has no list hint under the title: the actual view names
-    // itself and the point's speeds; the trend view's time is the graph
-    // window's.
+    // itself and the point's speeds, the trend view the time of its
+    // cursor; the item list shows the point's speeds.
     if (IsSetView() && OpenList() == nullptr) {
         // The bump test names itself and its channels.
         CString view = subscreen_ ? subscreen_->GetStatusText() : CString();
-        if (view.IsEmpty() && !IsTrendView()) {
+        if (view.IsEmpty() && IsTrendView()) {
+            view = TrendPositionText();
+        } else if (view.IsEmpty()) {
             view = lang::Analyzer::Actual();
             if (const CString point = PointSpeedText(); !point.IsEmpty())
                 view += L"; " + point;
         }
         KeyStrip1().SetText(view, 1, CMyStatusBar::kLeft);
+    } else if (IsItemListOpen() && !graphWnd_) {
+        KeyStrip1().SetText(PointSpeedText(), 1, CMyStatusBar::kLeft);
     }
+}
+
+CString ScreenModulAnalyser::TrendPositionText()
+{
+    const HistoryTicks ticks = HistoryTicks::Load();
+    CString when(lang::Error::NoData());
+    if (ticks.dataStart <= ticks.dataEnd) {
+        sys::FILETIME local{};
+        sys::SYSTEMTIME st{};
+        sys::FileTimeToLocalFileTime(sys::u64_to_filetime(ticks.cursor), local);
+        sys::FileTimeToSystemTime(local, st);
+        when = DateTimeText(&st);
+    }
+    CString text;
+    text.Format(L"%s - %s", lang::Analyzer::TrendHistory().c_str(), when.GetString());
+    return text;
 }
 
 CString ScreenModulAnalyser::PointSpeedText()

@@ -262,6 +262,14 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // "View Trend".
     bool ShowLatestTrend();
     bool IsTrendView() const;
+    // START from the graphs: a graph is selected and the view is the
+    // actual one.
+    bool CanStartFromGraphs() const;
+    // What Escape does from the graphs: "View\nActual", "Back" or "Main\nScreen".
+    CString GraphEscapeText() const;
+    // Status item 1 of the trend view: "Trend/History - <cursor time>", or
+    // "No Data" for the time when the reference holds no records.
+    static CString TrendPositionText();
     CGraphWnd* GraphWnd() const { return graphWnd_.get(); }
     // The bump test of the open set's point (trigger setting, then the hits
     // into the point's spectra), or null when the point carries none.

@@ -103,6 +103,9 @@ void ListeningPage::RefreshData()
 
 bool ListeningPage::OnKeyEnter()
 {
+    // An open notice of the measurement takes Enter: it closes.
+    if (IsRemoteConnected())
+        return true;
     if (IsMeasuring())
         StopMeas();
     else

@@ -112,7 +112,7 @@ TEST_F(InstrumentModulValues, ClearingTheChannelMarksClearsThemOnEveryModule)
         modul.sensorTypes[3].typeKind = 4;
         modul.sensors[1].sensitivity = 33.0f;
     }
-    instrument.ClearChannelMarks();
+    instrument.ClearSensorOverrides();
     for (uint32_t m = 0; m < 2; ++m) {
         SCOPED_TRACE(m);
         const ModulSettings& modul = *instrument.GetModul(m);

@@ -497,6 +497,79 @@ TEST_P(AnalyserBumpRun, TheSettingsKeyEditsThePointsBumpTestAndNewTestSetsTheTri
     SettledScreenshot("analyser_bump_new_test");
 }
 
+// The endurance test over bump-test points, its ticks given by the test:
+// a route's point (chosen in its machine's list) and a single-set project,
+// which has no list and whose start opens its point again. Each shows as the
+// bump test's sub-page without graphs; the next step starts its trigger
+// setting; once the hits are measured the route's point counts as measured
+// and is left for the machine's next point.
+TEST_P(AnalyserBumpRun, TheEnduranceTestMeasuresAndLeavesABumpTestPoint)
+{
+    StartWindow();
+    GlobalSettings().askSaveData = false;
+    struct Case {
+        int32_t modul;
+        int entry;
+    };
+    for (const Case c : {Case{MODUL_ROUTE, ScreenModulAnalyser::kNewBumpTest},
+                         Case{MODUL_ANALYZER, ScreenModulAnalyser::kNewBumpTestProject}}) {
+        SCOPED_TRACE(testing::Message() << "module " << c.modul);
+        ASSERT_NE(SwitchTo<ScreenModulAnalyser>(c.modul), nullptr);
+        const bool route = c.modul == MODUL_ROUTE;
+        GlobalSettings().routeSave = true;
+        GlobalSettings().routeForward = false;
+        std::vector<std::wstring> points;
+        if (route)
+            NewRouteWithTwoPoints(points);
+        ASSERT_NO_FATAL_FAILURE(AddBumpTest(c.entry));
+        if (!route) {
+            MySelectDlg* projects = Page()->SecondList();
+            ASSERT_TRUE(projects->SetCurSel(projects->FindByText(CString(name_.c_str())), true));
+            Press(VK_RETURN);
+            Press(StopKey()); // from trigger setting to the hits' graphs
+            ASSERT_NE(Page()->GraphWnd(), nullptr);
+        }
+        const int32_t pointId = route ? Page()->SecondList()->GetCurId() : Page()->Model().GetSetPoint()->id;
+        const auto tick = [this] {
+            Page()->OnTestTick();
+            gui::PumpMessages(false);
+        };
+        Page()->handTestTicks = true;
+        Page()->StartTest();
+        if (route) {
+            ASSERT_TRUE(Page()->IsItemListOpen());
+            tick(); // opens the chosen point
+        }
+        ASSERT_NE(Bump(), nullptr);
+        EXPECT_EQ(Page()->Model().GetSetPoint()->id, pointId);
+        EXPECT_EQ(Page()->GraphWnd(), nullptr);
+        EXPECT_FALSE(Page()->IsItemListOpen());
+        ASSERT_FALSE(Page()->IsMeasuring());
+        tick();
+        ASSERT_TRUE(Page()->IsMeasuring()) << "the step starts the trigger setting";
+        ASSERT_TRUE(RunUntil([&] { return Bump()->Shown().value > 0.5; }));
+        Press(RunKey(VK_ESCAPE)); // Stop after a strike: the hits
+        ASSERT_TRUE(wndtest::pump_until([&] { return !Bump()->IsActive() && !Page()->IsMeasuring(); },
+                                        std::chrono::seconds(40)));
+        EXPECT_EQ(ReadingsDone(), 2u);
+        tick();
+        EXPECT_FALSE(Page()->IsMeasuring());
+        EXPECT_EQ(Page()->Test()->delay, Page()->Test()->GetDelays().afterMeas) << "measured";
+        if (route) {
+            for (int i = 0; i < 10 && !Page()->IsItemListOpen(); ++i)
+                tick();
+            ASSERT_TRUE(Page()->IsItemListOpen()) << "the point left";
+            EXPECT_EQ(Page()->Model().GetCurrentItem()->data.kind, k7700::ItemKind::Machine);
+            EXPECT_NE(Page()->SecondList()->GetCurId(), pointId);
+            EXPECT_EQ(Page()->Test()->delay, Page()->Test()->GetDelays().afterPoint);
+        }
+        Page()->FinishTest();
+        Page()->handTestTicks = false;
+        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, route ? MODUL_ANALYZER : MODUL_ROUTE);
+        ASSERT_TRUE(RunUntil([&] { return Page() != nullptr && Page()->Mode().isRoute != route; }));
+    }
+}
+
 // The bump-test page opened from the launcher: three channels chosen in its
 // settings dialog are stored with the settings, so that the page left and
 // opened again offers and measures the same three channels. Its panel keys

@@ -21,6 +21,7 @@
 #include "tests/ui/key_table.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/icon.h"
+#include "ui/widgets/mystatusbar.h"
 
 namespace
 {
@@ -89,8 +90,9 @@ TEST_P(AnalyserMeasuring, AddsMeasuresSavesAndShowsTheTrendAfterReopening)
         EXPECT_EQ(uitest::legend_of_entry(KeyLegend::kEscapeKey, false), lang::Buttons::ViewActual());
     Press(VK_ESCAPE);
     EXPECT_FALSE(Page()->IsTrendView());
+    // The set is a project without machines: Escape closes it.
     if (GetParam() < 2)
-        EXPECT_EQ(uitest::legend_of_entry(KeyLegend::kEscapeKey, false), lang::Buttons::Back());
+        EXPECT_EQ(uitest::legend_of_entry(KeyLegend::kEscapeKey, false), lang::Menu::MainScreen());
 }
 
 // A point opened again shows what was measured on it last: every graph
@@ -551,6 +553,58 @@ TEST_P(AnalyserMeasuring, ClearLastDataAndClearDataTakeTheStoredRecords)
     EXPECT_NE(
         std::find(menu.begin(), menu.end(), std::pair<int, bool>{ScreenModulAnalyser::kViewTrend, false}),
         menu.end());
+}
+
+// The set view's START acts only with a selected graph outside the trend
+// view; Escape reads "View\nActual" in the trend view, "Back" in a project
+// with machines and "Main\nScreen" in one without; the trend view's status
+// names itself with the time of its cursor, "No Data" without records.
+TEST_P(AnalyserMeasuring, TheSetViewsStartEscapeAndStatusFollowTheView)
+{
+    ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());
+    const bool panel = GetParam() >= 2;
+    const int enter = panel ? softkey::kEnter : KeyLegend::kEnterKey;
+    const int escape = panel ? softkey::kEscape : KeyLegend::kEscapeKey;
+    const auto escapeText = [&] { return uitest::entry_of(escape, panel).DisplayText().str(); };
+    // No key showing START acts (the panel's graph keys have one too).
+    const auto startActs = [&] {
+        return uitest::entry_acts(enter, panel) || uitest::key_showing(lang::Buttons::Start(), panel) != 0;
+    };
+    const auto status = [this] {
+        const CString* text = Page()->KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft);
+        return text != nullptr ? text->str() : std::wstring();
+    };
+    EXPECT_TRUE(uitest::entry_acts(enter, panel));
+    EXPECT_EQ(escapeText(), lang::Menu::MainScreen());
+    if (panel)
+        EXPECT_NE(uitest::key_showing(lang::Buttons::Start(), panel), 0u);
+    EXPECT_EQ(status().rfind(lang::Analyzer::Actual(), 0), 0u) << sys::wide_to_utf8(status());
+
+    Choose(1, ScreenModulAnalyser::kViewTrend);
+    ASSERT_TRUE(Page()->IsTrendView());
+    EXPECT_FALSE(startActs());
+    EXPECT_EQ(escapeText(), lang::Buttons::ViewActual());
+    const std::wstring trend = lang::Analyzer::TrendHistory() + L" - ";
+    ASSERT_EQ(status().rfind(trend, 0), 0u) << sys::wide_to_utf8(status());
+    // The stored record's date and time (its year at least).
+    EXPECT_NE(status().find(L"20"), std::wstring::npos) << sys::wide_to_utf8(status());
+    EXPECT_NE(status(), trend + lang::Error::NoData());
+    SettledScreenshot("analyser_trend_view_status");
+    Press(VK_RETURN); // START refused in the trend view
+    EXPECT_FALSE(Page()->IsMeasuring());
+    Press(VK_ESCAPE);
+    ASSERT_FALSE(Page()->IsTrendView());
+
+    // A point of a machine without graphs: no START; Escape goes back.
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_ROUTE);
+    ASSERT_TRUE(RunUntil([&] { return Page() != nullptr && Page()->Mode().isRoute; }));
+    std::vector<std::wstring> points;
+    ASSERT_NO_FATAL_FAILURE(NewMachineWithTwoPoints(ScreenModulAnalyser::kNew, points));
+    Press(VK_RETURN);
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    ASSERT_FALSE(Page()->IsMeasuring());
+    EXPECT_FALSE(startActs());
+    EXPECT_EQ(escapeText(), lang::Buttons::Back());
 }
 
 TEST_P(AnalyserMeasuring, LeavingThePageWhileMeasuringKeepsTheStoredRecords)

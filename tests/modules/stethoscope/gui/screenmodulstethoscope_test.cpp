@@ -11,6 +11,7 @@
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/membitmap.h"
 #include "ui/widgets/mystatusbar.h"
@@ -134,6 +135,25 @@ TEST_P(Stethoscope, PlaysTheChosenChannelAndShowsTheLevelOfEveryChannel)
     EXPECT_GE(log_.Count("Starting meas"), 1);
     EXPECT_GE(log_.Count("Meas stopped"), 1);
     EXPECT_TRUE(boxes_.empty());
+}
+
+// Enter while a notice of the measurement is open only closes the notice:
+// the playing goes on until it is stopped.
+TEST_P(Stethoscope, EnterClosesAnOpenNoticeAndKeepsPlaying)
+{
+    auto* page = Open<ScreenModulStethoscope>(MODUL_STETHOSCOPE);
+    ASSERT_NE(page, nullptr);
+    Press(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring());
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
+    ASSERT_NE(gui, nullptr);
+    gui->ShowNotice(L"Waiting for trigger");
+    ASSERT_TRUE(gui->HasNotifyWnd());
+    Press(VK_RETURN);
+    EXPECT_FALSE(gui->HasNotifyWnd());
+    EXPECT_TRUE(page->IsMeasuring());
+    Press(StopKey());
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
 }
 
 TEST_P(Stethoscope, VolumeStopsAtTheEndsOfItsRangeAndChannelKeysFollowTheInputs)
