@@ -74,8 +74,26 @@ void MeasCountDown::Update()
         changedAt_ = now;
     }
     const uint32_t readings = static_cast<uint32_t>(wanted - done);
-    const double spent = static_cast<double>(now - changedAt_) / 1000.0;
-    Update(readings, readings == 0 ? 0.0 : -spent);
+    if (readings == 0) {
+        // Every reading is taken: nothing remains.
+        last_ = 0.0;
+        std::lock_guard guard(lock_);
+        remaining_ = 0;
+        return;
+    }
+    // Readings still to take leave at least a second to show, however
+    // short they are or long they wait (for a trigger, a slow source): the
+    // count falls to 0 when they are done, not back to the whole time.
+    const double taking = (static_cast<double>(readings) - 1.0) * period_ + first_ - offset_;
+    double seconds = -static_cast<double>(now - changedAt_) / 1000.0;
+    bool counted = false;
+    {
+        std::lock_guard guard(lock_);
+        counted = counting_;
+    }
+    if (counted && taking + seconds < 1.0)
+        seconds = 1.0 - taking;
+    Update(readings, seconds);
 }
 
 void MeasCountDown::Update(uint32_t readings, double seconds)

@@ -36,7 +36,8 @@ class MeasCountDown
     void Consider(const SignalAnalysis::DataProcessor& processor);
     void Init();
     // From the followed processor: the readings still to take and how long
-    // the current one has run (measured with the program's clock).
+    // the current one has run (measured with the program's clock). While a
+    // reading remains at least 1 s shows; once all are taken, 0.
     void Update();
     // The formula itself: `readings` still to take and `seconds` the
     // current time value (negative: time spent in the current reading).

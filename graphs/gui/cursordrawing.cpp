@@ -231,8 +231,22 @@ void SignalWindowDynamic::DrawMarkerLabel(CDC& dc, double x, const CString& text
         dc.SelectObject(oldFont);
     dc.SetTextColor(oldColour);
     dc.SetBkMode(oldMode);
-    if (y < plotRect.bottom)
-        utils::DrawDashedLine(&dc, res.markerColour, 150, 1.0f, POINT{g, y}, POINT{g, plotRect.bottom});
+    // The line runs down to the axis, broken where the labels of the marks
+    // placed before stand across it (staggered rows of crowded marks).
+    std::vector<CRect> across;
+    if (paintTexts != nullptr)
+        for (const CRect& t : *paintTexts)
+            if (t.left <= g && g <= t.right && t.bottom > y && t.top < plotRect.bottom)
+                across.push_back(t);
+    std::sort(across.begin(), across.end(), [](const CRect& a, const CRect& b) { return a.top < b.top; });
+    int from = y;
+    for (const CRect& t : across) {
+        if (t.top - 1 > from)
+            utils::DrawDashedLine(&dc, res.markerColour, 150, 1.0f, POINT{g, from}, POINT{g, t.top - 1});
+        from = std::max(from, static_cast<int>(t.bottom) + 1);
+    }
+    if (from < plotRect.bottom)
+        utils::DrawDashedLine(&dc, res.markerColour, 150, 1.0f, POINT{g, from}, POINT{g, plotRect.bottom});
 }
 
 void SignalWindowDynamic::DrawPlotCaption(CDC& dc, const CString& text)

@@ -343,10 +343,14 @@ void CGraph::DrawProbeMarks(const CRect& r)
         marker.centreY = cy;
         marker.radius = radius;
         marker.Set(angle, label, textColour, ChannelPen(i));
-        marker.Draw(memDC);
     }
+    // The arcs first: they end at the probes' circles, and drawn after
+    // them their heads would run through the labels.
     if (placed[0] && placed[1])
         markers[0].DrawRotationArcs(memDC, markers[1]);
+    for (int probe = 0; probe < 2; ++probe)
+        if (placed[probe])
+            markers[probe].Draw(memDC);
 }
 
 const k7700::DataCellTypeParam& CGraph::Type() const

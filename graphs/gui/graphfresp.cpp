@@ -694,8 +694,9 @@ void CGraphFresp::DrawAmplitudePane(SignalWindowProporcional& pane, SignalWindow
         DrawBorders(pane, amplitude, w.count);
         DrawCursor(pane, amplitude);
     }
-    DrawPaneTail(pane, unit_text(f.GetAmplView()));
+    // The coherence's tick at 1 before the unit text over it.
     overlay.DrawOrdinateTick(dc, &theme().graph.referencePen, 1.0);
+    DrawPaneTail(pane, unit_text(f.GetAmplView()));
     if (amplitude && coherence && w.cursor >= 0 && w.cursor < w.count)
         ReadoutAmplitudeCoherence(pane, overlay, amplitude[w.cursor], coherence[w.cursor],
                                   name_of(f.GetAmplView()));

@@ -373,7 +373,6 @@ void CGraphOrbit::DrawOrbit()
         if (w.cursor >= w.lowest && w.cursor <= w.highest)
             orbitWindow.DrawLineFromOrigin(dc, &g.cursorPen, x[w.cursor], y[w.cursor]);
     }
-    DrawProbeMarks(orbitWindow.plotRect);
     if (x && y && w.count > 0) {
         orbitWindow.DrawPointMarker(dc, x[0], y[0], 3, &g.orbitArrowPen, &g.orbitArrowBrush);
         // The arrow points along the orbit at the first sample a tenth of
@@ -383,6 +382,8 @@ void CGraphOrbit::DrawOrbit()
             orbitWindow.DrawOrbitArrow(dc, &g.orbitArrowPen, x, y, w.count, orbit->minimum, orbit->maximum,
                                        GetPlotMetrics().arrowSize);
     }
+    // The probes' labels over the orbit's start marker and arrow.
+    DrawProbeMarks(orbitWindow.plotRect);
     orbitWindow.ClearClip(dc);
     DrawTextAtCorner(orbitWindow, yUnitText, true);
     DrawTextAtCorner(orbitWindow, yUnitText, false);

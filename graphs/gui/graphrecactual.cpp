@@ -27,6 +27,24 @@ void AcLiveRange(double minimum, double maximum, double& lo, double& hi)
     NiceRange(lo, hi);
 }
 
+namespace
+{
+
+// The window's title is a line of the graph's own font, taller than the
+// small font the window leaves its title line in: the plot, and its frame,
+// start below the title, or the frame's top line runs through it.
+void PlotBelowTitle(SignalWindow& window, int titleHeight)
+{
+    CRect& plot = window.plotRect;
+    if (plot.top >= window.windowRect.top + titleHeight)
+        return;
+    plot.top = std::min(window.windowRect.top + titleHeight, plot.bottom);
+    window.plotRegion.DeleteObject();
+    window.plotRegion.CreateRectRgn(plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+}
+
+} // namespace
+
 CGraphRecActual::CGraphRecActual(k7700::DataBufferRecord* buffer, CWnd* parent, const RECT& rect, UINT id)
     : CGraphRecActual(buffer, GlobalInstrument().GetAcChannelCount(), GlobalInstrument().GetDcChannelCount(),
                       parent, rect, id)
@@ -76,8 +94,10 @@ void CGraphRecActual::Layout(int cx, int cy)
             font_ = smaller;
     const int h = LineHeight(memDC, font_);
     speedWindow.Layout(RECT{1, 0, cx - 2, 3 * h}, 1, false);
+    PlotBelowTitle(speedWindow, h);
     speedLines.Layout(speedWindow.plotRect, h);
     dcWindow.Layout(RECT{1, 3 * h, cx - 2, 7 * h}, 1, false);
+    PlotBelowTitle(dcWindow, h);
     if (dcCount > 0) {
         const int w = (cx - 3) / static_cast<int>(dcCount);
         const CRect& p = dcWindow.plotRect;
@@ -91,7 +111,10 @@ void CGraphRecActual::Layout(int cx, int cy)
         for (unsigned j = 0; j < acCount; ++j) {
             const int top = 7 * h + static_cast<int>(j) * band;
             const int bottom = j + 1 == acCount ? cy - 1 : top + band;
-            acWindows[j]->LayoutWithAxes(RECT{1, top, cx - 2, bottom}, 1, false);
+            SignalWindowProporcional& w = *acWindows[j];
+            w.LayoutWithAxes(RECT{1, top, cx - 2, bottom}, 1, false);
+            PlotBelowTitle(w, h);
+            w.ordinate.SetPixels(w.plotRect.bottom, w.plotRect.top);
         }
     }
     Redraw();

@@ -112,9 +112,15 @@ TEST(MeasCountDown, TimeOfTheCurrentReadingComesFromTheClock)
     clock.advance(2600);
     model.Update();
     EXPECT_EQ(model.Remaining(), 5); // 8 - 2.6 = 5.4
+    // Out of time with both readings still to take (a slow source, a
+    // trigger not come): a second remains until they are done, then none;
+    // the count never goes back up to the whole time.
     clock.advance(5000);
     model.Update();
-    EXPECT_EQ(model.Remaining(), 8); // ran out of time: the full time again
+    EXPECT_EQ(model.Remaining(), 1);
+    processor.Stop();
+    model.Update();
+    EXPECT_EQ(model.Remaining(), 0);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #pragma once
 // Takes a picture of a reached state: the texts it shows are checked, and it
 // is written as "<name>.png" into the folder that $KR7_SCREENSHOTS names
-// (nothing is written without it). A text that runs out of its key or cell
-// fails the test that took the picture, with the text, its box and the frame
-// it left; KR7_TEXT_CHECK=0 only writes the findings beside the picture
+// (nothing is written without it). A text that runs out of its key or cell,
+// one that a line of its own window crosses and an "undef" shown as a value
+// fail the test that took the picture, with the text, its box and what is
+// wrong; KR7_TEXT_CHECK=0 only writes the findings beside the picture
 // ("<name>.txt"). The texts come from the drawing layer's text log that
 // every window test program keeps for each test (screenshot_text_log).
 
@@ -26,14 +27,17 @@ namespace uitest
 {
 
 // The check alone, for a picture a test writes elsewhere (a part of it, or
-// under another folder's name): a text outside its key, cell or window
-// fails the test.
+// under another folder's name): a text outside its key, cell or window,
+// struck by a line of its window, or an "undef" value fails the test.
 inline void check_screenshot(const QImage& image, const std::string& name)
 {
     const gui::DrawnTextLog* log = gui::current_text_log();
     if (log == nullptr)
         return;
-    const std::vector<std::string> faults = outside_faults(log->OfPicture(image));
+    const std::vector<gui::DrawnText> texts = log->OfPicture(image);
+    std::vector<std::string> faults = outside_faults(texts);
+    for (const std::vector<std::string>& more : {struck_faults(texts), undef_faults(texts)})
+        faults.insert(faults.end(), more.begin(), more.end());
     if (faults.empty())
         return;
     const char* folder = std::getenv("KR7_SCREENSHOTS");

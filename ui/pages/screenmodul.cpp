@@ -36,15 +36,22 @@
 
 void MeasCountDownWnd::InitCountDown()
 {
-    // The full duration, at least one second, and nothing counted yet.
+    // The full duration, at least one second: before anything is counted
+    // all of it remains.
     total_ = std::max(static_cast<int32_t>(std::floor(MeasCountDown::Global().Longest() + 0.5)), 1);
-    shown_ = 0;
+    shown_ = total_;
+    counted_ = false;
     Show();
 }
 
 void MeasCountDownWnd::UpdateCountDown()
 {
     const int32_t remaining = MeasCountDown::Global().Remaining();
+    // The model holds 0 until the followed measurement has counted its
+    // first second: the whole duration still remains then.
+    if (remaining <= 0 && !counted_)
+        return;
+    counted_ = true;
     if (remaining == shown_)
         return;
     shown_ = remaining;
@@ -604,7 +611,10 @@ void ScreenModul::RestoreSensors(k7700::Sensor* out, int n)
 void ScreenModul::CreateCountDown()
 {
     DeleteCountDown();
-    if (!MeasCountDown::Global().IsValid() && MeasCountDown::Global().Longest() <= 0.0)
+    // A measurement shorter than two whole seconds has nothing to count
+    // down: its window would show one second of one throughout (a trigger
+    // awaited with a short record).
+    if (std::floor(MeasCountDown::Global().Longest() + 0.5) < 2.0)
         return;
     CMyStatusBar& strip = KeyStrip1();
     if (!strip.m_hWnd)

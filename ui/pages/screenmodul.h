@@ -36,14 +36,14 @@ struct Sensor;
 } // namespace k7700
 
 // The count-down of a running measurement in the last row of key strip 1:
-// "<elapsed>s/<total>s" over a bar filled by the elapsed part.
+// "<remaining>s/<total>s" over a bar filled by the remaining part.
 class MeasCountDownWnd : public ProgresBar
 {
   public:
     // The seconds that remain of the longest measurement and its whole
-    // duration, from the engine's count-down model: InitCountDown shows 0
-    // of the whole (at least 1 s), UpdateCountDown the remaining seconds
-    // when they changed.
+    // duration, from the engine's count-down model: InitCountDown shows the
+    // whole (at least 1 s) as remaining, UpdateCountDown the remaining
+    // seconds once the model counts and when they changed.
     void InitCountDown();
     void UpdateCountDown();
     int32_t Total() const { return total_; }
@@ -54,6 +54,7 @@ class MeasCountDownWnd : public ProgresBar
 
     int32_t total_ = 1;
     int32_t shown_ = 0;
+    bool counted_ = false; // the model has given a remaining time
 };
 
 class ScreenModul : public Screen

@@ -70,9 +70,12 @@ void CMyButton::SetText(const CString* given, CFont* font)
             r.right -= 6;
             break;
         default:
+            // Low in the key, under the mark a key face may carry at its
+            // top, but the descenders of the lowest line ("p", "g") kept
+            // off the face's bottom border and the window's edge.
             r.left += 6;
             r.right -= 6;
-            r.bottom -= 2;
+            r.bottom -= 4;
             break;
         }
     }

@@ -108,7 +108,8 @@ void SensorAngleMarker::Layout(int r, int cx, int cy)
     CFont* old = dc.SelectObject(&theme().fontText);
     const CSize size = dc.GetTextExtent(label.GetString(), label.GetLength());
     dc.SelectObject(old);
-    const int s = std::max<int>(size.cx, size.cy) + 2;
+    // A circle round the whole text: its corners too stay inside the line.
+    const int s = static_cast<int>(std::ceil(std::hypot(size.cx, size.cy))) + 2;
     const int half = s / 2;
     const double theta = angle * kRadiansPerDegree;
     const double d = r - (half + 1);
@@ -125,10 +126,10 @@ void SensorAngleMarker::Draw(CDC& dc) const
     CPen* oldPen = pen != nullptr ? dc.SelectObject(pen) : nullptr;
     CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
     const int oldMode = dc.SetBkMode(TRANSPARENT);
+    dc.Ellipse(&labelRect);
     RECT r = labelRect;
     dc.DrawText(label.GetString(), label.GetLength(), &r,
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    dc.Ellipse(&labelRect);
     dc.SetBkMode(oldMode);
     dc.SetTextColor(oldColour);
     dc.SelectObject(oldFont);

@@ -614,7 +614,6 @@ void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::Bal
     } else {
         diagram.LayoutWithAxes(dc, area, maximum, caption, true);
     }
-    diagram.DrawScaleLabels(dc);
     if (trend != nullptr && maximum > 0.0)
         diagram.DrawPointCloud(dc, trend->converted_amplitudes, trend->converted_phases);
     if (live != nullptr) {
@@ -622,11 +621,9 @@ void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::Bal
         diagram.DrawVectorArrow(dc, std::abs(*live), angle, kRed);
         diagram.DrawVectorDot(dc, std::abs(*live), angle, kRed);
     }
-    if (point < 0 || point >= vectors.GetListCount())
-        return;
-    const auto& list = vectors.GetList(point);
-    CFont* old = dc->SelectObject(&theme().fontSmall);
-    const COLORREF oldText = dc->SetTextColor(theme().Colour(23));
+    static const std::vector<k7700::BalancerVectorPoint> kNoRuns;
+    const std::vector<k7700::BalancerVectorPoint>& list =
+        point >= 0 && point < vectors.GetListCount() ? vectors.GetList(point) : kNoRuns;
     for (size_t i = 0; i < list.size(); ++i) {
         const std::complex<double> z(list[i].x, list[i].y);
         const double angle = std::arg(z) * 180.0 / M_PI;
@@ -641,10 +638,21 @@ void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::Bal
         }
         diagram.DrawVectorArrow(dc, std::abs(z), angle, current ? kRed : kGrey);
         diagram.DrawVectorDot(dc, std::abs(z), angle, current ? kRed : kBlue);
+    }
+    // The texts after every line: the later runs' vectors and the lines
+    // between runs start at an earlier run's dot, beside its label, and the
+    // cloud and the vectors reach the scale's labels on the axis.
+    diagram.DrawScaleLabels(dc);
+    CFont* old = dc->SelectObject(&theme().fontSmall);
+    const COLORREF oldText = dc->SetTextColor(theme().Colour(23));
+    dc->SetBkMode(TRANSPARENT);
+    for (size_t i = 0; i < list.size(); ++i) {
         const CString label = RunLabel(static_cast<int>(i), planes);
-        const POINT at = diagram.ComplexToPoint(z);
+        const POINT at = diagram.ComplexToPoint(std::complex<double>(list[i].x, list[i].y));
         RECT r{at.x + 6, at.y - 16, at.x + 40, at.y};
-        dc->SetBkMode(TRANSPARENT);
+        RECT ground = r;
+        dc->DrawText(label.GetString(), -1, &ground, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+        dc->FillSolidRect(&ground, theme().Colour(2));
         dc->DrawText(label.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
     }
     dc->SetTextColor(oldText);

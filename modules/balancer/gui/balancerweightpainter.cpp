@@ -156,7 +156,11 @@ void BalancerWeightPainter::AngleLabels(CDC* dc)
         }
         if (Overlaps(r))
             continue;
+        // Drawn after the lines, on a clear patch of the ground: the arc's
+        // and the weight's ticks end at the labels and would run through
+        // their glyphs.
         RECT draw = r;
+        dc->FillSolidRect(&r, theme().Colour(2));
         dc->DrawText(text.GetString(), -1, &draw, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
     }
 }
@@ -230,6 +234,8 @@ void BalancerWeightPainter::TrialLegend(CDC* dc, const RECT& rect, double trialA
         dc->Polygon(small, 3);
     }
     RECT line{symbol.right + 1, top, symbol.right + 1 + size.cx, top + size.cy};
+    // Over the rotation arrows, which may reach up to the legend's line.
+    dc->FillSolidRect(&line, theme().Colour(2));
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     dc->DrawText(text.GetString(), -1, &line, DT_SINGLELINE | DT_NOPREFIX);
     dc->SetBkMode(oldMode);
@@ -293,29 +299,30 @@ void BalancerWeightPainter::Arc(CDC* dc, double angle)
 void BalancerWeightPainter::PaintWeight(CDC* dc, const RECT& rect, double angle, int rotation, bool against,
                                         double trialAngle, bool withArc)
 {
+    // The lines first, the texts over them.
     Setup(dc, rect, rotation, against);
-    TrialLegend(dc, rect, trialAngle);
     Circles(dc);
-    AngleLabels(dc);
     RotationArrow(dc);
-    if (!k7700::is_defined(angle))
-        return;
-    const double folded = k7700::normalize_angle_180(angle);
-    if (withArc)
-        Arc(dc, folded);
-    Symbol(dc, weightRadius_, folded, false);
+    TrialLegend(dc, rect, trialAngle);
+    if (k7700::is_defined(angle)) {
+        const double folded = k7700::normalize_angle_180(angle);
+        if (withArc)
+            Arc(dc, folded);
+        Symbol(dc, weightRadius_, folded, false);
+    }
+    AngleLabels(dc);
 }
 
 void BalancerWeightPainter::PaintTwoWeights(CDC* dc, const RECT& rect, double angle1, double angle2,
                                             int rotation, bool against, double trialAngle)
 {
     Setup(dc, rect, rotation, against);
-    TrialLegend(dc, rect, trialAngle);
     Circles(dc);
-    AngleLabels(dc);
     RotationArrow(dc);
+    TrialLegend(dc, rect, trialAngle);
     Symbol(dc, weightRadius_, angle1, false);
     Symbol(dc, weightRadius_, angle2, false);
+    AngleLabels(dc);
 }
 
 void BalancerWeightPainter::PaintComponents(CDC* dc, const RECT& rect, int rotation, bool against,
@@ -368,8 +375,8 @@ void BalancerWeightPainter::PaintSlidingBlocks(CDC* dc, const RECT& rect, const 
 {
     Setup(dc, rect, rotation, against);
     Circles(dc);
-    AngleLabels(dc);
     RotationArrow(dc);
     for (double a : angles)
         Symbol(dc, weightRadius_, a, false);
+    AngleLabels(dc);
 }

@@ -12,6 +12,7 @@
 #include "device/links/ftdidriver.h"
 #include "device/status/instrumentstatus.h"
 #include "engine/hwmodul.h"
+#include "engine/meascountdown.h"
 #include "engine/measengine.h"
 #include "engine/sources/boardtable.h"
 #include "engine/sources/signalsourcegenerator.h"
@@ -50,6 +51,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -706,6 +708,56 @@ TEST_P(BoardMeasuringPage, AnIcpFaultOnTheBoardShowsTheIcpWindow)
     page->StopMeas();
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
     EXPECT_EQ(page->stoppedCalls, 1);
+}
+
+// START over a measurement of ten seconds (160 records
+// of 62.5 ms, the board at sixteen times its pace): the count-down shows the
+// whole duration first and falls from it to 0; it never starts at 0 of the
+// whole nor goes back up to it.
+TEST_P(BoardMeasuringPage, TheCountDownFallsFromTheWholeDurationToNothing)
+{
+    sim.setPace(16.0);
+    std::unique_ptr<DataBuffer> counted = buffer_of(cell_record(DT_SPEC, 0, 160), 22, L"counted");
+    ASSERT_TRUE(counted);
+    page->buffers = {counted.get()};
+    page->StartMeas(false);
+    ASSERT_TRUE(page->started) << (page->errors.empty() ? "" : sys::wide_to_utf8(page->errors.back().str()));
+    std::vector<int> remaining; // each caption as it changed
+    int total = 0;
+    bool pictured = false;
+    const bool ended = wndtest::pump_until(
+        [&] {
+            if (MeasCountDownWnd* window = page->CountDown()) {
+                int shown = -1;
+                EXPECT_EQ(std::swscanf(window->text.str().c_str(), L"%ds/%ds", &shown, &total), 2)
+                    << sys::wide_to_utf8(window->text.str());
+                if (remaining.empty() || remaining.back() != shown)
+                    remaining.push_back(shown);
+                if (!pictured && shown < total && shown > 0) {
+                    pictured = true;
+                    uitest::save_screenshot(env_->Screen(), "countdown_" + std::to_string(GetParam()));
+                }
+            }
+            return page->starts == 1 && !page->IsMeasuring() && page->stoppedCalls == 1;
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(ended) << "the measurement's end; starts " << page->starts << ", started " << page->started
+                       << (page->errors.empty() ? "" : ", " + sys::wide_to_utf8(page->errors.back().str()))
+                       << "; captions seen: " << ::testing::PrintToString(remaining);
+    EXPECT_EQ(page->starts, 1);
+    EXPECT_EQ(total, 10);
+    std::string seen;
+    for (const int r : remaining)
+        seen += " " + std::to_string(r);
+    SCOPED_TRACE("seen:" + seen);
+    ASSERT_GE(remaining.size(), 3u);
+    EXPECT_EQ(remaining.front(), total);
+    EXPECT_TRUE(std::is_sorted(remaining.rbegin(), remaining.rend()));
+    // The window goes with the engine at once; the count it read had
+    // fallen to nothing.
+    EXPECT_EQ(MeasCountDown::Global().Remaining(), 0);
+    EXPECT_TRUE(pictured);
+    page->buffers.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BoardMeasuringPage, ::testing::ValuesIn(uitest::kLayouts),

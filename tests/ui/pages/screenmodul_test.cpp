@@ -48,8 +48,9 @@ TEST(IndexedName, IsTheFirstNumberThatNamesNothingInTheFolder)
 }
 
 // The window counts the seconds that remain of the longest measurement
-// down from its whole duration; without a followed measurement it shows 0
-// of 1 second.
+// down from its whole duration: it starts at the whole, which it keeps
+// until the model counts (never 0 at the start and the whole after);
+// without a followed measurement it shows 1 of 1 second.
 TEST(MeasCountDownWnd, ShowsTheRemainingSecondsOfTheWholeDuration)
 {
     MeasCountDown& model = MeasCountDown::Global();
@@ -57,7 +58,7 @@ TEST(MeasCountDownWnd, ShowsTheRemainingSecondsOfTheWholeDuration)
     model.Reset();
     MeasCountDownWnd window;
     window.InitCountDown();
-    EXPECT_EQ(window.text.str(), L"0s/1s");
+    EXPECT_EQ(window.text.str(), L"1s/1s");
 
     SignalAnalysis::CellSettings cell;
     cell.dataType = 4;
@@ -72,13 +73,14 @@ TEST(MeasCountDownWnd, ShowsTheRemainingSecondsOfTheWholeDuration)
     model.Init();
     window.InitCountDown();
     EXPECT_EQ(window.Total(), 10);
-    EXPECT_EQ(window.text.str(), L"0s/10s");
+    EXPECT_EQ(window.text.str(), L"10s/10s");
     const struct {
-        double seconds; // of the one reading still to take (negative: spent)
+        uint32_t readings; // still to take
+        double seconds;    // of the current one (negative: spent)
         const wchar_t* text;
-    } steps[] = {{-2.4, L"7s/10s"}, {-7.1, L"3s/10s"}, {-9.0, L"10s/10s"}};
+    } steps[] = {{0, 0.4, L"10s/10s"}, {1, -2.4, L"7s/10s"}, {1, -7.1, L"3s/10s"}, {1, -9.0, L"10s/10s"}};
     for (const auto& step : steps) {
-        model.Update(1, step.seconds);
+        model.Update(step.readings, step.seconds);
         window.UpdateCountDown();
         EXPECT_EQ(window.text.str(), step.text) << step.seconds;
     }

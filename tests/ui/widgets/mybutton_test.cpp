@@ -175,8 +175,10 @@ TEST(MyButton, BottomRowTextSitsOnTheMarginInTheLegendLayouts)
     bottom.SetText(&text, &t.fontKeyMedium);
     left.SetText(&text, &t.fontKeyMedium);
     const CSize size = text_size(&t.fontKeyMedium, text);
-    EXPECT_EQ(bottom.textRect.bottom, 80 - 2);
-    EXPECT_EQ(bottom.textRect.top, 78 - size.cy);
+    // Low in the key, its descenders four pixels off the key's edge (the
+    // face's border, the window's edge under the bottom row).
+    EXPECT_EQ(bottom.textRect.bottom, 80 - 4);
+    EXPECT_EQ(bottom.textRect.top, 76 - size.cy);
     // The left column keeps off the border on the outer side, leaves the
     // side indent on the page side and centres.
     const int right = 150 - 6 - t.sideIndent;

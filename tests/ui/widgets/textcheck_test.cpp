@@ -369,3 +369,56 @@ TEST(TextCheck, EveryPictureATestTakesFailsOnATextOutsideItsKeyOrCell)
         parent.DestroyWindow();
     }
 }
+
+// Every picture is also read as a user reads it: a text that a later line
+// of its own window crosses fails, and so does "undef" where a value
+// stands, but for the two places the system shows it itself (a level box
+// of level 0 under its group's title, the rotor-bar count 0 beside "Rotor
+// Bars").
+TEST(TextCheck, EveryPictureFailsOnATextItsOwnLineStrikesAndOnAnUndefValue)
+{
+    const struct {
+        const wchar_t* label; // drawn at (10, 10), or above the value when `under`
+        const wchar_t* value; // drawn at (120, 10)
+        bool under;
+        bool struck;         // a line through the value's middle after it
+        const char* finding; // empty for none
+    } cases[] = {
+        {L"Speed", L"25.00 Hz", false, false, ""},
+        {L"Speed", L"25.00 Hz", false, true, "\"25.00 Hz\" at ("},
+        {L"Image", L"undef", false, false, "\"undef\" at ("},
+        {L"Rotation", L"undef g", false, false, "\"undef g\" at ("},
+        {L"Rotor Bars:", L"undef", false, false, ""},
+        {L"Rotor", L"undef", true, false, ""},
+        {L"Image", L"undefined", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.value).toStdString() + " of " +
+                     QString::fromWCharArray(c.label).toStdString() + (c.struck ? ", struck" : ""));
+        gditest::Canvas canvas(240, 80);
+        canvas.dc.SetBkMode(TRANSPARENT);
+        canvas.dc.SetTextColor(gditest::kBlack);
+        canvas.dc.TextOut(c.under ? 120 : 10, 10, c.label);
+        canvas.dc.TextOut(120, c.under ? 40 : 10, c.value);
+        if (c.struck) {
+            const gui::DrawnText value = gui::current_text_log()->On(canvas.dc.GetImage()).back();
+            line(canvas.dc, 100, value.ink.center().y(), 230, value.ink.center().y());
+        }
+        ::testing::TestPartResultArray failures;
+        {
+            ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            uitest::save_screenshot(canvas.image(), "text_read");
+        }
+        if (*c.finding == '\0') {
+            EXPECT_EQ(failures.size(), 0);
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1);
+        const std::string said = failures.GetTestPartResult(0).message();
+        EXPECT_NE(said.find(c.finding), std::string::npos) << said;
+        EXPECT_NE(said.find(c.struck ? " struck by a line" : " shows \"undef\" as a value of \""),
+                  std::string::npos)
+            << said;
+    }
+}
