@@ -321,11 +321,8 @@ void ScreenModulProject::RenameSelected()
 
 void ScreenModulProject::DeleteChecked()
 {
-    std::vector<std::wstring> names = MarkedNames();
-    if (names.empty() && !SecondList()->GetCurText().IsEmpty())
-        names.push_back(SecondList()->GetCurText().str());
-    if (names.empty())
-        return;
+    // Only marked rows go; without a mark nothing is deleted.
+    const std::vector<std::wstring> names = MarkedNames();
     if (!AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), names))
         return;
     const int oldIndex = SecondList()->CurIndex();

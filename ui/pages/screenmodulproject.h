@@ -74,8 +74,7 @@ class ScreenModulProject : public ScreenModul
     virtual CString NewProjectPrefix() { return CString(); }
     // The page's manager; not owned.
     void SetManager(k7700::ProjectManager* manager) { manager_ = manager; }
-    // The project list's names: the marked ones (none when `markedOnly`
-    // finds none marked), else the current one.
+    // The project list's names that carry a mark (none when no row does).
     std::vector<std::wstring> MarkedNames() const;
     bool ProjectListOpen() const;
     // Makes the project list's row of that name current.
