@@ -158,6 +158,21 @@ std::wstring line_words(const std::string& line)
     return line.size() > 80 ? words + L"..." : words;
 }
 
+// "Could not read database", the code with its text and, for a broken
+// line, its number and text: why a table was not converted.
+CString read_failure(const BearingDatabase& database)
+{
+    CString message = L"Could not read database\n";
+    append_error(message, database.error);
+    if (database.error == BEARDB_DAMAGED) {
+        CString line;
+        line.Format(L"Broken line %d: %s\n", static_cast<int>(database.records.size() + 1),
+                    line_words(database.brokenLine).c_str());
+        message += line;
+    }
+    return message;
+}
+
 } // namespace
 
 bool BearingDatabase::CheckHeader(Stream& stream)
@@ -255,12 +270,8 @@ bool BearingDatabase::LoadWhole(const std::string& bytes)
         error = BEARDB_CANNOT_READ;
         return false;
     }
-    if (!Load(memory)) {
-        // All of the file is at hand: what fails to read is damage.
-        if (error == BEARDB_CANNOT_READ)
-            error = BEARDB_DAMAGED;
+    if (!Load(memory))
         return false;
-    }
     if (!std::all_of(records.begin(), records.end(), all_finite)) {
         error = BEARDB_DAMAGED;
         return false;
@@ -337,14 +348,7 @@ bool ConvertBearingTable(const std::wstring& source, const std::wstring& target,
     else
         database.ReadTable(bytes);
     if (database.error != BEARDB_OK) {
-        message = L"Could not read database\n";
-        append_error(message, database.error);
-        if (database.error == BEARDB_DAMAGED) {
-            CString line;
-            line.Format(L"Broken line %d: %hs\n", static_cast<int>(database.records.size() + 1),
-                        database.brokenLine.c_str());
-            message += line;
-        }
+        message = read_failure(database);
         return false;
     }
 
@@ -373,12 +377,12 @@ namespace
 {
 
 // A table's whole bytes as the bytes of the database they convert into;
-// empty, or why the table is refused.
-std::wstring table_check(const std::string& bytes, std::string& stored, int32_t& error)
+// empty, or why the table is refused (and `message`, the box's words).
+std::wstring table_check(const std::string& bytes, std::string& stored, CString& message)
 {
     BearingDatabase database;
     if (!database.ReadTable(bytes)) {
-        error = database.error;
+        message = read_failure(database);
         if (database.error != BEARDB_DAMAGED)
             return BearingDbErrorText(database.error);
         return sys::wformat(L"broken line %d: %s", static_cast<int>(database.records.size() + 1),
@@ -386,7 +390,8 @@ std::wstring table_check(const std::string& bytes, std::string& stored, int32_t&
     }
     stored = database.Bytes();
     if (stored.empty()) {
-        error = BEARDB_CANNOT_WRITE;
+        message = L"Could not write database\n";
+        append_error(message, BEARDB_CANNOT_WRITE);
         return BearingDbErrorText(BEARDB_CANNOT_WRITE);
     }
     return {};
@@ -404,44 +409,56 @@ void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& da
 
     // Whatever stands under a name is taken up: what is no file (a folder,
     // a named pipe, a link that leads nowhere) is refused in words. The
-    // database comes first, the table after it, so a table beside a
-    // database has the last word.
+    // table is converted first, then a ready database beside it replaces
+    // what the table gave. A file refused stays on the volume; the box says
+    // why and then which file stays.
+    const std::wstring table = join_path(importDir, L"BearTable.csv");
+    if (sys::file_kind(table) != sys::FileKind::Missing) {
+        ui.ShowBusy(lang::BearingSettingsDlg::Import());
+        CString message;
+        const ImportOutcome outcome =
+            ImportChecked(table, target, [&message](const std::string& bytes, std::string& stored) {
+                return table_check(bytes, stored, message);
+            });
+        ui.CloseBusy();
+        if (!outcome.imported && !outcome.before) {
+            // A copy that failed is a failed write; a file refused before
+            // its check (empty, beyond the size limit, unreadable) could
+            // not be read.
+            if (!outcome.refused) {
+                message = L"Could not write database\n";
+                append_error(message, BEARDB_CANNOT_WRITE);
+            } else if (message.IsEmpty()) {
+                message = L"Could not read database\n";
+                append_error(message, BEARDB_CANNOT_READ);
+            }
+            ui.MsgOk(L"Could not convert bearing database", message.str() + outcome.words);
+        }
+    }
+
     const std::wstring ready = join_path(importDir, L"bdx01.kr7");
     if (sys::file_kind(ready) != sys::FileKind::Missing) {
         ui.ShowBusy(lang::BearingSettingsDlg::Import());
+        int32_t error = BEARDB_OK;
         const ImportOutcome outcome =
-            ImportChecked(ready, target, [](const std::string& bytes, std::string& stored) {
+            ImportChecked(ready, target, [&error](const std::string& bytes, std::string& stored) {
                 BearingDatabase database;
-                if (!database.LoadWhole(bytes))
+                if (!database.LoadWhole(bytes)) {
+                    error = database.error;
                     return BearingDbErrorText(database.error);
+                }
                 stored = bytes;
                 return std::wstring();
             });
         ui.CloseBusy();
-        if (!outcome.imported && !outcome.before)
-            ui.MsgOk(L"Could not convert bearing database", outcome.words);
-    }
-
-    const std::wstring table = join_path(importDir, L"BearTable.csv");
-    if (sys::file_kind(table) != sys::FileKind::Missing) {
-        ui.ShowBusy(lang::BearingSettingsDlg::Import());
-        int32_t error = BEARDB_OK;
-        const ImportOutcome outcome =
-            ImportChecked(table, target, [&error](const std::string& bytes, std::string& stored) {
-                return table_check(bytes, stored, error);
-            });
-        ui.CloseBusy();
         if (!outcome.imported && !outcome.before) {
-            // A copy that failed is error 3; a file refused before its
-            // check (empty, beyond the size limit, unreadable) could not be
-            // read as a table.
             if (!outcome.refused)
                 error = BEARDB_CANNOT_WRITE;
             else if (error == BEARDB_OK)
                 error = BEARDB_CANNOT_READ;
             CString text;
             text.Format(L"%s (%d)", lang::BearingSettingsDlg::Error().c_str(), error);
-            ui.MsgOk(std::wstring(text.GetString()), outcome.words);
+            ui.MsgOk(std::wstring(text.GetString()), BearingDbErrorText(error) + L"\n" + outcome.words);
         }
     }
 }
