@@ -10,6 +10,7 @@
 #include "modules/calculator/gui/unitslayer.h"
 #include "modules/calculator/gui/valuerows.h"
 #include "platform/sys/codepage.h"
+#include "text/formatsettings.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/dlgselect.h"
 #include "ui/dialogs/msgdlg.h"
@@ -295,4 +296,15 @@ TEST(CalculatorRows, ARowThatCannotBeReadClearsBothRows)
     ConvertRow(source, target);
     EXPECT_FALSE(source.GetValue(value));
     EXPECT_FALSE(target.GetValue(value));
+}
+
+// A value row shows as many significant digits as "precision graph" asks.
+TEST(CalculatorRows, ARowTakesItsDigitsFromThePrecisionOfGraphs)
+{
+    FormatSettings settings = CurrentFormatSettings();
+    settings.precisionGraph = 5;
+    settings.precisionParams = 2;
+    ScopedFormatSettings scoped(settings);
+    smart::ValueEntry<double> row;
+    EXPECT_EQ(row.digits, 5);
 }
