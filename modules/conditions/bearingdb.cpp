@@ -12,6 +12,7 @@
 #include "core/fs/filesystem.h"
 #include "core/io/block.h"
 #include "core/io/stream.h"
+#include "files/csvfieldreader.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
 #include "platform/sys/wformat.h"
@@ -27,6 +28,7 @@ namespace
 
 constexpr char kMagic[4] = {'B', 'E', 'A', 'R'};
 constexpr uint32_t kCountBlockSize = 8;
+// A designation in quotes is shorter than this.
 constexpr size_t kMaxQuotedLength = 511;
 
 bool less_ignoring_case(const BearingData& a, const BearingData& b)
@@ -43,87 +45,34 @@ bool equal_ignoring_case(const std::wstring& a, const std::wstring& b)
            });
 }
 
-// The fields of one text line, read from the left.
-class LineFields
-{
-  public:
-    explicit LineFields(const std::string& line) : line_(line) {}
-
-    // The number at the start of the next field (0 when it does not start
-    // with one); false only when the line has no characters left.
-    bool Real(double& value)
-    {
-        std::string field;
-        if (!Next(field))
-            return false;
-        std::replace(field.begin(), field.end(), ',', '.');
-        value = std::strtod(field.c_str(), nullptr);
-        return true;
-    }
-
-    bool Integer(int64_t& value)
-    {
-        std::string field;
-        if (!Next(field))
-            return false;
-        value = std::strtoll(field.c_str(), nullptr, 10);
-        return true;
-    }
-
-    // A field in double quotes without ';' or quotes inside.
-    bool Quoted(std::string& text)
-    {
-        std::string field;
-        if (!Next(field))
-            return false;
-        const size_t open = field.find_first_not_of(" \t");
-        if (open == std::string::npos || field[open] != '"')
-            return false;
-        const size_t close = field.find('"', open + 1);
-        if (close == std::string::npos || close - open - 1 >= kMaxQuotedLength)
-            return false;
-        text = field.substr(open + 1, close - open - 1);
-        return true;
-    }
-
-  private:
-    bool Next(std::string& field)
-    {
-        if (pos_ >= line_.size())
-            return false;
-        const size_t end = std::min(line_.find(';', pos_), line_.size());
-        field = line_.substr(pos_, end - pos_);
-        pos_ = end + 1;
-        return true;
-    }
-
-    const std::string& line_;
-    size_t pos_ = 0;
-};
-
 bool parse_line(const std::string& line, BearingData& entry)
 {
-    LineFields fields(line);
-    int64_t ident = 0;
-    std::string designation;
-    if (!fields.Integer(ident) || !fields.Quoted(designation))
+    // One byte per character, as the table is read in text mode.
+    std::wstring text;
+    text.reserve(line.size());
+    for (char c : line)
+        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    CsvFieldReader fields;
+    fields.Init(text);
+    int ident = 0;
+    wchar_t designation[kMaxQuotedLength] = {};
+    if (!fields.ReadInt(ident) || !fields.ReadQuoted(designation, kMaxQuotedLength))
         return false;
     entry.number = static_cast<uint32_t>(ident);
     std::wstring name;
-    for (char c : designation) {
-        // One byte per character, as the table is read in text mode.
-        if (c != ' ')
-            name.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    for (const wchar_t* c = designation; *c != L'\0'; ++c) {
+        if (*c != L' ')
+            name.push_back(*c);
     }
     entry.SetName(name);
     double* reals[] = {&entry.balls, &entry.ball_diameter, &entry.pitch_diameter, &entry.contact_angle,
                        &entry.ftf,   &entry.bsf,           &entry.bpfo,           &entry.bpfi};
     for (double* real : reals) {
-        if (!fields.Real(*real) || !std::isfinite(*real))
+        if (!fields.ReadDouble(*real) || !std::isfinite(*real))
             return false;
     }
-    int64_t flags = 0;
-    if (!fields.Integer(flags))
+    int flags = 0;
+    if (!fields.ReadInt(flags))
         return false;
     entry.flags = static_cast<uint32_t>(flags);
     return true;

@@ -111,6 +111,35 @@ TEST_F(BearingDbTest, ConvertsTheTextTable)
     EXPECT_EQ(database.FindByName(L"6204"), nullptr);
 }
 
+// The designation is what stands between the quotes of its field, whatever
+// comes before the opening quote; a field whose quotes do not close before
+// its ";" is a broken line.
+TEST_F(BearingDbTest, TheDesignationIsTheQuotedPartOfItsField)
+{
+    const struct {
+        const char* line;
+        bool read;
+        const wchar_t* name;
+    } cases[] = {
+        {"3;\"6300\";8;1;2;0;0;0;0;0;0\n", true, L"6300"},
+        {"3; x\"6300 Z\" y;8;1;2;0;0;0;0;0;0\n", true, L"6300Z"},
+        {"3;\"63;00\";8;1;2;0;0;0;0;0;0\n", false, L""},
+        {"3;6300;8;1;2;0;0;0;0;0;0\n", false, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        BearingDatabase database;
+        EXPECT_EQ(database.ReadTable(c.line), c.read);
+        if (c.read) {
+            ASSERT_EQ(database.records.size(), 1u);
+            EXPECT_EQ(database.records[0].name, c.name);
+            EXPECT_EQ(database.records[0].balls, 8.0);
+        } else {
+            EXPECT_EQ(database.error, BEARDB_DAMAGED);
+        }
+    }
+}
+
 TEST_F(BearingDbTest, BrokenLinesKeepTheOldDatabase)
 {
     const auto target = dir / "bdx01.kr7";
