@@ -1,4 +1,5 @@
 #include "engine/hwmodul.h"
+#include "online/trendstore.h"
 
 #include <algorithm>
 #include <bit>
@@ -406,6 +407,8 @@ void HwModul::OnStartTime()
 {
     // The data of the pass begin here; a replayed record ends by itself.
     MeasTimeRecord::Global().SetStart(BlockTime(), Source() != nullptr && Source()->IsUnpaced());
+    // The first module with data sets the time origin of every trend.
+    k7700::TrendOrigin::Instance().Take(sys::u64_to_filetime(BlockTime()));
 }
 
 void HwModul::OnInitDone()

@@ -1,4 +1,5 @@
 #include "engine/measengine.h"
+#include "online/trendstore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -461,6 +462,8 @@ void MeasEngine::InstallPreparation(std::function<void(const std::wstring& name)
 bool MeasEngine::BeginInit(std::vector<CString>& errors, const std::wstring& name)
 {
     Close();
+    // The first data of the new measurement set the trends' time origin.
+    k7700::TrendOrigin::Instance().Release();
     std::function<void(const std::wstring&)> prepare;
     {
         std::lock_guard guard(preparationLock);

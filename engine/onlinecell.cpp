@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include "core/base/stamptext.h"
 #include "core/io/stream.h"
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
@@ -365,9 +366,9 @@ void OnlineCell::CheckSave()
     data_->Update();
     if (detailLog_ && detailLog_->GetLevel() >= 4) {
         const DataRecordHeader header = data_->Header();
-        detailLog_->LogFormat(3, L"%llu; status: 0x%08x; buflen: %d; saving",
-                              static_cast<unsigned long long>(sys::filetime_to_u64(header.time)),
-                              header.status, static_cast<int>(header.payloadSize));
+        detailLog_->LogFormat(3, L"%s; status: 0x%08x; buflen: %d; saving",
+                              FileTimeToTextUtc(header.time).GetString(), header.status,
+                              static_cast<int>(header.payloadSize));
     }
     flags_ |= 1u;
     if (regulator_) {

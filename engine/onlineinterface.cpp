@@ -9,6 +9,7 @@
 #include "core/base/textconv.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "model/buffer/databuffer.h"
 #include "online/onlinecfg.h"
 #include "online/onlinequeue.h"
@@ -105,7 +106,9 @@ OnlineCell* OnlineInterface::CreateCell(k7700::DataBuffer* buffer, IOnlineCellCm
         MainLog.LogFormat(0, L"OnlineInterface: cell %d created", id);
         return made;
     } catch (const std::exception& e) {
-        MainLog.LogFormat(0, L"OnlineInterface: cell %d error: %hs", id, e.what());
+        // The system's words of the failure, read before the log writes.
+        const std::wstring cause = GetLastErrorText();
+        MainLog.LogFormat(0, L"OnlineInterface: cell %d error: %hs %s", id, e.what(), cause.c_str());
         return nullptr;
     }
 }

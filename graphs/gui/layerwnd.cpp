@@ -10,6 +10,7 @@
 #include "platform/gui/wnddc.h"
 #include "text/channelnames.h"
 #include "text/datetexts.h"
+#include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "ui/widgets/btnwindows.h"
@@ -477,6 +478,8 @@ void LayerWndRecPreview::DrawPreview()
             plot.ordinate.SetFixedRange(low, high);
             double factor = 1.0, offset = 0.0;
             std::wstring unit;
+            // A tacho row in the speed unit the user chose.
+            record->SetSpeedUnit(SpeedUnitFactor(), SpeedUnitLabel());
             record->GetRowScale(factor, offset, unit);
             // The range in the units the record is played back in.
             CString range;

@@ -48,6 +48,9 @@ class ProjectManager
 
     virtual bool HasExport() const = 0;
     virtual bool HasDataExport() const = 0;
+    // Export writes the module's own files, not a copy of the project's
+    // folder; the folder on the data disc is prepared after it.
+    virtual bool HasOwnExport() const { return false; }
     virtual void ListProjects(IProjectList& list) = 0;
     virtual int32_t CreateProject(const std::wstring& name) = 0;
     virtual int32_t CopyProject(const std::wstring& source, const std::wstring& name) = 0;

@@ -54,7 +54,7 @@ SequenceTest::SequenceTest(Page& page, const Delays& delays, TestClock clock)
 void SequenceTest::Start()
 {
     page_.StartTestTimer();
-    page_.AutoTestRestart();
+    page_.OpenSelected();
 }
 
 void SequenceTest::OnTimer()

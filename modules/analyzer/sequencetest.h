@@ -36,9 +36,9 @@ class SequenceTest
         virtual ~Page() = default;
         // The page's one-second timer.
         virtual void StartTestTimer() = 0;
-        // Back to the list of the page's current level; the first step
-        // opens its selected entry.
-        virtual void AutoTestRestart() = 0;
+        // Opens the selected entry of the page's list (nothing when no list
+        // is shown).
+        virtual void OpenSelected() = 0;
         // One step: open, measure, or find the point measured.
         virtual void AutoTestStep() = 0;
         // Leaves the measured point and selects the next entry.

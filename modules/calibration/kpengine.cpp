@@ -121,7 +121,9 @@ void KpEngine::Prepare()
     }
     k7700::SignalSourceSettings& request = SourceRequest();
     request.sampleRate = Source()->IsHardware() ? active_.meas.board.fsc : Source()->GetDefaultSampleRate();
-    request.flag = false;
+    // The high-pass-off byte of the channel configuration: the board's
+    // codec runs without its high-pass.
+    request.flag = active_.meas.board.turnOffHipass;
     for (int32_t k = 0; k < 4; ++k) {
         request.acOn[k] = Source()->IsAcChannelAvailable(k) && k == channelInModul_;
         request.dcOn[k] = false;

@@ -12,6 +12,7 @@
 #include "core/fs/filesystem.h"
 #include "core/io/block.h"
 #include "core/io/stream.h"
+#include "files/csvfieldreader.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
 #include "platform/sys/wformat.h"
@@ -27,6 +28,7 @@ namespace
 
 constexpr char kMagic[4] = {'B', 'E', 'A', 'R'};
 constexpr uint32_t kCountBlockSize = 8;
+// A designation in quotes is shorter than this.
 constexpr size_t kMaxQuotedLength = 511;
 
 bool less_ignoring_case(const BearingData& a, const BearingData& b)
@@ -43,87 +45,34 @@ bool equal_ignoring_case(const std::wstring& a, const std::wstring& b)
            });
 }
 
-// The fields of one text line, read from the left.
-class LineFields
-{
-  public:
-    explicit LineFields(const std::string& line) : line_(line) {}
-
-    // The number at the start of the next field (0 when it does not start
-    // with one); false only when the line has no characters left.
-    bool Real(double& value)
-    {
-        std::string field;
-        if (!Next(field))
-            return false;
-        std::replace(field.begin(), field.end(), ',', '.');
-        value = std::strtod(field.c_str(), nullptr);
-        return true;
-    }
-
-    bool Integer(int64_t& value)
-    {
-        std::string field;
-        if (!Next(field))
-            return false;
-        value = std::strtoll(field.c_str(), nullptr, 10);
-        return true;
-    }
-
-    // A field in double quotes without ';' or quotes inside.
-    bool Quoted(std::string& text)
-    {
-        std::string field;
-        if (!Next(field))
-            return false;
-        const size_t open = field.find_first_not_of(" \t");
-        if (open == std::string::npos || field[open] != '"')
-            return false;
-        const size_t close = field.find('"', open + 1);
-        if (close == std::string::npos || close - open - 1 >= kMaxQuotedLength)
-            return false;
-        text = field.substr(open + 1, close - open - 1);
-        return true;
-    }
-
-  private:
-    bool Next(std::string& field)
-    {
-        if (pos_ >= line_.size())
-            return false;
-        const size_t end = std::min(line_.find(';', pos_), line_.size());
-        field = line_.substr(pos_, end - pos_);
-        pos_ = end + 1;
-        return true;
-    }
-
-    const std::string& line_;
-    size_t pos_ = 0;
-};
-
 bool parse_line(const std::string& line, BearingData& entry)
 {
-    LineFields fields(line);
-    int64_t ident = 0;
-    std::string designation;
-    if (!fields.Integer(ident) || !fields.Quoted(designation))
+    // One byte per character, as the table is read in text mode.
+    std::wstring text;
+    text.reserve(line.size());
+    for (char c : line)
+        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    CsvFieldReader fields;
+    fields.Init(text);
+    int ident = 0;
+    wchar_t designation[kMaxQuotedLength] = {};
+    if (!fields.ReadInt(ident) || !fields.ReadQuoted(designation, kMaxQuotedLength))
         return false;
     entry.number = static_cast<uint32_t>(ident);
     std::wstring name;
-    for (char c : designation) {
-        // One byte per character, as the table is read in text mode.
-        if (c != ' ')
-            name.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    for (const wchar_t* c = designation; *c != L'\0'; ++c) {
+        if (*c != L' ')
+            name.push_back(*c);
     }
     entry.SetName(name);
     double* reals[] = {&entry.balls, &entry.ball_diameter, &entry.pitch_diameter, &entry.contact_angle,
                        &entry.ftf,   &entry.bsf,           &entry.bpfo,           &entry.bpfi};
     for (double* real : reals) {
-        if (!fields.Real(*real) || !std::isfinite(*real))
+        if (!fields.ReadDouble(*real) || !std::isfinite(*real))
             return false;
     }
-    int64_t flags = 0;
-    if (!fields.Integer(flags))
+    int flags = 0;
+    if (!fields.ReadInt(flags))
         return false;
     entry.flags = static_cast<uint32_t>(flags);
     return true;
@@ -156,6 +105,21 @@ std::wstring line_words(const std::string& line)
         words.push_back(byte < 0x20 || byte == 0x7F ? L'?' : static_cast<wchar_t>(byte));
     }
     return line.size() > 80 ? words + L"..." : words;
+}
+
+// "Could not read database", the code with its text and, for a broken
+// line, its number and text: why a table was not converted.
+CString read_failure(const BearingDatabase& database)
+{
+    CString message = L"Could not read database\n";
+    append_error(message, database.error);
+    if (database.error == BEARDB_DAMAGED) {
+        CString line;
+        line.Format(L"Broken line %d: %s\n", static_cast<int>(database.records.size() + 1),
+                    line_words(database.brokenLine).c_str());
+        message += line;
+    }
+    return message;
 }
 
 } // namespace
@@ -255,12 +219,8 @@ bool BearingDatabase::LoadWhole(const std::string& bytes)
         error = BEARDB_CANNOT_READ;
         return false;
     }
-    if (!Load(memory)) {
-        // All of the file is at hand: what fails to read is damage.
-        if (error == BEARDB_CANNOT_READ)
-            error = BEARDB_DAMAGED;
+    if (!Load(memory))
         return false;
-    }
     if (!std::all_of(records.begin(), records.end(), all_finite)) {
         error = BEARDB_DAMAGED;
         return false;
@@ -337,14 +297,7 @@ bool ConvertBearingTable(const std::wstring& source, const std::wstring& target,
     else
         database.ReadTable(bytes);
     if (database.error != BEARDB_OK) {
-        message = L"Could not read database\n";
-        append_error(message, database.error);
-        if (database.error == BEARDB_DAMAGED) {
-            CString line;
-            line.Format(L"Broken line %d: %hs\n", static_cast<int>(database.records.size() + 1),
-                        database.brokenLine.c_str());
-            message += line;
-        }
+        message = read_failure(database);
         return false;
     }
 
@@ -373,12 +326,12 @@ namespace
 {
 
 // A table's whole bytes as the bytes of the database they convert into;
-// empty, or why the table is refused.
-std::wstring table_check(const std::string& bytes, std::string& stored, int32_t& error)
+// empty, or why the table is refused (and `message`, the box's words).
+std::wstring table_check(const std::string& bytes, std::string& stored, CString& message)
 {
     BearingDatabase database;
     if (!database.ReadTable(bytes)) {
-        error = database.error;
+        message = read_failure(database);
         if (database.error != BEARDB_DAMAGED)
             return BearingDbErrorText(database.error);
         return sys::wformat(L"broken line %d: %s", static_cast<int>(database.records.size() + 1),
@@ -386,7 +339,8 @@ std::wstring table_check(const std::string& bytes, std::string& stored, int32_t&
     }
     stored = database.Bytes();
     if (stored.empty()) {
-        error = BEARDB_CANNOT_WRITE;
+        message = L"Could not write database\n";
+        append_error(message, BEARDB_CANNOT_WRITE);
         return BearingDbErrorText(BEARDB_CANNOT_WRITE);
     }
     return {};
@@ -404,44 +358,56 @@ void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& da
 
     // Whatever stands under a name is taken up: what is no file (a folder,
     // a named pipe, a link that leads nowhere) is refused in words. The
-    // database comes first, the table after it, so a table beside a
-    // database has the last word.
+    // table is converted first, then a ready database beside it replaces
+    // what the table gave. A file refused stays on the volume; the box says
+    // why and then which file stays.
+    const std::wstring table = join_path(importDir, L"BearTable.csv");
+    if (sys::file_kind(table) != sys::FileKind::Missing) {
+        ui.ShowBusy(lang::BearingSettingsDlg::Import());
+        CString message;
+        const ImportOutcome outcome =
+            ImportChecked(table, target, [&message](const std::string& bytes, std::string& stored) {
+                return table_check(bytes, stored, message);
+            });
+        ui.CloseBusy();
+        if (!outcome.imported && !outcome.before) {
+            // A copy that failed is a failed write; a file refused before
+            // its check (empty, beyond the size limit, unreadable) could
+            // not be read.
+            if (!outcome.refused) {
+                message = L"Could not write database\n";
+                append_error(message, BEARDB_CANNOT_WRITE);
+            } else if (message.IsEmpty()) {
+                message = L"Could not read database\n";
+                append_error(message, BEARDB_CANNOT_READ);
+            }
+            ui.MsgOk(L"Could not convert bearing database", message.str() + outcome.words);
+        }
+    }
+
     const std::wstring ready = join_path(importDir, L"bdx01.kr7");
     if (sys::file_kind(ready) != sys::FileKind::Missing) {
         ui.ShowBusy(lang::BearingSettingsDlg::Import());
+        int32_t error = BEARDB_OK;
         const ImportOutcome outcome =
-            ImportChecked(ready, target, [](const std::string& bytes, std::string& stored) {
+            ImportChecked(ready, target, [&error](const std::string& bytes, std::string& stored) {
                 BearingDatabase database;
-                if (!database.LoadWhole(bytes))
+                if (!database.LoadWhole(bytes)) {
+                    error = database.error;
                     return BearingDbErrorText(database.error);
+                }
                 stored = bytes;
                 return std::wstring();
             });
         ui.CloseBusy();
-        if (!outcome.imported && !outcome.before)
-            ui.MsgOk(L"Could not convert bearing database", outcome.words);
-    }
-
-    const std::wstring table = join_path(importDir, L"BearTable.csv");
-    if (sys::file_kind(table) != sys::FileKind::Missing) {
-        ui.ShowBusy(lang::BearingSettingsDlg::Import());
-        int32_t error = BEARDB_OK;
-        const ImportOutcome outcome =
-            ImportChecked(table, target, [&error](const std::string& bytes, std::string& stored) {
-                return table_check(bytes, stored, error);
-            });
-        ui.CloseBusy();
         if (!outcome.imported && !outcome.before) {
-            // A copy that failed is error 3; a file refused before its
-            // check (empty, beyond the size limit, unreadable) could not be
-            // read as a table.
             if (!outcome.refused)
                 error = BEARDB_CANNOT_WRITE;
             else if (error == BEARDB_OK)
                 error = BEARDB_CANNOT_READ;
             CString text;
             text.Format(L"%s (%d)", lang::BearingSettingsDlg::Error().c_str(), error);
-            ui.MsgOk(std::wstring(text.GetString()), outcome.words);
+            ui.MsgOk(std::wstring(text.GetString()), BearingDbErrorText(error) + L"\n" + outcome.words);
         }
     }
 }

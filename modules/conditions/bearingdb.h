@@ -53,9 +53,9 @@ class BearingDatabase
     bool ReadText(std::FILE* file);
     // The same over the whole bytes of a table.
     bool ReadTable(const std::string& bytes);
-    // The whole bytes of a database as an import takes them: Load, with
-    // every number finite; a file that ends early, has bytes after its last
-    // entry or holds a number that is not finite is damaged (error 6).
+    // The whole bytes of a database as an import takes them: Load (bytes
+    // after the last entry are error 2, fewer entries than counted error
+    // 6), with every number finite (else error 6).
     bool LoadWhole(const std::string& bytes);
     // The stored form of the records.
     std::string Bytes() const;

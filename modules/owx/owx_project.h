@@ -251,6 +251,7 @@ class Manager : public k7700::ProjectManagerForDirectories
         return Copy(source, name);
     }
 
+    bool HasOwnExport() const override { return true; }
     // The data files of the projects to the disc's module folder as ".dsd"
     // files (owx_transfer.cpp).
     void Export(const std::vector<std::wstring>& names) override;

@@ -38,6 +38,7 @@
 #include "model/project/projectnames.h"
 #include "model/project/projectrecorder.h"
 #include "modules/conditions/tresholdgroup.h"
+#include "online/trendstore.h"
 #include "platform/sys/codepage.h"
 #include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
@@ -318,6 +319,29 @@ TEST_F(MeasEngineTest, GeneratorIsMeasuredBySpectrumTimeAndOverallOnTwoChannels)
     EXPECT_TRUE(engine.Modul(0)->IsDone());
     engine.Close();
     EXPECT_EQ(engine.ModulCount(), 0u);
+}
+
+// A new measurement releases the trends' time origin; its module's first
+// block takes it again, so the trends of the run count from its start.
+TEST_F(MeasEngineTest, TheTrendsTimeOriginIsTheFirstBlockOfEachMeasurement)
+{
+    k7700::TrendOrigin& origin = k7700::TrendOrigin::Instance();
+    origin.Release();
+    origin.Take(sys::u64_to_filetime(1000)); // an earlier run's
+    ASSERT_TRUE(engine.BeginInit(errors));
+    EXPECT_FALSE(origin.IsTaken());
+    ASSERT_TRUE(Add(Meas(overall_cell(), outputs[0])));
+    ASSERT_TRUE(run_to_end(engine, errors));
+    EXPECT_TRUE(origin.IsTaken());
+    // The block's time of this run, not the earlier run's origin: within a
+    // day of the clock (the data time is local time).
+    sys::FILETIME clock{};
+    sys::GetSystemTimeAsFileTime(clock);
+    const double hours = (static_cast<double>(sys::filetime_to_u64(origin.Get())) -
+                          static_cast<double>(sys::filetime_to_u64(clock))) /
+                         36e9;
+    EXPECT_LT(std::fabs(hours), 24.0) << hours;
+    engine.Close();
 }
 
 TEST_F(MeasEngineTest, EachModuleFollowsTheSpeedSourceOfItsSettings)

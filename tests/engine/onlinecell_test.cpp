@@ -210,6 +210,49 @@ TEST(OnlineCell, TheItemsOwnLogLevelCountsWhenItsFlagIsSet)
     }
 }
 
+// At level 4 the detail log has a line for each reading handed on, with the
+// reading's time as a date and a time.
+TEST(OnlineCell, TheDetailLogWritesEachSavedReadingsTime)
+{
+    MainLogCapture log;
+    kr7test::TempDir dir;
+    OnlineQueueCfg config;
+    OnlineQueueCfg::Group group;
+    group.ids = {8};
+    group.settings.log = 4;
+    config.groups.push_back(group);
+    auto buffer = time_buffer(8);
+    const std::filesystem::path logs = dir / "logs";
+    {
+        OnlineCell cell(buffer.get(), nullptr, "fan", OnlineCellItem::FromBuffer(*buffer), nullptr, config,
+                        dir.path().wstring(), logs.wstring());
+        BufferOutput output(*buffer);
+        sys::SYSTEMTIME when{};
+        when.wYear = 2024;
+        when.wMonth = 3;
+        when.wDay = 5;
+        when.wHour = 6;
+        when.wMinute = 7;
+        when.wSecond = 8;
+        when.wMilliseconds = 9;
+        SignalAnalysis::ReadingHeader header;
+        ASSERT_TRUE(sys::SystemTimeToFileTime(when, header.time));
+        header.status = 0x21;
+        header.valueCount = 4;
+        const double samples[4] = {1.0, -1.0, 0.5, -0.5};
+        output.Lock();
+        output.SetTimeRecord(samples, nullptr, 4);
+        output.StoreReading(header, true, false);
+        output.Unlock();
+        cell.CheckSave();
+    }
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(logs))
+        if (entry.path().filename().string().find("summary") == std::string::npos)
+            text += kr7test::read_bytes(entry.path());
+    EXPECT_NE(text.find("2024/03/05 06:07:08.009; status: 0x00000021; buflen: "), std::string::npos) << text;
+}
+
 TEST(OnlineCell, LogsFollowTheSettingsOfTheCellNumberOrElseOfTheId)
 {
     MainLogCapture log;

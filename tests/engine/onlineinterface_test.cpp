@@ -1,4 +1,7 @@
+#include "core/log/syserror.h"
 #include "engine/onlineinterface.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/winerror.h"
 
 #include <gtest/gtest.h>
 
@@ -419,6 +422,28 @@ TEST_F(OnlineInterfaceTest, SpeedGoesToTheSourceOfItsIdAndUnknownIdsChangeNothin
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].first, 7u);
     EXPECT_DOUBLE_EQ(handed[0].second, 25.0);
+}
+
+// A cell that cannot be made is left out; the log says why, in the
+// exception's and the system's words.
+TEST(OnlineInterfaceCells, ACellThatCannotBeMadeIsLoggedWithTheSystemsWords)
+{
+    MainLogCapture log;
+    kr7test::TempDir dir;
+    OnlineQueueCfg config;
+    OnlineInterfaceSettings settings;
+    settings.dataDirectory = dir.path().wstring();
+    OnlineInterface online(L"proj", false, config, settings);
+    MeasItem item;
+    item.id = 9;
+    item.typeParam.SetType(DT_RECORD, 0, true);
+    std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(&item, nullptr));
+    ASSERT_NE(buffer, nullptr);
+    sys::SetLastError(sys::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(online.CreateCell(buffer.get(), nullptr, "rec", OnlineCellItem::FromBuffer(*buffer)), nullptr);
+    const std::string words = sys::wide_to_utf8(GetWinErrorText(sys::ERROR_FILE_NOT_FOUND));
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(log.Count("OnlineInterface: cell 9 error: OnlineData: unknown data buffer " + words), 1);
 }
 
 TEST(OnlineInterfaceServers, APortInUseIsRetriedUntilItIsFree)

@@ -3471,21 +3471,21 @@ class DataDiscImportCases:
         garbage = four[:16] + bytes((i * 37 + 11) & 0xFF for i in range(len(four) - 16))
         refusals = [
             ({"BearTable.csv": None, "bdx01.kr7": four[:len(four) - 30], "sensors.json": b""},
-             {"BearTable.csv": "larger than 67108864 bytes", "bdx01.kr7": "Damaged bearing database file",
+             {"BearTable.csv": "larger than 67108864 bytes", "bdx01.kr7": "Could not read from bearing database",
               "sensors.json": "empty"}),
             ({"BearTable.csv": b'1;"6205";9;7.94;39.04;0;0;0;nan;0;0\n', "bdx01.kr7": garbage,
               "sensors.json": b'{"sensors": [{"name": 7, "sensitivity": 10}]}'},
              {"BearTable.csv": 'broken line 1: 1;"6205";9;7.94;39.04;0;0;0;nan;0;0',
-              "bdx01.kr7": "Damaged bearing database file",
+              "bdx01.kr7": "Could not read from bearing database",
               "sensors.json": "damaged or not of its kind (sensor 1: its name is not text)"}),
         ]
-        # The first box, the database's (the database is imported before
-        # the table), read off the screen: its reason.
+        # The first box, the table's (the table is converted before the
+        # ready database is taken), read off the screen: its reason.
         self.use_screen_display()
         for files, causes in refusals:
-            box = r"Damaged bearing"
+            box = r"Could not read database"
             with self.subTest(sorted(causes.values())):
-                first = "%s was not imported" % os.path.join(self.work, "disc", "bdx01.kr7")
+                first = "%s was not imported" % os.path.join(self.work, "disc", "BearTable.csv")
                 disc, log = self.start_on_disc(files, first, box)
                 for name, cause in causes.items():
                     line = "%s was not imported: %s. It stays on KR7_DISC." % (os.path.join(disc, name), cause)

@@ -93,9 +93,9 @@ void ScreenModulProject::CloseCurrentProject(bool forced)
     if (!projectName_.IsEmpty()) {
         MainLog.LogFormat(0, L"project \"%s\" closing...", projectName_.GetString());
         ReleaseProject(forced);
-        if (use_flash() && IsProjectOpen() && manager_ != nullptr) {
+        if (use_flash() && HasDataChanged() && manager_ != nullptr) {
             if (!GlobalSettings().exportQuestion || forced)
-                manager_->MarkOnFlash(projectName_.str());
+                ExportClosed(projectName_.str());
             else
                 AskExportOnClose(projectName_);
         }
@@ -110,16 +110,20 @@ void ScreenModulProject::AskExportOnClose(const CString& name)
         return;
     CString question;
     question.Format(lang::Messages::LoadToQlxQuestion().c_str(), name.GetString());
-    if (MsgDlgYesNo(question) == msgbtn::Yes) {
-        if (manager_->HasDataExport()) {
-            manager_->ExportData({name.str()});
-            manager_->MarkOnFlash(name.str());
-        } else {
-            manager_->Export({name.str()});
-        }
-    } else {
+    if (MsgDlgYesNo(question) == msgbtn::Yes)
+        ExportClosed(name.str());
+    else
         manager_->MarkOnFlash(name.str());
-    }
+}
+
+void ScreenModulProject::ExportClosed(const std::wstring& name)
+{
+    if (manager_->HasDataExport())
+        manager_->ExportData({name});
+    else
+        manager_->Export({name});
+    if (manager_->HasDataExport() || manager_->HasOwnExport())
+        manager_->MarkOnFlash(name);
 }
 
 void ScreenModulProject::FillProjectList()
@@ -317,11 +321,8 @@ void ScreenModulProject::RenameSelected()
 
 void ScreenModulProject::DeleteChecked()
 {
-    std::vector<std::wstring> names = MarkedNames();
-    if (names.empty() && !SecondList()->GetCurText().IsEmpty())
-        names.push_back(SecondList()->GetCurText().str());
-    if (names.empty())
-        return;
+    // Only marked rows go; without a mark nothing is deleted.
+    const std::vector<std::wstring> names = MarkedNames();
     if (!AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), names))
         return;
     const int oldIndex = SecondList()->CurIndex();

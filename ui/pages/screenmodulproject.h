@@ -27,6 +27,11 @@ class ScreenModulProject : public ScreenModul
                          kExport = 13;
 
     virtual bool IsProjectOpen() = 0;
+    // Asked after ReleaseProject: the closed project's data changed while it
+    // was open, so the close exports it to the data disc (asking first when
+    // the export question is on). A page that keeps the disc in step itself
+    // answers false.
+    virtual bool HasDataChanged() { return false; }
     virtual void OnProjectClosed() {}
     virtual bool OpenProject(const CString& name) = 0;
     virtual void ShowProject() = 0;
@@ -46,6 +51,10 @@ class ScreenModulProject : public ScreenModul
     // own way.
     virtual void FillProjectList();
     void AskExportOnClose(const CString& name);
+    // The closed project to the data disc: the manager's data export or its
+    // own export, each with the project's folder prepared there, else the
+    // folder copy.
+    void ExportClosed(const std::wstring& name);
     // Asks for the name of a new project (proposed from NewProjectPrefix)
     // until the manager creates it; the list then shows it.
     void CreateNew();
@@ -65,8 +74,7 @@ class ScreenModulProject : public ScreenModul
     virtual CString NewProjectPrefix() { return CString(); }
     // The page's manager; not owned.
     void SetManager(k7700::ProjectManager* manager) { manager_ = manager; }
-    // The project list's names: the marked ones (none when `markedOnly`
-    // finds none marked), else the current one.
+    // The project list's names that carry a mark (none when no row does).
     std::vector<std::wstring> MarkedNames() const;
     bool ProjectListOpen() const;
     // Makes the project list's row of that name current.

@@ -283,10 +283,13 @@ void KeyLegend::SetEditKeys(int tabEnabled, bool cursorArrows, int count)
 
 void KeyLegend::BuildAlphabetKeys(const CString* excluded)
 {
+    // Each record is set from its text in place: a translation that does
+    // not make a key leaves the record as it was, in the bank's case.
+    const wchar_t* without = excluded ? excluded->GetString() : nullptr;
     for (int k = 0; k < kTypingKeys; ++k) {
-        const AlphabetKey key = AlphabetKey::FromLanguage(k, excluded ? excluded->GetString() : nullptr);
-        lowerKeys[k] = key.Lower();
-        upperKeys[k] = key.Upper();
+        const CString text(lang::alphabet_text(k));
+        lowerKeys[k].SetLower(text, without);
+        upperKeys[k].SetUpper(text, without);
     }
 }
 

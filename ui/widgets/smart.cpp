@@ -382,7 +382,7 @@ void UnitEntry::OnChosen(Display* source)
 
 template <typename T>
 ValueEntry<T>::ValueEntry()
-    : digits(CurrentFormatSettings().precisionParams), unitChanged(this, &ValueEntry<T>::OnUnitChanged)
+    : digits(CurrentFormatSettings().precisionGraph), unitChanged(this, &ValueEntry<T>::OnUnitChanged)
 {
 }
 

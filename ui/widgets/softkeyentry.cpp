@@ -1,7 +1,5 @@
 #include "ui/widgets/softkeyentry.h"
 
-#include "text/langtexts.h"
-
 #include <cwchar>
 #include <vector>
 
@@ -39,27 +37,18 @@ void AlphabetKey::Parse(const CString& source, const wchar_t* excluded)
     length = characters.GetLength();
 }
 
-AlphabetKey AlphabetKey::FromLanguage(int digit, const wchar_t* excluded)
+void AlphabetKey::SetUpper(const CString& source, const wchar_t* excluded)
 {
-    AlphabetKey key;
-    key.Parse(CString(lang::alphabet_text(digit)), excluded);
-    return key;
+    Parse(source, excluded);
+    characters.MakeUpper();
+    text.MakeUpper();
 }
 
-AlphabetKey AlphabetKey::Upper() const
+void AlphabetKey::SetLower(const CString& source, const wchar_t* excluded)
 {
-    AlphabetKey key = *this;
-    key.characters.MakeUpper();
-    key.text.MakeUpper();
-    return key;
-}
-
-AlphabetKey AlphabetKey::Lower() const
-{
-    AlphabetKey key = *this;
-    key.characters.MakeLower();
-    key.text.MakeLower();
-    return key;
+    Parse(source, excluded);
+    characters.MakeLower();
+    text.MakeLower();
 }
 
 AlphabetKey AlphabetKey::NumberKey(int k, const CString& extra)

@@ -43,11 +43,10 @@ struct AlphabetKey {
     // `excluded` (null: none); empty parts are skipped. Anything but three
     // parts leaves the key as it was.
     void Parse(const CString& source, const wchar_t* excluded);
-    // The key from the "Alphabet" language text of the digit.
-    static AlphabetKey FromLanguage(int digit, const wchar_t* excluded = nullptr);
-    // Characters and text in upper (lower) case.
-    AlphabetKey Upper() const;
-    AlphabetKey Lower() const;
+    // Parse, then characters and text in upper (lower) case: a text that
+    // does not give three parts leaves what the key held, re-cased.
+    void SetUpper(const CString& source, const wchar_t* excluded);
+    void SetLower(const CString& source, const wchar_t* excluded);
     // The key k of the digit layout: shows k, types k and then `extra`.
     static AlphabetKey NumberKey(int k, const CString& extra);
 };

@@ -4,6 +4,7 @@
 #include "platform/gui/ctrls.h"
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnddc.h"
+#include "text/langtexts.h"
 #include "ui/widgets/ftion.h"
 #include "ui/widgets/keyfont.h"
 #include "ui/widgets/layoutmetrics.h"
@@ -203,8 +204,14 @@ Alphabet letter_keys(const CString* excluded, bool upper)
 {
     Alphabet keys;
     for (int k = 0; k < SoftKeys::kTypingKeys; ++k) {
-        const AlphabetKey key = AlphabetKey::FromLanguage(k, excluded ? excluded->GetString() : nullptr);
-        keys.push_back(upper ? key.Upper() : key.Lower());
+        const CString text(lang::alphabet_text(k));
+        const wchar_t* without = excluded ? excluded->GetString() : nullptr;
+        AlphabetKey key;
+        if (upper)
+            key.SetUpper(text, without);
+        else
+            key.SetLower(text, without);
+        keys.push_back(key);
     }
     return keys;
 }

@@ -19,6 +19,7 @@
 #include "text/balancingtexts.h"
 #include "text/channelnames.h"
 #include "text/counttexts.h"
+#include "text/datetexts.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/unittexts.h"
@@ -33,7 +34,10 @@
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/theme.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <random>
 
@@ -43,6 +47,22 @@ using k7700::AdvMeasuredVector;
 
 namespace
 {
+
+// The file's modification time in local time as the date and the time text
+// joined by a blank; the time parts -1 and the date parts 0 when it cannot
+// be read.
+CString script_time_text(const std::wstring& path)
+{
+    struct stat st {
+    };
+    std::tm tm{};
+    std::time_t t = 0;
+    if (::stat(sys::wide_to_utf8(path).c_str(), &st) == 0 &&
+        (t = st.st_mtime, localtime_r(&t, &tm) != nullptr))
+        return DateText(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) + L" " +
+               TimeText(tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return DateText(0, 0, 0) + L" " + TimeText(-1, -1, -1);
+}
 
 CString no_value_text()
 {
@@ -1259,6 +1279,10 @@ void AdvBalancerWnd::ExportReport()
     };
     CString text;
     line(CString(lang::BalancerProtocol::Name()) + L": " + name_);
+    CString dateTime(lang::BalancerProtocol::DateTime().c_str());
+    dateTime.Remove(L' ');
+    line(dateTime + L": " +
+         script_time_text(k7700::join_path(project_->GetPath(), k7700::AdvBalancerProject::kScriptName)));
     text.Format(L"%s: %u", lang::BalancerBasicDlg::Planes().c_str(), planes);
     line(text);
     text.Format(L"%s: %u", lang::BalancerBasicDlg::Points().c_str(), project_->GetPointCount());

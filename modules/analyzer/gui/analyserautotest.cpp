@@ -26,7 +26,7 @@ class PageDriver : public SequenceTest::Page
   public:
     explicit PageDriver(ScreenModulAnalyser& page) : page_(page) {}
     void StartTestTimer() override { page_.StartTestTimer(); }
-    void AutoTestRestart() override { page_.AutoTestRestart(); }
+    void OpenSelected() override { page_.OpenSelected(); }
     void AutoTestStep() override { page_.AutoTestStep(); }
     void AutoTestLeavePoint() override { page_.AutoTestLeavePoint(); }
     int32_t BatteryPercent() override
@@ -104,38 +104,6 @@ void ScreenModulAnalyser::OnTestTick()
         return;
     test_->OnTimer();
     UpdateTitle();
-}
-
-void ScreenModulAnalyser::ReturnToList()
-{
-    if (!IsProjectOpen())
-        return;
-    if (!analyzer_.IsTopLevelNotAPoint()) {
-        // A project without machines has no list: its point opens again
-        // (after the save question, with the set, its dialogs and lists
-        // closed) and shows its set.
-        if (!CloseSetView(true, true))
-            return;
-        CloseDialogs();
-        analyzer_.CloseSet();
-        sensorsChecked_ = false;
-        ShowSet();
-        RefreshKeys();
-        UpdateTitle();
-        return;
-    }
-    // The list is shown anew (after the save question, with the set, its
-    // dialogs and lists closed) on the row that was chosen.
-    const int32_t selected = IsItemListOpen() && SecondList()->Count() > 0 ? SecondList()->GetCurId() : -1;
-    if (!ShowItemList())
-        return;
-    if (selected >= 0)
-        SelectItemRow(selected);
-}
-
-void ScreenModulAnalyser::AutoTestRestart()
-{
-    ReturnToList();
 }
 
 void ScreenModulAnalyser::OpenSelected()

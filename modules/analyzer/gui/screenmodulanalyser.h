@@ -397,10 +397,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void StartTestTimer();
     void OnTimer(UINT_PTR id) override;
     void OnTestTick();
+    // Opens the selected entry of the item list: a machine's points, or a
+    // point.
     void OpenSelected();
-    void ReturnToList();
-    // The test's start: back to the list of the current level.
-    void AutoTestRestart();
     void AutoTestStep();
     void AutoTestLeavePoint();
     CString TestDelayText() const;

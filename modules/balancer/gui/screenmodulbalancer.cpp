@@ -357,8 +357,10 @@ void ScreenModulBalancer::FillKeys()
     SoftKeys::SetKeyText(6, lang::Moduls::Balancer(), true, nullptr, &menuKey1);
     SoftKeys::SetKeyText(8, lang::Menu::BalancerSettings(), true, nullptr, &menuKey3);
     SoftKeys::SetKeyText(14, CString(), runComplete, nullptr, &downKey);
-    SoftKeys::SetKeyText(11, CString(), true, nullptr, &upKey);
-    if (measWnd_->Mode() != BalancerMeasWnd::kRunView)
+    // In a run Up goes back to the run before; from a result to its run.
+    const bool runView = measWnd_->Mode() == BalancerMeasWnd::kRunView;
+    SoftKeys::SetKeyText(11, CString(), !runView || run > 0, nullptr, &upKey);
+    if (!runView)
         return;
     const bool trial = p.IsTrialRun(run);
     const bool blocks = p.GetRecord().correction_weights == k7700::BalancerRecord::kSlidingBlocks;
@@ -409,7 +411,7 @@ void ScreenModulBalancer::FillKeysOld()
     legend.SetKeyText(KeyLegend::kF2Key, nullptr, lang::Buttons::Edit(), runView ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kF5Key, nullptr, lang::Moduls::Balancer(), open ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::Menu::BalancerSettings(), open ? 1 : 0, 0);
-    legend.SetKeyText(KeyLegend::kUpKey, nullptr, CString(), open ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kUpKey, nullptr, CString(), open && (!runView || run > 0) ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kDownKey, nullptr, CString(), open && p.IsRunComplete(run) ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kLeftKey, nullptr, CString(), runView && data_.SelectedPoint() == 1 ? 1 : 0,
                       0);
@@ -562,6 +564,8 @@ void ScreenModulBalancer::OnMenu1Item(int index, int value, CString& text)
     if (!data_.IsOpen()) {
         if (value == kNew)
             NewProject();
+        else if (value == kClearData && ProjectListOpen())
+            ClearProjects();
         else
             ScreenModulProject::OnMenu1Item(index, value, text);
         return;
@@ -591,8 +595,8 @@ void ScreenModulBalancer::FillMenu3(MyListBox* list)
 {
     if (data_.IsOpen()) {
         list->AddTextRow(lang::MenuBalancerSettings::BasicSettings(), kBasicSettings, true);
-        list->AddTextRow(lang::MenuBalancerSettings::RotorSettings(), kRotorSettings, true);
         list->AddTextRow(lang::MenuBalancerSettings::UnitsSettings(), kUnitsSettings, true);
+        list->AddTextRow(lang::MenuBalancerSettings::RotorSettings(), kRotorSettings, true);
     }
 }
 
@@ -741,6 +745,30 @@ void ScreenModulBalancer::NewProject()
         }
         MsgDlgOk(ErrorCodeText(code));
     }
+}
+
+void ScreenModulBalancer::ClearProjects()
+{
+    const std::vector<std::wstring> names = MarkedNames();
+    if (!AskAboutChosen(lang::Messages::Clear(), lang::Messages::ClearItems(), names))
+        return;
+    const int oldIndex = SecondList()->CurIndex();
+    std::vector<CString> failures;
+    {
+        BusyNote note(lang::Messages::Clearing());
+        for (const std::wstring& name : names) {
+            const int32_t code = projects_.ClearProject(name);
+            if (code != 0)
+                failures.push_back(ErrorCodeText(code));
+            else if (GlobalSettings().useFlash && UseFlashDisc())
+                projects_.MarkOnFlash(name);
+        }
+    }
+    if (!failures.empty())
+        MsgDlgOkJoined(lang::Messages::CannotClearItem(), failures);
+    FillProjectList();
+    if (MySelectDlg* list = SecondList(); list != nullptr && list->Count() > 0)
+        list->SetCurSel(std::clamp(oldIndex, 0, list->Count() - 1), true);
 }
 
 // ---- the balancing job -------------------------------------------------------------------

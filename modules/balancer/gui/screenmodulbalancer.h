@@ -26,7 +26,7 @@ class ScreenModulBalancer : public ScreenModulProject
     // angles or two components, or back to the default.
     static constexpr int kSplitAngles = 40, kChangeComponents = 42, kDefaultAngle = 44,
                          kDefaultComponents = 46;
-    static constexpr int kBasicSettings = 11, kRotorSettings = 12, kUnitsSettings = 13;
+    static constexpr int kBasicSettings = 11, kUnitsSettings = 12, kRotorSettings = 13;
 
     ScreenModulBalancer();
     ~ScreenModulBalancer() override;
@@ -122,6 +122,9 @@ class ScreenModulBalancer : public ScreenModulProject
     void ShowPicture(const CString& title, void (*paint)(CDC*, const RECT&, const k7700::ProjectBalancer&));
     void CreateMeasWnd(int mode);
     void NewProject();
+    // Clears the runs of the marked projects; every project that cannot be
+    // cleared adds its reason to one message.
+    void ClearProjects();
     RECT GraphArea() const;
     // Lines of the error or warning bits of every plane of the current run.
     std::vector<CString> RunMessages(bool warnings) const;

@@ -86,12 +86,29 @@ CString QuantityName(int quantity)
 
 } // namespace
 
-void ConvertRow(const smart::ValueEntry<double>& source, smart::ValueEntry<double>& target)
+bool ReadChecked(smart::ValueEntry<double>& row, double& value)
+{
+    if (!row.GetValue(value))
+        return false;
+    try {
+        row.number.Checkers().Check(value);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void ConvertRow(smart::ValueEntry<double>& source, smart::ValueEntry<double>& target)
 {
     double value = 0;
+    if (!ReadChecked(source, value)) {
+        ClearRow(source);
+        ClearRow(target);
+        return;
+    }
     const Unit from = source.GetUnit();
     const Unit to = target.GetUnit();
-    if (!source.GetValue(value) || (!from.IsNone() && to.IsNone())) {
+    if (!from.IsNone() && to.IsNone()) {
         ClearRow(target);
         return;
     }

@@ -64,9 +64,14 @@ template <typename T> class ValueRowEdit : public smart::Display::Entry
     std::function<void()> changed_;
 };
 
-// Shows the value of `source` in `target`'s unit; a row without a value, or
-// a unit that does not convert, clears the target.
-void ConvertRow(const smart::ValueEntry<double>& source, smart::ValueEntry<double>& target);
+// The row's number with its checkers run; false when it has none or is
+// refused.
+bool ReadChecked(smart::ValueEntry<double>& row, double& value);
+
+// Shows the value of `source` in `target`'s unit. A source that cannot be
+// read (no number, or one its checkers refuse) clears both rows; a unit that
+// does not convert clears the target.
+void ConvertRow(smart::ValueEntry<double>& source, smart::ValueEntry<double>& target);
 
 // The look of the engineering calculators' fields: a box of `background`
 // with `text` in it, aligned by `align`, framed in the layer's colour.

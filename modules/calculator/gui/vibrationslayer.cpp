@@ -30,20 +30,6 @@ const AmplitudeSpec kAmplitudeSpecs[VibrationsLayer::kAmplitudes] = {
     {2, Unit(k7700::UNIT_IN, k7700::kNoPrefix)},
 };
 
-// The row's number with its checkers run; false when it has none or is
-// refused.
-bool ReadChecked(smart::ValueEntry<double>& row, double& value)
-{
-    if (!row.GetValue(value))
-        return false;
-    try {
-        row.number.Checkers().Check(value);
-    } catch (...) {
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void ConvertAmplitudeRow(smart::ValueEntry<double>& source, smart::ValueEntry<double>& speed,

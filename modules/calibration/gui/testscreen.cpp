@@ -492,14 +492,8 @@ void TestScreenIcp::ShowValues()
         const bool on = measuredIcp_[static_cast<size_t>(c)];
         const double low = on ? onLow_ : offLow_;
         const double high = on ? onHigh_ : offHigh_;
+        // A value outside its limits is drawn in the alarm colour.
         const bool inside = value == DBL_MAX || !OutsideLimits(value, low, high);
-        // The colour alone does not say what is wrong: a failed value says
-        // so, with the limits it missed.
-        if (!inside) {
-            CString verdict;
-            verdict.Format(L"  FAIL (ICP %s: %g - %g mV)", on ? L"on" : L"off", low, high);
-            line += verdict;
-        }
         lines.push_back(line);
         alarms.push_back(!inside);
     }

@@ -42,6 +42,8 @@ class ScreenModulOWX : public ScreenModulProject
 
     // ---- project page base
     bool IsProjectOpen() override { return view_ != nullptr; }
+    // Records stored or cleared since the project was opened or saved.
+    bool HasDataChanged() override { return project_.IsDataChanged(); }
     bool OpenProject(const CString& name) override;
     // Called after a project was opened: the view over the whole area; a
     // new project gets its files and the settings dialog.

@@ -5,6 +5,7 @@
 #include "platform/gui/wnddc.h"
 #include "text/channelnames.h"
 #include "text/datetexts.h"
+#include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "ui/widgets/btnwindows.h"
@@ -539,6 +540,8 @@ void LayerWndRecPreviewAll::DrawItem(int i, int32_t n)
         // unit.
         double factor = 1.0, offset = 0.0;
         std::wstring unit;
+        // A tacho row in the speed unit the user chose.
+        record_->SetSpeedUnit(SpeedUnitFactor(), SpeedUnitLabel());
         record_->GetRowScale(i, factor, offset, unit);
         CString range;
         range.Format(

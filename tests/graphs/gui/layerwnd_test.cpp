@@ -20,6 +20,7 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "text/channelnames.h"
+#include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
@@ -151,6 +152,15 @@ TEST_F(PreviewTest, TheRowKeysWalkThroughTheRecordsSignals)
     // Every row of a computed record shows its value range.
     EXPECT_NE(w.TitleText().Find(L"("), -1);
     EXPECT_NE(w.TitleText().Find(L"; "), -1);
+    // The speed row's range is in the user's speed unit.
+    EXPECT_EQ(w.TitleText().Right(3), CString(L")Hz"));
+    FormatSettings rpm = CurrentFormatSettings();
+    rpm.speedUnitId = k7700::UNIT_RPM;
+    ScopedFormatSettings inRpm(rpm);
+    w.Refresh();
+    gui::PumpMessages(false);
+    EXPECT_EQ(w.TitleText().Right(4), CString(L")") + CString(SpeedUnitLabel().c_str()));
+    EXPECT_NE(SpeedUnitLabel(), L"Hz");
 }
 
 TEST_F(PreviewTest, WithoutARecordTheArrowsSetTheVolume)

@@ -20,7 +20,7 @@ struct ScriptedPage : SequenceTest::Page {
     std::vector<std::string> calls;
     int32_t battery = 55;
     void StartTestTimer() override { calls.push_back("timer"); }
-    void AutoTestRestart() override { calls.push_back("list"); }
+    void OpenSelected() override { calls.push_back("open"); }
     void AutoTestStep() override { calls.push_back("step"); }
     void AutoTestLeavePoint() override { calls.push_back("advance"); }
     int32_t BatteryPercent() override { return battery; }
@@ -72,7 +72,7 @@ TEST(SequenceTest, ATickCountsDownThenStepsOrMovesOn)
     uint64_t now = 1000 * kSecond;
     SequenceTest test(page, {}, [&] { return now; });
     test.Start();
-    EXPECT_EQ(page.calls, (std::vector<std::string>{"timer", "list"}));
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"timer", "open"}));
     page.calls.clear();
     test.OnTimer(); // no delay, point not done: a step
     test.MeasStarted();

@@ -162,6 +162,35 @@ TEST_F(KpEngineBoardTest, SettingsAndErrorsThroughTheExchanges)
 // Settings handed in while the engine runs: with the default board part a
 // new measurement on the same source set-up, otherwise a new pass that sets
 // the board up again (here on another channel).
+// "Turn off hp" reaches the board: its set-up switches the codec's
+// high-pass off (both bits of the set-up's byte 3), and only then.
+TEST_F(KpEngineBoardTest, TurnOffHpSwitchesTheBoardsHighPassOff)
+{
+    for (const bool off : {true, false}) {
+        SCOPED_TRACE(off);
+        sim.reset(1);
+        sim.setPace(0);
+        sim.setTone(0, 0, 100, 4e5);
+        KpEngine engine(instrument);
+        KpSettings settings;
+        settings.stamp = KpNewStamp();
+        settings.meas.board.turnOffHipass = off;
+        settings.meas.proc = {4096, 8192, 1, 0, 4};
+        engine.SetSettings(settings);
+        ASSERT_TRUE(engine.Start());
+        uint8_t packet[62] = {};
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (sim.lastSetup(0, packet) != 1 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        engine.Stop();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (engine.IsRunning() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(sim.lastSetup(0, packet), 1) << "no set-up reached the board: " << engine.GetErrorText();
+        EXPECT_EQ(packet[3] & 0x03, off ? 0x03 : 0x00);
+    }
+}
+
 TEST_F(KpEngineBoardTest, SettingsDuringARunRestartOnlyForAnotherBoardPart)
 {
     sim.setTone(0, 0, 100, 4e5);

@@ -111,6 +111,35 @@ TEST_F(BearingDbTest, ConvertsTheTextTable)
     EXPECT_EQ(database.FindByName(L"6204"), nullptr);
 }
 
+// The designation is what stands between the quotes of its field, whatever
+// comes before the opening quote; a field whose quotes do not close before
+// its ";" is a broken line.
+TEST_F(BearingDbTest, TheDesignationIsTheQuotedPartOfItsField)
+{
+    const struct {
+        const char* line;
+        bool read;
+        const wchar_t* name;
+    } cases[] = {
+        {"3;\"6300\";8;1;2;0;0;0;0;0;0\n", true, L"6300"},
+        {"3; x\"6300 Z\" y;8;1;2;0;0;0;0;0;0\n", true, L"6300Z"},
+        {"3;\"63;00\";8;1;2;0;0;0;0;0;0\n", false, L""},
+        {"3;6300;8;1;2;0;0;0;0;0;0\n", false, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        BearingDatabase database;
+        EXPECT_EQ(database.ReadTable(c.line), c.read);
+        if (c.read) {
+            ASSERT_EQ(database.records.size(), 1u);
+            EXPECT_EQ(database.records[0].name, c.name);
+            EXPECT_EQ(database.records[0].balls, 8.0);
+        } else {
+            EXPECT_EQ(database.error, BEARDB_DAMAGED);
+        }
+    }
+}
+
 TEST_F(BearingDbTest, BrokenLinesKeepTheOldDatabase)
 {
     const auto target = dir / "bdx01.kr7";
@@ -228,7 +257,8 @@ TEST_F(BearingDbTest, StoredLayoutAndDamagedFiles)
 }
 
 // What an import takes as a ready database: every byte of it reads into
-// its entries, and every number of them is finite.
+// its entries, and every number of them is finite. Bytes that do not read
+// as an entry are a failed read (2), fewer entries than counted damage (6).
 TEST_F(BearingDbTest, AWholeDatabaseIsEveryEntryAndFiniteNumbers)
 {
     BearingDatabase two;
@@ -247,10 +277,10 @@ TEST_F(BearingDbTest, AWholeDatabaseIsEveryEntryAndFiniteNumbers)
         int32_t error;
     } cases[] = {
         {"whole", bytes, BEARDB_OK},
-        {"cut inside an entry", bytes.substr(0, bytes.size() - 10), BEARDB_DAMAGED},
+        {"cut inside an entry", bytes.substr(0, bytes.size() - 10), BEARDB_CANNOT_READ},
         {"cut after the count", bytes.substr(0, 16), BEARDB_DAMAGED},
-        {"garbage after the header", garbage, BEARDB_DAMAGED},
-        {"a byte more", bytes + '\0', BEARDB_DAMAGED},
+        {"garbage after the header", garbage, BEARDB_CANNOT_READ},
+        {"a byte more", bytes + '\0', BEARDB_CANNOT_READ},
         {"a NaN", nan.Bytes(), BEARDB_DAMAGED},
         {"an infinity", infinite.Bytes(), BEARDB_DAMAGED},
         {"another magic", "BEAD" + bytes.substr(4), BEARDB_BAD_MAGIC},
@@ -343,7 +373,7 @@ TEST_F(BearingDbTest, TheDataVolumesStartUpImportsItsBearingTable)
     } cases[] = {
         {"a table", "", 4, false, nullptr},
         {"a broken table", "1;\"6205\";9;8;40;0;0;0;0;0;0\n2;\"6206\"\n", 0, true,
-         L"Bearing database error (6)"},
+         L"Could not convert bearing database"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -372,8 +402,12 @@ TEST_F(BearingDbTest, TheDataVolumesStartUpImportsItsBearingTable)
         EXPECT_EQ(host.shown[1], L"closed");
         if (c.message != nullptr) {
             EXPECT_EQ(host.shown[2], c.message);
-            EXPECT_EQ(host.details.back(), wide(table) + L" was not imported: broken line 2: 2;\"6206\". It "
-                                                         L"stays on KR7_DISC.");
+            EXPECT_EQ(host.details.back(),
+                      L"Could not read database\nBearing database error (6): Damaged bearing "
+                      L"database file\nBroken line 2: 2;\"6206\"\n" +
+                          wide(table) +
+                          L" was not imported: broken line 2: 2;\"6206\". It stays on "
+                          L"KR7_DISC.");
         }
     }
     DataVolumeStartup::InstallBearingImport(nullptr);
@@ -401,7 +435,8 @@ TEST_F(BearingDbTest, StartUpImportFromTheVolume)
     const std::string kNone = "none";     // no such file
     // The volume's files, whether a live database of one entry lies there
     // before, what the live database then holds, what stays on the volume
-    // and the box shown (the detail ends so).
+    // and the box shown (the detail starts with the lead, then names the
+    // file, and ends so).
     struct Case {
         const char* what;
         std::string table;
@@ -410,37 +445,49 @@ TEST_F(BearingDbTest, StartUpImportFromTheVolume)
         size_t entries; // in the live database afterwards (0: none)
         bool tableStays, readyStays;
         const wchar_t* message;
+        std::wstring lead;
         std::wstring detail;
     };
     const std::wstring kept = L". It stays on KR7_DISC.";
+    const std::wstring unread = L"Could not read database\nBearing database error ";
+    const std::wstring damaged = unread + L"(6): Damaged bearing database file\n";
+    const std::wstring cutShort = unread + L"(2): Could not read from bearing database\n";
+    const wchar_t* kConvert = L"Could not convert bearing database";
     const Case cases[] = {
-        {"a table, no database yet", fixture, kNone, false, 4, false, false, nullptr, L""},
-        {"a table over a database", fixture, kNone, true, 4, false, false, nullptr, L""},
+        {"a table, no database yet", fixture, kNone, false, 4, false, false, nullptr, L"", L""},
+        {"a table over a database", fixture, kNone, true, 4, false, false, nullptr, L"", L""},
         {"a broken table", "1;\"6205\";9;8;40;0;0;0;0;0;0\n2;\"6206\"\n", kNone, true, 1, true, false,
-         L"Bearing database error (6)", L"was not imported: broken line 2: 2;\"6206\"" + kept},
+         kConvert, damaged + L"Broken line 2: 2;\"6206\"\n",
+         L"was not imported: broken line 2: 2;\"6206\"" + kept},
         {"a table with NaN", "1;\"6205\";9;8;40;0;0;0;0;0;0\n2;\"6206\";9;8;40;0;0;0;NaN;0;0\n", kNone, true,
-         1, true, false, L"Bearing database error (6)",
+         1, true, false, kConvert, damaged + L"Broken line 2: 2;\"6206\";9;8;40;0;0;0;NaN;0;0\n",
          L"was not imported: broken line 2: 2;\"6206\";9;8;40;0;0;0;NaN;0;0" + kept},
-        {"a table of 2 GB", kSparse, kNone, true, 1, true, false, L"Bearing database error (2)",
+        {"a table of 2 GB", kSparse, kNone, true, 1, true, false, kConvert, cutShort,
          L"was not imported: larger than 67108864 bytes" + kept},
-        {"an empty table", "", kNone, true, 1, true, false, L"Bearing database error (2)",
+        {"an empty table", "", kNone, true, 1, true, false, kConvert, cutShort,
          L"was not imported: empty" + kept},
-        {"a ready database", kNone, two, false, 2, false, false, nullptr, L""},
-        {"a ready database over one", kNone, two, true, 2, false, false, nullptr, L""},
-        // The table comes after the database and has the last word.
-        {"a table after a ready database", fixture, two, false, 4, false, false, nullptr, L""},
+        {"a ready database", kNone, two, false, 2, false, false, nullptr, L"", L""},
+        {"a ready database over one", kNone, two, true, 2, false, false, nullptr, L"", L""},
+        // The ready database comes after the table and has the last word.
+        {"a ready database after a table", fixture, two, false, 2, false, false, nullptr, L"", L""},
         {"a newer ready database", kNone, two.substr(0, 4) + '\3' + two.substr(5), true, 1, false, true,
-         L"Could not convert bearing database",
+         L"Bearing database error (5)", L"Uncompatible bearing database file\n",
          L"was not imported: Uncompatible bearing database file" + kept},
         {"a ready database cut short", kNone, two.substr(0, two.size() - 30), true, 1, false, true,
-         L"Could not convert bearing database", L"was not imported: Damaged bearing database file" + kept},
-        {"a ready database of garbage", kNone, garbage, true, 1, false, true,
-         L"Could not convert bearing database", L"was not imported: Damaged bearing database file" + kept},
+         L"Bearing database error (2)", L"Could not read from bearing database\n",
+         L"was not imported: Could not read from bearing database" + kept},
+        {"a ready database with a byte after its last entry", kNone, two + '\0', true, 1, false, true,
+         L"Bearing database error (2)", L"Could not read from bearing database\n",
+         L"was not imported: Could not read from bearing database" + kept},
+        {"a ready database of garbage", kNone, garbage, true, 1, false, true, L"Bearing database error (2)",
+         L"Could not read from bearing database\n",
+         L"was not imported: Could not read from bearing database" + kept},
         {"a ready database with NaN", kNone, withNan.Bytes(), true, 1, false, true,
-         L"Could not convert bearing database", L"was not imported: Damaged bearing database file" + kept},
-        {"an empty ready database", kNone, "", true, 1, false, true, L"Could not convert bearing database",
-         L"was not imported: empty" + kept},
-        {"nothing to import", kNone, kNone, false, 0, false, false, nullptr, L""},
+         L"Bearing database error (6)", L"Damaged bearing database file\n",
+         L"was not imported: Damaged bearing database file" + kept},
+        {"an empty ready database", kNone, "", true, 1, false, true, L"Bearing database error (2)",
+         L"Could not read from bearing database\n", L"was not imported: empty" + kept},
+        {"nothing to import", kNone, kNone, false, 0, false, false, nullptr, L"", L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -494,7 +541,8 @@ TEST_F(BearingDbTest, StartUpImportFromTheVolume)
         if (c.message != nullptr) {
             EXPECT_EQ(ui.shown.back(), c.message);
             const std::wstring& detail = ui.details.back();
-            EXPECT_EQ(detail.rfind(wide(c.tableStays ? table : ready), 0), 0u) << sys::wide_to_utf8(detail);
+            EXPECT_EQ(detail.rfind(c.lead + wide(c.tableStays ? table : ready), 0), 0u)
+                << sys::wide_to_utf8(detail);
             EXPECT_TRUE(detail.ends_with(c.detail)) << sys::wide_to_utf8(detail);
             EXPECT_EQ(ui.details.size(), 1u);
         } else {

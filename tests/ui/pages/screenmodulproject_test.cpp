@@ -258,6 +258,12 @@ TEST_P(ProjectPageTest, RenameMovesTheFolder)
 TEST_P(ProjectPageTest, DeleteAndClearAskFirstAndSkipALockedProject)
 {
     MySelectDlg* list = page->SecondList();
+    // No row marked: the current one is not taken, nothing is asked.
+    Select(L"Beta");
+    page->DeleteChecked();
+    gui::PumpMessages(false);
+    EXPECT_EQ(Folders(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+
     list->SetChecked(list->FindByText(L"Alpha"), true);
     list->SetChecked(list->FindByText(L"Gamma"), true);
     ASSERT_EQ(k7700::ProjectAnalyser::CreateLock(manager.root, L"Gamma"), 0);
@@ -305,6 +311,7 @@ TEST_P(ProjectPageTest, TheDataVolumesCopyFollowsARenameAndADeletion)
     EXPECT_EQ(kr7test::read_bytes(disc.path() / "Shapes" / "Delta" / "data.bin"), "Beta");
 
     Select(L"Alpha");
+    page->SecondList()->SetChecked(page->SecondList()->FindByText(L"Alpha"), true);
     uitest::DialogScript script;
     script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).key(VK_RETURN);
     script.start();

@@ -2,6 +2,8 @@
 
 #include "ui/widgets/softkeyentry.h"
 
+#include "text/langtexts.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -15,20 +17,37 @@ std::wstring presses(const AlphabetKey& key)
 
 TEST(AlphabetKey, DefaultTextsMakeTelephoneKeys)
 {
-    const AlphabetKey two = AlphabetKey::FromLanguage(2);
+    AlphabetKey two;
+    two.SetLower(CString(lang::alphabet_text(2)), nullptr);
     EXPECT_EQ(two.code, 2);
     EXPECT_EQ(two.text, CString(L"2\nabc"));
     EXPECT_EQ(presses(two), L"abc2");
     EXPECT_EQ(two.length, 4);
 
-    const AlphabetKey upper = two.Upper();
+    AlphabetKey upper;
+    upper.SetUpper(CString(lang::alphabet_text(2)), nullptr);
     EXPECT_EQ(upper.text, CString(L"2\nABC"));
     EXPECT_EQ(presses(upper), L"ABC2");
-    EXPECT_EQ(upper.Lower().text, two.text);
 
-    const AlphabetKey one = AlphabetKey::FromLanguage(1);
+    AlphabetKey one;
+    one.SetLower(CString(lang::alphabet_text(1)), nullptr);
     EXPECT_EQ(presses(one), L" 1");
     EXPECT_EQ(one.text, CString(L"1\nspace"));
+}
+
+// A translation that does not give three parts keeps what the key held and
+// only turns it into the bank's case.
+TEST(AlphabetKey, AMalformedTextKeepsTheKeyInTheBanksCase)
+{
+    for (const wchar_t* malformed : {L"2@xyz", L"2@x@y@z", L""}) {
+        SCOPED_TRACE(testing::Message() << CString(malformed).str().size());
+        AlphabetKey key;
+        key.SetLower(L"2@abc2@abc", nullptr);
+        key.SetUpper(malformed, nullptr);
+        EXPECT_EQ(key.code, 2);
+        EXPECT_EQ(key.text, CString(L"2\nABC"));
+        EXPECT_EQ(presses(key), L"ABC2");
+    }
 }
 
 TEST(AlphabetKey, NumberKeyShowsTheDigitAndTypesItsExtras)

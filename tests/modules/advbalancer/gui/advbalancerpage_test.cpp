@@ -29,6 +29,7 @@
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "text/balancingtexts.h"
+#include "text/datetexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
@@ -54,6 +55,10 @@
 #include <QImage>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <chrono>
@@ -422,12 +427,24 @@ TEST_P(AdvBalancerPage, TypedRunsGiveTheReferenceWeightsAndResiduals)
         lines.push_back(line);
     ASSERT_GT(lines.size(), 20u);
     EXPECT_EQ(lines[0], "Name: Rotor");
-    EXPECT_EQ(lines[1], "Planes: 2");
-    EXPECT_EQ(lines[2], "Points: 3");
+    // The date and time of the project's script, written at the last save.
+    {
+        struct stat st {
+        };
+        ASSERT_EQ(::stat((fs::path(sys::wide_to_utf8(project.GetPath())) / "script").c_str(), &st), 0);
+        std::tm tm{};
+        const std::time_t t = st.st_mtime;
+        ASSERT_NE(localtime_r(&t, &tm), nullptr);
+        const CString when = DateText(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) + L" " +
+                             TimeText(tm.tm_hour, tm.tm_min, tm.tm_sec);
+        EXPECT_EQ(lines[1], "Date,time: " + sys::wide_to_utf8(when.str()));
+    }
+    EXPECT_EQ(lines[2], "Planes: 2");
+    EXPECT_EQ(lines[3], "Points: 3");
     const auto has = [&](const std::string& text) {
         return std::find(lines.begin(), lines.end(), text) != lines.end();
     };
-    EXPECT_EQ(lines[3], "Balancing Speed: 50 RPM");
+    EXPECT_EQ(lines[4], "Balancing Speed: 50 RPM");
     EXPECT_TRUE(has("Plane 1: yes"));
     EXPECT_TRUE(has("Initial Run"));
     EXPECT_TRUE(has("Trial Run 2"));

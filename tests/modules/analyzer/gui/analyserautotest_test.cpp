@@ -152,22 +152,18 @@ TEST_P(AnalyserAutoTest, OnePassOverThreeMachinesLogsEachMeasurementAndTheBatter
     Page()->testClock = [this] { return now_; };
     Page()->OnMainMenuClosed();
     ASSERT_NE(Page()->Test(), nullptr);
-    // The start shows the machines again; the first tick enters the
-    // selected one.
+    // The start opens the selected machine.
     EXPECT_TRUE(Page()->IsItemListOpen());
-    EXPECT_EQ(CurrentName(), L"root");
-    EXPECT_EQ(SelectedRow(), L"M1");
-    Tick();
     EXPECT_EQ(CurrentName(), L"M1");
 
     // A: opened, measured, found measured; then the delay after a
     // measurement and the one after a point.
     ASSERT_NO_FATAL_FAILURE(TickUntil([&] { return Page()->Test()->delay == 5; }, 5));
-    EXPECT_EQ(ticks_, 4);
+    EXPECT_EQ(ticks_, 3);
     EXPECT_EQ(CurrentName(), L"A");
     EXPECT_EQ(Page()->TestDelayText(), L"test delay: 5s");
     ASSERT_NO_FATAL_FAILURE(TickUntil([&] { return Page()->Test()->delay == 60; }, 10));
-    EXPECT_EQ(ticks_, 10);
+    EXPECT_EQ(ticks_, 9);
     EXPECT_EQ(SelectedRow(), L"B");
     EXPECT_EQ(Page()->TestDelayText(), L"test delay: 1m0s");
     Tick();
@@ -177,7 +173,7 @@ TEST_P(AnalyserAutoTest, OnePassOverThreeMachinesLogsEachMeasurementAndTheBatter
     const auto atMachines = [&] { return Page()->IsItemListOpen() && CurrentName() == L"root"; };
     ASSERT_NO_FATAL_FAILURE(TickUntil([&] { return atMachines() && Page()->Test()->delay > 0; }, 100));
     EXPECT_EQ(Page()->Test()->delay, 20u);
-    EXPECT_EQ(ticks_, 79);
+    EXPECT_EQ(ticks_, 78);
     EXPECT_EQ(SelectedRow(), L"M2");
     // C on M2, D on M3; after the last machine the first is selected and
     // the delay after a route runs.
@@ -185,36 +181,36 @@ TEST_P(AnalyserAutoTest, OnePassOverThreeMachinesLogsEachMeasurementAndTheBatter
         TickUntil([&] { return atMachines() && Page()->Test()->delay > 0 && SelectedRow() != L"M2"; }, 100));
     ASSERT_NO_FATAL_FAILURE(TickUntil([&] { return atMachines() && SelectedRow() == L"M1"; }, 100));
     EXPECT_EQ(Page()->Test()->delay, 30u);
-    EXPECT_EQ(ticks_, 139);
+    EXPECT_EQ(ticks_, 138);
     EXPECT_EQ(SelectedRow(), L"M1");
     EXPECT_EQ(Page()->TestDelayText(), L"test delay: 30s");
     // The next pass begins in M1.
     ASSERT_NO_FATAL_FAILURE(TickUntil([&] { return CurrentName() == L"M1"; }, 40));
-    EXPECT_EQ(ticks_, 170);
+    EXPECT_EQ(ticks_, 169);
 
     // A new test replaces it: its start is logged before the old one's end.
     Page()->StartTest();
     EXPECT_EQ(TestLines(log), (std::vector<std::string>{
                                   "Test started",
                                   "Test meas duration: 1s",
-                                  "Test total duration: 4s",
-                                  "Test total meas duration: 1s 25%",
+                                  "Test total duration: 3s",
+                                  "Test total meas duration: 1s 33%",
                                   "Test battery level: 73%",
                                   "Test meas duration: 1s",
-                                  "Test total duration: 1m13s",
+                                  "Test total duration: 1m12s",
                                   "Test total meas duration: 2s 2%",
                                   "Test battery level: 73%",
                                   "Test meas duration: 1s",
-                                  "Test total duration: 1m43s",
+                                  "Test total duration: 1m42s",
                                   "Test total meas duration: 3s 2%",
                                   "Test battery level: 73%",
                                   "Test meas duration: 1s",
-                                  "Test total duration: 2m13s",
+                                  "Test total duration: 2m12s",
                                   "Test total meas duration: 4s 3%",
                                   "Test battery level: 73%",
                                   "Test started",
                                   "Test finished",
-                                  "Test total duration: 2m50s",
+                                  "Test total duration: 2m49s",
                                   "Test total meas duration: 4s 2%",
                                   "Test battery level: 73%",
                               }));
@@ -294,13 +290,14 @@ TEST_P(AnalyserAutoTest, TheRouteModuleWalksTheWholeRouteWhenTheRouteMovesOnByIt
             return std::count(visited.begin(), visited.end(), L"A") == 2;
         },
         200));
-    EXPECT_EQ(visited, (std::vector<std::wstring>{L"root", L"M1", L"A", L"M1", L"B", L"root", L"M2", L"C",
-                                                  L"root", L"M3", L"D", L"root", L"M1", L"A"}));
+    // The start has opened the selected machine.
+    EXPECT_EQ(visited, (std::vector<std::wstring>{L"M1", L"A", L"M1", L"B", L"root", L"M2", L"C", L"root",
+                                                  L"M3", L"D", L"root", L"M1", L"A"}));
     // Each point measured once, with the delays of the first pass.
     const std::vector<std::string> lines = TestLines(log);
     ASSERT_EQ(lines.size(), 17u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
-              (std::vector<std::string>{"Test meas duration: 1s", "Test total duration: 2m13s",
+              (std::vector<std::string>{"Test meas duration: 1s", "Test total duration: 2m12s",
                                         "Test total meas duration: 4s 3%", "Test battery level: 73%"}));
 }
 

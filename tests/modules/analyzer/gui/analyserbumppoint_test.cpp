@@ -497,12 +497,11 @@ TEST_P(AnalyserBumpRun, TheSettingsKeyEditsThePointsBumpTestAndNewTestSetsTheTri
     SettledScreenshot("analyser_bump_new_test");
 }
 
-// The endurance test over bump-test points, its ticks given by the test:
-// a route's point (chosen in its machine's list) and a single-set project,
-// which has no list and whose start opens its point again. Each shows as the
-// bump test's sub-page without graphs; the next step starts its trigger
-// setting; once the hits are measured the route's point counts as measured
-// and is left for the machine's next point.
+// The endurance test over a bump-test point, its ticks given by the test:
+// a route's point chosen in its machine's list, which the test's start
+// opens. It shows as the bump test's sub-page without graphs; the next step
+// starts its trigger setting; once the hits are measured the point counts as
+// measured and is left for the machine's next point.
 TEST_P(AnalyserBumpRun, TheEnduranceTestMeasuresAndLeavesABumpTestPoint)
 {
     StartWindow();
@@ -511,8 +510,7 @@ TEST_P(AnalyserBumpRun, TheEnduranceTestMeasuresAndLeavesABumpTestPoint)
         int32_t modul;
         int entry;
     };
-    for (const Case c : {Case{MODUL_ROUTE, ScreenModulAnalyser::kNewBumpTest},
-                         Case{MODUL_ANALYZER, ScreenModulAnalyser::kNewBumpTestProject}}) {
+    for (const Case c : {Case{MODUL_ROUTE, ScreenModulAnalyser::kNewBumpTest}}) {
         SCOPED_TRACE(testing::Message() << "module " << c.modul);
         ASSERT_NE(SwitchTo<ScreenModulAnalyser>(c.modul), nullptr);
         const bool route = c.modul == MODUL_ROUTE;
@@ -535,11 +533,7 @@ TEST_P(AnalyserBumpRun, TheEnduranceTestMeasuresAndLeavesABumpTestPoint)
             gui::PumpMessages(false);
         };
         Page()->handTestTicks = true;
-        Page()->StartTest();
-        if (route) {
-            ASSERT_TRUE(Page()->IsItemListOpen());
-            tick(); // opens the chosen point
-        }
+        Page()->StartTest(); // opens the chosen point
         ASSERT_NE(Bump(), nullptr);
         EXPECT_EQ(Page()->Model().GetSetPoint()->id, pointId);
         EXPECT_EQ(Page()->GraphWnd(), nullptr);

@@ -9,6 +9,8 @@
 
 #include "tests/modules/balancer/gui/balancingpage_fixture.h"
 
+#include "ui/widgets/keylegend.h"
+
 #include "tests/ui/key_table.h"
 #include "text/langtexts.h"
 #include "ui/widgets/mystatusbar.h"
@@ -24,6 +26,12 @@ TEST_P(BalancingPage, ATypedTwoPlaneJobShowsTheCalculatedCorrectionAndWritesTheR
     ASSERT_NE(page->MeasWnd(), nullptr);
     const Rotor rotor;
     const C trial0 = polar(0.020, 0.0), trial1 = polar(0.015, 90.0);
+
+    // Up goes back to the run before: none before the initial run.
+    auto upLit = [&] {
+        return GetParam() >= 2 ? SoftKeys::IsKeyEnabledAt(softkey::kUp) : KeyLegend::IsKeyEnabled(VK_UP);
+    };
+    EXPECT_FALSE(upLit());
 
     // Initial run: both points typed.
     std::deque<std::wstring> texts;
@@ -45,6 +53,7 @@ TEST_P(BalancingPage, ATypedTwoPlaneJobShowsTheCalculatedCorrectionAndWritesTheR
         SCOPED_TRACE(t);
         Key(VK_DOWN);
         ASSERT_EQ(page->Data().CurrentRun(), t + 1);
+        EXPECT_TRUE(upLit());
         Key(TrialKey(), {fixed(std::abs(trials[t]) * 1000.0, 1), fixed(degrees(trials[t]), 1)});
         texts.clear();
         const C w0 = t == 0 || firstStays ? trials[0] : C(0.0);
@@ -198,7 +207,7 @@ TEST_P(BalancingPage, TheRotorAndUnitsSettingsOpenFromTheSettingsMenuAndSaveInto
 {
     ScreenModulBalancer* page = Open(L"Fan");
     ASSERT_NE(page, nullptr);
-    // The second item: the rotor, shown in the project's units; a saved
+    // The third item: the rotor, shown in the project's units; a saved
     // copy goes to the project.
     std::vector<std::wstring> rows;
     responder_.onSettings = [&](ModalParamDlg& dlg) {
@@ -216,9 +225,7 @@ TEST_P(BalancingPage, TheRotorAndUnitsSettingsOpenFromTheSettingsMenuAndSaveInto
     for (int i = 0; i < page->MenuList()->Count(); ++i)
         items.emplace_back(page->MenuList()->Row(i)->label.str(), page->MenuList()->GetId(i));
     const std::vector<std::pair<std::wstring, int>> offered = {
-        {L"Basic Settings", ScreenModulBalancer::kBasicSettings},
-        {L"Rotor Settings", ScreenModulBalancer::kRotorSettings},
-        {L"Units Settings", ScreenModulBalancer::kUnitsSettings}};
+        {L"Basic Settings", 11}, {L"Units Settings", 12}, {L"Rotor Settings", 13}};
     EXPECT_EQ(items, offered);
     Key(VK_ESCAPE);
     responder_.saveSettings = true;
@@ -229,7 +236,7 @@ TEST_P(BalancingPage, TheRotorAndUnitsSettingsOpenFromTheSettingsMenuAndSaveInto
     EXPECT_EQ(rows[4], L"Quality Grade=G 6.3");
     EXPECT_EQ(page->Data().Project().GetRecord().rotor_mass, 80.0);
 
-    // The third item: the units, with the rotor rows; a chosen unit becomes
+    // The second item: the units, with the rotor rows; a chosen unit becomes
     // the project's and the instrument's default.
     responder_.onSettings = [&](ModalParamDlg& dlg) {
         auto* units = dynamic_cast<BalUnitsDialog*>(&dlg);
@@ -274,9 +281,9 @@ TEST_P(BalancingPage, AnImperialInstrumentStartsANewBalancingInImperialUnits)
         for (int i = 0; i < dlg.Count(); ++i)
             rows.push_back(dlg.Row(i)->label.str() + L"=" + dlg.Row(i)->valueText.str());
     };
+    // The units: the settings menu's second row.
     Key(SettingsKey());
     ASSERT_NE(page->MenuList(), nullptr);
-    Key(VK_DOWN);
     Key(VK_DOWN);
     Key(VK_RETURN);
     responder_.onSettings = nullptr;
@@ -313,6 +320,51 @@ TEST_P(BalancingPage, WithoutAProjectItListsTheProjectsAndMakesNewOnes)
     k7700::ProjectBalancer pump;
     ASSERT_EQ(pump.Load(k7700::app_paths().balancer_dir, L"Pump"), 0);
     EXPECT_EQ(pump.GetRunCount(), 0);
+}
+
+// The list's Delete and Clear Data take the marked projects only: without a
+// mark Delete does nothing; a Clear that fails for some of them says every
+// reason in one message and clears the others.
+TEST_P(BalancingPage, DeleteAndClearTakeTheMarkedProjectsAndClearSaysEveryFailureOnce)
+{
+    {
+        k7700::ProjectBalancer fan;
+        ASSERT_EQ(fan.Load(k7700::app_paths().balancer_dir, L"Fan"), 0);
+        ASSERT_TRUE(fan.SetMeasuredValues(0, 0, sys::FILETIME{}, true, 5.0, 30.0, 50.0));
+        ASSERT_EQ(fan.Save(), 0);
+    }
+    kr7test::write_bytes(projects_ / "Broken1", "not a project");
+    kr7test::write_bytes(projects_ / "Broken2", "not a project either");
+    ScreenModulBalancer* page = Open(L"");
+    ASSERT_NE(page, nullptr);
+    MySelectDlg* list = page->SecondList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count(), 3);
+    // Menu 1 walked down to the row of that item, then Enter.
+    auto take = [&](int item) {
+        Key(MenuKey());
+        ASSERT_NE(page->MenuList(), nullptr);
+        for (int i = 0; i < 10 && page->MenuList()->GetId(page->MenuList()->CurIndex()) != item; ++i)
+            Key(VK_DOWN);
+        ASSERT_EQ(page->MenuList()->GetId(page->MenuList()->CurIndex()), item);
+        Key(VK_RETURN);
+    };
+
+    list->SetCurSel(list->FindByText(L"Fan"), true);
+    take(ScreenModulProject::kDelete);
+    EXPECT_TRUE(responder_.boxes.empty());
+    EXPECT_TRUE(fs::exists(projects_ / "Fan"));
+
+    for (int i = 0; i < 3; ++i)
+        page->SecondList()->SetChecked(i, true);
+    take(ScreenModulProject::kClearData);
+    ASSERT_EQ(responder_.boxes.size(), 2u);
+    EXPECT_EQ(responder_.boxes[0], L"Clear (3 items)?|");
+    // One message: the reason of each project that could not be read.
+    EXPECT_EQ(responder_.boxes[1], L"Cannot clear item|Bad Version\nBad Version");
+    k7700::ProjectBalancer fan;
+    ASSERT_EQ(fan.Load(k7700::app_paths().balancer_dir, L"Fan"), 0);
+    EXPECT_EQ(fan.GetRunCount(), 0);
 }
 
 // A project of the older file format is converted when the user agrees to

@@ -8,7 +8,9 @@
 #include "core/base/textconv.h"
 #include "core/fs/apppaths.h"
 #include "modules/calculator/gui/unitslayer.h"
+#include "modules/calculator/gui/valuerows.h"
 #include "platform/sys/codepage.h"
+#include "text/formatsettings.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/dlgselect.h"
 #include "ui/dialogs/msgdlg.h"
@@ -263,3 +265,46 @@ TEST(UnitsGroups, ReadingMergesIntoTheDefaultsAndKeepsWhatCameBeforeABadMember)
 }
 
 } // namespace
+
+// A row hands its value to another only when it can be read: a number its
+// checkers refuse clears both rows; a unit without a conversion clears the
+// target alone.
+TEST(CalculatorRows, ARowThatCannotBeReadClearsBothRows)
+{
+    uitest::UiEnvironment env(0);
+    auto make = [&env](smart::ValueEntry<double>& entry, const k7700::Unit& unit) {
+        ASSERT_TRUE(entry.number.Create(env.main(), RECT{0, 0, 60, 30}, smart::Style{}, CString()));
+        ASSERT_TRUE(entry.unit.Create(env.main(), RECT{60, 0, 120, 30}, smart::Style{}, CString()));
+        entry.SetUnit(unit);
+    };
+    smart::ValueEntry<double> source, target, bare;
+    make(source, k7700::units::mm);
+    make(target, k7700::units::mil);
+    make(bare, k7700::Unit());
+    source.number.Checkers().Add(std::make_unique<ValueCheckerLowLimitExcl<double>>(0.0, CString()));
+    double value = 0;
+
+    source.ShowValue(2.54, k7700::Unit());
+    ConvertRow(source, target);
+    ASSERT_TRUE(target.GetValue(value));
+    EXPECT_NEAR(value, 100.0, 1e-9);
+    ConvertRow(source, bare);
+    EXPECT_FALSE(bare.GetValue(value));
+    EXPECT_TRUE(source.GetValue(value));
+
+    source.ShowValue(-1.0, k7700::Unit());
+    ConvertRow(source, target);
+    EXPECT_FALSE(source.GetValue(value));
+    EXPECT_FALSE(target.GetValue(value));
+}
+
+// A value row shows as many significant digits as "precision graph" asks.
+TEST(CalculatorRows, ARowTakesItsDigitsFromThePrecisionOfGraphs)
+{
+    FormatSettings settings = CurrentFormatSettings();
+    settings.precisionGraph = 5;
+    settings.precisionParams = 2;
+    ScopedFormatSettings scoped(settings);
+    smart::ValueEntry<double> row;
+    EXPECT_EQ(row.digits, 5);
+}

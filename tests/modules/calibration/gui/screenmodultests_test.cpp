@@ -344,12 +344,8 @@ TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
     icp->Tick();
     EXPECT_EQ(icp->Alarms(), (std::vector<bool>{false, false, true, false}));
     ASSERT_EQ(icp->Lines().size(), 4u);
-    // The failed value says so in words, with the limits it missed; the
-    // others are within theirs.
-    EXPECT_EQ(icp->Lines()[2].str(), L"AC 3: 0 mV  FAIL (ICP on: 1 - 12000 mV)");
-    for (int c : {0, 1, 3})
-        EXPECT_EQ(icp->Lines()[static_cast<size_t>(c)].Find(L"FAIL"), -1)
-            << icp->Lines()[static_cast<size_t>(c)].str();
+    // The failed value only in the alarm colour, its line as the others.
+    EXPECT_EQ(icp->Lines()[2].str(), L"AC 3: 0 mV");
     // With two or more channels on the pattern stays after the run.
     EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, true, true, true}));
     screenshot("tests_icp");
@@ -408,7 +404,7 @@ TEST_F(TestsPage, IcpSeparationReadsEachChannelsToneOverWholeSeconds)
         const CString& line = icp->Lines()[c];
         const bool off = !icp->MeasuredIcp()[c];
         EXPECT_EQ(icp->Alarms()[c], off) << line.str();
-        EXPECT_EQ(line.Find(L"mV  FAIL (ICP off: 0 - 0.2 mV)") != -1, off) << line.str();
+        EXPECT_EQ(line.Right(3), CString(L" mV")) << line.str();
     }
     EXPECT_GE(std::count(icp->MeasuredIcp().begin(), icp->MeasuredIcp().end(), false), 3);
     screenshot("tests_icp_failed");

@@ -19,6 +19,7 @@
 #include "device/kr7device.h"
 #include "engine/hwmodul.h"
 #include "engine/sources/signalsourcegenerator.h"
+#include "files/datadisc.h"
 #include "model/project/measpoint.h"
 #include "modules/owx/gui/owxdialog.h"
 #include "modules/owx/gui/owxwindow.h"
@@ -502,6 +503,69 @@ TEST_F(OwxJourney, AChannelChangedInTheSettingsIsMeasuredByTheNextRun)
     ASSERT_EQ(values.count(1), 1u);
     // The amplitude of channel 2's 1 g (peak or RMS), not channel 1's 0.01 g.
     EXPECT_GT(values.at(1).front().amplitude, 0.5);
+}
+
+// With the data disc in use, a project closed by Esc goes to the disc's
+// module folder as its data file only when a record was stored while it was
+// open: at once without the export question, after a Yes with it (No only
+// prepares its folder there).
+TEST_F(OwxJourney, AProjectWhoseRecordsChangedIsExportedWhenItIsClosed)
+{
+    kr7test::TempDir disc;
+    setenv("KR7_DATA_DISC", disc.path().c_str(), 1);
+    const bool discWasUsed = data_disc_settings().useFlash;
+    data_disc_settings().useFlash = true;
+    GlobalSettings().useFlash = true;
+    GlobalSettings().exportQuestion = false;
+    Start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_OWX);
+    gui::PumpMessages(false);
+    const fs::path exported = disc.path() / "KR7owx" / "Test Aps.dsd";
+    auto measureAndSave = [&] {
+        Tone(0.5);
+        Press(VK_RETURN);
+        ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+        ASSERT_TRUE(Page()->HasNewRecord())
+            << (boxes_.empty() ? std::string() : sys::wide_to_utf8(boxes_.back()));
+        Press(VK_F2);
+        ASSERT_FALSE(Page()->HasNewRecord());
+    };
+
+    OpenFromList(L"Test Aps");
+    Press(VK_ESCAPE);
+    ASSERT_EQ(Page()->View(), nullptr);
+    EXPECT_FALSE(fs::exists(exported)) << "nothing changed, nothing exported";
+
+    OpenFromList(L"Test Aps");
+    measureAndSave();
+    Press(VK_ESCAPE);
+    ASSERT_EQ(Page()->View(), nullptr);
+    ASSERT_TRUE(fs::exists(exported));
+    // The project's data file, as it was written.
+    const fs::directory_entry data = *fs::directory_iterator(root_ / "Test Aps" / "data");
+    EXPECT_EQ(kr7test::read_bytes(exported), kr7test::read_bytes(data.path()));
+    EXPECT_TRUE(fs::exists(disc.path() / "KR7owx" / "Test Aps" / "script.kr7"));
+
+    // With the question, No leaves the disc's data file as it was.
+    fs::remove(exported);
+    GlobalSettings().exportQuestion = true;
+    OpenFromList(L"Test Aps");
+    measureAndSave();
+    std::wstring asked;
+    {
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([&] { asked = dynamic_cast<CMsgDlg*>(gui::current_modal_window())->MainText().str(); })
+            .key(VK_ESCAPE);
+        script.start();
+        Press(VK_ESCAPE);
+        EXPECT_TRUE(RunUntil([&] { return script.finished(); }));
+    }
+    EXPECT_EQ(asked, L"Export Test Aps to KR7_DISC?");
+    EXPECT_FALSE(fs::exists(exported));
+
+    data_disc_settings().useFlash = discWasUsed;
+    unsetenv("KR7_DATA_DISC");
 }
 
 TEST_F(OwxJourney, AProjectClosedWhileMeasuringEndsTheMeasurementFirst)
