@@ -36,14 +36,6 @@ float corrected_range(const ParamDstFmax& param, float value)
     return param.IsValidTyped(rounded) ? rounded : param.GetDefault();
 }
 
-// Six significant digits, as a text stream writes a double by default.
-std::wstring general_number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return std::wstring(text, text + std::char_traits<char>::length(text));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- ParamDstFilterFreq
