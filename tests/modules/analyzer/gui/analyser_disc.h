@@ -21,6 +21,9 @@ class AnalyserDisc : public AnalyserMeasuring
         setenv("KR7_DATA_DISC", disc_.path().c_str(), 1);
         savedUseFlash_ = data_disc_settings().useFlash;
         data_disc_settings().useFlash = true;
+        // The settings put "use flash" in force again whenever they are
+        // applied: the disc is in use there too.
+        GlobalSettings().useFlash = true;
     }
     void TearDown() override
     {

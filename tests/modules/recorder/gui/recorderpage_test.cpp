@@ -371,6 +371,9 @@ class RecorderPage : public ::testing::Test
             Analyser()->GraphWnd()->CreateMeasurement(spectrum, CString(L"spectrum"), nullptr);
         }
         ASSERT_EQ(Analyser()->GraphWnd()->graphs.size(), channels.size());
+        // As the page's own Meas menu does after adding graphs: START
+        // follows the graph now selected.
+        Analyser()->RefreshKeys();
     }
 
     // Enter measures the set once; the largest line of each graph.
