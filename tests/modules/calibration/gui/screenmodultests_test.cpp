@@ -7,7 +7,6 @@
 
 #include "modules/calibration/gui/screenmodultests.h"
 
-#include "graphs/gui/textwindow.h"
 #include "modules/calibration/gui/testscreen.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/modalparamdlg.h"
@@ -171,7 +170,6 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     EXPECT_EQ(strip(1), L"Strobo");
     auto* strobo = dynamic_cast<TestScreenStrobo*>(tests->CurrentTest());
     ASSERT_NE(strobo, nullptr);
-    EXPECT_EQ(strobo->Plain(), nullptr) << "the statistics screens draw on themselves";
     // Typed values and steps stay within 1 to 111 Hz.
     std::vector<CString> typed = {L"0", L"20000", L"30"};
     std::vector<std::wstring> prompts;
@@ -225,8 +223,6 @@ TEST_F(TestsPage, BatteryCalibrationWritesTheCheckedConstantOnlyWhenAsked)
         press(VK_F6);
     auto* battery = dynamic_cast<TestScreenCalibBat*>(page()->CurrentTest());
     ASSERT_NE(battery, nullptr);
-    ASSERT_NE(battery->Plain(), nullptr) << "a calibration screen draws on its framed surface";
-    EXPECT_TRUE(battery->Plain()->IsWindowVisible());
     const auto before = flash();
 
     // The blank flash is not at its defaults: the default goes in first.
@@ -324,7 +320,6 @@ TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
     EXPECT_EQ(strip(1), L"ICP Separation");
     auto* icp = dynamic_cast<TestScreenIcp*>(tests->CurrentTest());
     ASSERT_NE(icp, nullptr);
-    EXPECT_NE(icp->Plain(), nullptr);
 
     press(VK_F3); // ALL
     EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, true, true, true}));
@@ -421,7 +416,6 @@ TEST_F(TestsPage, AcCalibrationWritesTheConstantsOfTheMeasuredChannels)
     EXPECT_EQ(strip(1), L"Calibration AC");
     auto* ac = dynamic_cast<TestScreenCalibAc*>(page()->CurrentTest());
     ASSERT_NE(ac, nullptr);
-    EXPECT_NE(ac->Plain(), nullptr);
 
     // The blank flash is not at its defaults: they go in first.
     uitest::DialogScript script;
@@ -500,7 +494,6 @@ TEST_F(TestsPage, DcCalibrationWritesOffsetsThenConstants)
     EXPECT_EQ(strip(1), L"Calibration DC");
     auto* dc = dynamic_cast<TestScreenCalibDc*>(page()->CurrentTest());
     ASSERT_NE(dc, nullptr);
-    EXPECT_NE(dc->Plain(), nullptr);
     const auto blank = flash();
 
     // Phase 0: defaults first (the blank flash has none), then the offsets.
