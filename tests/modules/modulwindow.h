@@ -18,6 +18,7 @@
 #include "device/kr7device.h"
 #include "device/links/audioplayer.h"
 #include "engine/hwmodul.h"
+#include "files/datadisc.h"
 #include "engine/sources/signalsourcegenerator.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/textlog.h"
@@ -138,6 +139,11 @@ inline void prepare_window_test(const fs::path& work, const fs::path& layoutFile
     fs::create_directories(sys::wide_to_utf8(paths.data_dir));
     GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
     GlobalSettings().open.clear();
+    // The data volume in use, as a fresh start has it: a test before may
+    // have turned "use flash" off, which the applied settings pass on to
+    // the volume.
+    GlobalSettings().useFlash = true;
+    data_disc_settings().useFlash = true;
     fstest::put(layoutFile, "[globals]\r\nfacelift=" + std::to_string(layout) + "\r\n");
 }
 

@@ -2994,7 +2994,8 @@ class Kr7Process(unittest.TestCase):
             self.assertAlmostEqual(constant, 1 / gain, delta=0.001 / gain, msg="AC %d" % (c + 1))
 
     # The calibration page's count of measurements ("n:"), above its values.
-    CALIB_COUNT_BOX = (230 / 800, 37 / 600, 330 / 800, 55 / 600)
+    # The count's row: its name at the left of the row, its value right-aligned.
+    CALIB_COUNT_BOX = (100 / 800, 37 / 600, 330 / 800, 55 / 600)
 
     def test_the_calibration_page_reports_the_rigs_reference_times_the_channels_gain(self):
         """The calibration page (opened first by the calibration marker on

@@ -194,6 +194,10 @@ class InstrumentWindow : public ::testing::TestWithParam<int>
         fs::create_directories(sys::wide_to_utf8(paths.data_dir));
         GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
         GlobalSettings().open.clear();
+        // The data volume in use, as a fresh start has it (see
+        // prepare_window_test).
+        GlobalSettings().useFlash = true;
+        data_disc_settings().useFlash = true;
         layoutFile_ = work_.path() / "layout.cfg";
         fstest::put(layoutFile_, "[globals]\r\nfacelift=" + std::to_string(GetParam()) + "\r\n");
         write_power(power_.path(), 80, true, false);
