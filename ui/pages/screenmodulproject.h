@@ -45,6 +45,9 @@ class ScreenModulProject : public ScreenModul
     // Builds and shows the project list; a page may list its projects its
     // own way.
     virtual void FillProjectList();
+    // Each row of the project list shows the last change of the project's
+    // folder under its name (the manager lists plain folders).
+    virtual bool ListsFolderTimes() const { return false; }
     void AskExportOnClose(const CString& name);
     // Asks for the name of a new project (proposed from NewProjectPrefix)
     // until the manager creates it; the list then shows it.
