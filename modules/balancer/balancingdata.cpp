@@ -371,7 +371,7 @@ void BalancingData::PrepareItems(std::vector<DataBuffer*>& buffers)
         // or the standard (3200 Hz) range.
         type.params.aps.order = 1.0f;
         type.params.aps.apsResolution = static_cast<uint32_t>(four_shl(record.resolution));
-        type.params.aps.fmax = record.sampling == 1 ? 6400.0f : 3200.0f;
+        type.params.aps.fmax = static_cast<float>(k7700::DataCellTypeParam::DefaultRange(record.sampling));
         measured.buffer.reset(DataBuffer::Create(&item, nullptr));
         if (!measured.buffer)
             continue;

@@ -196,13 +196,9 @@ int32_t KpNewStamp()
 
 KpKeyMap MakeKpKeyMap(const std::vector<CString>& lines)
 {
-    KpKeyMap map;
-    for (const CString& line : lines) {
-        const std::vector<CString> pieces = StrTokenize(line, L"=");
-        if (pieces.empty())
-            continue;
-        map[pieces[0]] = pieces.size() > 1 ? pieces[1] : CString();
-    }
+    KpKeyMap map = ParseKeyValues(lines, L"=");
+    // An empty line names no key.
+    map.erase(CString());
     return map;
 }
 

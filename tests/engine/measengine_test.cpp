@@ -204,7 +204,7 @@ TEST_F(MeasEngineTest, ARecordWithoutTheCellsRateMeasuresItAtTheLowestRateTheCel
     // rate. A DC value asks for 65536 but needs no rate of its own: its
     // module runs at the record's; a wideband value sampled at 65536
     // cannot be measured slower.
-    kr7test::PreviewRecord record(64);
+    kr7test::PreviewRecord record(2048); // 4 s: longer than the DC value takes
     ModulSettings replay;
     replay.SetRecordSource(record.player, L"rec");
     k7700::DataCellTypeParam dcRecord;
@@ -233,8 +233,19 @@ TEST_F(MeasEngineTest, ARecordWithoutTheCellsRateMeasuresItAtTheLowestRateTheCel
         EXPECT_EQ(code, c.measured ? 0 : 7);
         if (!c.measured)
             continue;
-        // The record's source takes the module's request at its own rate.
-        EXPECT_TRUE(replayEngine.EndInitialisation(errors)) << last_error(errors);
+        // The record's source takes the module's request at its own rate,
+        // and the cell reads the record's DC channel 2: its words run from
+        // 100 to 149 counts of 0.73547 mV (channel 0 holds 0).
+        ASSERT_TRUE(replayEngine.EndInitialisation(errors)) << last_error(errors);
+        ASSERT_TRUE(replayEngine.Start(errors)) << last_error(errors);
+        for (int i = 0; i < 20000 && replayEngine.IsRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(replayEngine.IsRunning()) << "the replay did not end within 20 s";
+        replayEngine.StopAll();
+        ASSERT_EQ(output.readings.size(), 1u);
+        EXPECT_TRUE(output.readings[0].complete);
+        EXPECT_GE(output.readings[0].value, 100 * 0.73547);
+        EXPECT_LE(output.readings[0].value, 149 * 0.73547);
         replayEngine.Close();
     }
 }

@@ -60,7 +60,8 @@ struct PreviewRecord {
                 tacho.push_back(k % 50 == 3 ? 1 : 0);
             }
             const int16_t dc[4] = {0, static_cast<int16_t>(100 + b % 50), 0, 0};
-            const std::vector<uint8_t> block = k7700::EncodeRecordBlock(header, samples, tacho, dc, 0);
+            const std::vector<uint8_t> block =
+                k7700::EncodeRecordBlock(header, samples, tacho, dc, static_cast<uint8_t>(b));
             data.append(block.begin(), block.end());
             // speed, DC 2, channel 1 min and max, channel 3 min and max
             const float point[6] = {float(b % 7),    float(b % 50),    float(b) - 3.0f,

@@ -108,20 +108,48 @@ std::vector<k7700::Unit> CGraphDialog::SensorUnits() const
     return instrument_->GetCellChannelUnits(working_.cell_type);
 }
 
+namespace
+{
+
+// The sensors' units as the limit checks take them, and whether a DC
+// channel carries a current.
+struct SensorUnitList {
+    explicit SensorUnitList(const std::vector<k7700::Unit>& units)
+    {
+        for (const k7700::Unit& u : units) {
+            pointers.push_back(&u);
+            current = current || u == k7700::units::mA;
+        }
+    }
+    std::vector<const k7700::Unit*> pointers;
+    bool current = false;
+};
+
+} // namespace
+
 void CGraphDialog::RepairLimits()
 {
     if (limits_ == nullptr)
         return;
     const std::vector<k7700::Unit> sensors = SensorUnits();
-    std::vector<const k7700::Unit*> pointers;
-    bool current = false;
-    for (const k7700::Unit& u : sensors) {
-        pointers.push_back(&u);
-        current = current || u == k7700::units::mA;
-    }
+    const SensorUnitList list(sensors);
     const uint32_t unitSystem = globals_ != nullptr && globals_->IsImperial() ? 1u : 0u;
-    k7700::LimitCheckContext context(nullptr, true, unitSystem, pointers, current);
+    k7700::LimitCheckContext context(nullptr, true, unitSystem, list.pointers, list.current);
     working_.cell_type.CheckLimits(&context, limits_);
+}
+
+void CGraphDialog::AdjustChoices(int, const k7700::Param& param, k7700::VariableList& choices)
+{
+    const k7700::DataCellTypeParam& cell = working_.cell_type;
+    if (limits_ == nullptr || cell.IsManualEntry() || k7700::param_row_id(cell, param) != 28)
+        return;
+    const std::vector<k7700::Unit> sensors = SensorUnits();
+    const SensorUnitList list(sensors);
+    const int type = static_cast<int>(cell.GetEffectiveType());
+    std::erase_if(choices, [&](const std::shared_ptr<k7700::Variable>& choice) {
+        const auto* unit = dynamic_cast<const k7700::VariableTemplate<k7700::Unit>*>(choice.get());
+        return unit != nullptr && !limits_->IsUnitAllowed(type, list.current, list.pointers, unit->value);
+    });
 }
 
 void CGraphDialog::BuildRows()

@@ -55,6 +55,9 @@ class CGraphDialog : public ParamsNewDlg
     // measurement's row names; the rows without a choice list (band limits,
     // counts, window times and the like) also their value text.
     void RowTexts(const k7700::Param& param, CString& name, CString& value) override;
+    // The unit row of a measured value offers only the units the
+    // instrument's limits allow for the type and the channels' sensors.
+    void AdjustChoices(int id, const k7700::Param& param, k7700::VariableList& choices) override;
 
   private:
     // What the rows may not show: exponential averaging outside an acoustic

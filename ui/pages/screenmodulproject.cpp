@@ -1,5 +1,6 @@
 #include "ui/pages/screenmodulproject.h"
 
+#include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrumentglobals.h"
@@ -7,6 +8,7 @@
 #include "model/project/project.h"
 #include "model/project/projectmanager.h"
 #include "platform/gui/msgloop.h"
+#include "text/datetexts.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
@@ -24,17 +26,25 @@ namespace
 class ListAdapter : public k7700::IProjectList
 {
   public:
-    explicit ListAdapter(MySelectDlg& list) : list_(list) {}
+    // With `folders`, a row the manager gives no sub text shows the last
+    // change of the project's folder there.
+    ListAdapter(MySelectDlg& list, const std::wstring* folders) : list_(list), folders_(folders) {}
     // The row's three texts are its mark, its sub text and its corner text.
     void AddRow(const std::wstring& label, const std::wstring& text1, const std::wstring& text2,
                 const std::wstring& text3) override
     {
-        const CString mark(text1.c_str()), subText(text2.c_str()), corner(text3.c_str());
+        const CString mark(text1.c_str()), corner(text3.c_str());
+        CString subText(text2.c_str());
+        sys::FILETIME changed{};
+        if (subText.IsEmpty() && folders_ != nullptr &&
+            k7700::GetFileModFileTime(k7700::join_path(*folders_, label), changed))
+            subText = FileTimeToText(&changed);
         list_.AddRowFrom(CString(label.c_str()), ++id_, &mark, &subText, &corner);
     }
 
   private:
     MySelectDlg& list_;
+    const std::wstring* folders_;
     int id_ = 0;
 };
 
@@ -133,7 +143,7 @@ void ScreenModulProject::FillProjectList()
     if (list == nullptr)
         return;
     if (manager_ != nullptr) {
-        ListAdapter adapter(*list);
+        ListAdapter adapter(*list, ListsFolderTimes() ? &manager_->root : nullptr);
         manager_->ListProjects(adapter);
     }
     ShowOpenList();

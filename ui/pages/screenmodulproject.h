@@ -50,6 +50,9 @@ class ScreenModulProject : public ScreenModul
     // Builds and shows the project list; a page may list its projects its
     // own way.
     virtual void FillProjectList();
+    // Each row of the project list shows the last change of the project's
+    // folder under its name (the manager lists plain folders).
+    virtual bool ListsFolderTimes() const { return false; }
     void AskExportOnClose(const CString& name);
     // The closed project to the data disc: the manager's data export or its
     // own export, each with the project's folder prepared there, else the

@@ -89,6 +89,9 @@ class ScreenModulProject2 : public ScreenModulProject
 
     ~ScreenModulProject2() override;
 
+    // Every project is a folder: its row shows the folder's last change.
+    bool ListsFolderTimes() const override { return true; }
+
     // ---- what the module supplies
     // True: the window takes the page's graph place; false: it fills the
     // whole area below the key strip.

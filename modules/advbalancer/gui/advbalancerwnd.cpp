@@ -866,7 +866,7 @@ void AdvBalancerWnd::CreateMeasurementBuffers(std::vector<k7700::DataBuffer*>& o
         type.SetAvgnum(&averages);
         type.params.aps.order = 1.0f;
         type.params.aps.apsResolution = std::max(settings.resolution, 1u);
-        type.params.aps.fmax = settings.sampling == 1 ? 6400.0f : 3200.0f;
+        type.params.aps.fmax = static_cast<float>(k7700::DataCellTypeParam::DefaultRange(settings.sampling));
         std::unique_ptr<k7700::DataBuffer> buffer(k7700::DataBuffer::Create(&item, nullptr));
         if (!buffer)
             continue;

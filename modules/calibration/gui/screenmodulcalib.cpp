@@ -93,7 +93,7 @@ void ScreenModulCalib::ResetStationLink()
 
 std::wstring ScreenModulCalib::SettingsPath()
 {
-    return k7700::join_path(k7700::app_paths().data_dir, L"calib.cfg");
+    return k7700::GetCalibCfgPath();
 }
 
 std::wstring ScreenModulCalib::ReportPath()

@@ -14,6 +14,7 @@
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
+#include "text/unittexts.h"
 #include "ui/dialogs/msgdlg.h"
 
 #include "tests/device/instrument/instrument_testutil.h"
@@ -486,6 +487,39 @@ TEST_F(GraphDialogTest, ANewTypeAndATriggerControlAreFittedToTheInstrumentsLimit
     ASSERT_NE(t.GetSamples(), nullptr);
     EXPECT_EQ(*t.GetSamples(), 2u);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(GraphDialogTest, TheUnitRowOffersTheUnitsTheLimitsAllowForTheType)
+{
+    // On the test instrument's accelerometers: an overall value in an
+    // acceleration or what integrating it gives, a demodulated value only
+    // in an acceleration.
+    struct Case {
+        const wchar_t* type;
+        std::vector<std::wstring> units;
+    };
+    const Case cases[] = {
+        {L"overall", {L"g", L"m/s²", L"mm/s", L"m/s", L"µm", L"mm"}},
+        {L"g-demod overall", {L"g", L"m/s²"}},
+    };
+    std::vector<std::vector<std::wstring>> offered(std::size(cases));
+    Open(definition_of(k7700::DT_WIDEBAND));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (i > 0)
+            Choose(L"Type", cases[i].type);
+        GoTo(L"Unit");
+        script.key(VK_RIGHT);
+        script.when([this] { return dlg.Submenu() != nullptr; }).then([this, &offered, i] {
+            for (int r = 0; r < dlg.Submenu()->Count(); ++r)
+                offered[i].push_back(dlg.Submenu()->Row(r)->valueText.str());
+        });
+        script.key(VK_ESCAPE);
+    }
+    ASSERT_TRUE(Save());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(sys::wide_to_utf8(cases[i].type));
+        EXPECT_EQ(offered[i], cases[i].units);
+    }
 }
 
 TEST_F(GraphDialogTest, ManualEntryTurnsTheSubtypeOnAndATypeChangeTurnsItOff)

@@ -23,7 +23,9 @@
 #include "tests/ui/dialog_script.h"
 
 #include <gtest/gtest.h>
+#include <utime.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -192,6 +194,28 @@ TEST_P(WindowProjectPageTest, AWindowThatCannotOpenShowsWhyAndTheListStays)
     EXPECT_EQ(details[0], L"The script cannot be read");
     ASSERT_NE(page->SecondList(), nullptr);
     EXPECT_TRUE(fs2::exists(root / "Broken"));
+}
+
+TEST_P(WindowProjectPageTest, EveryRowShowsWhenItsProjectsFolderLastChanged)
+{
+    std::tm changed{};
+    changed.tm_year = 2021 - 1900;
+    changed.tm_mon = 2;
+    changed.tm_mday = 4;
+    changed.tm_hour = 12;
+    changed.tm_isdst = -1;
+    const std::time_t when = std::mktime(&changed);
+    const struct utimbuf times {
+        when, when
+    };
+    ASSERT_EQ(::utime((root / "Pump01").c_str(), &times), 0);
+    page->FillProjectList();
+    MySelectDlg* list = page->SecondList();
+    ASSERT_NE(list, nullptr);
+    const int row = list->FindByText(CString(L"Pump01"));
+    ASSERT_GE(row, 0);
+    EXPECT_NE(list->Row(row)->subText.str().find(L"2021"), std::wstring::npos)
+        << list->Row(row)->subText.str();
 }
 
 TEST_P(WindowProjectPageTest, NewProposesTheFirstFreeNumberAndRefusesATakenName)
