@@ -13,13 +13,13 @@
 
 #include "core/base/datatype.h"
 #include "core/base/units.h"
+#include "graphs/gui/textwindow.h"
 #include "modules/calibration/calibblock.h"
 #include "modules/calibration/statengine.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/cstring.h"
 
 class CDC;
-class CGraphPlain;
 class ScreenModul;
 class Screen;
 namespace k7700
