@@ -1,4 +1,5 @@
 #include "modules/analyzer/gui/screenmodulanalyser.h"
+#include "graphs/gui/historytimestate.h"
 
 #include "core/base/undef.h"
 #include "core/base/unitconv.h"
@@ -24,6 +25,8 @@
 #include "modules/analyzer/gui/routegalery.h"
 #include "modules/analyzer/gui/routepreview.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/wintime.h"
+#include "text/datetexts.h"
 #include "text/errortexts.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
@@ -1533,7 +1536,17 @@ void ScreenModulAnalyser::UpdateTitle()
     if (IsSetView() && OpenList() == nullptr) {
         // The bump test names itself and its channels.
         CString view = subscreen_ ? subscreen_->GetStatusText() : CString();
-        if (view.IsEmpty() && !IsTrendView()) {
+        if (view.IsEmpty() && IsTrendView()) {
+            // The trend view names itself and the time of its position.
+            const HistoryTicks t = HistoryTicks::Load();
+            CString when = lang::Error::NoData();
+            if (t.dataStart <= t.dataEnd) {
+                sys::SYSTEMTIME st{};
+                sys::FileTimeToSystemTime(sys::u64_to_filetime(t.cursor), st);
+                when = DateTimeText(&st);
+            }
+            view.Format(L"%s - %s", lang::Analyzer::TrendHistory().c_str(), when.GetString());
+        } else if (view.IsEmpty()) {
             view = lang::Analyzer::Actual();
             if (const CString point = PointSpeedText(); !point.IsEmpty())
                 view += L"; " + point;
