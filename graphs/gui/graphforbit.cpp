@@ -314,7 +314,14 @@ void CGraphStaticFOrbit::CreateView()
     orbitDirty = false;
     orbitXFeedback.SetAxes({&orbitPlot.abscissa});
     orbitYFeedback.SetAxes({&orbitPlot.ordinate});
-    amplitudeFeedback.SetAxes({&amplitudePlotA.ordinate, &amplitudePlotB.ordinate});
+    amplitudeAFeedback.SetAxes({&amplitudePlotA.ordinate});
+    amplitudeBFeedback.SetAxes({&amplitudePlotB.ordinate});
+    phaseAFeedback.SetAxes({&phasePlotA.ordinate});
+    phaseBFeedback.SetAxes({&phasePlotB.ordinate});
+    if (buffer)
+        lineFeedback.SetLineWindow(&Window(), false);
+    lineFeedback.SetAxes(
+        {&amplitudePlotA.abscissa, &phasePlotA.abscissa, &amplitudePlotB.abscissa, &phasePlotB.abscissa});
 }
 
 // ------------------------------------------------------------ drawing
@@ -443,6 +450,11 @@ void CGraphStaticFOrbit::DrawOrders()
     const auto* f = dynamic_cast<const k7700::DataBufferFOrbit*>(buffer);
     if (f == nullptr)
         return;
+    // Taps and the wheel over the bars act through the order window.
+    auto made = std::make_unique<ViewDynamics>(&Window(), false);
+    for (SignalWindowProporcional* plot : {&amplitudePlotA, &phasePlotA, &amplitudePlotB, &phasePlotB})
+        made->AddWindow(plot);
+    view = std::move(made);
     const k7700::ViewRange& w = Window();
     const double xLow = w.lowest == 0 ? 0.0 : w.lowest - 0.5;
     const bool minor = GlobalSettings().graphGrid;
@@ -474,21 +486,8 @@ void CGraphStaticFOrbit::DrawOrders()
         CBrush brush;
         brush.CreateSolidBrush(colour);
         CPen pen(PS_SOLID, 1, colour);
-        CBrush* oldBrush = memDC.SelectObject(&brush);
-        CPen* oldPen = memDC.SelectObject(&pen);
-        int zero = 0;
-        const bool hasZero = win.Y(std::clamp(0.0, win.ordinate.windowMin(), win.ordinate.windowMax()), zero);
-        for (int i = w.first; i <= w.last && hasZero; ++i) {
-            const double x = OrderAbscissa(i);
-            const double half = i == 0 ? 0.15 : 0.3;
-            int l = 0, r = 0, top = 0;
-            if (!k7700::is_defined(pane.values[i]) || !win.X(x - half, l) || !win.X(x + half, r) ||
-                !win.Y(pane.values[i], top))
-                continue;
-            memDC.Rectangle(l, std::min(top, zero), std::max(r, l + 1), std::max(top, zero) + 1);
-        }
-        memDC.SelectObject(oldPen);
-        memDC.SelectObject(oldBrush);
+        // A cross for an order without a value; a tap finds the bar under it.
+        win.DrawBarCurve(memDC, CurveStyle{&pen, &brush}, pane.values, w.first, w.last, nullptr, nullptr);
         const double cursorValue = pane.values[w.cursor];
         if (showCursor)
             win.DrawCrossCursor(memDC, cursorPen, OrderAbscissa(w.cursor), cursorValue, false, false);

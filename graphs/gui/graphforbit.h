@@ -57,7 +57,12 @@ class CGraphStaticFOrbit : public CGraphStatic
     CString amplitudeTitle;
     SignalWindowProporcional amplitudePlotA, phasePlotA, amplitudePlotB, phasePlotB;
     SignalWindowPolar orbitPlot;
-    AxeFeedbackOrdinate orbitXFeedback, orbitYFeedback, amplitudeFeedback;
+    AxeFeedbackOrdinate orbitXFeedback, orbitYFeedback;
+    // One feedback per order plot's value axis: a drag or wheel over one
+    // channel's plot zooms that plot alone.
+    AxeFeedbackOrdinate amplitudeAFeedback, amplitudeBFeedback, phaseAFeedback, phaseBFeedback;
+    // The order axis of the four plots follows the buffer's order window.
+    AxeFeedbackAbscissa lineFeedback;
     k7700::AnglePair probeFrame;
     bool frameUsable = false;
     FilteredOrbit orbit;

@@ -77,6 +77,11 @@ CString& ParamDstAllChannels::GetName(CString& out) const
     return param_word_text(out, ParamWord::AllChannels);
 }
 
+CString& ParamDstAllChannels::ValueToText(CString& out, const bool& value) const
+{
+    return param_word_text(out, value ? ParamWord::AllChannelsYes : ParamWord::AllChannelsNo);
+}
+
 CString& ParamDstNumChannels::GetName(CString& out) const
 {
     return param_word_text(out, ParamWord::NumberOfChannels);

@@ -45,6 +45,8 @@ class ParamDstAllChannels : public ParamDstBoolYesNo
   public:
     using ParamDstBoolYesNo::ParamDstBoolYesNo;
     CString& GetName(CString& out) const override;
+    // The all-channels choice's own yes and no.
+    CString& ValueToText(CString& out, const bool& value) const override;
     bool GetDefault() const override { return false; }
 };
 

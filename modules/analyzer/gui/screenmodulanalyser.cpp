@@ -1,4 +1,5 @@
 #include "modules/analyzer/gui/screenmodulanalyser.h"
+#include "graphs/gui/historytimestate.h"
 
 #include "core/base/undef.h"
 #include "core/base/unitconv.h"

@@ -4,10 +4,13 @@
 #include <cwchar>
 
 #include "modules/balancer/gui/balancerentry.h"
+#include "modules/balancer/gui/rotorpicture.h"
+#include "platform/gui/app.h"
 #include "text/balancingtexts.h"
 #include "text/channelnames.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/widgets/layoutmetrics.h"
 
 namespace
 {
@@ -46,6 +49,56 @@ uint8_t effective_components2(const k7700::BalancerRecord& r)
 
 } // namespace
 
+BalBasicDialog::BalBasicDialog() = default;
+
+BalBasicDialog::~BalBasicDialog()
+{
+    if (picture_ && picture_->m_hWnd)
+        picture_->DestroyWindow();
+}
+
+void BalBasicDialog::RefreshPicture(const k7700::BalancerRecord& shown)
+{
+    if (!picture_) {
+        CWnd* main = AfxGetMainWnd();
+        if (main == nullptr || !main->m_hWnd)
+            return;
+        picture_ = std::make_unique<RotorPicture>();
+        if (!picture_->Create(main))
+            return;
+    }
+    const RECT& page = layout_metrics().pageRect;
+    picture_->ShowFor(shown, page.right, page.bottom);
+    // Above the page and the dialog, where it stands.
+    picture_->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void BalBasicDialog::OnSubmenuClosed()
+{
+    RefreshPicture(record);
+}
+
+void BalBasicDialog::OnChoiceChanged()
+{
+    if (Submenu() == nullptr)
+        return;
+    k7700::BalancerRecord shown = record;
+    switch (GetId(CurIndex())) {
+    case kRowImage:
+        Submenu()->CopyCurValue(&shown.rotor_kind, sizeof(shown.rotor_kind));
+        break;
+    case kRowLook:
+        Submenu()->CopyCurValue(&shown.look, sizeof(shown.look));
+        break;
+    case kRowRotation:
+        Submenu()->CopyCurValue(&shown.rotation, sizeof(shown.rotation));
+        break;
+    default:
+        return;
+    }
+    RefreshPicture(shown);
+}
+
 void BalBasicDialog::Init(const k7700::BalancerRecord& source,
                           const std::vector<k7700::BalancerPlaneEntry>& entries)
 {
@@ -74,6 +127,7 @@ void BalBasicDialog::BuildRows()
         else
             record.keep_trial_weight = static_cast<uint8_t>(record.keep_trial_weight | (1u << i));
     }
+    RefreshPicture(record);
     const bool two = planes == 2;
     const bool blocks = record.correction_weights == k7700::BalancerRecord::kSlidingBlocks;
 

@@ -6,10 +6,13 @@
 // sampling). It edits copies; the page applies them after Save.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "model/project/balancerrecords.h"
 #include "ui/dialogs/modalparamdlg.h"
+
+class RotorPicture;
 
 class BalBasicDialog : public ModalParamDlg
 {
@@ -30,10 +33,27 @@ class BalBasicDialog : public ModalParamDlg
     // The AC channels of the instrument the point rows offer.
     int channelCount = 8;
 
+    BalBasicDialog();
+    ~BalBasicDialog() override;
+
+    // The picture of the rotor arrangement, beside the dialog over the
+    // page; null before the rows were first built.
+    const RotorPicture* Picture() const { return picture_.get(); }
+
   protected:
     void BuildRows() override;
+    void OnSubmenuClosed() override;
+    // While the list of Image, Look or Rotation is open, the picture shows
+    // the highlighted choice.
+    void OnChoiceChanged() override;
     void FillChoices(int id) override;
     bool SetTextValue(const CString& text, int id) override;
     void ApplyChoice() override { StoreChoiceValue(); }
     CString GetCurNumberText() override;
+
+  private:
+    // Shows the arrangement of `shown` at the bottom-right of the page.
+    void RefreshPicture(const k7700::BalancerRecord& shown);
+
+    std::unique_ptr<RotorPicture> picture_;
 };

@@ -13,6 +13,7 @@
 
 #include "core/base/datatype.h"
 #include "core/base/units.h"
+#include "graphs/gui/textwindow.h"
 #include "modules/calibration/calibblock.h"
 #include "modules/calibration/statengine.h"
 #include "platform/gui/wnd.h"

@@ -262,4 +262,34 @@ TEST(FilteredOrbitGraph, TheBarViewShowsBothChannelsByOrder)
     EXPECT_FALSE(g.CanZoomInX());
 }
 
+// The bars act through the order window: a tap places the order cursor,
+// and a window proposed for one plot's value axis (a drag or the wheel)
+// zooms that plot alone, channel A apart from channel B.
+TEST(FilteredOrbitGraph, TheBarsTakeTapsAndZoomEachPlotApart)
+{
+    FOrbitScene s;
+    fill_filtered_orbit(*s.buffer, 25.0, 4.0);
+    s.Show(kFilteredOrbitBars);
+    CGraphStaticFOrbit& g = *s.graph;
+    int x = 0, y = 0;
+    ASSERT_TRUE(g.amplitudePlotB.X(3.0, x));
+    y = (g.amplitudePlotB.plotRect.top + g.amplitudePlotB.plotRect.bottom) / 2;
+    ASSERT_TRUE(g.PlaceCursorAt(x, y));
+    EXPECT_EQ(s.buffer->viewState.cursor, 3);
+
+    const double bLow = g.amplitudePlotB.ordinate.windowMin(), bHigh = g.amplitudePlotB.ordinate.windowMax();
+    AxeFeedbackI* a = g.amplitudePlotA.ordinate.feedback();
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, g.amplitudePlotB.ordinate.feedback());
+    a->SetAxisWindow(&g.amplitudePlotA.ordinate, 0.0, 0.25 * bHigh);
+    EXPECT_DOUBLE_EQ(g.amplitudePlotA.ordinate.windowMax(), 0.25 * bHigh);
+    EXPECT_DOUBLE_EQ(g.amplitudePlotB.ordinate.windowMin(), bLow);
+    EXPECT_DOUBLE_EQ(g.amplitudePlotB.ordinate.windowMax(), bHigh);
+    // The phase plots have their own feedbacks too, the order axes one.
+    EXPECT_NE(g.phasePlotA.ordinate.feedback(), nullptr);
+    EXPECT_NE(g.phasePlotA.ordinate.feedback(), g.phasePlotB.ordinate.feedback());
+    EXPECT_EQ(g.amplitudePlotA.abscissa.feedback(), g.phasePlotB.abscissa.feedback());
+    EXPECT_NE(g.amplitudePlotA.abscissa.feedback(), nullptr);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // and the settings text of every parameter stays the same and reads back in
 // any language.
 
+#include "model/param/paramchannel.h"
 #include "model/param/paramenums.h"
 #include "model/param/paramnumeric.h"
 #include "model/param/paramwords.h"
@@ -397,6 +398,21 @@ TEST_F(ParamLanguageTest, TheExceptionMessageUsesTheNameOfTheMoment)
         CString message;
         EXPECT_EQ(e.GetMessage(message), CString(L"Mittelung: invalid value"));
     }
+}
+
+// The all-channels switch words its value with its own yes and no, which a
+// language renames apart from the common ones; the settings text stays.
+TEST_F(ParamLanguageTest, TheAllChannelsSwitchHasItsOwnYesAndNo)
+{
+    bool all = true;
+    ParamDstAllChannels p(&all);
+    CString out;
+    EXPECT_EQ(p.GetValueText(out), CString(L"yes"));
+    LoadLanguage(L"[Common]\r\nyes=ja\r\n\r\n[MeasDlg]\r\nAllChannelsYes=alle\r\nAllChannelsNo=einer\r\n");
+    EXPECT_EQ(p.GetValueText(out), CString(L"alle"));
+    all = false;
+    EXPECT_EQ(p.GetValueText(out), CString(L"einer"));
+    EXPECT_EQ(p.GetValueTextEx(out), CString(L"no"));
 }
 
 } // namespace

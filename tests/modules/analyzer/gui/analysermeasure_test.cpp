@@ -140,6 +140,13 @@ TEST_P(AnalyserMeasuring, AReopenedSetShowsItsNewestStoredRecords)
     ASSERT_TRUE(Page()->IsTrendView());
     for (k7700::DataBuffer* b : Shown())
         EXPECT_EQ(b->GetRecordCount(), 2u);
+    // The title names the trend view and the time of its position.
+    const CString* title = Page()->KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft);
+    ASSERT_NE(title, nullptr);
+    const std::wstring lead = lang::Analyzer::TrendHistory() + L" - ";
+    EXPECT_EQ(title->str().rfind(lead, 0), 0u) << sys::wide_to_utf8(title->str());
+    EXPECT_GT(title->str().size(), lead.size());
+    EXPECT_NE(title->str(), lead + lang::Error::NoData()) << "the project holds records";
 }
 
 // A data-disc window that counts the requests to free the volume and

@@ -10,9 +10,13 @@
 #include "tests/modules/balancer/gui/balancingpage_fixture.h"
 
 #include "ui/widgets/keylegend.h"
+#include "core/fs/apppaths.h"
+#include "modules/balancer/gui/balbasicdialog.h"
+#include "modules/balancer/gui/rotorpicture.h"
 
 #include "tests/ui/key_table.h"
 #include "text/langtexts.h"
+#include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/mystatusbar.h"
 
 namespace baltest
@@ -163,20 +167,38 @@ TEST_P(BalancingPage, RefusedEntriesAreAskedAgainAndACancelledOneChangesNothing)
 
 TEST_P(BalancingPage, TheBasicSettingsOpenFromTheSettingsMenu)
 {
-    ScreenModulBalancer* page = Open(L"Fan");
+    ScreenModulBalancer* page = OpenWithProgramPictures(L"Fan");
     ASSERT_NE(page, nullptr);
     const k7700::BalancerRecord before = page->Data().Project().GetRecord();
     std::vector<std::wstring> rows;
     std::wstring status;
+    bool pictureShown = false;
+    RECT picture{};
+    std::wstring pictureFolder;
     responder_.onSettings = [&](ModalParamDlg& dlg) {
         for (int i = 0; i < dlg.Count(); ++i)
             rows.push_back(dlg.Row(i)->label.str());
         status = StatusText(page);
+        if (auto* basic = dynamic_cast<BalBasicDialog*>(&dlg); basic && basic->Picture()) {
+            pictureShown = basic->Picture()->IsWindowVisible();
+            basic->Picture()->GetWindowRect(&picture);
+            AfxGetMainWnd()->ScreenToClient(&picture);
+            pictureFolder = basic->Picture()->LoadedFolder();
+        }
         Screenshot("basic_settings");
     };
     Key(SettingsKey());
     Key(VK_RETURN);
     responder_.onSettings = nullptr;
+    // The rotor's arrangement beside the dialog, at the page's bottom-right
+    // corner.
+    EXPECT_TRUE(pictureShown);
+    const RECT& pageRect = layout_metrics().pageRect;
+    EXPECT_EQ(picture.right, pageRect.right);
+    EXPECT_EQ(picture.bottom, pageRect.bottom);
+    bool missing = false;
+    EXPECT_EQ(pictureFolder, BalancerHintPlayer::FolderName(k7700::app_paths().balancer_bmp_dir, before, 0,
+                                                            BalancerHintPlayer::kInitialRun, -1, missing));
     ASSERT_EQ(responder_.boxes, std::vector<std::wstring>{L"settings"});
     // The status line says which dialog runs, while it runs.
     EXPECT_EQ(status, L"Basic Settings");
