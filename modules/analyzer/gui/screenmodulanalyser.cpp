@@ -1594,7 +1594,9 @@ void ScreenModulAnalyser::UpdateTitle()
         }
         KeyStrip1().SetText(view, 1, CMyStatusBar::kLeft);
     } else if (IsItemListOpen() && !graphWnd_) {
-        KeyStrip1().SetText(PointSpeedText(), 1, CMyStatusBar::kLeft);
+        // Without speeds the list's title stays where its hint put it.
+        if (const CString point = PointSpeedText(); !point.IsEmpty())
+            KeyStrip1().SetText(point, 1, CMyStatusBar::kLeft);
     }
 }
 
