@@ -48,7 +48,7 @@ class MySelectDlg : public MyListBox
     int32_t f2ToPage = 0, f3ToPage = 0;
     int32_t menuKey = 0;
     int32_t hintInWindow = 1;
-    int32_t extraKey = 0;
+    int32_t extraKey = 0, extraEnabled = 1;
     const CString* extraText = nullptr;
     Ftion* extraHandler = nullptr;
     const CString *okText = nullptr, *escapeText = nullptr, *f2Text = nullptr, *f3Text = nullptr,

@@ -536,7 +536,7 @@ void Screen::SetDialogKeys(bool clearBottom)
         for (int k : {softkey::kF9, softkey::kF10, softkey::kF11})
             SoftKeys::DisableKey(k);
     } else if (list->extraKey) {
-        bind(softkey::kF10, list->extraText, true, list->extraHandler);
+        bind(softkey::kF10, list->extraText, list->extraEnabled != 0, list->extraHandler);
     }
 }
 

@@ -305,6 +305,10 @@ void ScreenModulAnalyser::BuildProjectList()
     list->find = 1;
     list->enterEnabled = 1;
     list->escapeEnabled = 1;
+    noticesText_ = lang::MenuProject::Notices();
+    list->extraKey = 1;
+    list->extraText = &noticesText_;
+    list->extraHandler = &projectNoticesKey_;
     list->SetOrderSink(&sort_);
 
     std::vector<CString> present;
@@ -986,6 +990,16 @@ bool ScreenModulAnalyser::ShowItemList()
     list->find = 1;
     list->enterEnabled = 1;
     list->escapeEnabled = 1;
+    noticesText_ = lang::MenuProject::Notices();
+    list->extraKey = 1;
+    list->extraText = &noticesText_;
+    list->extraHandler = &itemNoticesKey_;
+    // Below the root the third key shows the chosen row's trend.
+    if (level > 0) {
+        viewTrendText_ = lang::Buttons::ViewTrend();
+        list->softKey3ToPage = 1;
+        list->softKey3Text = &viewTrendText_;
+    }
     std::vector<k7700_item*> children;
     analyzer_.GetCurrentChildren(children);
     for (const k7700_item* child : children)
@@ -1399,13 +1413,32 @@ void ScreenModulAnalyser::BuildKeyStrip()
         SoftKeys::SetKeyTextRef(softkey::kF10, &bump, true, nullptr, &menuKey3);
     else if (!MenuList() && !OpenList())
         SoftKeys::SetKeyTextRef(softkey::kF10, &meas, graphWnd_ != nullptr, nullptr, &menuKey3);
-    else
+    else if (MenuList() || !OpenList()->extraKey)
+        // An open list's extra key ("Notices") keeps its place.
         SoftKeys::DisableKey(softkey::kF10);
     SoftKeys::SetKeyTextRef(softkey::kF11, &menu, true, nullptr, &menuKey4);
 }
 
+void ScreenModulAnalyser::UpdateListNoticesKey()
+{
+    MySelectDlg* list = SecondList();
+    if (list == nullptr || !list->extraKey)
+        return;
+    const bool chosen = list->Count() > 0 && !list->HasChecked();
+    list->extraEnabled = chosen && !(IsProjectListOpen() && IsChosenProjectLocked()) ? 1 : 0;
+}
+
+bool ScreenModulAnalyser::OnSoftKey3()
+{
+    if (!IsItemListOpen() || !SecondList()->softKey3ToPage)
+        return false;
+    ViewTrend();
+    return true;
+}
+
 void ScreenModulAnalyser::FillKeys()
 {
+    UpdateListNoticesKey();
     if (SetOpenListKeys()) {
         BuildKeyStrip();
         return;
@@ -1562,7 +1595,9 @@ void ScreenModulAnalyser::UpdateTitle()
         }
         KeyStrip1().SetText(view, 1, CMyStatusBar::kLeft);
     } else if (IsItemListOpen() && !graphWnd_) {
-        KeyStrip1().SetText(PointSpeedText(), 1, CMyStatusBar::kLeft);
+        // Without speeds the list's title stays where its hint put it.
+        if (const CString point = PointSpeedText(); !point.IsEmpty())
+            KeyStrip1().SetText(point, 1, CMyStatusBar::kLeft);
     }
 }
 

@@ -449,6 +449,13 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // (manual, manual sequential, or a start on the control key).
     bool WaitsForManualTrigger();
     FtionBool<ScreenModulAnalyser> trendUpdateKey_{this, &ScreenModulAnalyser::ShowLatestTrend};
+    // The lists' "Notices" key: the notes of the chosen project or item.
+    FtionVoid<ScreenModulAnalyser> projectNoticesKey_{this, &ScreenModulAnalyser::ProjectNotices};
+    FtionVoid<ScreenModulAnalyser> itemNoticesKey_{this, &ScreenModulAnalyser::ItemNotices};
+    // The extra key of the open list acts while a row is chosen and none
+    // is ticked (nor, on the project list, locked).
+    void UpdateListNoticesKey();
+    bool OnSoftKey3() override;
     // AnalyzerUi
     void ShowBusy(const std::wstring& text) override;
     void CloseBusy() override;
@@ -525,7 +532,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void ShowReferenceTrend();
     CString trendTitle_, trendOk_, trendCancel_, trendMenu_;
     // Texts the open lists point at.
-    CString listTitle_, okText_, escapeText_, menuText_;
+    CString listTitle_, okText_, escapeText_, menuText_, noticesText_, viewTrendText_;
     CString basicTitle_, basicOk_, basicCancel_, basicInsert_, basicDelete_;
     // A template's definition in the user's units.
     k7700::MeasDefinition BasicDefinition(const MeasTemplate& templ) const;

@@ -205,6 +205,43 @@ TEST_P(AnalyserBumpPoint, ANewBumpTestProjectIsAPointWithItsSettingsAndASpectrum
     EXPECT_EQ(gui::current_modal_window(), nullptr);
 }
 
+// The settings file changed on disc by another writer since it was read
+// (three channels where the program last stored one): "New Bump Test"
+// reads it again, so its dialog and the new point take three channels.
+TEST_P(AnalyserBumpPoint, NewBumpTestReadsTheSettingsFileAgain)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    const auto store = [](uint32_t channels) {
+        k7700::BumpTestSettings settings(GlobalSettings().unitsType);
+        settings.channel_count = channels;
+        GlobalConfig().SaveParamList(kBumpTestSettingsSection, BumpTestStoreRows(settings));
+        GlobalConfig().Save();
+    };
+    const std::filesystem::path file(sys::wide_to_utf8(GlobalConfig().DocumentPath()));
+    store(3);
+    const std::string three = kr7test::read_bytes(file);
+    store(1);
+    kr7test::write_bytes(file, three);
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(10));
+
+    std::wstring proposed;
+    TimedSteps add;
+    add.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([&proposed] {
+            proposed = dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText().str();
+        })
+        .key(VK_RETURN);
+    add.when([] { return SettingsRows() != nullptr; }).key(VK_LEFT);
+    NewBumpTest(add, ScreenModulAnalyser::kNewBumpTestProject);
+    const std::vector<std::wstring> tree = TreeOnDisc(ProjectDir(proposed));
+    EXPECT_EQ(
+        std::count_if(tree.begin(), tree.end(),
+                      [](const std::wstring& row) { return row.find(L"spectrum") != std::wstring::npos; }),
+        3)
+        << tree.size();
+}
+
 // With imperial units in the global settings the new bump test's settings
 // dialog starts from the imperial velocity and offers only the units of
 // that system, as the bump-test page's own dialog does.

@@ -309,6 +309,11 @@ TEST_P(AnalyserItemMenu, TheSetsStatusLineNamesTheViewAndTheTypedSpeed)
     EXPECT_EQ(status(),
               lang::Analyzer::Actual() + L"; " + lang::Common::Speed() + L": 25 " + SpeedUnitLabel());
     SettledScreenshot("analyser_status_speed");
+    // The item list of the point's level shows the speed too.
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(Page()->IsItemListOpen());
+    EXPECT_EQ(status(), lang::Common::Speed() + L": 25 " + SpeedUnitLabel());
+    SettledScreenshot("analyser_item_list_speed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserItemMenu, ::testing::ValuesIn(uitest::kLayouts),

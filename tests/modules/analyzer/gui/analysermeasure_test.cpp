@@ -614,6 +614,51 @@ TEST_P(AnalyserMeasuring, TheSetViewsStartEscapeAndStatusFollowTheView)
     EXPECT_EQ(escapeText(), lang::Buttons::Back());
 }
 
+// On the key panel the project list and the item list carry a "Notices"
+// key, acting while a row is chosen and none is ticked; below the root the
+// item list's third key "View\nTrend" opens the chosen point.
+TEST_P(AnalyserMeasuring, ThePanelsListsOfferNoticesAndViewTrend)
+{
+    if (GetParam() < 2)
+        GTEST_SKIP() << "the key legend has no place for a list's extra keys";
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ROUTE), nullptr);
+    const auto notices = [] { return uitest::legend_of_entry(softkey::kF10, true); };
+    std::vector<std::wstring> points;
+    ASSERT_NO_FATAL_FAILURE(NewMachineWithTwoPoints(ScreenModulAnalyser::kNew, points));
+    MySelectDlg* list = Page()->SecondList();
+    EXPECT_EQ(notices(), lang::MenuProject::Notices());
+    EXPECT_EQ(uitest::legend_of_entry(softkey::kF5, true), lang::Buttons::ViewTrend());
+    SettledScreenshot("analyser_item_list_keys");
+    list->SetChecked(1, true);
+    Page()->RefreshKeys();
+    EXPECT_EQ(notices(), L"");
+    list->SetChecked(1, false);
+    ASSERT_TRUE(list->SetCurSel(1, true));
+    const int32_t pointId = list->GetCurId();
+    Page()->RefreshKeys();
+    Press(SoftKeys::VkOf(softkey::kF5));
+    EXPECT_FALSE(Page()->IsItemListOpen());
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    EXPECT_EQ(Page()->Model().GetSetPoint()->id, pointId);
+
+    // The machines (the root's list) have no trend key; the project list
+    // has its Notices key too.
+    const auto atRoot = [this] {
+        const k7700::k7700_item* current = Page()->Model().GetCurrentItem();
+        return Page()->IsItemListOpen() && current != nullptr && current->data.kind == k7700::ItemKind::Root;
+    };
+    for (int i = 0; i < 4 && !atRoot(); ++i)
+        Press(VK_ESCAPE); // the trend view, the set, the points
+    ASSERT_TRUE(atRoot());
+    EXPECT_NE(uitest::legend_of_entry(softkey::kF5, true), lang::Buttons::ViewTrend());
+    EXPECT_EQ(notices(), lang::MenuProject::Notices());
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(Page()->IsProjectListOpen());
+    EXPECT_EQ(notices(), lang::MenuProject::Notices());
+    SettledScreenshot("analyser_project_list_keys");
+}
+
 TEST_P(AnalyserMeasuring, LeavingThePageWhileMeasuringKeepsTheStoredRecords)
 {
     ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());
