@@ -185,13 +185,6 @@ void ScreenModulAnalyser::StartMeas(bool restart)
     }
 
     std::vector<k7700::DataBuffer*> buffers = BuffersToMeasure();
-    // A set without measurements has nothing to start: the user is told so,
-    // and the log, rather than START doing nothing.
-    if (buffers.empty()) {
-        RefuseStart({CString(lang::Messages::NoMeasurableGraph())});
-        FinishMeas(false);
-        return;
-    }
     // A restart after the speed measurement keeps what the first start
     // cleared, entered and answered.
     if (!restart && !PrepareBuffers(buffers))

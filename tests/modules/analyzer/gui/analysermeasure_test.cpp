@@ -18,7 +18,6 @@
 #include "graphs/gui/graphtime.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "modules/analyzer/analyzerset.h"
-#include "tests/support/mainlog_capture.h"
 #include "tests/ui/key_table.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/icon.h"
@@ -47,24 +46,6 @@ TEST_P(AnalyserMeasuring, AddsMeasuresSavesAndShowsTheTrendAfterReopening)
     EXPECT_EQ(GlobalInstrument().GetModul(0)->dcConfirmed, (std::array<uint8_t, 4>{}));
     NewSetProject();
     SettledScreenshot("analyser_empty_set");
-    {
-        // START on the empty set says that there is nothing to measure, in
-        // a box and in the log, and starts nothing.
-        MainLogCapture log;
-        uitest::DialogScript nothing;
-        nothing.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
-            .then([this] { SettledScreenshot("analyser_empty_set_start"); });
-        Answer(nothing);
-        nothing.start();
-        Press(VK_RETURN);
-        ASSERT_TRUE(RunUntil([&] { return nothing.finished(); }));
-        ASSERT_EQ(shown_.size(), 1u);
-        EXPECT_NE(shown_[0].find(lang::Messages::NoMeasurableGraph()), std::wstring::npos)
-            << sys::wide_to_utf8(shown_[0]);
-        EXPECT_EQ(log.Count("Start refused: " + sys::wide_to_utf8(lang::Messages::NoMeasurableGraph())), 1);
-        EXPECT_FALSE(Page()->IsMeasuring());
-        shown_.clear();
-    }
 
     // A spectrum of channel 1.
     AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); },
