@@ -343,6 +343,7 @@ void CGraph::DrawProbeMarks(const CRect& r)
         marker.centreY = cy;
         marker.radius = radius;
         marker.Set(angle, label, textColour, ChannelPen(i));
+        marker.ground = &theme().graph.backgroundBrush;
     }
     // The arcs first: they end at the probes' circles, and drawn after
     // them their heads would run through the labels.

@@ -452,7 +452,8 @@ class CGraph : public CWndDoubleBuffer
     void DrawTextAtCorner(SignalWindow& area, const CString& text, bool lowerRight);
     static CRect TextBackdrop(const CRect& box, const SignalWindow& area);
     // Marks that stay visible under a text's backdrop in `area` (the time
-    // graph's tacho pulses); drawn before the text.
+    // graph's tacho pulses, as ticks on the plot's top line above the
+    // glyphs); drawn before the text.
     virtual void DrawMarksUnderText(SignalWindow& /*area*/, const CRect& /*backdrop*/) {}
     // Both probes of the graph's two channels at their mounting angles (0
     // on top, clockwise): each label in a circle inside the plot's circle,

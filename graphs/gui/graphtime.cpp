@@ -252,8 +252,12 @@ void CGraphTime::DrawMarksUnderText(SignalWindow& area, const CRect& backdrop)
         return;
     CDC& dc = memDC;
     const k7700::ViewRange& w = Window();
+    // Only the pulses' ticks on the plot's top line show above the text's
+    // glyphs: through them the strokes would leave the values unreadable.
     linearWindow.ClipToPlot(dc);
-    dc.IntersectClipRect(&backdrop);
+    const CRect ticks(backdrop.left, backdrop.top, backdrop.right,
+                      std::min(backdrop.bottom, std::max(backdrop.top, linearWindow.plotRect.top + 2)));
+    dc.IntersectClipRect(&ticks);
     linearWindow.DrawPulseMarks(dc, &theme().graph.tachoPen, Marks(), w.first, w.last);
     linearWindow.ClearClip(dc);
 }

@@ -124,7 +124,7 @@ void SensorAngleMarker::Draw(CDC& dc) const
     const COLORREF oldColour = dc.SetTextColor(textColour);
     CFont* oldFont = dc.SelectObject(&theme().fontText);
     CPen* oldPen = pen != nullptr ? dc.SelectObject(pen) : nullptr;
-    CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+    CGdiObject* oldBrush = ground != nullptr ? dc.SelectObject(ground) : dc.SelectStockObject(NULL_BRUSH);
     const int oldMode = dc.SetBkMode(TRANSPARENT);
     dc.Ellipse(&labelRect);
     RECT r = labelRect;

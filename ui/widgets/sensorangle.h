@@ -69,5 +69,8 @@ class SensorAngleMarker
     POINT labelCentre{0, 0};
     COLORREF textColour = 0;
     CPen* pen = nullptr; // not owned
-    int layouts = 0;     // how often the marker was laid out
+    // When set, the label's circle is filled with it: the lines under the
+    // label (the rotation arcs' heads, an orbit) stay out of its text.
+    CBrush* ground = nullptr; // not owned
+    int layouts = 0;          // how often the marker was laid out
 };
