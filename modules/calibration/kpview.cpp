@@ -31,13 +31,9 @@ void Quantity(const std::vector<double>& list, std::array<std::wstring, 8>& rows
 KpWndTexts MakeKpWndTexts(const KpResults& results, int32_t view)
 {
     KpWndTexts texts;
-    // Nothing measured yet: every readout says so rather than showing a
-    // label and a unit with nothing between them.
-    if (results.a.empty()) {
-        texts.values.fill(L"-");
-        texts.panel = L"-";
+    // Nothing measured yet: every value and the panel stay empty.
+    if (results.a.empty())
         return texts;
-    }
     texts.values[0] = std::to_wstring(results.a.size());
     texts.values[1] = L"-";
     Quantity(results.b, texts.values, 2);

@@ -15,7 +15,7 @@ struct KpWndTexts {
     std::wstring panel;
 };
 
-// Without measurements every row and the panel show "-".
+// Without measurements every row and the panel stay empty.
 KpWndTexts MakeKpWndTexts(const KpResults& results, int32_t view);
 
 // With view 1 every frequency, else the median frequency and then every

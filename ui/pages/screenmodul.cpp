@@ -192,6 +192,8 @@ bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, st
         steps.afterAdds();
     if (!engine->EndInitialisation(errors))
         return refused();
+    if (steps.afterInit)
+        steps.afterInit();
     MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine->GetModuls(), false, false);
     gui->externalMultiplexer = engine->HasMultiplexer();
     TickAtEngineEnd(*engine);

@@ -98,6 +98,9 @@ class ScreenModul : public Screen
         std::function<bool(const std::vector<CString>& warnings)> askWarnings;
         // Once every buffer is added and the start goes on.
         std::function<void()> afterAdds;
+        // Once the engine's initialisation ended, before its status display
+        // and its start.
+        std::function<void()> afterInit;
     };
     // As above, with the page's steps; `cancelled` tells a start that the
     // user stopped at a warning (no error then).

@@ -171,15 +171,6 @@ void KpWnd::ShowResults(const KpResults& results)
 {
     texts_ = MakeKpWndTexts(results, settings_->view.view);
     ShowCurves(results);
-    const std::array<bool, 3> shown{true, !results.d.empty(), !results.e.empty()};
-    if (shown != shown_) {
-        shown_ = shown;
-        RECT client{};
-        if (m_hWnd) {
-            GetClientRect(&client);
-            Layout(client.right, client.bottom);
-        }
-    }
     panel_->SetText(CString(texts_.panel.c_str()));
     for (size_t row = 0; row < rowWnds_.size(); ++row)
         if (rowWnds_[row]->value.m_hWnd)
@@ -319,21 +310,15 @@ void KpWnd::Layout(int cx, int cy)
     const RECT panel{10, y, cx - 2, y + 2 * charHeight};
     if (panel_->m_hWnd)
         panel_->MoveWindow(panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top, FALSE);
+    // The signal, spectrum and order graphs share the height below the panel
+    // in three equal parts; a graph without data stays in its place, empty.
     const int top = panel.bottom;
-    const int count = static_cast<int>(std::count(shown_.begin(), shown_.end(), true));
-    const int part = (cy - 1 - top) / count;
-    int index = 0;
+    const int part = (cy - 1 - top) / 3;
     for (size_t i = 0; i < 3; ++i) {
-        if (!shown_[i]) {
-            frames_[i] = RECT{0, 0, 0, 0};
-            if (graphs_[i]->m_hWnd)
-                graphs_[i]->Hide(static_cast<int>(i));
-            continue;
-        }
-        frames_[i] = RECT{1, top + index * part, cx - 2, top + (index + 1) * part};
+        const int index = static_cast<int>(i);
+        frames_[i] = RECT{1, top + index * part, cx - 2, i == 2 ? cy - 1 : top + (index + 1) * part};
         if (graphs_[i]->m_hWnd)
             graphs_[i]->ShowAt(frames_[i], index);
-        ++index;
     }
 }
 

@@ -44,7 +44,6 @@ class KpWnd : public CWnd
     // The signal graph is always shown; the spectrum and the bars only
     // while the results carry them (a calibration run leaves them out), so
     // that no graph stands there saying it has no data while values come.
-    bool GraphShown(int graph) const { return shown_[static_cast<size_t>(graph)]; }
     // The cells' buffers: time, spectrum, order.
     k7700::DataBuffer* Buffer(int graph) const;
     CGraph* Graph(int graph) const { return graphs_[static_cast<size_t>(graph)].get(); }
@@ -82,6 +81,5 @@ class KpWnd : public CWnd
     std::array<std::unique_ptr<ValueRow>, 8> rowWnds_;
     std::array<Place, 8> rows_{};
     std::array<RECT, 3> frames_{};
-    std::array<bool, 3> shown_{true, false, false};
     int smallFont_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
 #include "ui/pages/measenginegui.h"
+#include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/mybutton.h"
 #include "ui/widgets/softkeys.h"
@@ -127,13 +128,23 @@ void ScreenModulTests::FillKeysOld()
         const TestKey& key = keys.keys[static_cast<size_t>(i)];
         legend.SetKeyText(i, chosen_mark(key), key.text, key.enabled ? 1 : 0, 0);
     }
+    // Up and Left step up, Down and Right down: each pair shows its arrow.
     const int arrows = keys.hasArrows && keys.arrowsEnabled ? 1 : 0;
-    MemoryPicture* up = keys.hasArrows ? SharedKeyPicture(sharedkey::kUp) : nullptr;
-    MemoryPicture* down = keys.hasArrows ? SharedKeyPicture(sharedkey::kDown) : nullptr;
+    const bool legendOn = keys.hasArrows && keys.arrowLegend;
+    MemoryPicture* up = legendOn ? SharedKeyPicture(sharedkey::kUp) : nullptr;
+    MemoryPicture* down = legendOn ? SharedKeyPicture(sharedkey::kDown) : nullptr;
     legend.SetKeyText(KeyLegend::kUpKey, up, CString(), arrows, 0);
-    legend.SetKeyText(KeyLegend::kRightKey, up, CString(), arrows, 0);
+    legend.SetKeyText(KeyLegend::kLeftKey, up, CString(), arrows, 0);
     legend.SetKeyText(KeyLegend::kDownKey, down, CString(), arrows, 0);
-    legend.SetKeyText(KeyLegend::kLeftKey, down, CString(), arrows, 0);
+    legend.SetKeyText(KeyLegend::kRightKey, down, CString(), arrows, 0);
+    // The side labels say what the lit arrows step.
+    const bool labels =
+        arrows != 0 && legendOn && !(keys.upDownLegend.IsEmpty() && keys.leftRightLegend.IsEmpty());
+    ShowBtnLabels(labels);
+    if (labels) {
+        ShowBtnLabelA(keys.leftRightLegend.GetString());
+        ShowBtnLabelB(keys.upDownLegend.GetString());
+    }
 }
 
 void ScreenModulTests::FillKeys()

@@ -195,9 +195,14 @@ TestKeys TestScreenStrobo::Keys()
     k.keys[0] = {L"RPM", true};
     k.keys[1] = {L"Hz", true};
     k.keys[2] = {L"TACHO", true};
-    // The arrows step the frequency the user sets.
+    // The arrows step the frequency the user sets, Up and Down by one RPM,
+    // Left and Right by one hertz, in either mode; following the tacho
+    // their legend is off.
     k.hasArrows = true;
-    k.arrowsEnabled = (params_.mode & 0xFF) == 0;
+    k.arrowsEnabled = true;
+    k.arrowLegend = (params_.mode & 0xFF) == 0;
+    k.upDownLegend = L"RPM";
+    k.leftRightLegend = L"Hz";
     return k;
 }
 
@@ -215,7 +220,9 @@ void TestScreenStrobo::SetUser(double hz)
 
 void TestScreenStrobo::Step(double perHz, double direction)
 {
-    SetUser((params_.value * perHz + direction) / perHz);
+    // In either mode: the set frequency moves, the mode stays.
+    SetParams(StatParams{params_.mode,
+                         static_cast<float>(ClampStrobo((params_.value * perHz + direction) / perHz))});
 }
 
 void TestScreenStrobo::Enter(const CString& title, double perHz)

@@ -49,6 +49,10 @@ struct TestKeys {
     std::array<TestKey, kCount> keys;
     bool hasArrows = false;
     bool arrowsEnabled = false;
+    // The arrow legend of the key-legend layouts (the arrows' pictures and
+    // what Up and Down, and Left and Right, step); off, the arrows still act.
+    bool arrowLegend = true;
+    CString upDownLegend, leftRightLegend;
 };
 
 class TestScreen : public CWnd

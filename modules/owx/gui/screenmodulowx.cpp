@@ -345,6 +345,10 @@ void ScreenModulOWX::LoadRecord(int direction)
     saveSpeedParams_ = false;
     if (binder_ == nullptr)
         return;
+    // The reference direction of a frequency response shows no averages.
+    if (graphWnd_ != nullptr)
+        if (CGraph* graph = graphWnd_->GetSelectedGraph())
+            graph->showAverages = direction != ReferenceForType();
     try {
         if (project_.IsMeasured(direction)) {
             k7700::DataBuffer* buffer = binder_->GetBuffer().get();
@@ -556,7 +560,11 @@ void ScreenModulOWX::StartMeasurement()
         }
     }
     if (!errors.empty()) {
-        MsgDlgOkJoined(CString(lang::Messages::Error()), errors);
+        // Another unit cannot be measured into these records: the only
+        // answer is not to measure.
+        CMsgDlg box(CString(lang::Messages::Error()), msgbtn::StopMeas, 0, CString());
+        box.SetLines(errors);
+        box.DoModal();
         start = false;
     } else if (!warnings.empty()) {
         CMsgDlg box(CString(lang::Messages::Warning()), msgbtn::RunMeas | msgbtn::StopMeas, 0, CString());
@@ -567,7 +575,12 @@ void ScreenModulOWX::StartMeasurement()
     SetupInstrument();
     if (start) {
         std::vector<CString> engineErrors;
-        start = StartEngine({binder_->GetBuffer().get()}, engineErrors, true);
+        // A played record that stopped part-way: where its next reading
+        // begins (asked when the settings say so).
+        EngineStartSteps steps;
+        steps.afterInit = [this] { CheckStartMode(false); };
+        bool cancelled = false;
+        start = StartEngine({binder_->GetBuffer().get()}, engineErrors, true, steps, cancelled);
         if (!start)
             MsgDlgOkJoined(CString(lang::Messages::Error()), engineErrors);
         else

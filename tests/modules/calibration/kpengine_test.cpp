@@ -180,13 +180,15 @@ TEST_F(KpEngineBoardTest, TurnOffHpSwitchesTheBoardsHighPassOff)
         ASSERT_TRUE(engine.Start());
         uint8_t packet[62] = {};
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (sim.lastSetup(0, packet) != 1 && std::chrono::steady_clock::now() < limit)
+        while (sim.lastSetup(0, packet) < 1 && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         engine.Stop();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (engine.IsRunning() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_EQ(sim.lastSetup(0, packet), 1) << "no set-up reached the board: " << engine.GetErrorText();
+        // The set-ups the board took (a restart sends another), the last one
+        // into the packet.
+        ASSERT_GE(sim.lastSetup(0, packet), 1) << "no set-up reached the board: " << engine.GetErrorText();
         EXPECT_EQ(packet[3] & 0x03, off ? 0x03 : 0x00);
     }
 }

@@ -29,7 +29,7 @@ TEST(KpWndTexts, RowsFollowTheMediansAndTheirSpreads)
     for (int i = 1; i <= 15; ++i)
         fifteen.push_back(i);
     const Case cases[] = {
-        {"nothing measured", KpResults{}, 0, {L"-", L"-", L"-", L"-", L"-", L"-", L"-", L"-"}, L"-"},
+        {"nothing measured", KpResults{}, 0, {L"", L"", L"", L"", L"", L"", L"", L""}, L""},
         {"one measurement",
          With({2.5}, {100}),
          0,

@@ -70,15 +70,12 @@ TEST(KpWndCells, ResultsFillTheSignalSpectrumAndBarBuffers)
     EXPECT_EQ(window.PanelText().str(), L"106.000000; 107.000000; 108.000000; 109.000000; 110.000000; "
                                         L"111.000000; 112.000000; 113.000000; 114.000000; 115.000000; ");
 
-    for (int graph = 0; graph < 3; ++graph)
-        EXPECT_TRUE(window.GraphShown(graph)) << graph;
-
-    // No measurements: nothing in any cell, and "-" in the panel.
+    // No measurements: nothing in any cell, and an empty panel.
     window.ShowResults(KpResults{});
     for (int graph = 0; graph < 3; ++graph)
         EXPECT_FALSE(HasRecord(window.Buffer(graph))) << graph;
     EXPECT_FALSE(window.HasSignal());
-    EXPECT_EQ(window.PanelText().str(), L"-");
+    EXPECT_EQ(window.PanelText().str(), L"");
 }
 
 TEST(KpWndCells, ACalibrationLeavesTheSpectrumAndBarsWithoutData)
@@ -93,10 +90,6 @@ TEST(KpWndCells, ACalibrationLeavesTheSpectrumAndBarsWithoutData)
     EXPECT_TRUE(HasRecord(window.Buffer(0)));
     EXPECT_FALSE(HasRecord(window.Buffer(1)));
     EXPECT_FALSE(HasRecord(window.Buffer(2)));
-    // Only the signal is drawn: no graph says "No Data" beside the values.
-    EXPECT_TRUE(window.GraphShown(0));
-    EXPECT_FALSE(window.GraphShown(1));
-    EXPECT_FALSE(window.GraphShown(2));
 }
 
 } // namespace

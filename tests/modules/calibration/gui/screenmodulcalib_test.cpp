@@ -322,11 +322,11 @@ TEST_F(CalibrationPage, AnUnreachableStationKeepsThePageConnectingUntilF10)
     EXPECT_GE(log_.Count("shift kdown: stop connecting"), 1);
 }
 
-// The page by its keys in every layout. Before a run every readout shows
-// "-". START (Enter's legend; on the panel, whose Enter shows only its
+// The page by its keys in every layout. Before a run every readout is
+// empty. START (Enter's legend; on the panel, whose Enter shows only its
 // arrow, a function key that says START) runs the calibration: the run's
-// status line says "Measuring", only the signal graph is drawn (the calibration
-// measures no spectrum and no orders), and the key says STOP, which ends
+// status line says "Measuring", the spectrum and order graphs stay empty (the
+// calibration measures no spectrum and no orders), and the key says STOP, which ends
 // the run. The main log has one "Starting meas" and one "Meas stopped".
 class CalibrationPageKeys : public CalibrationPage, public ::testing::WithParamInterface<int>
 {
@@ -349,15 +349,15 @@ class CalibrationPageKeys : public CalibrationPage, public ::testing::WithParamI
     }
 };
 
-TEST_P(CalibrationPageKeys, StartIsShownAndAnEmptyReadoutShowsADash)
+TEST_P(CalibrationPageKeys, StartIsShownAndAnEmptyReadoutStaysEmpty)
 {
     ScreenModulCalib* calib = OpenCancellingSettings();
     ASSERT_NE(calib, nullptr);
     KpWnd* results = calib->ResultsWindow();
     ASSERT_NE(results, nullptr);
     for (int row = 0; row < 8; ++row)
-        EXPECT_EQ(RowText(row), L"-") << row;
-    EXPECT_EQ(results->PanelText().str(), L"-");
+        EXPECT_EQ(RowText(row), L"") << row;
+    EXPECT_EQ(results->PanelText().str(), L"");
     EXPECT_EQ(Title(), L"");
     const UINT startKey = KeyShowing(lang::Buttons::Start());
     ASSERT_NE(startKey, 0u);
@@ -374,14 +374,20 @@ TEST_P(CalibrationPageKeys, StartIsShownAndAnEmptyReadoutShowsADash)
         return line != nullptr && line->str().rfind(lang::DeviceMsg::Measuring(), 0) == 0;
     })) << "the run's status line";
     ASSERT_TRUE(wait([&] { return calib->Results().a.size() >= 2; }));
-    EXPECT_NE(RowText(5), L"-");
-    EXPECT_TRUE(results->GraphShown(0));
-    EXPECT_FALSE(results->GraphShown(1));
-    EXPECT_FALSE(results->GraphShown(2));
-    // The signal takes the room below the panel.
+    EXPECT_NE(RowText(5), L"");
+    // The signal, spectrum and order graphs share the room below the panel
+    // in three equal parts, the last to 1 pixel above the bottom; the
+    // spectrum and order graphs stay empty.
     RECT client{};
     results->GetClientRect(&client);
-    EXPECT_GE(results->GraphFrames()[0].bottom, client.bottom - 2);
+    const auto& frames = results->GraphFrames();
+    const int part = frames[0].bottom - frames[0].top;
+    EXPECT_GT(part, 0);
+    EXPECT_EQ(frames[1].top, frames[0].bottom);
+    EXPECT_EQ(frames[1].bottom - frames[1].top, part);
+    EXPECT_EQ(frames[2].top, frames[1].bottom);
+    EXPECT_EQ(frames[2].bottom, client.bottom - 1);
+    EXPECT_LT(frames[2].bottom - frames[2].top - part, 3);
     screenshot("calib_measuring_" + std::to_string(GetParam()));
 
     const UINT stopKey = KeyShowing(lang::Buttons::Stop());

@@ -11,11 +11,14 @@
 #include "text/langtexts.h"
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/pages/measenginegui.h"
+#include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/mystaticdisplay.h"
 
 #include "calib_window.h"
 #include "tests/ui/key_table.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
@@ -170,8 +173,23 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     EXPECT_EQ(strip(1), L"Strobo");
     auto* strobo = dynamic_cast<TestScreenStrobo*>(tests->CurrentTest());
     ASSERT_NE(strobo, nullptr);
+    // The side labels say what the lit arrows step; Up and Left show the
+    // one arrow, Down and Right the other.
+    const auto labels = [] {
+        std::vector<std::wstring> texts;
+        for (int i = 1; i <= 6; ++i)
+            if (BtnLabel(i) != nullptr && BtnLabel(i)->shown && !BtnLabel(i)->text.IsEmpty())
+                texts.push_back(BtnLabel(i)->text.str());
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    EXPECT_EQ(labels(), (std::vector<std::wstring>{L"Hz", L"RPM"}));
+    const auto picture = [](int key) { return uitest::entry_of(key, false).picture; };
+    EXPECT_EQ(picture(KeyLegend::kUpKey), picture(KeyLegend::kLeftKey));
+    EXPECT_EQ(picture(KeyLegend::kDownKey), picture(KeyLegend::kRightKey));
+    EXPECT_NE(picture(KeyLegend::kUpKey), picture(KeyLegend::kDownKey));
     // Typed values and steps stay within 1 to 111 Hz.
-    std::vector<CString> typed = {L"0", L"20000", L"30"};
+    std::vector<CString> typed = {L"0", L"20000", L"30", L"60"};
     std::vector<std::wstring> prompts;
     ParamTextEntry() = [&](const TextEntryRequest& r, CString& out) {
         prompts.push_back(r.prompt.str() + L"=" + r.initial.str());
@@ -194,6 +212,14 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     run(2);
     EXPECT_EQ(texts(strobo->Lines()), (std::vector<std::wstring>{L"TACHO", L"25 Hz", L"1.5e+03 RPM"}));
     screenshot("tests_strobo");
+    // The arrows' legend is off in TACHO, but they still step the set
+    // frequency (30 Hz + 1), which the RPM entry then offers.
+    EXPECT_TRUE(labels().empty());
+    press(VK_LEFT);
+    EXPECT_EQ(texts(strobo->Lines()).front(), L"TACHO");
+    press(VK_F10);
+    EXPECT_EQ(prompts.back(), L"RPM=1.86e+03");
+    EXPECT_NEAR(strobo->ShownFrequency(), 1.0, 1e-4);
 
     press(VK_F6);
     EXPECT_EQ(strip(1), L"ICP Separation");

@@ -20,6 +20,8 @@
 #include "engine/hwmodul.h"
 #include "engine/sources/signalsourcegenerator.h"
 #include "files/datadisc.h"
+#include "graphs/gui/graph.h"
+#include "graphs/gui/graphcontainer.h"
 #include "model/project/measpoint.h"
 #include "modules/owx/gui/owxdialog.h"
 #include "modules/owx/gui/owxwindow.h"
@@ -366,16 +368,19 @@ TEST_F(OwxJourney, ASensorChangedSinceTheRecordsIsAWarningAndTheFrespReferenceIs
     changed.unit = k7700::units::Hz;
     GlobalInstrument().SetChannel(0, changed);
     std::wstring refusal;
+    uint32_t refusalButtons = 0;
     uitest::DialogScript refused;
     refused.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
         auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
         refusal = box->DetailText().str();
+        refusalButtons = box->buttons;
         box->EndIfModal(static_cast<int>(msgbtn::StopMeas));
     });
     refused.start();
     Press(VK_RETURN);
     EXPECT_FALSE(page->IsMeasuring());
     EXPECT_NE(refusal.find(lang::Common::UnitChanged()), std::wstring::npos) << sys::wide_to_utf8(refusal);
+    EXPECT_EQ(refusalButtons, static_cast<uint32_t>(msgbtn::StopMeas)) << "Stop Meas is the only answer";
     GlobalInstrument().SetChannel(0, before);
     // The refused start left the graph in front; View goes round to the
     // model alone, and Esc closes the project.
@@ -394,6 +399,13 @@ TEST_F(OwxJourney, ASensorChangedSinceTheRecordsIsAWarningAndTheFrespReferenceIs
     page->Project().ApplySettings(settings);
     page->PushReferenceDirection();
     ASSERT_EQ(page->View()->GetSelection(), std::vector<int>{1});
+    // The reference direction's graph shows no averages, another's does.
+    auto averagesShown = [&] { return page->GraphWindow()->GetSelectedGraph()->showAverages; };
+    page->LoadRecord(1);
+    EXPECT_FALSE(averagesShown());
+    page->LoadRecord(2);
+    EXPECT_TRUE(averagesShown());
+    page->LoadRecord(1);
     std::wstring notice;
     uitest::DialogScript refNotice;
     refNotice.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
