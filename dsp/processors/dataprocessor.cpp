@@ -264,14 +264,18 @@ bool DataProcessor::Init(ProcessorOutput* output, InitReport* report)
     r.errorCode = 0;
     output_ = nullptr;
     done_ = true;
-    if (!CheckSensorAngles(cell_, r.errors)) {
-        r.errorCode = kInitErrorSensorAngles;
+    // A failed Init leaves the buffer without values of an earlier set-up.
+    auto fail = [&](int code) {
+        r.errorCode = code;
+        output_ = output;
+        ClearSorvuState();
+        output_ = nullptr;
         return false;
-    }
-    if (!CheckTrigger(cell_, r.errors)) {
-        r.errorCode = kInitErrorTriggerSettings;
-        return false;
-    }
+    };
+    if (!CheckSensorAngles(cell_, r.errors))
+        return fail(kInitErrorSensorAngles);
+    if (!CheckTrigger(cell_, r.errors))
+        return fail(kInitErrorTriggerSettings);
     output_ = output;
     readingsWanted_ = cell_.readings == 1 ? 0u : uint32_t(std::max(cell_.readings, 0));
     header_ = ReadingHeader{};
@@ -280,10 +284,8 @@ bool DataProcessor::Init(ProcessorOutput* output, InitReport* report)
     stopped_ = false;
     done_ = true; // waits for StartReading
     ended_ = false;
-    if (!PrepareReporting(r.errors)) {
-        r.errorCode = kInitErrorMeasSettings;
-        return false;
-    }
+    if (!PrepareReporting(r.errors))
+        return fail(kInitErrorMeasSettings);
     return true;
 }
 

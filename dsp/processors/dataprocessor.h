@@ -519,6 +519,11 @@ class DataProcessor : public IOnlineCellCmdListener
         (void)errors;
         return true;
     }
+    // A processor that keeps a value set in its buffer (a Sorvu point)
+    // puts it back to its initial state; the others keep nothing. Called
+    // when Init or SetDependencyInput fails, so the buffer of a cell that is
+    // not measured shows no values of an earlier set-up.
+    virtual void ClearSorvuState() {}
     // The buffer's error code of a failed SetDependencyInput (0: none
     // given; 3: the channel settings).
     virtual int DependencyErrorCode() const { return 0; }
