@@ -169,16 +169,6 @@ double spectrum_overall(const double* lines, int count, double energyFactor, dou
     return std::sqrt(sum / (energyFactor > 0.0 ? energyFactor : 1.0));
 }
 
-double record_rms(const double* values, int n)
-{
-    if (n <= 0)
-        return 0.0;
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += values[i] * values[i];
-    return std::sqrt(sum / n);
-}
-
 std::complex<double> scalar_phasor(double amplitude, double phaseDegrees)
 {
     if (!k7700::is_defined(amplitude) || !k7700::is_defined(phaseDegrees))

@@ -280,8 +280,6 @@ int frame_overlap(const CellSettings& cell);
 // window's energy factor) when the stored value is not greater than 0,
 // else the stored value.
 double spectrum_overall(const double* lines, int count, double energyFactor, double stored = 0.0);
-// √(Σ v² ÷ n): the scalar value of a time record; 0 for none.
-double record_rms(const double* values, int n);
 // (a·cos φ, a·sin φ) of an amplitude and a phase in degrees; (0, 0) when
 // either is no value.
 std::complex<double> scalar_phasor(double amplitude, double phaseDegrees);
