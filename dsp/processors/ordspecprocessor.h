@@ -6,8 +6,8 @@
 // revolutions per record, lined up with the shaft angle.
 
 #include "dsp/averagers.h"
-#include "dsp/bands.h"
 #include "dsp/avgspec.h"
+#include "dsp/bands.h"
 #include "dsp/processors/dependentprocessor.h"
 #include "dsp/processors/ordanalyzer.h"
 #include "dsp/signal.h"
