@@ -9,8 +9,8 @@
 
 void LoadBoardDriver()
 {
+    FtdiDriver::Load(); // the platform's library name
     const std::string library = sys::ftdi_library_name();
-    FtdiDriver::Load(library);
     if (FtdiDriver::IsAdapter())
         MainLog.LogFormat(-1, L"FTDI driver: %hs not found, the libftdi1 adapter stands in", library.c_str());
     else if (FtdiDriver::IsLoaded())

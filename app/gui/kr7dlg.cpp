@@ -600,11 +600,18 @@ void CKR7Dlg::CreateIndicators()
     const std::string root = host_.powerRoot;
     hooks.readStatus = [root] { return sys::GetSystemPowerStatus(root); };
     hooks.postShutdown = [this] { PostMessage(WM_SHUTDOWN_REQUEST, 1, 0); };
+    // The checker's boxes: OK alone, or Continue and Stop Meas, whose answer
+    // (Stop Meas) is the checker's cancel.
+    static_assert(BatteryChecker::kBoxStop == msgbtn::Ok);
+    static_assert(BatteryChecker::kBoxAsk == (msgbtn::Continue | msgbtn::StopMeas));
+    static_assert(BatteryChecker::kResultCancel == msgbtn::StopMeas);
     hooks.messageBox = [this](const std::wstring& text, uint32_t buttons) -> int32_t {
-        if (buttons == BatteryChecker::kBoxAsk)
-            return host_.askYesNo(text.c_str()) ? 0 : BatteryChecker::kResultCancel;
-        host_.msgOk(text.c_str(), CString());
-        return 0;
+        if (buttons == BatteryChecker::kBoxStop) {
+            host_.msgOk(text.c_str(), CString());
+            return 0;
+        }
+        CMsgDlg box(CString(text.c_str()), buttons, 0, CString());
+        return static_cast<int32_t>(box.DoModal());
     };
     hooks.blinkTimer = [this](bool on) {
         if (!gauge_ || !gauge_->m_hWnd)

@@ -169,16 +169,6 @@ double spectrum_overall(const double* lines, int count, double energyFactor, dou
     return std::sqrt(sum / (energyFactor > 0.0 ? energyFactor : 1.0));
 }
 
-double record_rms(const double* values, int n)
-{
-    if (n <= 0)
-        return 0.0;
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += values[i] * values[i];
-    return std::sqrt(sum / n);
-}
-
 std::complex<double> scalar_phasor(double amplitude, double phaseDegrees)
 {
     if (!k7700::is_defined(amplitude) || !k7700::is_defined(phaseDegrees))
@@ -264,14 +254,18 @@ bool DataProcessor::Init(ProcessorOutput* output, InitReport* report)
     r.errorCode = 0;
     output_ = nullptr;
     done_ = true;
-    if (!CheckSensorAngles(cell_, r.errors)) {
-        r.errorCode = kInitErrorSensorAngles;
+    // A failed Init leaves the buffer without values of an earlier set-up.
+    auto fail = [&](int code) {
+        r.errorCode = code;
+        output_ = output;
+        ClearSorvuState();
+        output_ = nullptr;
         return false;
-    }
-    if (!CheckTrigger(cell_, r.errors)) {
-        r.errorCode = kInitErrorTriggerSettings;
-        return false;
-    }
+    };
+    if (!CheckSensorAngles(cell_, r.errors))
+        return fail(kInitErrorSensorAngles);
+    if (!CheckTrigger(cell_, r.errors))
+        return fail(kInitErrorTriggerSettings);
     output_ = output;
     readingsWanted_ = cell_.readings == 1 ? 0u : uint32_t(std::max(cell_.readings, 0));
     header_ = ReadingHeader{};
@@ -280,10 +274,8 @@ bool DataProcessor::Init(ProcessorOutput* output, InitReport* report)
     stopped_ = false;
     done_ = true; // waits for StartReading
     ended_ = false;
-    if (!PrepareReporting(r.errors)) {
-        r.errorCode = kInitErrorMeasSettings;
-        return false;
-    }
+    if (!PrepareReporting(r.errors))
+        return fail(kInitErrorMeasSettings);
     return true;
 }
 

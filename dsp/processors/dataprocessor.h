@@ -283,8 +283,6 @@ int frame_overlap(const CellSettings& cell);
 // window's energy factor) when the stored value is not greater than 0,
 // else the stored value.
 double spectrum_overall(const double* lines, int count, double energyFactor, double stored = 0.0);
-// √(Σ v² ÷ n): the scalar value of a time record; 0 for none.
-double record_rms(const double* values, int n);
 // (a·cos φ, a·sin φ) of an amplitude and a phase in degrees; (0, 0) when
 // either is no value.
 std::complex<double> scalar_phasor(double amplitude, double phaseDegrees);
@@ -522,6 +520,11 @@ class DataProcessor : public IOnlineCellCmdListener
         (void)errors;
         return true;
     }
+    // A processor that keeps a value set in its buffer (a Sorvu point)
+    // puts it back to its initial state; the others keep nothing. Called
+    // when Init or SetDependencyInput fails, so the buffer of a cell that is
+    // not measured shows no values of an earlier set-up.
+    virtual void ClearSorvuState() {}
     // The buffer's error code of a failed SetDependencyInput (0: none
     // given; 3: the channel settings).
     virtual int DependencyErrorCode() const { return 0; }

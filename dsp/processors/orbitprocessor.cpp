@@ -1,5 +1,6 @@
 #include "dsp/processors/orbitprocessor.h"
 
+#include "dsp/bands.h"
 #include "dsp/triggerdelay.h"
 
 #include <algorithm>
@@ -7,18 +8,6 @@
 
 namespace SignalAnalysis
 {
-namespace
-{
-
-double rms(const double* x, int n)
-{
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += x[i] * x[i];
-    return n > 0 ? std::sqrt(sum / n) : 0.0;
-}
-
-} // namespace
 
 void OrbitRecord::SizeRecord(int n)
 {

@@ -7,6 +7,7 @@
 
 #include "dsp/averagers.h"
 #include "dsp/avgspec.h"
+#include "dsp/bands.h"
 #include "dsp/processors/dependentprocessor.h"
 #include "dsp/processors/ordanalyzer.h"
 #include "dsp/signal.h"
@@ -90,7 +91,7 @@ class DataProcessorOrdTime : public DataProcessorDependent
     // √(Σ v² ÷ L) of the block.
     void StoreResult(ProcessorOutput& out) override
     {
-        const std::complex<double> scalar(result_ ? record_rms(result_->samples, result_->count) : 0.0, 0.0);
+        const std::complex<double> scalar(result_ ? rms(result_->samples, result_->count) : 0.0, 0.0);
         out.SetScalarValues(&scalar, 1);
     }
 

@@ -195,15 +195,19 @@ bool DataProcessorSorvu::SetDependencyInput(ProcessorProvider& module, std::vect
                               point_.channel + 1);
     }
     velocitySpectrum_ = ProcessorFor<DataProcessorSpec>(module, point_.velocitySpectrum, errors);
-    if (velocitySpectrum_ == nullptr)
+    if (velocitySpectrum_ == nullptr) {
+        ClearSorvuState();
         return false;
+    }
     accelerationSpectrum_ = ProcessorFor<DataProcessorSpec>(module, point_.accelerationSpectrum, errors);
     if (accelerationSpectrum_ != nullptr)
         accelerationSpectrum_->EnableTotal(); // the acceleration value is the spectrum's overall RMS
     bearing_ = ProcessorFor<DataProcessorVfdBearing>(module, point_.bearing, errors);
     overall_ = ProcessorFor<DataProcessorWideband>(module, point_.overall, errors);
-    if (overall_ == nullptr)
+    if (overall_ == nullptr) {
+        ClearSorvuState();
         return false;
+    }
     velocitySpectrumBuffer_ = module.BufferOf(*velocitySpectrum_);
     accelerationSpectrumBuffer_ =
         accelerationSpectrum_ != nullptr ? module.BufferOf(*accelerationSpectrum_) : nullptr;

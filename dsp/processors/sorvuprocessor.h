@@ -100,11 +100,12 @@ class DataProcessorSorvu : public DataProcessorDependent
                          const k7700::SorvuSeverity& bearing, double lowerSpeed, double upperSpeed);
     // The values back to their initial state (ids and limits kept), also in
     // the output.
-    void ClearSorvuState();
+    void ClearSorvuState() override;
 
     // The masters, found or made on the module; their buffers join the
     // groups. False without the velocity spectrum or the overall velocity
-    // (an order spectrum the module refuses is only missing).
+    // (an order spectrum the module refuses is only missing); the values
+    // are then cleared.
     bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     // The groups of the point's machine replace the point's own; the point
     // adds its buffers to them (the acceleration spectrum of an

@@ -4,6 +4,7 @@
 // records.
 
 #include "dsp/averagers.h"
+#include "dsp/bands.h"
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/processors/revolutionblock.h"
 #include "dsp/samplering.h"
@@ -70,7 +71,7 @@ class DataProcessorTimeSpeedControled : public DataProcessor
     // √(Σ x² ÷ m) over the m samples of the last record.
     void StoreResult(ProcessorOutput& out) override
     {
-        const std::complex<double> scalar(record_rms(record_.data(), int(header_.valueCount)), 0.0);
+        const std::complex<double> scalar(rms(record_.data(), int(header_.valueCount)), 0.0);
         out.SetScalarValues(&scalar, 1);
     }
     // The last record: header().valueCount samples (scaled) and their marks.

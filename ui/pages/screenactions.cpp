@@ -259,15 +259,10 @@ void Screen::ExportAll()
 
 bool Screen::CheckBattery(bool ask)
 {
+    // The battery checker refreshes, says "Battery Low" in its own box and
+    // answers whether to stop.
     BatteryChecker* battery = page_devices().battery;
-    if (!battery || !battery->IsLow())
-        return false;
-    if (!ask) {
-        MsgDlgOk(lang::Messages::BatteryLow());
-        return true;
-    }
-    CMsgDlg box(lang::Messages::BatteryLow(), msgbtn::Continue | msgbtn::Cancel, 0, CString());
-    return static_cast<uint32_t>(box.DoModal()) == msgbtn::Cancel;
+    return battery != nullptr && battery->CheckBattery(ask);
 }
 
 void Screen::ToggleMute()

@@ -613,6 +613,35 @@ TEST_P(InstrumentWindow, TheFileLayersErrorsShowInTheProgramsBoxWhileTheWindowLi
     EXPECT_EQ(shown.size(), 1u);
 }
 
+// Before a measurement a low battery asks in the program's box with
+// Continue and Stop Meas: Stop Meas (Esc) stops, Continue (Enter) goes on.
+TEST_P(InstrumentWindow, ALowBatteryAsksWithContinueAndStopMeasBeforeAMeasurement)
+{
+    write_power(power_.path(), 5, false, false);
+    CKR7Dlg& dialog = start();
+    ASSERT_NE(dialog.Battery(), nullptr);
+    ASSERT_TRUE(dialog.Battery()->IsLow());
+    for (const auto& [key, stops] : {std::pair{UINT(VK_ESCAPE), true}, std::pair{UINT(VK_RETURN), false}}) {
+        SCOPED_TRACE(key);
+        uint32_t buttons = 0;
+        std::wstring text;
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([&] {
+                auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+                buttons = box->buttons;
+                text = box->MainText().str();
+            })
+            .key(key);
+        script.start();
+        EXPECT_EQ(dialog.Battery()->CheckBattery(true), stops);
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(buttons, msgbtn::Continue | msgbtn::StopMeas);
+        EXPECT_EQ(text, lang::Messages::BatteryLow());
+    }
+    EXPECT_TRUE(boxes_.empty()) << "no Yes/No question";
+}
+
 TEST_P(InstrumentWindow, ALowBatteryPowersOffOnlyTheInstrumentUnlessShutdownIsBlocked)
 {
     const struct {

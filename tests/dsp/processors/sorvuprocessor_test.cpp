@@ -387,6 +387,27 @@ TEST(SorvuProcessor, NeedsTheVelocitySpectrumAndTheOverallVelocity)
     }
 }
 
+// A point set up again whose masters the module refuses is not measured:
+// its buffer shows none of the earlier set-up's values.
+TEST(SorvuProcessor, APointWhoseMastersAreRefusedLeavesNoValuesInItsBuffer)
+{
+    for (int refused : {4, 1}) {
+        SCOPED_TRACE(refused);
+        PointRig rig(point_settings());
+        ASSERT_TRUE(rig.Start(0));
+        rig.Run(tones(kShaft));
+        rig.module.refusedType = refused;
+        ASSERT_TRUE(rig.point.Init(&rig.output));
+        std::vector<CString> errors;
+        ASSERT_FALSE(rig.point.SetDependencyInput(rig.module, errors));
+        std::lock_guard<sys::CriticalSection> guard(rig.buffer.GetLock());
+        EXPECT_EQ(double{rig.buffer.point.machine.value}, DBL_MAX);
+        EXPECT_EQ(uint32_t{rig.buffer.point.machine.status}, 8192u);
+        EXPECT_EQ(double{rig.buffer.point.points[k7700::SORVU_UNBAL].live.live}, DBL_MAX);
+        EXPECT_EQ(uint32_t{rig.buffer.point.points[k7700::SORVU_MACHINE].point_id}, 42u);
+    }
+}
+
 TEST(SorvuProcessor, ClearingForgetsTheValuesButKeepsTheIdsAndLimits)
 {
     PointRig rig(point_settings());

@@ -309,6 +309,10 @@ TEST_F(ActionTest, ALowBatteryAsksBeforeTheUpdateList)
         s.batteryLifePercent = percent;
         return s;
     };
+    hooks.messageBox = [](const std::wstring& text, uint32_t buttons) {
+        CMsgDlg box(CString(text.c_str()), buttons, 0, CString());
+        return static_cast<int32_t>(box.DoModal());
+    };
     BatteryChecker battery(hooks);
     EXPECT_FALSE(page->CheckBattery(true)) << "no battery checker";
     page_devices().battery = &battery;
