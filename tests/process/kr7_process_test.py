@@ -1839,7 +1839,7 @@ class Kr7Process(unittest.TestCase):
             os.kill(run.pid, signal.SIGSTOP)
             os.truncate(data, cut_to)
             os.kill(run.pid, signal.SIGCONT)
-            _, stderr = run.communicate(timeout=120)
+            _, stderr = run.communicate(timeout=120 * TIME_FACTOR)
         finally:
             if run.poll() is None:
                 os.kill(run.pid, signal.SIGKILL)
