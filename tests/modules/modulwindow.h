@@ -37,6 +37,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/wait_testutil.h"
 #include "tests/ui/axis_check.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/screenshot.h"
@@ -258,9 +259,15 @@ class ModulWindow : public ::testing::TestWithParam<int>
     }
 
     // Runs the message loop until `done` holds (at most 20 s).
+    // The engine's threads run several times slower under the sanitizers:
+    // the deadline of a wait on them is the suite's (wait_testutil.h) there.
     static bool RunUntil(const std::function<bool()>& done)
     {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        return wndtest::pump_until(done, kr7test::kWaitLimit);
+#else
         return wndtest::pump_until(done, std::chrono::seconds(20));
+#endif
     }
 
     // The values the text editor is typed, one per opening; none left

@@ -51,8 +51,10 @@ def sanitizer_of_build():
 # shadow memory and quarantine come on top, so only an ordinary build is held to it.
 MEMORY_LIMIT = None if sanitizer_of_build() else 200 << 20
 # What the time limits the cases hold the program to are multiplied by: a
-# sanitizer's checks make every step several times slower.
-TIME_FACTOR = 3 if sanitizer_of_build() else 1
+# sanitizer's checks make every step several times slower, TSan's most (a
+# record run of the demo record took 9 to 39 s under it at 3 jobs beside a
+# build, against well under 2 s in an ordinary build).
+TIME_FACTOR = {"": 1, "thread": 20}.get(sanitizer_of_build(), 3)
 
 # Names of the environment that the program a case starts never inherits:
 # the simulated board's and the data disc's settings (a case sets its own),
@@ -1681,6 +1683,7 @@ class Kr7Process(unittest.TestCase):
         """`kr7 -record:` that must end within `seconds`: its exit code,
         stderr and the main log lines it added."""
         mark = len(main_log(self.work))
+        seconds *= TIME_FACTOR
         try:
             run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + project,
                                   "-id:" + point], capture_output=True, text=True, timeout=seconds,
@@ -1836,7 +1839,7 @@ class Kr7Process(unittest.TestCase):
             os.kill(run.pid, signal.SIGSTOP)
             os.truncate(data, cut_to)
             os.kill(run.pid, signal.SIGCONT)
-            _, stderr = run.communicate(timeout=120)
+            _, stderr = run.communicate(timeout=120 * TIME_FACTOR)
         finally:
             if run.poll() is None:
                 os.kill(run.pid, signal.SIGKILL)
@@ -3499,7 +3502,7 @@ class DataDiscImportCases:
                 seconds = self.log_seconds(log, first) - self.log_seconds(log, "Imports from KR7_DISC...")
                 print("%s refused %.3f s after the imports began, peak %d MB" %
                       (sorted(files), seconds, self.disc_peak >> 20))
-                self.assertLess(seconds, 2.0)
+                self.assertLess(seconds, 2.0 * TIME_FACTOR)
                 if MEMORY_LIMIT is not None:
                     self.assertLess(self.disc_peak, MEMORY_LIMIT)
                 self.assertEqual(content(database), four)
