@@ -122,8 +122,10 @@ namespace detail
 
 Clock& system_clock()
 {
-    static SystemClock instance;
-    return instance;
+    // Never destroyed: a thread still waiting or reading the time while the
+    // program's statics are torn down at exit keeps a live clock.
+    static SystemClock* const instance = new SystemClock;
+    return *instance;
 }
 
 } // namespace detail
