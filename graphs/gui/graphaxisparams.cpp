@@ -25,5 +25,6 @@ AxisDisplayParams AxisDisplayParamsOf(const k7700::MeasParams& p)
     a.fullScale = p.fullScale;
     a.scaleKind = p.scaleKind;
     a.decibelSpan = p.decibelSpan;
+    a.displayUnit = p.displayUnit;
     return a;
 }

@@ -18,6 +18,7 @@
 #include "text/fixedformat.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "text/unittexts.h"
 #include "ui/widgets/theme.h"
 
 namespace
@@ -106,7 +107,24 @@ const double* CGraphSpectrum::Amplitudes()
     auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
     if (spec)
         spec->FormDeferredValues();
-    return spec && buffer->hasRecord ? leading(spec->values, Window().count) : nullptr;
+    return Scaled(kScaledValues, spec && buffer->hasRecord ? leading(spec->values, Window().count) : nullptr);
+}
+
+const double* CGraphSpectrum::Scaled(ScaledArray which, const double* data)
+{
+    const int integrations = amplitudeWindow.ordinate.integrations();
+    if (data == nullptr || integrations == 0)
+        return data;
+    // The line spacing in Hz: an order spectrum's lines are orders of the
+    // record's speed.
+    const k7700::ViewRange& w = Window();
+    const double hz = isOrder ? Header().speed : 1.0;
+    SpectrumKey key;
+    key.data = data;
+    key.count = w.count;
+    AmplitudeTransformCache& cache = amplitudeCaches[which];
+    cache.Update(key, SpectrumDescriptor{integrations, w.origin * hz, w.step * hz});
+    return cache.Result();
 }
 
 const double* CGraphSpectrum::Phases()
@@ -451,7 +469,12 @@ void CGraphSpectrum::CreateView()
         axis->SetScale(xScale, false);
     }
     amplitudeWindow.ordinate.ApplyDisplaySettings(AxisDescriptor(), AxisParams());
-    ampUnitText = noUnit ? CString() : yUnitText;
+    for (AmplitudeTransformCache& cache : amplitudeCaches)
+        cache.Key().Clear();
+    // The unit the amplitude axis shows: the graph's own unit when one is set.
+    ampUnitText = noUnit ? CString()
+                         : UnitWithReferenceText(&amplitudeWindow.ordinate.displayUnit(), nullptr, nullptr,
+                                                 false, false, true, nullptr);
     phaseWindow.SetPhaseOrdinate();
     timeWindow.ordinate.ApplyPlainSettings(AxisDescriptor(), AxisParams());
     lineFeedback.SetLineWindow(&buffer->viewState, false);
@@ -466,6 +489,8 @@ void CGraphSpectrum::CreateView()
 
 void CGraphSpectrum::Recompute()
 {
+    for (AmplitudeTransformCache& cache : amplitudeCaches)
+        cache.Key().Clear();
     bandValue = time0P = timeRms = -DBL_MAX;
     synchValid = false;
     peaks.clear();
@@ -506,18 +531,21 @@ void CGraphSpectrum::PrepareAmplitude()
     // holds the spectrum below it.
     auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
     if (spec && !spec->extraB.empty() && spec->extraB.size() >= size_t(w.count)) {
+        const double* envelope = Scaled(kScaledEnvelopeB, spec->extraB.data());
         double envelopeMax = -DBL_MAX;
         for (int i = skipLines; i < w.count; ++i)
-            if (k7700::is_defined(spec->extraB[size_t(i)]))
-                envelopeMax = std::max(envelopeMax, spec->extraB[size_t(i)]);
+            if (k7700::is_defined(envelope[i]))
+                envelopeMax = std::max(envelopeMax, envelope[i]);
         if (envelopeMax > -DBL_MAX)
             maxValue = envelopeMax;
     }
     refMaxValue = 0.0;
-    if (const std::vector<double>* ref = ReferenceValues())
+    if (const std::vector<double>* ref = ReferenceValues()) {
+        const double* r = Scaled(kScaledReference, ref->data());
         for (int i = skipLines; i < w.count; ++i)
-            if (k7700::is_defined((*ref)[size_t(i)]))
-                refMaxValue = std::max(refMaxValue, (*ref)[size_t(i)]);
+            if (k7700::is_defined(r[i]))
+                refMaxValue = std::max(refMaxValue, r[i]);
+    }
     amplitudeWindow.ordinate.SetCurrentRange(0.0, std::max(maxValue, refMaxValue));
     if (bandValue < 0.0) {
         double sum = 0.0;
@@ -571,12 +599,15 @@ void CGraphSpectrum::DrawAmplitudeView()
         const bool extras = spec && (!spec->extraA.empty() || !spec->extraB.empty());
         const bool sticks = Params().lineStyle == 1 && !extras;
         if (!sticks && spec)
-            for (const std::vector<double>* extra : {&spec->extraB, &spec->extraA})
+            for (const auto& [extra, which] :
+                 {std::pair{&spec->extraB, kScaledEnvelopeB}, std::pair{&spec->extraA, kScaledEnvelopeA}})
                 if (extra->size() >= size_t(w.count) && !extra->empty())
-                    amplitudeWindow.DrawLineCurve(dc, &g.referencePen, extra->data(), w.first, w.last);
+                    amplitudeWindow.DrawLineCurve(dc, &g.referencePen, Scaled(which, extra->data()), w.first,
+                                                  w.last);
         DrawAmplitudeCurve(dc, v, sticks);
         if (const std::vector<double>* ref = ReferenceValues())
-            amplitudeWindow.DrawPeakCurve(dc, &g.referencePen, ref->data(), w.first, w.last);
+            amplitudeWindow.DrawPeakCurve(dc, &g.referencePen, Scaled(kScaledReference, ref->data()), w.first,
+                                          w.last);
         if (showCursor && w.cursor >= w.lowest && w.cursor <= w.highest) {
             DrawSpectrumCursor(amplitudeWindow, v, L"Y", bandValue);
             // The cursor's solid line covers the column of the line it

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/bands.h"
+#include "dsp/transformcache.h"
 #include "graphs/axis/axisfeedback.h"
 #include "graphs/gui/graphdynamic.h"
 #include "model/buffer/viewrange.h"
@@ -85,6 +86,14 @@ class CGraphSpectrum : public CGraphDynamic
     void CreateView() override;
     void DrawCurves() override;
 
+    // The arrays the amplitude view scales: the spectrum, the two
+    // envelopes and the reference.
+    enum ScaledArray { kScaledValues, kScaledEnvelopeA, kScaledEnvelopeB, kScaledReference, kScaledArrays };
+    // `data` (the graph's line count of values) in the graph's unit: integrated
+    // or differentiated line by line when that unit is another vibration
+    // quantity than the measured one, else `data` itself; null stays null.
+    const double* Scaled(ScaledArray which, const double* data);
+
     bool isOrder = false;
     CString xName{L"f"};
     double df = 0.0;
@@ -103,6 +112,9 @@ class CGraphSpectrum : public CGraphDynamic
     int mirrorHalf = 0;
     int mirrorCursor = 0;
     double maxValue = 0.0;
+    // The converted copies of the scaled arrays; their keys are cleared
+    // whenever the data or the display settings change.
+    AmplitudeTransformCache amplitudeCaches[kScaledArrays];
     double refMaxValue = 0.0;
     int peakLine = -1;
     double bandValue = -DBL_MAX;

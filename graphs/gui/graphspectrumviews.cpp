@@ -420,7 +420,8 @@ void CGraphSpectrumViews::BuildHistory()
 {
     const k7700::ViewRange& w = Window();
     if (historyBuilt && same_time(keyStart_, rangeStart) && same_time(keyEnd_, rangeEnd) &&
-        keyOrigin_ == w.origin && keyStep_ == w.step) {
+        keyOrigin_ == w.origin && keyStep_ == w.step &&
+        keyIntegrations_ == cascadeWindow.ordinate.integrations()) {
         SortHistory();
         return;
     }
@@ -431,6 +432,7 @@ void CGraphSpectrumViews::BuildHistory()
     keyEnd_ = rangeEnd;
     keyOrigin_ = w.origin;
     keyStep_ = w.step;
+    keyIntegrations_ = cascadeWindow.ordinate.integrations();
     historyBuilt = true;
     historySorted = false;
     historyMax = -DBL_MAX;
@@ -465,6 +467,14 @@ void CGraphSpectrumViews::BuildHistory()
         entry.speed = h.speed;
         entry.index = index;
         entry.values.assign(spectra->values.begin(), spectra->values.begin() + lines);
+        // In the graph's unit: integrated or differentiated line by line
+        // when it is another vibration quantity (an order spectrum's lines
+        // are orders of the record's speed).
+        if (keyIntegrations_ != 0 && lines > 0) {
+            const double hz = isOrder ? double(h.speed) : 1.0;
+            make_ampl_proc(SpectrumDescriptor{keyIntegrations_, w.origin * hz, w.step * hz})
+                ->Run(spectra->values.data(), entry.values.data(), lines);
+        }
         for (int i = skipLines; i < lines; ++i)
             if (k7700::is_defined(entry.values[size_t(i)]))
                 historyMax = std::max(historyMax, entry.values[size_t(i)]);

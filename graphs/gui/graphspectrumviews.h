@@ -133,6 +133,7 @@ class CGraphSpectrumViews : public CGraphSpectrum
     sys::FILETIME keyEnd_{};
     double keyOrigin_ = 0.0;
     double keyStep_ = 0.0;
+    int keyIntegrations_ = 0; // of the cascade's value axis
     std::vector<const double*> slices_;
     // The record time in seconds of each sorted entry: what a tap on its
     // slice picks, whatever z lays the slices out by.

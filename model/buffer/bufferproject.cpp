@@ -49,6 +49,7 @@ void ApplyOptionsToParams(const MeasOptions& o, MeasParams& p)
     p.rangeMode = static_cast<int32_t>(o.enum21);
     p.fullScale = o.real25;
     p.decibelSpan = o.real54;
+    p.displayUnit = o.unit136;
     p.graphLines = static_cast<int32_t>(o.enum200);
     p.primaryCursor = o.byte63;
     p.xMinMode = static_cast<int32_t>(o.enum172);

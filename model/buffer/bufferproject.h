@@ -98,7 +98,10 @@ struct MeasParams {
     int32_t rangeMode = 0;      // 0 maximum hold, 1 automatic, 2 fixed
     double fullScale = 1.0;     // upper end of the fixed range
     double decibelSpan = 100.0; // 0: the axis default
-    int32_t graphLines = 2;     // 0 continuous curve, 1 discrete lines, 2 both
+    // The graph's own unit (none: the measured unit); a vibration unit of
+    // another quantity integrates or differentiates the spectrum's lines.
+    Unit displayUnit;
+    int32_t graphLines = 2; // 0 continuous curve, 1 discrete lines, 2 both
     // The curve the cursor keys search: 0 amplitude (real part), 1 phase
     // (imaginary part), 2 coherence.
     uint8_t primaryCursor = 0;

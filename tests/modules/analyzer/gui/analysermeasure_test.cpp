@@ -19,6 +19,7 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "modules/analyzer/analyzerset.h"
 #include "tests/ui/key_table.h"
+#include "ui/dialogs/graphpropertiesdlg.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/icon.h"
 #include "ui/widgets/mystatusbar.h"
@@ -318,6 +319,93 @@ TEST_P(AnalyserMeasuring, EachTypeShowsTheTonesOfItsChannel)
 // channels (as the record-run demo's point has them): in every layout each
 // graph's axes show at least their two end values, however short the
 // stacked graphs are; the screenshot's own check reads every axis drawn.
+// A spectrum measured in g and shown in mm/s by the graph's own unit
+// (Graph Properties, "Graph Unit") shows each line integrated at its
+// frequency: the tone's line reads a / (2 pi f) in mm/s, on the readout at
+// the peak and on the scale the drawn peak reaches.
+TEST_P(AnalyserMeasuring, AGraphUnitOfVelocityIntegratesAnAccelerationSpectrum)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) {
+        Pick(s, L"Type", L"spectrum");
+        Pick(s, L"Unit", L"g");
+    });
+    Measure();
+    const std::vector<CGraph*>& graphs = Page()->GraphWnd()->graphs;
+    ASSERT_EQ(graphs.size(), 1u);
+    auto* graph = dynamic_cast<CGraphSpectrum*>(graphs[0]);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(Holds(graph->buffer));
+    const SpectrumPeak peak = spectrum_peak(*graph->buffer);
+    ASSERT_NEAR(peak.hz, kTone1Hz, kTone1Hz * 0.01);
+    uint8_t channel = 0;
+    {
+        std::lock_guard guard(graph->buffer->GetLock());
+        graph->buffer->GetItem().typeParam.GetChannelByIndex(0, channel);
+    }
+    const double gRms = RmsAcceleration(channel, kTone1Ampl) / 9.80665;
+    ASSERT_NEAR(peak.value, gRms, gRms * 0.01) << "the spectrum is measured in g";
+
+    // "Graph Unit" set to mm/s by the graph's properties, as the user does.
+    const UINT properties = uitest::key_showing(lang::Buttons::GraphProperties(), panel());
+    ASSERT_NE(properties, 0u);
+    bool picked = false;
+    RunDialog(properties, [&picked](uitest::DialogScript& s) {
+        s.when([] { return dynamic_cast<GraphPropertiesDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([] {
+                auto* dlg = dynamic_cast<GraphPropertiesDlg*>(gui::current_modal_window());
+                for (int i = 0; i < dlg->Count(); ++i)
+                    if (dlg->GetId(i) == GraphPropertiesDlg::kRowGraphUnit)
+                        dlg->SetCurSel(i, true);
+            })
+            .key(VK_RIGHT)
+            .when([] {
+                auto* dlg = dynamic_cast<GraphPropertiesDlg*>(gui::current_modal_window());
+                return dlg != nullptr && dlg->Submenu() != nullptr;
+            })
+            .then([&picked] {
+                ModalParamSubmenu* list =
+                    dynamic_cast<GraphPropertiesDlg*>(gui::current_modal_window())->Submenu();
+                for (int i = 0; i < list->Count(); ++i)
+                    if (list->Row(i)->valueText.str() == L"mm/s") {
+                        list->SetCurSel(i, true);
+                        picked = true;
+                    }
+            })
+            .key(VK_RETURN)
+            .key(VK_LEFT);
+    });
+    ASSERT_TRUE(picked) << "mm/s is offered";
+
+    // By hand: the RMS velocity of the tone, a / (2 pi f), in mm/s.
+    const double velocity = RmsVelocity(channel, kTone1Ampl, kTone1Hz);
+    ASSERT_TRUE(RunUntil([&] {
+        std::lock_guard guard(graph->buffer->GetLock());
+        return graph->peakLine >= 0;
+    })) << "the graph finds its peak";
+    {
+        std::lock_guard guard(graph->buffer->GetLock());
+        graph->buffer->viewState.cursor = graph->peakLine;
+    }
+    graph->RedrawIfVisible(true, false);
+    ASSERT_TRUE(RunUntil([&] { return graph->readoutText.str().find(L"Y=") != std::wstring::npos; }))
+        << "a readout";
+    SettledScreenshot("analyser_spectrum_in_mm_s");
+    const std::wstring readout = graph->readoutText.str();
+    SCOPED_TRACE(sys::wide_to_utf8(readout));
+    const size_t at = readout.find(L"Y=");
+    const double shown = std::wcstod(readout.c_str() + at + 2, nullptr);
+    const Axe& y = graph->amplitudeWindow.ordinate;
+    EXPECT_EQ(graph->ampUnitText.str(), L"mm/s") << "the unit over the amplitude axis";
+    EXPECT_NEAR(shown, velocity, velocity * 0.02) << "shown " << shown << " mm/s, by hand " << velocity;
+    // The drawn peak, read on the ordinate's scale.
+    ASSERT_NE(y.valueTransform(), nullptr);
+    const double drawn = y.valueTransform()->ApplyForward(graph->maxValue);
+    EXPECT_NEAR(drawn, velocity, velocity * 0.02) << "drawn " << drawn << " mm/s";
+}
+
 TEST_P(AnalyserMeasuring, EightGraphsEachShowAScaleOnEveryAxis)
 {
     StartWindow();
