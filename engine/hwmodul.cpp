@@ -164,8 +164,8 @@ int32_t HwModul::RateFor(const SignalAnalysis::CellSettings& cell, bool recordin
                (Source()->IsSampleRateSupported(r) &&
                 std::all_of(items_.begin(), items_.end(), [r](const Item& item) {
                     return !item.processor->IsRecording() &&
-                           rate_compatible(
-                               r, static_cast<int32_t>(SignalAnalysis::hub_input_rate(item.processor->Cell())));
+                           rate_compatible(r, static_cast<int32_t>(
+                                                  SignalAnalysis::hub_input_rate(item.processor->Cell())));
                 }));
     };
     if (recording)

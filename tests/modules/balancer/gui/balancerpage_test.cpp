@@ -9,10 +9,10 @@
 
 #include "tests/modules/balancer/gui/balancingpage_fixture.h"
 
-#include "ui/widgets/keylegend.h"
 #include "core/fs/apppaths.h"
 #include "modules/balancer/gui/balbasicdialog.h"
 #include "modules/balancer/gui/rotorpicture.h"
+#include "ui/widgets/keylegend.h"
 
 #include "tests/ui/key_table.h"
 #include "text/langtexts.h"
