@@ -26,7 +26,7 @@ COLORREF ChannelColour(const KpSettings* settings)
 }
 
 // The order graph shows at most this many bars.
-constexpr size_t kBars = 11;
+constexpr size_t kOrderBars = 11;
 
 // A record header that is zero apart from its reading and the frequency.
 k7700::DataRecordHeader ResultHeader(const k7700::DataBuffer& buffer, uint32_t count, double fm)
@@ -224,7 +224,7 @@ void KpWnd::ShowCurves(const KpResults& results)
         MarkNoData(*orders);
         if (!results.e.empty()) {
             std::lock_guard guard(orders->GetLock());
-            const size_t n = std::min({results.e.size(), kBars, std::size(orders->amplitudes)});
+            const size_t n = std::min({results.e.size(), kOrderBars, std::size(orders->amplitudes)});
             std::copy_n(results.e.begin(), n, orders->amplitudes);
             orders->scale =
                 *std::max_element(results.e.begin(), results.e.begin() + static_cast<std::ptrdiff_t>(n));
