@@ -342,8 +342,12 @@ bool ChannelFilterBank::Wanted(const FilterNode* node) const
 void ChannelFilterBank::ProcessAll(ChannelFilterBank* const* banks, size_t count)
 {
     // Stages read only nodes of the steps before them: rate changes, then
-    // high-passes, then low-passes, then the rest.
-    std::vector<IirStage*> stages;
+    // high-passes, then low-passes, then the rest. The list of stages is
+    // the first bank's, kept from call to call so as not to allocate.
+    if (count == 0)
+        return;
+    std::vector<IirStage*>& stages = banks[0]->togetherStages_;
+    stages.clear();
     for (size_t b = 0; b < count; ++b) {
         ChannelFilterBank& bank = *banks[b];
         const bool whole = bank.RunsWhole();

@@ -140,4 +140,5 @@ class ChannelFilterBank
     std::list<ZoomMixerStage> zooms_;
     bool demand_ = false;
     std::vector<const FilterNode*> wanted_; // with demand_: the nodes ProcessAll gives
+    std::vector<IirStage*> togetherStages_; // ProcessAll of several banks: its list of stages
 };

@@ -344,15 +344,16 @@ void IirStage::ProcessTogether(IirStage* const* stages, size_t count)
     // partner as a group of one (the vector kernels take any count of lanes
     // at a full group's cost, below what the one-sample-at-a-time cascade
     // costs); a stage that is not ready, or whose group the lanes refuse,
-    // runs alone. done[] marks the stages already run.
+    // runs alone. Each stage's done_ marks it run in this call (a member,
+    // so that no list is made each block).
     constexpr size_t kGroup = 8;
-    std::vector<bool> done(count, false);
     for (size_t i = 0; i < count; ++i) {
         IirStage& s = *stages[i];
         s.node.length = std::min(s.node.source->length, s.node.capacity);
+        s.done_ = false;
     }
     for (size_t i = 0; i < count; ++i) {
-        if (done[i])
+        if (stages[i]->done_)
             continue;
         IirStage& first = *stages[i];
         IirState* states[kGroup];
@@ -363,7 +364,7 @@ void IirStage::ProcessTogether(IirStage* const* stages, size_t count)
         if (first.ready && first.node.length > 0) {
             for (size_t j = i; j < count && lanes < int(kGroup); ++j) {
                 IirStage& s = *stages[j];
-                if (done[j] || !s.ready || s.node.length != first.node.length || s.gainIn != first.gainIn ||
+                if (s.done_ || !s.ready || s.node.length != first.node.length || s.gainIn != first.gainIn ||
                     s.gainOut != first.gainOut || !s.iir_.SameCascade(first.iir_))
                     continue;
                 states[lanes] = &s.iir_;
@@ -375,11 +376,11 @@ void IirStage::ProcessTogether(IirStage* const* stages, size_t count)
         if (lanes > 0 &&
             IirState::FilterLanes(states, src, dst, lanes, first.node.length, first.gainIn, first.gainOut)) {
             for (int k = 0; k < lanes; ++k)
-                done[members[k]] = true;
+                stages[members[k]]->done_ = true;
             continue;
         }
         first.Process();
-        done[i] = true;
+        first.done_ = true;
     }
 }
 

@@ -226,6 +226,7 @@ class IirStage
 
     IirState iir_;
     std::vector<double> buffer_;
+    bool done_ = false; // ProcessTogether: run already in this call
 };
 
 // The rate and band limit a chain of `factor` reaches from a rate: r / 2.56,

@@ -145,6 +145,7 @@ bool HwModul::AddMeas(std::unique_ptr<DataProcessor> processor, int32_t channel,
     item.channel = channel;
     item.role = role;
     items_.push_back(std::move(item));
+    SetUpChanged();
     return true;
 }
 
@@ -350,6 +351,8 @@ bool HwModul::Start()
     }
     // A fresh loop takes a start by key at once, as the device arms it.
     controlPressed_ = true;
+    // The processors' links were set since the last start.
+    SetUpChanged();
     if (StartMeasLoop())
         return true;
     std::lock_guard guard(loopLock_);
@@ -367,6 +370,7 @@ void HwModul::SetSpeedSource(std::shared_ptr<SignalAnalysis::SpeedSource> source
 {
     std::lock_guard guard(modulLock_);
     speedSource_ = std::move(source);
+    SetUpChanged();
 }
 
 double HwModul::CurrentSpeed()
@@ -499,6 +503,7 @@ void HwModul::StopAll()
     EndRecordings();
     // The connections point into the hub: they go with it.
     items_.clear();
+    SetUpChanged();
     flow_.Reset();
 }
 
@@ -673,6 +678,7 @@ void HwModul::FailFilterSetup(const std::runtime_error& error)
 
 void HwModul::ConnectPhases(Item& item, const SigInputRequest& first)
 {
+    SetUpChanged();
     item.phases = dynamic_cast<SignalAnalysis::DataProcessorMca*>(item.processor.get());
     item.phaseInputs = {};
     if (item.phases == nullptr || item.phases->Phases() != 3) {
@@ -772,6 +778,7 @@ void HwModul::AddSpeedDetectionGroup(std::shared_ptr<SignalAnalysis::SpeedDetect
     std::lock_guard guard(modulLock_);
     if (group && std::find(speedGroups_.begin(), speedGroups_.end(), group) == speedGroups_.end())
         speedGroups_.push_back(std::move(group));
+    SetUpChanged();
 }
 
 void HwModul::AddTresholdGroup(std::shared_ptr<SignalAnalysis::ITresholdGroup> group)
@@ -779,6 +786,7 @@ void HwModul::AddTresholdGroup(std::shared_ptr<SignalAnalysis::ITresholdGroup> g
     std::lock_guard guard(modulLock_);
     if (group && std::find(tresholdGroups_.begin(), tresholdGroups_.end(), group) == tresholdGroups_.end())
         tresholdGroups_.push_back(std::move(group));
+    SetUpChanged();
 }
 
 void HwModul::SetSpeedCheck(const SpeedCheckSettings& settings, int32_t firstChannel)
@@ -1411,7 +1419,10 @@ void HwModul::ProcessBlock()
     wasReading.assign(items_.size(), false);
     for (size_t i = 0; i < items_.size(); ++i)
         wasReading[i] = !items_[i].processor->IsDone();
-    MarkSteppedItems();
+    if (!steppedMarked_) {
+        MarkSteppedItems();
+        steppedMarked_ = true;
+    }
     // The board's flags of this block reach every reading before its
     // samples do: a frame completed in the block carries them.
     const SignalAnalysis::ChannelFlags& flags = *flow_.GetChannelFlags();

@@ -311,6 +311,10 @@ class HwModul : public KR7Device, public RecordInput
     void FeedOverallTogether();
     // Marks the items whose readings meet another item's within a block.
     void MarkSteppedItems();
+    // The marks depend only on the set-up (the items, their links and
+    // inputs, the groups and the speed source): made again at the first
+    // block after any of these changes.
+    void SetUpChanged() { steppedMarked_ = false; }
     // A three-phase motor-current analysis: connects its other two phases
     // like its first; without them it is not connected in this pass.
     void ConnectPhases(Item& item, const SigInputRequest& first);
@@ -326,8 +330,9 @@ class HwModul : public KR7Device, public RecordInput
     // under the module lock.
     SigFlow flow_;
     SigBlock block_;
-    std::vector<uint8_t> secondMarks_; // the tacho pulses of the block
-    std::vector<bool> wasReading_;     // per processor, at the start of the block
+    std::vector<uint8_t> secondMarks_;       // the tacho pulses of the block
+    std::vector<bool> wasReading_;           // per processor, at the start of the block
+    std::atomic<bool> steppedMarked_{false}; // the items' stepped marks hold for this set-up
     // The block's overall values fed together, and FeedOverallTogether's
     // lists of one length (kept from block to block, so as not to allocate).
     std::vector<Item*> overallFed_;
