@@ -1902,7 +1902,8 @@ class Kr7Process(unittest.TestCase):
             mark = program.wait_log(r"project list")
             mark = program.press_until("Return", r'project "RecordRunDemo" opening', mark)
             mark = program.press_until("Return", r"Starting meas", mark, tries=6)
-            program.wait_log(re.escape(words), 120, mark)
+            # The page plays the record in real time, block after block.
+            program.wait_log(re.escape(words), 120 * TIME_FACTOR, mark)
             program.wait_log(r"MeasLoop END", 30, mark)
             # The box at the end of the measurement: the device's error and,
             # below it, the words of the main log.
@@ -3319,6 +3320,14 @@ class Kr7Process(unittest.TestCase):
         that the page's 1/24 graphs show at their cursor; before, the first
         readings read the start (1/24 "single" 11.2 Hz 7.4 % low; 1/24
         "retrig" stopped at 1.5 s 11.2 Hz 15 % high, 12.6 Hz 10 %)."""
+        if sanitizer_of_build() == "thread":
+            # The board delivers its blocks in real time, and the readings
+            # wait for 38 s of it to settle the bands. Under TSan the 1/12
+            # and 1/24 banks take several times real time, so the board's
+            # buffer fills first and the program says so ("error nonRT",
+            # "input buffer full") and starts again, as it should: no
+            # reading ever comes within the case's time.
+            self.skipTest("the octave banks cannot keep a board's real time under ThreadSanitizer")
         def thirds(per_octave, levels):
             bands = [0, per_octave // 3, 2 * per_octave // 3, 2 * per_octave]
             return dict(zip(bands, levels))

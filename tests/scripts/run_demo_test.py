@@ -5,6 +5,7 @@ the project; the second keeps both and measures again, so what the first
 measured is still there. --fresh-demo makes the project anew."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -15,6 +16,23 @@ SCRIPT = os.path.join(TOP, "scripts", "run")
 BUILD = os.environ.get("KR7_BUILD_DIR", os.path.join(TOP, "build"))
 
 
+def sanitizer_of_build():
+    """The sanitizer the build folder's programs carry ("address", "thread"),
+    or "" for an ordinary build."""
+    try:
+        with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
+            found = re.search(r"^KR7_SANITIZE:\w+=(\w*)$", cache.read(), re.M)
+    except OSError:
+        return ""
+    return found.group(1) if found else ""
+
+
+# Each run measures the whole 60 s demo record; under TSan one record run of
+# it took 330 s beside other work (3 minutes of processor time), against a
+# few seconds in an ordinary build.
+RUN_SECONDS = 600 * {"": 1, "thread": 4}.get(sanitizer_of_build(), 2)
+
+
 def run_demo(work, *args):
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KR7_DATA_DISC"):
@@ -22,7 +40,7 @@ def run_demo(work, *args):
     env["KR7_WORKDIR"] = work
     env["KR7_BUILD_DIR"] = BUILD
     env["KR7_RUNTIME_DIR"] = os.path.join(work, "run")
-    return subprocess.run([SCRIPT, *args], env=env, capture_output=True, text=True, timeout=600)
+    return subprocess.run([SCRIPT, *args], env=env, capture_output=True, text=True, timeout=RUN_SECONDS)
 
 
 def project_files(work):

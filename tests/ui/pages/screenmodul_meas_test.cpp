@@ -711,12 +711,13 @@ TEST_P(BoardMeasuringPage, AnIcpFaultOnTheBoardShowsTheIcpWindow)
 }
 
 // START over a measurement of ten seconds (160 records
-// of 62.5 ms, the board at sixteen times its pace): the count-down shows the
-// whole duration first and falls from it to 0; it never starts at 0 of the
-// whole nor goes back up to it.
+// of 62.5 ms, the board at four times its pace, so that a caption stands a
+// quarter of a second even where the window thread is slowed): the
+// count-down shows the whole duration first and falls from it to 0; it
+// never starts at 0 of the whole nor goes back up to it.
 TEST_P(BoardMeasuringPage, TheCountDownFallsFromTheWholeDurationToNothing)
 {
-    sim.setPace(16.0);
+    sim.setPace(4.0);
     std::unique_ptr<DataBuffer> counted = buffer_of(cell_record(DT_SPEC, 0, 160), 22, L"counted");
     ASSERT_TRUE(counted);
     page->buffers = {counted.get()};
