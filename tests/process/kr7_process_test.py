@@ -2001,6 +2001,12 @@ class Kr7Process(unittest.TestCase):
         """The launcher's icon of `page` by keys, START, `seconds` of sound
         after playback began, STOP; what the null output consumed meanwhile,
         captured, as (rate, samples: frames x channels)."""
+        if sanitizer_of_build() == "thread":
+            # What plays is what the page mixes in real time from a board
+            # paced in real time; under TSan beside other work the page fell
+            # to a quarter of real time (1.5 s played of 6), so the sound
+            # has gaps and its level and length say nothing of the page.
+            self.skipTest("the sound pages cannot keep a board's real time under ThreadSanitizer")
         capture = os.path.join(self.work, page + ".wav")
         program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1",
                               "KR7_AUDIO_CAPTURE": capture, **(extra_env or {})})
