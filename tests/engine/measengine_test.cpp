@@ -2630,6 +2630,13 @@ TEST(MeasEngineBuffers, DependentCellsShareTheirMasterOnlyWhenTheirDefinitionsAr
         {"a treshold value", [](k7700::MeasDefinition& d) { d.threshold = 2.0; }, false},
         {"a treshold measurement", [](k7700::MeasDefinition& d) { d.threshold_id = 4; }, false},
         {"a speed source measurement", [](k7700::MeasDefinition& d) { d.speed_source_id = 4; }, false},
+        {"a speed source of its own",
+         [](k7700::MeasDefinition& d) {
+             auto value = std::make_unique<SpeedSourceValueParam>();
+             value->value = 25.0;
+             d.speed_source = std::move(value);
+         },
+         false},
         {"a speed coefficient", [](k7700::MeasDefinition& d) { d.speed_coef = 2.0; }, false},
         {"a lowest speed", [](k7700::MeasDefinition& d) { d.minimum_speed = 5.0; }, false},
         {"a highest speed", [](k7700::MeasDefinition& d) { d.maximum_speed = 100.0; }, false},
