@@ -31,6 +31,7 @@
 #include "model/buffer/meastimerecord.h"
 #include "model/buffer/recordplayer.h"
 #include "model/buffer/writebudget.h"
+#include "model/project/measdef.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/winerror.h"
 #include "platform/sys/wintime.h"
@@ -117,7 +118,8 @@ bool HwModul::Init(ModulSettings* modul, bool keyFlag, int32_t keyNumber, int32_
 }
 
 bool HwModul::AddMeas(std::unique_ptr<DataProcessor> processor, int32_t channel, int32_t& errorCode,
-                      std::vector<CString>& errors, const StartRole& role)
+                      std::vector<CString>& errors, const StartRole& role,
+                      std::shared_ptr<const k7700::MeasDefinition> definition)
 {
     errorCode = kErrorUnknown;
     if (!processor || Source() == nullptr || channel < 0 || channel >= 4)
@@ -144,6 +146,7 @@ bool HwModul::AddMeas(std::unique_ptr<DataProcessor> processor, int32_t channel,
     item.processor = std::move(processor);
     item.channel = channel;
     item.role = role;
+    item.definition = std::move(definition);
     items_.push_back(std::move(item));
     SetUpChanged();
     return true;
@@ -819,16 +822,22 @@ bool HwModul::PrepareSpeedCheck(k7700::SignalSourceSettings& request, std::vecto
 }
 
 SignalAnalysis::DataProcessor* HwModul::FindProcessor(const SignalAnalysis::CellSettings& cell,
-                                                      int32_t channel) const
+                                                      int32_t channel,
+                                                      const k7700::MeasDefinition* definition) const
 {
     // A processor is shared only where it processes as the asked cell
-    // would: the cells are equal (threshold and speed factor among them)
-    // and it waits for no condition, which a cell asked for by another
-    // processor never carries.
-    for (const Item& item : items_)
-        if (item.channel == channel && !item.role.conditional &&
-            SignalAnalysis::same_measurement(item.processor->Cell(), cell))
+    // would: the cells are equal, it waits for no value condition, which a
+    // cell asked for by another processor never carries, and its
+    // measurement is the same processing as the asking one's.
+    for (const Item& item : items_) {
+        if (item.channel != channel || item.role.conditional ||
+            !SignalAnalysis::same_measurement(item.processor->Cell(), cell))
+            continue;
+        const k7700::MeasDefinition& own =
+            item.definition ? *item.definition : k7700::MeasDefinition::Default();
+        if (definition == nullptr || own.SameProcessing(*definition))
             return item.processor.get();
+    }
     return nullptr;
 }
 

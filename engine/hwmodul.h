@@ -41,6 +41,7 @@ class DataProcessorWideband;
 namespace k7700
 {
 class SpeedSourceParam;
+struct MeasDefinition;
 } // namespace k7700
 
 class HwModul : public KR7Device, public RecordInput
@@ -69,8 +70,11 @@ class HwModul : public KR7Device, public RecordInput
     // when the module's rate cannot feed the processor's: it must be a
     // multiple of it by factors of 2 and 3 (the hub decimates), or be
     // raised to it on a source that has it, feeding every processor taken.
+    // `definition` is the measurement definition the processor serves
+    // (null: the default one), by which FindProcessor shares it.
     bool AddMeas(std::unique_ptr<SignalAnalysis::DataProcessor> processor, int32_t channel,
-                 int32_t& errorCode, std::vector<CString>& errors, const StartRole& role = {});
+                 int32_t& errorCode, std::vector<CString>& errors, const StartRole& role = {},
+                 std::shared_ptr<const k7700::MeasDefinition> definition = nullptr);
     // The rate this module measures a cell at: the cell's own when the
     // module runs at a multiple of it or can be raised to it; when the
     // source lacks a higher rate, the larger of the module's rate and the
@@ -136,10 +140,13 @@ class HwModul : public KR7Device, public RecordInput
     // The speed the check found in the last block (Hz; 0 without one).
     double SpeedCheckValue() const { return flow_.SpeedCheckValue(); }
     // The processor of local AC channel `channel` that measures the cell
-    // (an equal definition) without a condition of its own; null without
-    // one.
-    SignalAnalysis::DataProcessor* FindProcessor(const SignalAnalysis::CellSettings& cell,
-                                                 int32_t channel) const;
+    // (equal cell settings) without a value condition of its own; null
+    // without one. With a measurement definition, the processor's own must
+    // also be the same processing (k7700::MeasDefinition::SameProcessing:
+    // condition, treshold, speed source, speed conversion and range, repeat
+    // count); without one the cell alone decides.
+    SignalAnalysis::DataProcessor* FindProcessor(const SignalAnalysis::CellSettings& cell, int32_t channel,
+                                                 const k7700::MeasDefinition* definition = nullptr) const;
     // The first spectrum processor of a local AC channel; null without one.
     SignalAnalysis::DataProcessorSpec* SpectrumProcessor(int32_t channel) const;
 
@@ -243,6 +250,8 @@ class HwModul : public KR7Device, public RecordInput
         SignalAnalysis::DataProcessorMca* phases = nullptr;
         std::array<SigConnection*, 2> phaseInputs{};
         StartRole role;
+        // The measurement definition it serves; null: the default one.
+        std::shared_ptr<const k7700::MeasDefinition> definition;
         // Stepped sample by sample with the other stepped items: its
         // readings meet another item's (a condition, treshold, speed
         // source, a dependent (or a density of a dependent cell) and its

@@ -42,6 +42,8 @@
 #include "model/param/speedsource.h"
 #include "model/project/isozoneclassifier.h"
 #include "model/project/machineclass.h"
+#include "model/project/measdef.h"
+#include "model/project/projectbufferlink.h"
 #include "online/onlinecfg.h"
 #include "online/onlineio.h"
 #include "platform/sys/codepage.h"
@@ -211,6 +213,26 @@ SignalAnalysis::CellSettings ultrasound_inner_cell(k7700::DataBuffer& child,
 
 std::atomic<MeasEngine::SpeedCheckSource> g_speedCheckSource{nullptr};
 
+// The measurement definition a buffer's processor serves, by which its
+// module shares processors (k7700::MeasDefinition::SameProcessing): the
+// project's definition of the buffer's item, or the ties the item itself
+// carries (condition and treshold) for a buffer of no project. The type
+// record stays the default one: the module compares the cells by their
+// settings. The caller holds the buffer's lock.
+std::shared_ptr<const k7700::MeasDefinition> processing_of(const k7700::DataBuffer& buffer)
+{
+    auto definition = std::make_shared<k7700::MeasDefinition>();
+    const auto* link = dynamic_cast<const k7700::ProjectBufferLink*>(buffer.project);
+    if (const k7700::MeasDefinition* own = link != nullptr ? link->GetDefinition(buffer.item.id) : nullptr) {
+        *definition = *own;
+    } else {
+        definition->condition_id = buffer.item.conditionId;
+        definition->threshold_id = buffer.item.tresholdId;
+    }
+    definition->cell_type = k7700::DataCellTypeParam::Default();
+    return definition;
+}
+
 } // namespace
 
 k7700::DataCellTypeParam speed_source_spectrum_type(int32_t acChannel)
@@ -337,8 +359,12 @@ class HiddenOutput : public SignalAnalysis::InnerReadingTap
 class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
 {
   public:
-    ModulProcessors(MeasEngine& engine, HwModul& device, int32_t base)
-        : engine_(engine), device_(device), base_(base)
+    // `requester` is the measurement definition of the processor that asks
+    // (null: a speed source, which asks for an equal cell alone): the
+    // processors made for it serve that definition.
+    ModulProcessors(MeasEngine& engine, HwModul& device, int32_t base,
+                    std::shared_ptr<const k7700::MeasDefinition> requester = nullptr)
+        : engine_(engine), device_(device), base_(base), requester_(std::move(requester))
     {
     }
 
@@ -353,7 +379,7 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         std::lock_guard guard(engine_.devicesLock_);
         // A processor following a speed source of its own measures other
         // speeds than the module's, which the asked cell follows.
-        if (DataProcessor* found = device_.FindProcessor(cell, channel))
+        if (DataProcessor* found = device_.FindProcessor(cell, channel, requester_.get()))
             if (!engine_.processorSpeedSets_.contains(found))
                 return found;
         std::unique_ptr<DataProcessor> processor = MeasEngine::CreateProcessor(cell);
@@ -371,7 +397,7 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         processor->SetChannels(channels);
         SignalAnalysis::InitReport report;
         // The new processor's own masters are asked for on its behalf.
-        ModulProcessors masters(engine_, device_, base_);
+        ModulProcessors masters(engine_, device_, base_, requester_);
         const bool ok =
             processor->Init(output.get(), &report) && processor->SetDependencyInput(masters, errors);
         errors.insert(errors.end(), report.errors.begin(), report.errors.end());
@@ -380,7 +406,7 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         // Made for another processor: the count-down does not follow it.
         StartRole role;
         role.additional = true;
-        if (!ok || !device_.AddMeas(std::move(processor), channel, code, errors, role))
+        if (!ok || !device_.AddMeas(std::move(processor), channel, code, errors, role, requester_))
             return nullptr;
         masters.JoinRequester(*made);
         output->processor = made;
@@ -430,6 +456,7 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
     MeasEngine& engine_;
     HwModul& device_;
     int32_t base_;
+    std::shared_ptr<const k7700::MeasDefinition> requester_;
     // The processors this requester asked to start together.
     std::vector<const DataProcessor*> joined_;
 };
@@ -619,7 +646,7 @@ bool MeasEngine::AddMeas(const MeasDefinition& requested, int32_t& errorCode, st
     std::lock_guard guard(devicesLock_);
     // A processor that computes from other processors' readings finds or
     // makes them on its module first; without them it cannot run.
-    ModulProcessors module(*this, *device, meas.cell.channel - meas.channel);
+    ModulProcessors module(*this, *device, meas.cell.channel - meas.channel, meas.processing);
     const size_t errorsBefore = errors.size();
     if (!processor->SetDependencyInput(module, errors)) {
         errorCode =
@@ -630,7 +657,7 @@ bool MeasEngine::AddMeas(const MeasDefinition& requested, int32_t& errorCode, st
         return false;
     }
     SignalAnalysis::DataProcessor* const listener = processor.get();
-    if (!device->AddMeas(std::move(processor), meas.channel, errorCode, errors, meas.role)) {
+    if (!device->AddMeas(std::move(processor), meas.channel, errorCode, errors, meas.role, meas.processing)) {
         if (errorCode == kBufferErrorOk)
             errorCode = kBufferErrorUnknown;
         return false;
@@ -742,6 +769,7 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             meas.cell.speedFactor = speed.factor;
             meas.speedSource = std::move(speed.source);
         }
+        meas.processing = processing_of(*buffer);
     }
     SetIsoZones(meas.cell, *buffer, instrument.GetChannelMachine(first));
     const uint32_t dcPerModul = std::max<uint32_t>(instrument.GetDcPerModul(), 1);

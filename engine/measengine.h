@@ -43,6 +43,7 @@ class SpeedSourceCreator;
 namespace k7700
 {
 struct MachineClass;
+struct MeasDefinition;
 class SpeedSourceParam;
 } // namespace k7700
 
@@ -97,6 +98,11 @@ struct MeasDefinition {
     SignalAnalysis::DataProcessor::CellLinks links;
     // The speed source of the measurement's own (null: the module's speed).
     std::shared_ptr<const k7700::SpeedSourceParam> speedSource;
+    // The measurement definition of the cell's item (null: the default
+    // one), apart from its type record, which `cell` stands for: the
+    // processors made for this one's dependencies serve it, and are shared
+    // only with measurements that are the same processing.
+    std::shared_ptr<const k7700::MeasDefinition> processing;
     // The inputs the cell reads, which the module's source must give (a
     // stored signal holds only the channels it recorded): the module's
     // local channel and the instrument's number of each.

@@ -339,7 +339,9 @@ void Instrument::CompareBearings(ParamEditStates& states) const
         const k7700::Bearing* b = GetChannelBearing(c);
         if (b == nullptr)
             continue;
-        states.Merge(CODE_BEARING, *b == *ref);
+        // The bearing row says whether it is the same bearing (its kind, and
+        // the name of one from the database); the geometry has rows of its own.
+        states.Merge(CODE_BEARING, b->SameBearing(*ref));
         states.Merge(CODE_BEARING_ROTATION, b->outer_rotates == ref->outer_rotates);
         for (int i = 0; i < 4; ++i)
             states.Merge(CODE_BEARING_BALLS + i, b->data.*kBearingReals[i] == ref->data.*kBearingReals[i]);

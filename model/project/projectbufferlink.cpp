@@ -109,13 +109,19 @@ bool ProjectBufferLink::IsSpeedOutside(int32_t id, double speed)
            item->data.definition.IsSpeedOutside(speed);
 }
 
+const MeasDefinition* ProjectBufferLink::GetDefinition(int32_t id) const
+{
+    const k7700_item* item = project_.GetItem(id);
+    return item != nullptr && item->data.kind == ItemKind::Meas ? &item->data.definition : nullptr;
+}
+
 MeasSpeedSettings ProjectBufferLink::GetSpeedSettings(int32_t id)
 {
     MeasSpeedSettings settings;
-    const k7700_item* item = project_.GetItem(id);
-    if (item == nullptr || item->data.kind != ItemKind::Meas)
+    const MeasDefinition* found = GetDefinition(id);
+    if (found == nullptr)
         return settings;
-    const MeasDefinition& definition = item->data.definition;
+    const MeasDefinition& definition = *found;
     settings.factor = definition.speed_coef;
     settings.minimum = definition.GetMinimumSpeedScaled();
     settings.maximum = definition.GetMaximumSpeedScaled();

@@ -49,6 +49,9 @@ class ProjectBufferLink : public IBufferProject
     // The factor, the scaled bounds and a copy of the speed source of the
     // item's measurement definition; the defaults for an absent item.
     MeasSpeedSettings GetSpeedSettings(int32_t id) override;
+    // The measurement definition of the project's item; null for an absent
+    // item or one that is no measurement. Valid until the project changes.
+    const MeasDefinition* GetDefinition(int32_t id) const;
 
   private:
     ProjectAnalyser& project_;

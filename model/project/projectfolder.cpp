@@ -38,8 +38,11 @@ int32_t ProjectAnalyser::CreateNew(const std::wstring& rootDir, const std::wstri
     if (!is_valid_file_name(name))
         return kProjectInvalidName;
     const std::wstring folder = join_path(rootDir, name);
-    const bool existed = is_dir(folder);
-    const int created = existed ? 0 : create_dirs(folder);
+    // A name taken by a folder is refused: a new script there would replace
+    // the tree of the project (or whatever folder) that holds it.
+    if (exists(folder))
+        return kProjectNameExists;
+    const int created = create_dirs(folder);
     if (created != 0)
         return created;
     ProjectAnalyser project;
@@ -52,8 +55,7 @@ int32_t ProjectAnalyser::CreateNew(const std::wstring& rootDir, const std::wstri
         fill(project, root);
     const int32_t result = project.Save();
     project.Close();
-    // Only a folder made here is taken away again.
-    if (result != kProjectOk && !existed)
+    if (result != kProjectOk)
         delete_dir_code(folder, nullptr);
     return result;
 }

@@ -5,6 +5,7 @@
 #include "core/fs/filesystem.h"
 #include "core/io/stream.h"
 #include "model/project/balancerrecords.h"
+#include "model/project/scriptconverter.h"
 
 namespace k7700
 {
@@ -28,10 +29,11 @@ Unit old_unit(const uint8_t* bytes, size_t offset)
     return Unit(field<int32_t>(bytes, offset), field<int32_t>(bytes, offset + 4));
 }
 
-// Old detection codes: 2 peak, 3 peak-peak, anything else RMS.
+// Old detection codes: 2 peak, 3 peak-peak, anything else RMS (the older
+// scripts' code conversion).
 uint32_t old_detection(int32_t code)
 {
-    return code == 2 ? 1u : code == 3 ? 2u : 3u;
+    return ConvertOldCode(static_cast<uint32_t>(code));
 }
 
 } // namespace

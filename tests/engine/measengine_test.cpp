@@ -2602,6 +2602,84 @@ TEST(MeasEngineBuffers, ASorvuPointWithoutASpeedSourceTakesItsSpeedAndHarmonicsF
     }
 }
 
+// Two amp+phase measurements of one channel and one cell ask for the order
+// analysis they compute from: they share one when their measurement
+// definitions are the same processing, and each has its own when they differ
+// in anything that processing depends on.
+TEST(MeasEngineBuffers, DependentCellsShareTheirMasterOnlyWhenTheirDefinitionsAreTheSameProcessing)
+{
+    const struct {
+        const char* name;
+        void (*change)(k7700::MeasDefinition&);
+        bool shared;
+    } cases[] = {
+        {"equal definitions", [](k7700::MeasDefinition&) {}, true},
+        {"options, saving and unused values",
+         [](k7700::MeasDefinition& d) {
+             d.options.int13 = 1;
+             d.online_saving = false;
+             d.value_f = 7;
+             d.value_g = 8;
+             d.value_h = 9;
+             d.own_delay = true;
+             d.delay_after_min = 30;
+         },
+         true},
+        {"a condition", [](k7700::MeasDefinition& d) { d.condition_id = 4; }, false},
+        {"a control button", [](k7700::MeasDefinition& d) { d.ctrl_button = 2; }, false},
+        {"a treshold value", [](k7700::MeasDefinition& d) { d.threshold = 2.0; }, false},
+        {"a treshold measurement", [](k7700::MeasDefinition& d) { d.threshold_id = 4; }, false},
+        {"a speed source measurement", [](k7700::MeasDefinition& d) { d.speed_source_id = 4; }, false},
+        {"a speed source of its own",
+         [](k7700::MeasDefinition& d) {
+             auto value = std::make_unique<SpeedSourceValueParam>();
+             value->value = 25.0;
+             d.speed_source = std::move(value);
+         },
+         false},
+        {"a speed coefficient", [](k7700::MeasDefinition& d) { d.speed_coef = 2.0; }, false},
+        {"a lowest speed", [](k7700::MeasDefinition& d) { d.minimum_speed = 5.0; }, false},
+        {"a highest speed", [](k7700::MeasDefinition& d) { d.maximum_speed = 100.0; }, false},
+        {"a repeat count", [](k7700::MeasDefinition& d) { d.repeat_count = 3; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneratorFolder folder;
+        MultiplexerSettings mpx;
+        InstrumentInputSettings input;
+        Instrument instrument{NoFacts(), &mpx, &input};
+        instrument.InitCnt(1, 1);
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 25},
+                                                "TACHO": {"type": "square", "ampl": 5000, "freq": 25}})");
+        ProjectAnalyser project;
+        ASSERT_TRUE(projecttest::build_tree(project, {{1, "m"}, {2, "p"}, {3, "first"}, {3, "second"}}));
+        for (int32_t id : {4, 5}) {
+            k7700_item item = *project.GetItem(id);
+            ASSERT_EQ(item.data.kind, ItemKind::Meas);
+            item.data.definition.cell_type = cell_record(DT_APS, 0);
+            if (id == 5)
+                c.change(item.data.definition);
+            ASSERT_EQ(project.UpdateItem(item, false), 0);
+        }
+        ProjectBufferLink link(project);
+        std::unique_ptr<DataBuffer> first(DataBuffer::Create(link.GetItem(4), &link));
+        std::unique_ptr<DataBuffer> second(DataBuffer::Create(link.GetItem(5), &link));
+        ASSERT_TRUE(first && second);
+        const std::vector<DataBuffer*> set = {first.get(), second.get()};
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors, warnings;
+        for (DataBuffer* buffer : set) {
+            int32_t code = -1;
+            ASSERT_TRUE(engine.AddMeas(buffer, set, code, errors, warnings)) << buffer->item.name;
+        }
+        ASSERT_EQ(engine.ModulCount(), 1u);
+        // The two amp+phase processors and one order analysis, or two.
+        EXPECT_EQ(engine.Modul(0)->ProcessorCount(), c.shared ? 3u : 4u);
+        engine.Close();
+    }
+}
+
 TEST(MeasEngineBuffers, AMotorCurrentCellIsMeasuredWithTheMotorItsBufferPlans)
 {
     MainLogCapture log;

@@ -161,8 +161,12 @@ void ScreenModulProject2::CreateNewProject()
     }
     const CString proposal = FormatIndexedName(root, GetDefaultProjectName());
     CString created;
+    // A name the module refuses is said under "Error while creating
+    // project", and the entry is shown again.
     if (!AskName(
-            proposal, [&](const std::wstring& n) { return Manager()->CreateProject(n); }, created))
+            lang::Messages::EnterNewName(), proposal, 49,
+            [&](const std::wstring& n) { return Manager()->CreateProject(n); }, created, nullptr,
+            CString(lang::Messages::ErrCreatingProject())))
         return;
     FillProjectList();
     SelectRow(created);

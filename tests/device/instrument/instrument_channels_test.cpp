@@ -391,7 +391,9 @@ TEST_F(InstrumentChannelsTest, BearingsComparedAndCopiedToEveryChannel)
     k7700::Bearing rotating;
     rotating.outer_rotates = 1;
     instrument.SetChannelBearing(3, rotating);
+    // Another bearing (one of the database) with nine balls.
     k7700::Bearing nineBalls;
+    nineBalls.source = k7700::BEARING_DATABASE;
     nineBalls.data.balls = 9;
     nineBalls.data.SetName(L"N");
     instrument.SetChannelBearing(5, nineBalls);
@@ -445,6 +447,29 @@ TEST_F(InstrumentChannelsTest, BearingsComparedAndCopiedToEveryChannel)
     EXPECT_EQ(after.Get(98), kEqual);
     EXPECT_EQ(after.Get(97), kDifferent);
     EXPECT_EQ(instrument.GetChannelBearing(8), nullptr);
+}
+
+// The bearing row compares which bearing a channel has, not its geometry:
+// another number of balls leaves it equal and marks the balls row; another
+// bearing from the database marks it.
+TEST_F(InstrumentChannelsTest, TheBearingRowComparesWhichBearingAndTheGeometryRowsTheValues)
+{
+    instrument.InitCnt(1, 2);
+    k7700::Bearing moreBalls;
+    moreBalls.data.balls = 9;
+    instrument.SetChannelBearing(4, moreBalls);
+    DialogStates geometry;
+    instrument.CompareBearings(geometry);
+    EXPECT_EQ(geometry.Get(96), kEqual);
+    EXPECT_EQ(geometry.Get(98), kDifferent);
+
+    k7700::Bearing listed;
+    listed.source = k7700::BEARING_DATABASE;
+    listed.data.SetName(L"6204");
+    instrument.SetChannelBearing(6, listed);
+    DialogStates other;
+    instrument.CompareBearings(other);
+    EXPECT_EQ(other.Get(96), kDifferent);
 }
 
 TEST_F(InstrumentChannelsTest, PulsesPerRotationMustBeAWholeCount)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,25 @@ TEST(ProjectFolder, CreateNewWritesALoadableProjectWithTheCallbacksItems)
     for (const wchar_t* bad : {L"../escape", L"a/b", L"..", L""})
         EXPECT_EQ(ProjectAnalyser::CreateNew(root, bad, place_root()), 12) << bad;
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape"));
+}
+
+TEST(ProjectFolder, CreateNewRefusesATakenNameAndLeavesWhatHoldsIt)
+{
+    // A project of three items, and a folder of the user's with a file.
+    kr7test::TempDir dir;
+    const std::wstring root = dir.path().wstring();
+    ASSERT_EQ(ProjectAnalyser::CreateNew(root, L"pump", place_root(), add_two_measurements), 0);
+    fs::create_directories(dir.path() / "mine");
+    {
+        std::ofstream(dir.path() / "mine" / "notes.txt") << "keep";
+    }
+    for (const wchar_t* taken : {L"pump", L"mine"})
+        EXPECT_EQ(ProjectAnalyser::CreateNew(root, taken, place_root()), 9) << taken;
+    ProjectAnalyser loaded;
+    ASSERT_EQ(loaded.Load(root, L"pump", false), 0);
+    EXPECT_EQ(loaded.Count(), 3u);
+    EXPECT_FALSE(fs::exists(dir.path() / "mine" / "script"));
+    EXPECT_TRUE(fs::exists(dir.path() / "mine" / "notes.txt"));
 }
 
 TEST(ProjectFolder, RenameDirReportsEveryFailure)

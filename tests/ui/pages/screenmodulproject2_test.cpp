@@ -218,7 +218,7 @@ TEST_P(WindowProjectPageTest, EveryRowShowsWhenItsProjectsFolderLastChanged)
         << list->Row(row)->subText.str();
 }
 
-TEST_P(WindowProjectPageTest, NewProposesTheFirstFreeNumberAndRefusesATakenName)
+TEST_P(WindowProjectPageTest, NewProposesTheFirstFreeNumberAndRefusesATakenNameUnderItsHeading)
 {
     // The proposal skips Pump01; a taken name is refused and asked again.
     std::vector<std::wstring> proposals;
@@ -242,7 +242,8 @@ TEST_P(WindowProjectPageTest, NewProposesTheFirstFreeNumberAndRefusesATakenName)
     ASSERT_FALSE(proposals.empty());
     EXPECT_EQ(proposals[0], L"Pump02");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], ErrorCodeText(9).str());
+    EXPECT_EQ(boxes[0], lang::Messages::ErrCreatingProject());
+    EXPECT_EQ(details[0], ErrorCodeText(9).str());
     EXPECT_TRUE(fs2::is_directory(root / "Rotor"));
     ASSERT_NE(page->SecondList(), nullptr);
     EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Rotor"));
