@@ -844,9 +844,11 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             point.hasSpeedSource = k7700::gives_speed(speed.source.get()) ||
                                    k7700::gives_speed(meas.modul->pointSettings.speed_source.get());
             sorvu->SetPoint(point);
-            const k7700::SorvuPointParams& params = type.params.sorvuPoint;
-            sorvu->SetSorvuContext(uint32_t(id), name, params.machine_severity, params.bearing_severity,
-                                   speed.minimum, speed.maximum);
+            // Automatic limits are fixed at the middle of the point's speed
+            // range.
+            k7700::SorvuPointParams params = type.params.sorvuPoint;
+            k7700::update_severities(params, speed.minimum, speed.maximum);
+            sorvu->SetSorvuContext(uint32_t(id), name, params.machine_severity, params.bearing_severity);
             return true;
         };
     std::vector<std::unique_ptr<k7700::BufferOutput>> childOutputs;
