@@ -39,6 +39,7 @@
 #include "model/buffer/bufferoutput.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/trendname.h"
 #include "model/param/speedsource.h"
 #include "model/project/isozoneclassifier.h"
 #include "model/project/machineclass.h"
@@ -1540,6 +1541,8 @@ void MeasEngine::Close()
         positions_.clear();
         positionIndex_ = 0;
     }
+    // The next measurement's records are named anew.
+    k7700::set_current_trend_name(L"");
     MainLog.LogFormat(-1, L"MeasEngine close end");
 }
 
