@@ -124,6 +124,17 @@ class GraphDialogTest : public testing::Test
     {
         script.then([] {}).then([this, &labels] { labels = Labels(); });
     }
+    // Opens the row's list, notes the texts it offers and closes it.
+    void NoteChoices(const std::wstring& label, std::vector<std::wstring>& offered)
+    {
+        GoTo(label);
+        script.key(VK_RIGHT);
+        script.when([this] { return dlg.Submenu() != nullptr; }).then([this, &offered] {
+            for (int r = 0; r < dlg.Submenu()->Count(); ++r)
+                offered.push_back(dlg.Submenu()->Row(r)->valueText.str());
+        });
+        script.key(VK_ESCAPE);
+    }
     bool Save()
     {
         script.key(VK_LEFT);
@@ -507,13 +518,7 @@ TEST_F(GraphDialogTest, TheUnitRowOffersTheUnitsTheLimitsAllowForTheType)
     for (size_t i = 0; i < std::size(cases); ++i) {
         if (i > 0)
             Choose(L"Type", cases[i].type);
-        GoTo(L"Unit");
-        script.key(VK_RIGHT);
-        script.when([this] { return dlg.Submenu() != nullptr; }).then([this, &offered, i] {
-            for (int r = 0; r < dlg.Submenu()->Count(); ++r)
-                offered[i].push_back(dlg.Submenu()->Row(r)->valueText.str());
-        });
-        script.key(VK_ESCAPE);
+        NoteChoices(L"Unit", offered[i]);
     }
     ASSERT_TRUE(Save());
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -556,13 +561,7 @@ TEST_F(GraphDialogTest, TheBandRowsOfferTheFrequenciesOfTheTypeAndTheSensorKind)
         Choose(L"Type", cases[i].type);
         const int32_t kind = cases[i].sensorKind;
         script.then([this, kind] { instrument.GetModul(0)->OwnSensor(3).sensorKind = kind; });
-        GoTo(cases[i].row);
-        script.key(VK_RIGHT);
-        script.when([this] { return dlg.Submenu() != nullptr; }).then([this, &offered, i] {
-            for (int r = 0; r < dlg.Submenu()->Count(); ++r)
-                offered[i].push_back(dlg.Submenu()->Row(r)->valueText.str());
-        });
-        script.key(VK_ESCAPE);
+        NoteChoices(cases[i].row, offered[i]);
     }
     ASSERT_TRUE(Save());
     for (size_t i = 0; i < std::size(cases); ++i) {
