@@ -15,19 +15,16 @@
 #include <string>
 #include <vector>
 
-// The coefficient directory "KR7coef": set once at start-up, before any
-// thread runs. Until then it is $KR7_ASSETS/KR7coef when that variable is
-// set, else the "KR7coef" folder next to the program, else the one in the
-// "assets" folder beside or above the program's folder (a build tree).
-std::wstring GetCoefDirectory();
-void SetCoefDirectory(const std::wstring& folder);
+#include "core/fs/apppaths.h"
 
-// "hp.txt" / "hpiso.txt", "ihp.txt" / "ihpiso.txt", "iihp.txt" (one variant),
-// "lp.txt" / "lpiso.txt" in the coefficient directory.
-std::wstring GetHpCoefPath(bool iso);
-std::wstring GetIhpCoefPath(bool iso);
-std::wstring GetIihpCoefPath();
-std::wstring GetLpCoefPath(bool iso);
+// The coefficient folder and the files' paths are those of the run's paths
+// (core/fs/apppaths.h).
+using k7700::GetCoefDirectory;
+using k7700::GetHpCoefPath;
+using k7700::GetIhpCoefPath;
+using k7700::GetIihpCoefPath;
+using k7700::GetLpCoefPath;
+using k7700::SetCoefDirectory;
 
 namespace SignalAnalysis
 {

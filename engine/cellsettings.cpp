@@ -100,7 +100,7 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
         k7700::OctRanges range{};
         if (effective == k7700::DT_OCTAVE_SPECTRUM && type.GetOctRange(range))
             cell.octaveRange = static_cast<int>(range);
-        cell.octaves = k7700::octave_band_count(cell.octaveRange);
+        cell.octaves = type.GetOctaveBandCount();
         cell.octaveRate = k7700::octave_range_sample_rate(cell.octaveRange);
         k7700::OctWeightings weighting{};
         if (type.GetOctWeighting(weighting))

@@ -6,6 +6,7 @@
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/trendname.h"
 #include "model/project/projectnames.h"
 #include "model/project/projectrecorder.h"
 #include "platform/sys/wintime.h"
@@ -38,13 +39,16 @@ std::wstring name_of(uint64_t time)
 RecordPaths RecordPaths::Get()
 {
     std::lock_guard guard(pathsLock);
-    return record_paths();
+    RecordPaths paths = record_paths();
+    paths.name = k7700::current_trend_name();
+    return paths;
 }
 
 void RecordPaths::Set(const RecordPaths& value)
 {
     std::lock_guard guard(pathsLock);
-    record_paths() = value;
+    record_paths().directory = value.directory;
+    k7700::set_current_trend_name(value.name);
 }
 
 DataProcessorRecord::DataProcessorRecord(const SignalAnalysis::CellSettings& cell,

@@ -23,8 +23,11 @@ class ProjectRecorder;
 } // namespace k7700
 
 // The folder of the open project whose record folders the recording cells
-// fill, and the name the next record takes (empty: named after its start
-// time). Set by the analyser page before a measurement starts.
+// fill, set by the analyser page before a measurement starts, and the name
+// the next record takes: the current trend name that the analyser's
+// continuous saving publishes for its piece (k7700::current_trend_name;
+// empty: a record is named after its start time). The engine clears the
+// name when it closes.
 struct RecordPaths {
     std::wstring directory;
     std::wstring name;

@@ -39,6 +39,7 @@
 #include "model/buffer/bufferoutput.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/trendname.h"
 #include "model/param/speedsource.h"
 #include "model/project/isozoneclassifier.h"
 #include "model/project/machineclass.h"
@@ -872,9 +873,11 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             point.hasSpeedSource = k7700::gives_speed(speed.source.get()) ||
                                    k7700::gives_speed(meas.modul->pointSettings.speed_source.get());
             sorvu->SetPoint(point);
-            const k7700::SorvuPointParams& params = type.params.sorvuPoint;
-            sorvu->SetSorvuContext(uint32_t(id), name, params.machine_severity, params.bearing_severity,
-                                   speed.minimum, speed.maximum);
+            // Automatic limits are fixed at the middle of the point's speed
+            // range.
+            k7700::SorvuPointParams params = type.params.sorvuPoint;
+            k7700::update_severities(params, speed.minimum, speed.maximum);
+            sorvu->SetSorvuContext(uint32_t(id), name, params.machine_severity, params.bearing_severity);
             return true;
         };
     std::vector<std::unique_ptr<k7700::BufferOutput>> childOutputs;
@@ -1566,6 +1569,8 @@ void MeasEngine::Close()
         positions_.clear();
         positionIndex_ = 0;
     }
+    // The next measurement's records are named anew.
+    k7700::set_current_trend_name(L"");
     MainLog.LogFormat(-1, L"MeasEngine close end");
 }
 

@@ -53,6 +53,27 @@ std::wstring assets_dir()
     return env != nullptr ? sys::utf8_to_wide(env) : std::wstring();
 }
 
+// The coefficient folder for a program in `programDir` (see
+// GetCoefDirectory).
+std::wstring find_coef_dir(const std::wstring& programDir)
+{
+    const std::wstring assets = assets_dir();
+    if (!assets.empty())
+        return join_path(assets, L"KR7coef");
+    const std::wstring beside = join_path(programDir, L"KR7coef");
+    for (const std::wstring& folder : {beside, join_path3(programDir, L"assets", L"KR7coef"),
+                                       join_path3(up_one(programDir), L"assets", L"KR7coef")})
+        if (is_dir(folder))
+            return folder;
+    return beside;
+}
+
+std::wstring& coef_dir_of_run()
+{
+    static std::wstring folder;
+    return folder;
+}
+
 std::wstring under_data(const wchar_t* name)
 {
     return join_path(P().data_dir, name);
@@ -130,7 +151,7 @@ void BuildPaths(AppPaths& paths, const std::wstring& programPath, const std::wst
     paths.balancer_bmp_dir = join_path(paths.bmp_dir, L"balancer");
     paths.lang_dir = prog(L"KR7lang");
     paths.lang_brand_dir = prog(L"KR7langbrand");
-    paths.coef_dir = shipped(L"KR7coef");
+    paths.coef_dir = find_coef_dir(paths.program_dir);
     paths.report_template_dir = shipped(L"KR7template");
 
     sys::SYSTEMTIME now{};
@@ -263,21 +284,32 @@ std::wstring GetHelpDir(int32_t helpVersion, const std::wstring& subFolder)
         return join_path(P().program_dir, L"help");
     return join_path3(P().program_dir, L"help2", subFolder);
 }
+std::wstring GetCoefDirectory()
+{
+    std::wstring& folder = coef_dir_of_run();
+    if (folder.empty())
+        folder = find_coef_dir(sys::module_folder());
+    return folder;
+}
+void SetCoefDirectory(const std::wstring& folder)
+{
+    coef_dir_of_run() = folder;
+}
 std::wstring GetHpCoefPath(bool iso)
 {
-    return join_path(P().coef_dir, iso ? L"hpiso.txt" : L"hp.txt");
+    return join_path(GetCoefDirectory(), iso ? L"hpiso.txt" : L"hp.txt");
 }
 std::wstring GetIhpCoefPath(bool iso)
 {
-    return join_path(P().coef_dir, iso ? L"ihpiso.txt" : L"ihp.txt");
+    return join_path(GetCoefDirectory(), iso ? L"ihpiso.txt" : L"ihp.txt");
 }
 std::wstring GetLpCoefPath(bool iso)
 {
-    return join_path(P().coef_dir, iso ? L"lpiso.txt" : L"lp.txt");
+    return join_path(GetCoefDirectory(), iso ? L"lpiso.txt" : L"lp.txt");
 }
 std::wstring GetIihpCoefPath()
 {
-    return join_path(P().coef_dir, L"iihp.txt");
+    return join_path(GetCoefDirectory(), L"iihp.txt");
 }
 std::wstring GetSettingsFilePathIn(const std::wstring& dir)
 {

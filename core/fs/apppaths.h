@@ -94,6 +94,16 @@ std::wstring GetTemplateDir();
 std::wstring GetUserNoticesPath();
 std::wstring GetMeasTemplatesDir();
 std::wstring GetHelpDir(int32_t helpVersion, const std::wstring& subFolder);
+// The folder of the filter coefficient files "KR7coef": the one
+// SetCoefDirectory gave (set once at start-up or by a test, before any
+// thread runs); until then $KR7_ASSETS/KR7coef when that variable is set,
+// else the "KR7coef" folder next to the program, else the one in the
+// "assets" folder beside or above the program's folder (a build tree). The
+// run's paths name the same folder.
+std::wstring GetCoefDirectory();
+void SetCoefDirectory(const std::wstring& folder);
+// "hp.txt" / "hpiso.txt", "ihp.txt" / "ihpiso.txt", "lp.txt" / "lpiso.txt",
+// "iihp.txt" (one variant) in the coefficient folder.
 std::wstring GetHpCoefPath(bool iso);
 std::wstring GetIhpCoefPath(bool iso);
 std::wstring GetLpCoefPath(bool iso);

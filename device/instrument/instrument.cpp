@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "core/fs/apppaths.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentinfo.h"
@@ -159,11 +160,11 @@ bool Instrument::IsLanguageAllowed(const std::wstring& fileName, int32_t layoutT
     return true;
 }
 
-void Instrument::LoadBrand(const std::wstring& dataFolder, uint8_t boardsBrand)
+void Instrument::LoadBrand(uint8_t boardsBrand)
 {
     MainLog.Log(-1, L"Instruemnt: Loading brand...");
     std::string content;
-    if (sys::read_whole_file(dataFolder + L"/brand.txt", content) != 0) {
+    if (sys::read_whole_file(k7700::GetBrandFilePath(), content) != 0) {
         SetBrand(boardsBrand);
         return;
     }

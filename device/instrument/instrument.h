@@ -76,9 +76,10 @@ class Instrument
     bool AllowsRegionalTexts(int32_t layoutType) const;
     bool IsLanguageAllowed(const std::wstring& fileName, int32_t layoutType) const;
 
-    // The brand named by "brand.txt" of the data folder (its whole content,
-    // exactly), else the boards' brand when the file is missing.
-    void LoadBrand(const std::wstring& dataFolder, uint8_t boardsBrand);
+    // The brand named by the brand file of the data folder
+    // (k7700::GetBrandFilePath, its whole content, exactly), else the
+    // boards' brand when the file is missing.
+    void LoadBrand(uint8_t boardsBrand);
     void SetBrand(uint8_t code);
     // False for the present brand, 0, or 7 and above; else sets it, the OEM
     // flag of the global settings, and stores the settings.
@@ -208,6 +209,10 @@ class Instrument
     // The most integrations (positive) from a channel's unit to the cell's
     // measured unit; 0 for a type that does not integrate or without units.
     int GetCellMaxIntegration(const k7700::DataCellTypeParam& cell) const;
+    // The largest sensor kind (k7700::Sensor::sensorKind) among the sensors
+    // of the modules whose AC channels the record measures; 0 for a record
+    // without AC channels.
+    int32_t GetMaxSensorKind(const k7700::DataCellTypeParam& cell) const;
     // The own channel record of the cell's first AC channel; null without
     // one or beyond the count.
     const ChannelRecord* GetCellChannelRecord(const k7700::DataCellTypeParam& cell) const;

@@ -138,6 +138,22 @@ int Instrument::GetCellMaxIntegration(const k7700::DataCellTypeParam& cell) cons
     return most;
 }
 
+int32_t Instrument::GetMaxSensorKind(const k7700::DataCellTypeParam& cell) const
+{
+    int32_t most = 0;
+    if (modules_ == 0 || acPerModul_ == 0)
+        return most;
+    for (const uint8_t c : cell.GetAcChannels()) {
+        const uint32_t m = c / acPerModul_;
+        if (m >= modules_)
+            continue;
+        for (uint32_t i = 0; i < acPerModul_; ++i)
+            if (const k7700::Sensor* s = moduls_[m].GetSensor(i))
+                most = std::max(most, s->sensorKind);
+    }
+    return most;
+}
+
 const ChannelRecord* Instrument::GetCellChannelRecord(const k7700::DataCellTypeParam& cell) const
 {
     const std::vector<uint8_t> channels = cell.GetAcChannels();

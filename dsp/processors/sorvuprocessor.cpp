@@ -107,8 +107,7 @@ DataProcessorSorvu::~DataProcessorSorvu() = default;
 
 void DataProcessorSorvu::SetSorvuContext(uint32_t id, const std::wstring& name,
                                          const k7700::SorvuSeverity& machine,
-                                         const k7700::SorvuSeverity& bearing, double lowerSpeed,
-                                         double upperSpeed)
+                                         const k7700::SorvuSeverity& bearing)
 {
     values_.SetId(id);
     FaultClassEvaluatorFactory factory;
@@ -136,14 +135,7 @@ void DataProcessorSorvu::SetSorvuContext(uint32_t id, const std::wstring& name,
             evaluator = std::make_unique<LiveOnlyEvaluator>(slot);
         slot.used = 1;
     }
-    // Automatic limits are fixed at the middle of the speed range.
-    k7700::SorvuSeverity machineLimits = machine;
-    k7700::SorvuSeverity bearingLimits = bearing;
-    if (upperSpeed > 0.0 && upperSpeed < DBL_MAX) {
-        machineLimits.ApplySpeedRange(lowerSpeed, upperSpeed);
-        bearingLimits.ApplySpeedRange(lowerSpeed, upperSpeed);
-    }
-    values_.SetSeverity(machineLimits, bearingLimits);
+    values_.SetSeverity(machine, bearing);
     PublishValues();
 }
 

@@ -90,14 +90,12 @@ class DataProcessorSorvu : public DataProcessorDependent
     // Binds the point: its id goes into every record of its values; the
     // evaluators of the classes the point judges are made (named from the
     // point's name, id, channel and class); the two limit records are
-    // copied in (the machine's into every class but the bearing), each with
-    // automatic limits first fixed at the middle of the speed range when
-    // the range has an upper bound (above 0 and below the largest double;
-    // the open range of a definition without bounds has no middle, and the
-    // limits then follow the speed); then the values go to the output (or
-    // to the one Init gives).
+    // copied in (the machine's into every class but the bearing), as the
+    // point's definition gives them after its speed range fixed automatic
+    // limits (k7700::update_severities); then the values go to the output
+    // (or to the one Init gives).
     void SetSorvuContext(uint32_t id, const std::wstring& name, const k7700::SorvuSeverity& machine,
-                         const k7700::SorvuSeverity& bearing, double lowerSpeed, double upperSpeed);
+                         const k7700::SorvuSeverity& bearing);
     // The values back to their initial state (ids and limits kept), also in
     // the output.
     void ClearSorvuState() override;

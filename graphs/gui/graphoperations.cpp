@@ -292,9 +292,9 @@ void CGraph::MoveRight(int step)
 
 void CGraph::ZoomInX()
 {
+    // A cursor outside the window is put in its middle first.
+    buffer->CentreCursor();
     k7700::ViewRange& w = Window();
-    if (w.cursor < w.first || w.cursor > w.last)
-        w.cursor = w.first + (w.last - w.first) / 2;
     const int width = std::max((w.last - w.first + 2) >> 1, minZoomWidth);
     w.first = w.cursor - width / 2;
     w.last = w.first + width - 1;
@@ -303,9 +303,8 @@ void CGraph::ZoomInX()
 
 void CGraph::ZoomOutX()
 {
+    buffer->CentreCursor();
     k7700::ViewRange& w = Window();
-    if (w.cursor < w.first || w.cursor > w.last)
-        w.cursor = w.first + (w.last - w.first) / 2;
     const int width = std::min(2 * (w.last - w.first) + 2, w.count);
     w.first = w.cursor - width / 2;
     w.last = w.first + width - 1;

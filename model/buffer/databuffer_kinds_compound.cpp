@@ -495,7 +495,8 @@ void DataBufferDensity::SetDensityInfo(Stream& stream)
 int32_t DataBufferDensity::ForwardQuery(const SizeQuery&)
 {
     std::lock_guard guard(lock);
-    return static_cast<int32_t>(800 * item.typeParam.extension.density.bandsPerInterval + 24);
+    return static_cast<int32_t>(
+        DensityHistogram::MaxStoredSize(item.typeParam.extension.density.bandsPerInterval));
 }
 
 void DataBufferDensity::Describe(std::ostream& out)

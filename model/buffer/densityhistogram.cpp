@@ -41,7 +41,9 @@ uint32_t DensityHistogram::Total() const
 
 uint32_t DensityHistogram::StoredSize() const
 {
-    return kFixedSize + 8 * static_cast<uint32_t>(positive.size() + negative.size());
+    // The size word and the three fields, then the two maps, each with its
+    // entry count.
+    return kFixedSize - 8 + count_map_size(positive) + count_map_size(negative);
 }
 
 uint32_t DensityHistogram::MaxStoredSize(uint32_t n)

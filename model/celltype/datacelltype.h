@@ -502,7 +502,8 @@ int32_t octave_block_length(int32_t bandCount);
 constexpr int32_t kSoundSampleRate = 65536;
 
 // Adapts the machine severity, then the bearing severity of a Sorvu point
-// to its speed range (SorvuSeverity::ApplySpeedRange).
+// to its speed range (SorvuSeverity::ApplySpeedRange); a range without an
+// upper bound (not above 0, or at the largest double) changes nothing.
 void update_severities(SorvuPointParams& point, double lowerSpeed, double upperSpeed);
 
 // The spectrum a drive-bearing value (53) measures through: the default

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -1899,6 +1900,10 @@ bool is_above_2(uint32_t value)
 
 void update_severities(SorvuPointParams& point, double lowerSpeed, double upperSpeed)
 {
+    // An open range (no upper bound, or one at the largest double) has no
+    // middle: the limits then keep following the speed.
+    if (!(upperSpeed > 0.0 && upperSpeed < DBL_MAX))
+        return;
     point.machine_severity.ApplySpeedRange(lowerSpeed, upperSpeed);
     point.bearing_severity.ApplySpeedRange(lowerSpeed, upperSpeed);
 }

@@ -10,6 +10,7 @@
 #include "core/fs/filesystem.h"
 #include "core/io/datarecordheader.h"
 #include "core/io/stream.h"
+#include "model/buffer/databuffer.h"
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
 #include "model/project/projectrecorder.h"
@@ -258,12 +259,10 @@ int32_t ProjectAnalyser::RebuildFromData()
         StreamFileBuffered stream;
         if (!stream.OpenRead(join_path(dataDir, entry.cFileName)))
             continue;
-        DataRecordHeader header;
         // The first record of a data file always carries its type record.
-        if (!header.Read(stream) || header.hasTypeBlock == 0)
-            continue;
-        DataCellTypeParam type = DataCellTypeParam::Default();
-        if (!type.Read(stream))
+        DataRecordHeader header;
+        DataCellTypeParam type;
+        if (!DataBuffer::ReadFirstHeader(stream, header, type))
             continue;
         const auto id = static_cast<int32_t>(header.cellId);
         // A file of the root's id or a second file of one id would give two

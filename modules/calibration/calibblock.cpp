@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/sources/signalsourcehw.h"
+#include "model/buffer/rawchannelblock.h"
 #include "platform/sys/cstring.h"
 
 static_assert(kCalibBlockSize == boardlink::kFlashSize);
@@ -100,14 +101,16 @@ double TemperatureCelsius(uint16_t word)
 
 std::wstring TemperatureText(uint16_t word)
 {
-    CString text;
-    if (word == 0xE12C)
-        text.Format(L"error I2C (0x%x)", word);
-    else if (word > 0x7FFF)
-        text.Format(L"error (0x%x)", word);
-    else
-        text.Format(L"%.1f \u00B0C", TemperatureCelsius(word));
-    return text.GetString();
+    k7700::BoardReading reading;
+    reading.Set(word, TemperatureCelsius(word));
+    return k7700::temperature_text(reading);
+}
+
+std::wstring BatteryText(uint16_t word)
+{
+    k7700::BoardReading reading;
+    reading.Set(word, BatteryVolts(word));
+    return k7700::voltage_text(reading);
 }
 
 double TachoFrequency(uint32_t period)

@@ -67,8 +67,11 @@ int16_t DcOffsetCount(double volts);
 // Statistics words of the board.
 double BatteryVolts(uint16_t word);
 double TemperatureCelsius(uint16_t word);
-// "%.1f °C", or the board's error codes.
+// "%.1f °C", or the board's error codes naming the word; "%.2f V" of the
+// battery voltage: the board readings' texts (k7700::temperature_text,
+// k7700::voltage_text) of the statistics words.
 std::wstring TemperatureText(uint16_t word);
+std::wstring BatteryText(uint16_t word);
 // 12582912 / period in Hz, 0 without a period.
 double TachoFrequency(uint32_t period);
 

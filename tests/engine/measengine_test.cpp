@@ -31,6 +31,7 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/rawchannelblock.h"
 #include "model/buffer/recordstatus.h"
+#include "model/buffer/trendname.h"
 #include "model/param/speedsource.h"
 #include "model/project/machineclass.h"
 #include "model/project/project.h"
@@ -1981,7 +1982,9 @@ TEST_F(MeasEngineSensorTest, TimeAndOrbitReadingsOfGapProbesCarryTheGapsOfTheirD
 }
 
 // A recording cell of the module's second AC channel, a quarter of a second
-// long, run to its end into the record "run" of `project` (cell 21).
+// long, run to its end into the record "run" of `project` (cell 21): the
+// current trend name that continuous saving publishes names the record, and
+// closing the engine clears it.
 void record_second_channel_for_a_quarter_second(Instrument& instrument, const kr7test::TempDir& project,
                                                 bool tacho = false)
 {
@@ -1995,7 +1998,8 @@ void record_second_channel_for_a_quarter_second(Instrument& instrument, const kr
     params.recordSettings.lengthTimeUnit = 1;
     auto buffer = buffer_of(type, 21, L"record");
     ASSERT_TRUE(buffer);
-    RecordPaths::Set({project.path().wstring(), L"run"});
+    RecordPaths::Set({project.path().wstring(), L""});
+    k7700::set_current_trend_name(L"run");
     MeasEngine engine;
     engine.SetInstrument(&instrument);
     std::vector<CString> errors, warnings;
@@ -2003,6 +2007,7 @@ void record_second_channel_for_a_quarter_second(Instrument& instrument, const kr
     const bool added = engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings);
     const bool ended = added && run_to_end(engine, errors);
     engine.Close();
+    EXPECT_EQ(k7700::current_trend_name(), L"");
     RecordPaths::Set({});
     ASSERT_TRUE(added) << last_error(errors);
     ASSERT_TRUE(ended);

@@ -138,10 +138,47 @@ void CGraphDialog::RepairLimits()
     working_.cell_type.CheckLimits(&context, limits_);
 }
 
+namespace
+{
+
+// The band rows' choices: the frequencies the record offers, then the typed
+// entry where the type has one and the row's parameter takes one.
+void offer_frequencies(k7700::VariableList& choices, const float* list, int32_t count, bool typedEntry)
+{
+    const bool parameterTakesTyped =
+        std::any_of(choices.begin(), choices.end(),
+                    [](const std::shared_ptr<k7700::Variable>& v) { return v->IsUser(); });
+    k7700::VariableList offered;
+    for (int32_t i = 0; i < count; ++i)
+        offered.push_back(std::make_shared<k7700::VariableTemplate<float>>(list[i]));
+    if (typedEntry && parameterTakesTyped)
+        offered.push_back(std::make_shared<k7700::VariableUser>());
+    choices = std::move(offered);
+}
+
+} // namespace
+
 void CGraphDialog::AdjustChoices(int, const k7700::Param& param, k7700::VariableList& choices)
 {
     const k7700::DataCellTypeParam& cell = working_.cell_type;
-    if (limits_ == nullptr || cell.IsManualEntry() || k7700::param_row_id(cell, param) != 28)
+    const int32_t row = k7700::param_row_id(cell, param);
+    const float* presets = nullptr;
+    int32_t count = 0;
+    // The lower band rows offer the frequencies for the largest sensor kind
+    // of the record's modules, the upper band rows the ranges of the type;
+    // the types with a typed lower band are those whose upper-band presets
+    // have an extra entry, and the other way round.
+    if (row == 11 || row == 12 || row == 13) {
+        cell.GetFminPresets(instrument_ != nullptr ? instrument_->GetMaxSensorKind(cell) : 0, presets, count);
+        offer_frequencies(choices, presets, count, cell.HasFmaxPresetExtra());
+        return;
+    }
+    if (row == 15 || row == 16) {
+        cell.GetFmaxPresets(presets, count);
+        offer_frequencies(choices, presets, count, cell.HasFminPresetExtra());
+        return;
+    }
+    if (limits_ == nullptr || cell.IsManualEntry() || row != 28)
         return;
     const std::vector<k7700::Unit> sensors = SensorUnits();
     const SensorUnitList list(sensors);

@@ -173,7 +173,7 @@ void TestScreenTmprAndBat::ShowValues()
     const StatValues& v = Values();
     SetLines({CString(L"Tin: ") + TemperatureText(v.c).c_str(),
               CString(L"Tout: ") + TemperatureText(v.d).c_str(),
-              CString(L"Vbat: ") + Format(L"%.2f V", BatteryVolts(v.b))});
+              CString(L"Vbat: ") + BatteryText(v.b).c_str()});
 }
 
 // ------------------------------------------------------------ stroboscope

@@ -1,3 +1,4 @@
+#include "core/fs/apppaths.h"
 #include "device/instrument/instrument.h"
 
 #include "device/instrument/instrumentglobals.h"
@@ -99,11 +100,13 @@ TEST(InstrumentTest, BrandFileMatchesWholeContentExactly)
         uint8_t brand;
     } cases[] = {{"Brenk", 0, 1}, {"Brenk\n", 0, 0}, {"brenk", 0, 0}, {"BrenkEx", 0, 4}, {nullptr, 5, 5}};
     for (const auto& c : cases) {
-        kr7test::TempDir data;
+        // The brand file of the run's data folder.
+        kr7test::TempDir work;
+        k7700::InitPaths(work.path().wstring());
         if (c.content != nullptr)
-            kr7test::write_bytes(data / "brand.txt", c.content);
+            kr7test::write_bytes(work / "data" / "brand.txt", c.content);
         Instrument instrument{FakeFacts()};
-        instrument.LoadBrand(data.path().wstring(), c.boards);
+        instrument.LoadBrand(c.boards);
         EXPECT_EQ(instrument.GetBrand(), c.brand) << (c.content ? c.content : "no file");
     }
 }

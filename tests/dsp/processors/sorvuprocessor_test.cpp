@@ -7,6 +7,7 @@
 #include "engine/speeddetectiongroup.h"
 #include "model/buffer/bufferoutput.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/datacelltype.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +174,13 @@ struct PointRig {
         bearing.warning = 0.5;
         bearing.type = bearingType;
         bearing.multiplier = 2.0;
-        point.SetSorvuContext(42, L"pump", machine, bearing, lowerSpeed, upperSpeed);
+        // As the engine hands them: the definition's limits after its
+        // speed range.
+        k7700::SorvuPointParams definition{};
+        definition.machine_severity = machine;
+        definition.bearing_severity = bearing;
+        k7700::update_severities(definition, lowerSpeed, upperSpeed);
+        point.SetSorvuContext(42, L"pump", definition.machine_severity, definition.bearing_severity);
         std::vector<CString> errors;
         if (!point.SetDependencyInput(module, errors))
             return false;

@@ -74,6 +74,8 @@ TEST(GraphKeys, ZoomInAndOutKeepTheirWidthLimits)
         {"out never beyond the data", false, 0, 300, 200, 0, 400, 200},
         // The cursor outside the window first goes to its middle.
         {"in with the cursor outside", true, 100, 200, 300, 125, 175, 150},
+        // 2 x 100 + 2 = 202 lines about the middle, 150.
+        {"out with the cursor outside", false, 100, 200, 300, 49, 250, 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -63,7 +63,7 @@ TEST(FaultClassEvaluator, APointsEvaluatorsKeepTheirStateInFilesNamedAfterPointA
         settings.channel = 2;
         settings.coupling = true;
         point.SetPoint(settings);
-        point.SetSorvuContext(42, L"pump/DE", SorvuSeverity{}, SorvuSeverity{}, 0.0, 0.0);
+        point.SetSorvuContext(42, L"pump/DE", SorvuSeverity{}, SorvuSeverity{});
     }
     SignalAnalysis::DataProcessorSorvu::InstallEvaluators({});
     const std::filesystem::path folder(GetAveragingDir());

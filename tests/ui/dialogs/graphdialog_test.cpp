@@ -124,6 +124,17 @@ class GraphDialogTest : public testing::Test
     {
         script.then([] {}).then([this, &labels] { labels = Labels(); });
     }
+    // Opens the row's list, notes the texts it offers and closes it.
+    void NoteChoices(const std::wstring& label, std::vector<std::wstring>& offered)
+    {
+        GoTo(label);
+        script.key(VK_RIGHT);
+        script.when([this] { return dlg.Submenu() != nullptr; }).then([this, &offered] {
+            for (int r = 0; r < dlg.Submenu()->Count(); ++r)
+                offered.push_back(dlg.Submenu()->Row(r)->valueText.str());
+        });
+        script.key(VK_ESCAPE);
+    }
     bool Save()
     {
         script.key(VK_LEFT);
@@ -507,18 +518,55 @@ TEST_F(GraphDialogTest, TheUnitRowOffersTheUnitsTheLimitsAllowForTheType)
     for (size_t i = 0; i < std::size(cases); ++i) {
         if (i > 0)
             Choose(L"Type", cases[i].type);
-        GoTo(L"Unit");
-        script.key(VK_RIGHT);
-        script.when([this] { return dlg.Submenu() != nullptr; }).then([this, &offered, i] {
-            for (int r = 0; r < dlg.Submenu()->Count(); ++r)
-                offered[i].push_back(dlg.Submenu()->Row(r)->valueText.str());
-        });
-        script.key(VK_ESCAPE);
+        NoteChoices(L"Unit", offered[i]);
     }
     ASSERT_TRUE(Save());
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(sys::wide_to_utf8(cases[i].type));
         EXPECT_EQ(offered[i], cases[i].units);
+    }
+}
+
+TEST_F(GraphDialogTest, TheBandRowsOfferTheFrequenciesOfTheTypeAndTheSensorKind)
+{
+    // The lower band follows the largest sensor kind of the record's
+    // module (kinds 1 and 2 have no open lower band); the upper band the
+    // ranges of the type, with a typed entry only where the type has one.
+    struct Case {
+        const char* name;
+        const wchar_t* type; // chosen in the Type row
+        int32_t sensorKind;  // of a sensor of the record's module
+        const wchar_t* row;
+        std::vector<std::wstring> offered;
+    };
+    const std::wstring user = lang::MeasDlg::user();
+    const Case cases[] = {
+        {"overall, lower band", L"overall", 0, L"Band fmin [Hz]", {L"none", L"1", L"2", L"10", user}},
+        {"overall on a sensor of kind 2", L"overall", 2, L"Band fmin [Hz]", {L"1", L"2", L"10", user}},
+        {"g-demod overall, upper band",
+         L"g-demod overall",
+         0,
+         L"DEMOD fmax [Hz]",
+         {L"90000", L"25600", L"16000", user}},
+        {"spectrum range",
+         L"spectrum",
+         0,
+         L"Range [Hz]",
+         {L"90000", L"25600", L"12800", L"6400", L"3200", L"1600", L"800", L"400", L"200", L"100", L"50",
+          L"25"}},
+    };
+    std::vector<std::vector<std::wstring>> offered(std::size(cases));
+    Open(definition_of(k7700::DT_SPEED));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Choose(L"Type", cases[i].type);
+        const int32_t kind = cases[i].sensorKind;
+        script.then([this, kind] { instrument.GetModul(0)->OwnSensor(3).sensorKind = kind; });
+        NoteChoices(cases[i].row, offered[i]);
+    }
+    ASSERT_TRUE(Save());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(offered[i], cases[i].offered);
     }
 }
 
