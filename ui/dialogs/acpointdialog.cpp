@@ -16,6 +16,7 @@
 #include "text/sensortexts.h"
 #include "text/settingstexts.h"
 #include "text/unittexts.h"
+#include "text/valuetexts.h"
 #include "ui/dialogs/dlgfind.h"
 #include "ui/dialogs/helperwindow.h"
 #include "ui/dialogs/msgdlg.h"
@@ -265,10 +266,8 @@ void AcPointDialog::BuildBearingRows()
     if (bearingChoice_ == kBearingUndefined)
         return;
     AddRow(lang::BearingSettingsDlg::BearingRotationRace(),
-           FormatRowValue(CODE_BEARING_ROTATION, b.outer_rotates == 1
-                                                     ? CString(lang::BearingSettingsDlg::RotationRaceOut())
-                                                     : CString(lang::BearingSettingsDlg::RotationRaceIn())),
-           CODE_BEARING_ROTATION, &b.outer_rotates, &b.outer_rotates, 1);
+           FormatRowValue(CODE_BEARING_ROTATION, RotatingRaceText(&b.outer_rotates)), CODE_BEARING_ROTATION,
+           &b.outer_rotates, &b.outer_rotates, 1);
     if (bearingChoice_ != kBearingGeometry)
         return;
     AddRow(lang::BearingSettingsDlg::NB(), FormatRowValue(CODE_BEARING_BALLS, digits(b.data.balls, 4)),
@@ -377,10 +376,7 @@ void AcPointDialog::FillChoices(int id)
     }
     case CODE_BEARING_ROTATION:
         for (uint8_t v : {0, 1})
-            list.AddRow(CString(),
-                        v == 0 ? lang::BearingSettingsDlg::RotationRaceIn()
-                               : lang::BearingSettingsDlg::RotationRaceOut(),
-                        0, nullptr, &v, 1);
+            list.AddRow(CString(), RotatingRaceText(&v), 0, nullptr, &v, 1);
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 #include "text/langtexts.h"
 #include "text/sensortexts.h"
 #include "text/settingstexts.h"
+#include "text/valuetexts.h"
 #include "ui/widgets/layoutmetrics.h"
 
 #include <cmath>
@@ -58,7 +59,8 @@ const std::vector<EnumRow>& enum_rows()
         {CGlobalSettingsDialog::kRowCursorType,
          &D::CursorType,
          &G::cursorType,
-         {{0, &D::CursorTypeLinear}, {1, &D::CursorTypeMaxs}}},
+         {{0, nullptr}, {1, nullptr}},
+         &CursorTypeText},
         {CGlobalSettingsDialog::kRowRecordSpeed,
          &D::RecPlaySpeed,
          &G::recPlaySpeed,
