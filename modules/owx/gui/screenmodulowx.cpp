@@ -991,10 +991,7 @@ void ScreenModulOWX::FillKeys()
     if (graphActive_) {
         if (keySubLayout_ == 0)
             BuildKeyStrip();
-        // The framework's keys of the one graph shown (F5 and F6 are the
-        // page's own below).
-        SetGraphKeys(graphWnd_ ? graphWnd_->GetSelectedGraph() : nullptr,
-                     graphWnd_ ? graphWnd_->preview : nullptr, 0, false, false);
+        SetGraphWndKeys(graphWnd_.get(), 0, false);
         if (keySubLayout_ == 0) {
             const bool fresh = HasNewRecord();
             SoftKeys::SetKeyText(softkey::kF5,

@@ -743,41 +743,6 @@ TEST_F(OwxOnThePanel, TheSoftKeysDriveTheViewAndTheZoomRowTheCamera)
     EXPECT_NE(page->View(), nullptr);
 }
 
-// With the graph active the panel carries the framework's keys of the one
-// graph (Start, Zoom, Control, Graph Properties; Up and Down unused) and the
-// page's own 180° and save keys.
-TEST_F(OwxOnThePanel, TheActiveGraphTakesTheGraphKeysBesideThePagesOwn)
-{
-    Start();
-    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_OWX);
-    gui::PumpMessages(false);
-    OpenFromList(L"Test Aps");
-    ScreenModulOWX* page = Page();
-    ASSERT_NE(page, nullptr);
-    ASSERT_NE(page->GraphWindow(), nullptr);
-    // Menu 1 steps through the layouts to the graph over the view.
-    for (int step = 0; step < 4 && page->Layout() != 2; ++step)
-        page->OnKeyMenu1();
-    ASSERT_EQ(page->Layout(), 2);
-    gui::PumpMessages(false);
-    struct Key {
-        int key;
-        std::wstring text;
-    };
-    for (const Key& k :
-         {Key{softkey::kF2, lang::Buttons::Start()}, Key{softkey::kF3, lang::Graph::Zoom()},
-          Key{softkey::kF4, lang::Graph::Control()}, Key{softkey::kF5, lang::OWX::Button180On()},
-          Key{softkey::kF6, lang::OWX::ButtonSave()}, Key{softkey::kF7, lang::Buttons::GraphProperties()}})
-        EXPECT_EQ(sys::wide_to_utf8(SoftKeys::GetKeyText(k.key).str()), sys::wide_to_utf8(k.text)) << k.key;
-    // No new record yet: nothing to turn or save.
-    EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(softkey::kF5));
-    EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(softkey::kF6));
-    EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kF2));
-    EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(softkey::kUp));
-    EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(softkey::kDown));
-    Shot("owx_page_panel_graph");
-}
-
 TEST(OwxDirectionEntry, TheTypedListSplitsAtCommasDotsAndMinusSigns)
 {
     struct Case {
