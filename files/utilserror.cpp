@@ -10,6 +10,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/winerror.h"
+#include "text/errortexts.h"
 #include "text/langtexts.h"
 
 namespace utils
@@ -162,9 +163,7 @@ std::wstring InterfaceErrorText(int code)
 
 std::wstring InterfaceErrorDefaultText(int code)
 {
-    if (code < 0 || code >= kInterfaceErrorCount)
-        return L"Unknown error";
-    return lang::default_text(interface_error_id(code));
+    return ErrorCodeDefaultText(code).str();
 }
 
 std::shared_ptr<UtilsError> MakeError(int code)

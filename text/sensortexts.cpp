@@ -7,6 +7,7 @@
 #include "core/base/sensor.h"
 #include "core/base/textconv.h"
 #include "core/base/unitconv.h"
+#include "text/enumtexts.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
@@ -84,22 +85,10 @@ CString SensorLabel(const k7700::SensorType* sensor)
 
 CString SensorDisplayName(const char* name, int32_t code)
 {
-    if (name[0] == 0)
-        return lang::MeasDlg::undef();
+    // The records count their letters from 0 (A); the display name counts
+    // the axis from 1, 0 being none.
     const std::string bytes(name, strnlen(name, k7700::kSensorNameCapacity));
-    CString text = k7700::utf8_to_cstring(bytes);
-    const CString letter = SensorDirectionLetter(code);
-    if (letter.IsEmpty())
-        return text;
-    text += L" ";
-    if (code >= 2) {
-        std::string lower = bytes;
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower.find("triax") == std::string::npos)
-            text += L"triax ";
-    }
-    return text + letter;
+    return SensorNameOrUndefText(bytes.c_str(), code >= 0 && code < 5 ? code + 1 : 0);
 }
 
 std::wstring SensorDescription(const k7700::Sensor& sensor)

@@ -205,7 +205,8 @@ void CGraphMerol::DrawCurves()
     dc.SetTextColor(ink);
     DisplayIconIso& iso = statusText.IsEmpty() ? isoDisplay : isoDisplayLow;
     const CString classText = valid ? CString(result.IsoGroupText()) : CString(k7700::no_value_text());
-    const CString valueText = valid ? CString(result.MachineValueText()) : CString(k7700::no_value_text());
-    iso.DrawIso(&dc, classText, valueText, valid ? result.IsoMark() : 0);
+    // The zone border the machine value is over ("over 2.8mm/s"; empty in zone A).
+    const CString limitText = valid ? CString(result.IsoLimitText()) : CString(k7700::no_value_text());
+    iso.DrawIso(&dc, classText, limitText, valid ? result.IsoMark() : 0);
     DrawStatusText(plot, 0);
 }

@@ -14,6 +14,7 @@
 #include "text/formatsettings.h"
 #include "text/frequencyunit.h"
 #include "text/langtexts.h"
+#include "text/textutils.h"
 #include "text/triggertexts.h"
 #include "text/unittexts.h"
 #include "ui/widgets/textplacer.h"
@@ -207,7 +208,8 @@ void CGraphRecActual::DrawDc(CDC& dc)
     const k7700::RecorderLive& live = buffer->live;
     dc.SetTextColor(theme().graph.textSelected);
     DrawTitle(dc, dcWindow, CString(lang::MenuSensors::Dc()));
-    overloadText.Empty();
+    // The overloaded channels' numbers, "1,3".
+    std::wstring overloaded;
     for (unsigned i = 0; i < dcCount; ++i) {
         TextLineStack& column = dcColumns[i];
         dc.SetTextColor(theme().graph.signal[i % 4].colour);
@@ -225,11 +227,7 @@ void CGraphRecActual::DrawDc(CDC& dc)
         } else if (entry && entry->present) {
             column.lines[1].text = L"-";
             column.lines[2].text = UnitText(&entry->unit);
-            CString item;
-            item.Format(L"%d", entry->channel + 1);
-            if (!overloadText.IsEmpty())
-                overloadText += L",";
-            overloadText += item;
+            AppendToCommaList(overloaded, entry->channel + 1);
         } else {
             column.lines[1].text = CString(lang::Common::off());
             column.lines[2].text.Empty();
@@ -237,6 +235,7 @@ void CGraphRecActual::DrawDc(CDC& dc)
         column.Draw(dc);
     }
     dcWindow.DrawPlotFrame(dc);
+    overloadText = CString(overloaded);
     if (!overloadText.IsEmpty())
         DrawCaption(dc, dcWindow, CString(lang::Error::Overload()) + L" " + overloadText);
 }

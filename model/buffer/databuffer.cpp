@@ -16,6 +16,7 @@
 #include "online/valuecondition.h"
 #include "platform/sys/winerror.h"
 #include "text/langtexts.h"
+#include "text/valuetexts.h"
 
 namespace k7700
 {
@@ -24,17 +25,9 @@ using Guard = std::lock_guard<sys::CriticalSection>;
 
 // ------------------------------------------------------------ error codes
 
-const std::wstring& buffer_error_text(int32_t code)
+std::wstring buffer_error_text(int32_t code)
 {
-    using lang::TextId;
-    static constexpr TextId texts[] = {
-        TextId::BufferError_E1, TextId::BufferError_E2,  TextId::BufferError_E3,  TextId::BufferError_E4,
-        TextId::BufferError_E5, TextId::BufferError_E6,  TextId::BufferError_E7,  TextId::BufferError_E8,
-        TextId::BufferError_E9, TextId::BufferError_E10, TextId::BufferError_E11, TextId::BufferError_E12,
-    };
-    if (code >= 0 && code < static_cast<int32_t>(std::size(texts)))
-        return lang::text(texts[code]);
-    return lang::text(TextId::BufferError_Eunknown);
+    return BufferErrorText(&code).str();
 }
 
 // -------------------------------------------------------------- AnglePair

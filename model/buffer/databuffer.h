@@ -105,7 +105,7 @@ enum BufferErrorCode : int32_t {
 };
 
 // The current language text of a code; any code off the table reads as 13.
-const std::wstring& buffer_error_text(int32_t code);
+std::wstring buffer_error_text(int32_t code);
 
 // -------------------------------------------------------------- AnglePair
 

@@ -11,6 +11,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/wholefile.h"
 #include "text/langtexts.h"
+#include "text/valuetexts.h"
 
 using k7700::DataCellTypeParam;
 using k7700::Unit;
@@ -131,16 +132,6 @@ DataCellTypeParam make_record(const DefaultRow& row, int32_t subtype)
     return record;
 }
 
-using SubtypeText = const std::wstring& (*)();
-const SubtypeText kSubtypeTexts[] = {
-    lang::Subtypes::GENERAL,       lang::Subtypes::SPEED,        lang::Subtypes::ISO_RMS,
-    lang::Subtypes::BEARING_RMS,   lang::Subtypes::LBEARING_RMS, lang::Subtypes::OVERALL_RMS,
-    lang::Subtypes::ISO_0P,        lang::Subtypes::BEARING_0P,   lang::Subtypes::LBEARING_0P,
-    lang::Subtypes::OVERALL_0P,    lang::Subtypes::ISO_TIME,     lang::Subtypes::BEARING_TIME,
-    lang::Subtypes::LBEARING_TIME, lang::Subtypes::OVERALL_TIME, lang::Subtypes::ISO_SPEC,
-    lang::Subtypes::OVERALL_SPEC,
-};
-
 } // namespace
 
 // ------------------------------------------------------------ MeasTemplate
@@ -163,11 +154,7 @@ DataCellTypeParam& MeasTemplate::GetTypeParam(DataCellTypeParam& out, const Unit
 
 CString MeasTemplate::GetDisplayName() const
 {
-    if (IsCustom())
-        return CString(sys::utf8_to_wide(name));
-    const auto subtype = static_cast<size_t>(record.subtype);
-    return subtype < std::size(kSubtypeTexts) ? CString(kSubtypeTexts[subtype]())
-                                              : CString(sys::utf8_to_wide(name));
+    return TypeOrCustomNameText(record.subtype, name);
 }
 
 // ------------------------------------------------------------ the list

@@ -226,13 +226,9 @@ std::wstring MerolResultView::IsoLimitText() const
         std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
         border = buffer_->IsoBorder();
     }
-    if (!(border > 0.0f))
-        return std::wstring();
-    CString text;
-    text.Format(L"%s %s%s", lang::Common::Over().c_str(),
-                static_cast<const wchar_t*>(FormatNumber(border * scaleVel_, 3, true, false, false, false)),
-                unitVel_.c_str());
-    return static_cast<const wchar_t*>(text);
+    // "over 2.8mm/s"; empty in zone A (a border of 0).
+    const CString unit(unitVel_);
+    return OverText(border * scaleVel_, &unit).str();
 }
 
 std::wstring MerolResultView::IsoGroupText() const

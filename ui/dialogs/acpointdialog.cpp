@@ -9,11 +9,14 @@
 #include "dsp/parameditstates.h"
 #include "files/utilserror.h"
 #include "modules/conditions/bearingdb.h"
+#include "text/enumtexts.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/sensortexts.h"
+#include "text/settingstexts.h"
 #include "text/unittexts.h"
+#include "text/valuetexts.h"
 #include "ui/dialogs/dlgfind.h"
 #include "ui/dialogs/helperwindow.h"
 #include "ui/dialogs/msgdlg.h"
@@ -69,16 +72,6 @@ CString wireless_unit_text(const k7700::Sensor& sensor)
 {
     const k7700::Unit unit = sensor.GetUnit();
     return UnitText(&unit);
-}
-
-// The gap channel as the user counts DC channels.
-CString gap_channel_text(uint8_t index)
-{
-    if (index == 255)
-        return lang::SensorDlg::DcGapChannelUndef();
-    CString text;
-    text.Format(L"%0*d", 1, CurrentFormatSettings().moduleOffset * 4 + index + 1);
-    return text;
 }
 
 CString contact_angle_text(double angle)
@@ -197,19 +190,13 @@ void AcPointDialog::BuildSensorRows()
 {
     k7700::Sensor& s = sensor_;
     if (GlobalInstrument().SupportsWirelessSensors() || s.sourceType != k7700::kSourceTypeOwn) {
-        CString type = L"???";
-        if (s.sourceType == k7700::kSourceTypeOwn)
-            type = lang::SensorDlg::wired();
-        else if (s.sourceType == k7700::kSourceTypeDevice)
-            type = lang::SensorDlg::wireless();
-        AddRow(lang::SensorDlg::Type(), FormatRowValue(CODE_SOURCE_TYPE, type), CODE_SOURCE_TYPE,
-               &s.sourceType, &s.sourceType, 4);
+        AddRow(lang::SensorDlg::Type(), FormatRowValue(CODE_SOURCE_TYPE, SensorConnectionText(s.sourceType)),
+               CODE_SOURCE_TYPE, &s.sourceType, &s.sourceType, 4);
     }
     // Channels with sensors of different types share no further rows.
     if (!editStates || editStates->IsNotDifferent(CODE_SOURCE_TYPE)) {
         if (s.sourceType == k7700::kSourceTypeOwn) {
-            AddRow(lang::SensorDlg::Icp(), FormatRowValue(CODE_ICP, on_off(s.icp)), CODE_ICP, &s.icp, &s.icp,
-                   1);
+            AddRow(IcpLabel(), FormatRowValue(CODE_ICP, on_off(s.icp)), CODE_ICP, &s.icp, &s.icp, 1);
             const bool unitsDiffer = editStates && editStates->IsDifferent(CODE_UNIT);
             AddRow(MvSensitivityUnitHeaderText(unitsDiffer ? nullptr : &s.unit),
                    FormatRowValue(CODE_SENSITIVITY, digits(s.sensitivity, 5)), CODE_SENSITIVITY,
@@ -228,10 +215,8 @@ void AcPointDialog::BuildSensorRows()
                    FormatRowValue(CODE_SOURCE_CHANNEL, SensorAxisText(s.sourceChannel)), CODE_SOURCE_CHANNEL,
                    &s.sourceChannel, &s.sourceChannel, 4);
             const CString unit = wireless_unit_text(s);
-            CString label;
-            label.Format(L"%s [%s / %s]", lang::SensorDlg::Sensitivity().c_str(), unit.GetString(),
-                         unit.GetString());
-            AddRow(label, FormatRowValue(CODE_SOURCE_SENSITIVITY, digits(s.sourceSensitivity, 5)),
+            AddRow(SensitivityHeaderText(unit.GetString(), unit.GetString()),
+                   FormatRowValue(CODE_SOURCE_SENSITIVITY, digits(s.sourceSensitivity, 5)),
                    CODE_SOURCE_SENSITIVITY, &s.sourceSensitivity, &s.sourceSensitivity, 4);
         }
     }
@@ -243,8 +228,7 @@ void AcPointDialog::BuildSensorRows()
     AddRow(lang::SensorDlg::Position(), AngleOrUndefText(s.angle), CODE_RANGE, &s.angle, &s.angle, 4);
     const int32_t quantity = s.unit.GetQuantityClass();
     if (quantity == k7700::QUANTITY_DISPLACEMENT || quantity == k7700::QUANTITY_VOLTAGE)
-        AddRow(lang::SensorDlg::DcGapChannel(), gap_channel_text(s.option), CODE_OPTION, &s.option, &s.option,
-               1);
+        AddRow(DcGapChannelLabel(), DcGapChannelText(&s.option), CODE_OPTION, &s.option, &s.option, 1);
 }
 
 void AcPointDialog::BuildMachineRows()
@@ -282,10 +266,8 @@ void AcPointDialog::BuildBearingRows()
     if (bearingChoice_ == kBearingUndefined)
         return;
     AddRow(lang::BearingSettingsDlg::BearingRotationRace(),
-           FormatRowValue(CODE_BEARING_ROTATION, b.outer_rotates == 1
-                                                     ? CString(lang::BearingSettingsDlg::RotationRaceOut())
-                                                     : CString(lang::BearingSettingsDlg::RotationRaceIn())),
-           CODE_BEARING_ROTATION, &b.outer_rotates, &b.outer_rotates, 1);
+           FormatRowValue(CODE_BEARING_ROTATION, RotatingRaceText(&b.outer_rotates)), CODE_BEARING_ROTATION,
+           &b.outer_rotates, &b.outer_rotates, 1);
     if (bearingChoice_ != kBearingGeometry)
         return;
     AddRow(lang::BearingSettingsDlg::NB(), FormatRowValue(CODE_BEARING_BALLS, digits(b.data.balls, 4)),
@@ -313,8 +295,7 @@ void AcPointDialog::FillChoices(int id)
     switch (id) {
     case CODE_SOURCE_TYPE:
         for (int32_t v : {k7700::kSourceTypeOwn, k7700::kSourceTypeDevice})
-            list.AddRow(CString(), v == 0 ? lang::SensorDlg::wired() : lang::SensorDlg::wireless(), 0,
-                        nullptr, &v, 4);
+            list.AddRow(CString(), SensorConnectionText(v), 0, nullptr, &v, 4);
         break;
     case CODE_ICP:
         for (uint8_t v : {1, 0})
@@ -356,10 +337,10 @@ void AcPointDialog::FillChoices(int id)
         break;
     case CODE_OPTION: {
         const uint8_t none = 255;
-        list.AddRow(CString(), gap_channel_text(none), 0, nullptr, &none, 1);
+        list.AddRow(CString(), DcGapChannelText(&none), 0, nullptr, &none, 1);
         for (uint32_t i = 0; i < GlobalInstrument().GetDcPerModul(); ++i) {
             const uint8_t v = static_cast<uint8_t>(i);
-            list.AddRow(CString(), gap_channel_text(v), 0, nullptr, &v, 1);
+            list.AddRow(CString(), DcGapChannelText(&v), 0, nullptr, &v, 1);
         }
         break;
     }
@@ -395,10 +376,7 @@ void AcPointDialog::FillChoices(int id)
     }
     case CODE_BEARING_ROTATION:
         for (uint8_t v : {0, 1})
-            list.AddRow(CString(),
-                        v == 0 ? lang::BearingSettingsDlg::RotationRaceIn()
-                               : lang::BearingSettingsDlg::RotationRaceOut(),
-                        0, nullptr, &v, 1);
+            list.AddRow(CString(), RotatingRaceText(&v), 0, nullptr, &v, 1);
         break;
     default:
         break;

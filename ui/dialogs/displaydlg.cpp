@@ -2,6 +2,7 @@
 
 #include "device/links/powerscheme.h"
 #include "text/langtexts.h"
+#include "text/settingstexts.h"
 #include "ui/dialogs/brightnessdlg.h"
 #include "ui/widgets/layoutmetrics.h"
 
@@ -32,11 +33,8 @@ void DisplayDlg::BuildRows()
     if (powerLoaded) {
         label.Format(L"%s [%s]", lang::GlobalDlg::DisplayTurnoff().c_str(),
                      lang::RunupGlobalsTimeUnits::minutes().c_str());
-        if (settings.turnOffDisplayAfter == 0)
-            value = lang::GlobalDlg::DisplayTurnoffNever();
-        else
-            value.Format(L"%d", settings.turnOffDisplayAfter);
-        AddRow(label, value, kRowTurnOff, &settings.turnOffDisplayAfter, &settings.turnOffDisplayAfter, 4);
+        AddRow(label, DisplayTurnOffText(settings.turnOffDisplayAfter), kRowTurnOff,
+               &settings.turnOffDisplayAfter, &settings.turnOffDisplayAfter, 4);
     }
 }
 
@@ -46,7 +44,7 @@ void DisplayDlg::FillChoices(int id)
         AddChoice<uint8_t>(CString(lang::Common::yes()), 1);
         AddChoice<uint8_t>(CString(lang::Common::no()), 0);
     } else if (id == kRowTurnOff) {
-        AddChoice<int32_t>(CString(lang::GlobalDlg::DisplayTurnoffNever()), 0);
+        AddChoice<int32_t>(DisplayTurnOffText(0), 0);
         AddUserChoice();
     }
 }

@@ -4,6 +4,8 @@
 #include "text/enumtexts.h"
 #include "text/langtexts.h"
 #include "text/sensortexts.h"
+#include "text/settingstexts.h"
+#include "text/valuetexts.h"
 #include "ui/widgets/layoutmetrics.h"
 
 #include <cmath>
@@ -57,7 +59,8 @@ const std::vector<EnumRow>& enum_rows()
         {CGlobalSettingsDialog::kRowCursorType,
          &D::CursorType,
          &G::cursorType,
-         {{0, &D::CursorTypeLinear}, {1, &D::CursorTypeMaxs}}},
+         {{0, nullptr}, {1, nullptr}},
+         &CursorTypeText},
         {CGlobalSettingsDialog::kRowRecordSpeed,
          &D::RecPlaySpeed,
          &G::recPlaySpeed,
@@ -75,7 +78,8 @@ const std::vector<EnumRow>& enum_rows()
         {CGlobalSettingsDialog::kRowIsoOrder,
          &D::IsoFilteringOrder,
          &G::isoFilteringOrder,
-         {{0, &D::IsoFilteringOrderStandard}, {1, &D::IsoFilteringOrderHigh}}},
+         {{0, nullptr}, {1, nullptr}},
+         &IsoFilteringOrderText},
     };
     return rows;
 }
@@ -90,15 +94,6 @@ const EnumRow* enum_row(int id)
 
 constexpr int32_t kFrequencyUnits[] = {k7700::UNIT_HZ, 14, 25, 24}; // Hz, RPM, CPS, CPM
 constexpr int32_t kCascadeCounts[] = {32, 64, 128, 512, 1024};
-
-CString phase_range_text(int32_t range)
-{
-    if (range == 0)
-        return L"-180\u00B0;180\u00B0";
-    if (range == 1)
-        return L"0\u00B0;360\u00B0";
-    return L"???";
-}
 
 CString globals_date_format_text(int32_t format)
 {
@@ -209,7 +204,7 @@ void CGlobalSettingsDialog::BuildRows()
     CString label;
     label.Format(L"%s[%s]", D::PowerFrequency().c_str(), unit.c_str());
     AddRow(label, LineFrequencyText(g.utilityFreq), kRowLineFrequency, &g.utilityFreq, &g.utilityFreq, 8);
-    enumerated(kRowPhaseRange, phase_range_text(g.phaseRange));
+    enumerated(kRowPhaseRange, PhaseRangeText(&g.phaseRange));
     CString cascade;
     cascade.Format(L"%d", g.cascadeSpectra);
     AddRow(CString(D::SpectraInCascade()), cascade, kRowCascade, &g.cascadeSpectra, &g.cascadeSpectra, 4);
@@ -266,8 +261,8 @@ void CGlobalSettingsDialog::FillChoices(int id)
         AddUserChoice();
         return;
     case kRowPhaseRange:
-        AddChoice<int32_t>(phase_range_text(0), 0);
-        AddChoice<int32_t>(phase_range_text(1), 1);
+        for (int32_t range : {0, 1})
+            AddChoice<int32_t>(PhaseRangeText(&range), range);
         return;
     case kRowCascade:
         for (int32_t count : kCascadeCounts) {

@@ -384,7 +384,6 @@ GraphPropertiesDlg::Field GraphPropertiesDlg::FieldOf(int id)
 
 std::vector<GraphPropertiesDlg::Choice> GraphPropertiesDlg::ChoicesOf(int id)
 {
-    using TextFn = const std::wstring& (*)();
     std::vector<Choice> out;
     const Field field = FieldOf(id);
     // Choices whose value is their position in the list, stored in the
@@ -396,11 +395,6 @@ std::vector<GraphPropertiesDlg::Choice> GraphPropertiesDlg::ChoicesOf(int id)
     };
     auto add = [&](const CString& text, int64_t value, bool selectable = true) {
         out.push_back(Choice{text, value_bytes(value), selectable});
-    };
-    auto list = [&](std::initializer_list<TextFn> texts) {
-        int64_t v = 0;
-        for (TextFn t : texts)
-            add(CString(t()), v++);
     };
     // The words of the enumeration formatters, value v at list position v.
     auto enumerated = [&](CString (*text)(const int32_t*), int32_t count) {
@@ -460,16 +454,16 @@ std::vector<GraphPropertiesDlg::Choice> GraphPropertiesDlg::ChoicesOf(int id)
         scale();
         break;
     case kRowAxisX:
-        list({&G::AxisLinear, &G::AxisLogaritmic});
+        enumerated(::AxisScaleText, 2); // lin, log
         break;
     case kRowAxisY:
-        list({&G::AxisLinear, &G::AxisLogaritmic, &G::AxisDb});
+        enumerated(::AxisScaleText, 3); // and dB
         break;
     case kRowAxisZ:
-        list({&G::AxisZTime, &G::AxisZSpeed, &G::AxisZRegular});
+        enumerated(AxisZText, 3);
         break;
     case kRowOrderZ:
-        list({&G::OrderZFirstInFront, &G::OrderZLastInFront});
+        enumerated(OrderZText, 2);
         break;
     case kRowRangeDb:
         for (double db : {120.0, 100.0, 80.0, 60.0, 40.0, 20.0})
@@ -513,22 +507,18 @@ std::vector<GraphPropertiesDlg::Choice> GraphPropertiesDlg::ChoicesOf(int id)
         enumerated(DisplayModeText, 2);
         break;
     case kRowGraphLines:
-        list({&G::GraphLinesContinuous, &G::GraphLinesDiscrete});
+        enumerated(GraphLinesText, 2);
         break;
     case kRowFrfGraphLines:
-        list({&G::GraphLinesContinuous, &G::GraphLinesDiscrete, &G::GraphLinesBoth});
+        enumerated(GraphLinesText3, 3);
         break;
     case kRowFftOutput:
-        list({&G::AmplitudeSpectrum, &G::PowerSpectrum});
-        if (!(descriptor_ && descriptor_->IsOrderSpectrum())) {
-            add(CString(G::AmplitudeSpectralDensity()), 2);
-            add(CString(G::PowerSpectralDensity()), 3);
-            add(CString(G::EnergySpectralDensity()), 4);
-        }
+        // An order spectrum has no spectral densities.
+        enumerated(SpectrumScaleText, descriptor_ && descriptor_->IsOrderSpectrum() ? 2 : 5);
         break;
     case kRowGraphUnit: {
         const k7700::Unit same{k7700::UNIT_NONE, k7700::kNoPrefix};
-        out.push_back(Choice{CString(G::sameAsMeas()), bytes_of(same), true});
+        out.push_back(Choice{UnitOrSameText(&same), bytes_of(same), true});
         const k7700::Unit* measured = descriptor_ ? descriptor_->GetUnit() : nullptr;
         const bool related = effectiveType_ == k7700::DT_SPEC || effectiveType_ == k7700::DT_ORDER_SPECTRUM;
         const int32_t system = GlobalSettings().unitsType;
@@ -544,7 +534,7 @@ std::vector<GraphPropertiesDlg::Choice> GraphPropertiesDlg::ChoicesOf(int id)
         break;
     }
     case kRowTimeAxisUnit:
-        list({&G::timeunit, &G::degrees});
+        enumerated(XAxisUnitText, 2);
         break;
     case kRowFrfFormat: {
         const k7700::FrespDisplaySettings units = k7700::fresp_display_settings(GlobalSettings());

@@ -6,6 +6,7 @@
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
+#include "text/settingstexts.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/msgdlg.h"
 
@@ -159,8 +160,8 @@ void CMeasSettingsDialog::BuildRows()
                kRowNegativeAveraging, &settings_.negativeAveraging, &settings_.negativeAveraging, 1,
                CString(), CString(), 0, amplitude);
     }
-    AddRow(CString(lang::TrigDlg::Pretrig()), integer_text(pretrigger_), kRowPretrigger, &pretrigger_,
-           &pretrigger_, 4, CString(), CString(), 0, t.source != k7700::TRIGGER_FREE_RUN);
+    AddRow(PretrigLabel(), integer_text(pretrigger_), kRowPretrigger, &pretrigger_, &pretrigger_, 4,
+           CString(), CString(), 0, t.source != k7700::TRIGGER_FREE_RUN);
 }
 
 void CMeasSettingsDialog::FillChoices(int id)

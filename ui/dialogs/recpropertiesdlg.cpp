@@ -54,8 +54,8 @@ void RecPropertiesDlg::BuildRows()
         return;
     }
     const std::wstring unitLabel = k7700::frequency_unit_label();
-    CString label, range;
-    label.Format(L"%s [%s]", lang::MeasDlg::SamplingFreq().c_str(), unitLabel.c_str());
+    const CString label = SamplingFreqHeaderText();
+    CString range;
     range.Format(L"%s=%s%s", lang::RecordDlg::FrequencyRange().c_str(),
                  k7700::frequency_value_text(k7700::fmax_for_fs(header_.sampleRate)).c_str(),
                  unitLabel.c_str());

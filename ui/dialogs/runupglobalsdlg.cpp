@@ -1,6 +1,8 @@
 #include "ui/dialogs/runupglobalsdlg.h"
 
+#include "text/enumtexts.h"
 #include "text/langtexts.h"
+#include "text/valuetexts.h"
 #include "ui/dialogs/msgdlg.h"
 
 #include <cstdlib>
@@ -9,20 +11,9 @@
 namespace
 {
 
-const std::wstring& time_unit_text(int32_t unit)
-{
-    static const std::wstring unknown = L"???";
-    switch (unit) {
-    case 0:
-        return lang::RunupGlobalsTimeUnits::days();
-    case 1:
-        return lang::RunupGlobalsTimeUnits::hours();
-    case 2:
-        return lang::RunupGlobalsTimeUnits::minutes();
-    default:
-        return unknown;
-    }
-}
+// The stored 0 of the length ("undef") and of the trend length ("auto").
+constexpr uint32_t kNone = 0;
+constexpr int32_t kAuto = 0;
 
 CString number_text(int32_t value)
 {
@@ -43,20 +34,16 @@ void RunupGlobalsDlg::BuildRows()
 {
     AddRow(CString(lang::RunupGlobals::MaxMemorySizeMB()), number_text(settings.maxMemorySize), kRowMaxMemory,
            &settings.maxMemorySize, &settings.maxMemorySize, 4);
-    AddRow(CString(lang::RunupGlobals::TimeUnit()), CString(time_unit_text(settings.timeUnit)), kRowTimeUnit,
+    AddRow(CString(lang::RunupGlobals::TimeUnit()), TimeUnitText(&settings.timeUnit), kRowTimeUnit,
            &settings.timeUnit, &settings.timeUnit, 4);
     CString label;
-    label.Format(L"%s[%s]", lang::RunupGlobals::Length().c_str(), time_unit_text(settings.timeUnit).c_str());
-    AddRow(label,
-           settings.length == 0 ? CString(lang::RunupGlobals::LengthUndef()) : number_text(settings.length),
-           kRowLength, &settings.length, &settings.length, 4);
-    AddRow(CString(lang::RunupGlobals::TrendTimeAxis()),
-           CString(settings.trendAxe == 1 ? lang::RunupGlobals::TrendTimeAxisRealTime()
-                                          : lang::RunupGlobals::TrendTimeAxisRelative()),
-           kRowTrendAxis, &settings.trendAxe, &settings.trendAxe, 4);
-    AddRow(CString(lang::RunupGlobals::TrendLengthMinutes()),
-           settings.onlineTrendMinutes == 0 ? CString(lang::RunupGlobals::TrendLengthMinutesAuto())
-                                            : number_text(settings.onlineTrendMinutes),
+    label.Format(L"%s[%s]", lang::RunupGlobals::Length().c_str(),
+                 TimeUnitText(&settings.timeUnit).GetString());
+    const uint32_t length = static_cast<uint32_t>(settings.length);
+    AddRow(label, LengthText(&length), kRowLength, &settings.length, &settings.length, 4);
+    AddRow(CString(lang::RunupGlobals::TrendTimeAxis()), TrendTimeAxisText(&settings.trendAxe), kRowTrendAxis,
+           &settings.trendAxe, &settings.trendAxe, 4);
+    AddRow(CString(lang::RunupGlobals::TrendLengthMinutes()), TrendLengthText(&settings.onlineTrendMinutes),
            kRowTrendLength, &settings.onlineTrendMinutes, &settings.onlineTrendMinutes, 4);
 }
 
@@ -65,18 +52,18 @@ void RunupGlobalsDlg::FillChoices(int id)
     switch (id) {
     case kRowTimeUnit:
         for (int32_t unit = 0; unit < 3; ++unit)
-            AddChoice<int32_t>(CString(time_unit_text(unit)), unit);
+            AddChoice<int32_t>(TimeUnitText(&unit), unit);
         break;
     case kRowLength:
-        AddChoice<int32_t>(CString(lang::RunupGlobals::LengthUndef()), 0);
+        AddChoice<int32_t>(LengthText(&kNone), 0);
         AddUserChoice();
         break;
     case kRowTrendAxis:
-        AddChoice<int32_t>(CString(lang::RunupGlobals::TrendTimeAxisRelative()), 0);
-        AddChoice<int32_t>(CString(lang::RunupGlobals::TrendTimeAxisRealTime()), 1);
+        for (int32_t axis : {0, 1})
+            AddChoice<int32_t>(TrendTimeAxisText(&axis), axis);
         break;
     case kRowTrendLength:
-        AddChoice<int32_t>(CString(lang::RunupGlobals::TrendLengthMinutesAuto()), 0);
+        AddChoice<int32_t>(TrendLengthText(&kAuto), 0);
         AddUserChoice();
         break;
     default:

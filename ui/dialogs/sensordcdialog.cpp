@@ -9,6 +9,7 @@
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/sensortexts.h"
+#include "text/settingstexts.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/sensorlistrows.h"
@@ -34,12 +35,6 @@ const k7700::Unit kDcUnits[] = {
 CString digits5(double value)
 {
     return FormatNumber(value, 5, true, true, true, false);
-}
-
-// The labels say what the sensitivity header says.
-bool in_milliampere()
-{
-    return CurrentFormatSettings().dcInputInMa;
 }
 
 } // namespace
@@ -87,9 +82,8 @@ void CSensorDCDialog::BuildRows()
     AddRow(DcSensitivityUnitHeaderText(unitsDiffer ? nullptr : &s.unit),
            FormatRowValue(CODE_SENSITIVITY, digits5(s.sensitivity)), CODE_SENSITIVITY, &s.sensitivity,
            &s.sensitivity, 4);
-    CString offsetLabel;
-    offsetLabel.Format(L"%s [%s]", lang::SensorDlg::Offset().c_str(), in_milliampere() ? L"mA" : L"mV");
-    AddRow(offsetLabel, FormatRowValue(CODE_OFFSET, digits5(s.offset)), CODE_OFFSET, &s.offset, &s.offset, 4);
+    AddRow(OffsetLabel(), FormatRowValue(CODE_OFFSET, digits5(s.offset)), CODE_OFFSET, &s.offset, &s.offset,
+           4);
     AddRow(lang::SensorDlg::Unit(), FormatRowValue(CODE_UNIT, UnitText(&s.unit)), CODE_UNIT, &s.unit, &s.unit,
            sizeof(k7700::Unit), CString(), s.unit.IsUser() ? CString(lang::MeasDlg::user()) : CString());
     AddRow(lang::SensorDlg::Name(), FormatRowValue(CODE_NAME, SensorDisplayName(s.name, s.typeKind)),

@@ -7,6 +7,7 @@
 #include "text/frequencyunit.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
+#include "text/settingstexts.h"
 #include "ui/dialogs/msgdlg.h"
 
 #include <cmath>
@@ -43,15 +44,10 @@ void CSensorTachoDlg::BuildRows()
     AddRow(lang::TachoSensorDlg::TrigLevel(),
            FormatRowValue(CODE_TRIG_LEVEL, engineering(t.trigThreshold, precision())), CODE_TRIG_LEVEL,
            &t.trigThreshold, &t.trigThreshold, 4);
-    CString edge = L"???";
-    if (t.trigEdge == 0)
-        edge = lang::TachoSensorDlg::TrigEdgeRising();
-    else if (t.trigEdge == 1)
-        edge = lang::TachoSensorDlg::TrigEdgeFalling();
-    AddRow(lang::TachoSensorDlg::TrigEdge(), FormatRowValue(CODE_TRIG_EDGE, edge), CODE_TRIG_EDGE,
+    AddRow(TrigEdgeLabel(), FormatRowValue(CODE_TRIG_EDGE, TrigEdgeText(&t.trigEdge)), CODE_TRIG_EDGE,
            &t.trigEdge, &t.trigEdge, 4);
-    AddRow(lang::TachoSensorDlg::TachoPulsesPerRotation(), FormatRowValue(CODE_PPR, engineering(t.ppr, 5)),
-           CODE_PPR, &t.ppr, &t.ppr, 8);
+    AddRow(PulsesPerRotationLabel(), FormatRowValue(CODE_PPR, engineering(t.ppr, 5)), CODE_PPR, &t.ppr,
+           &t.ppr, 8);
     AddRow(lang::TachoSensorDlg::SpeedMul(),
            FormatRowValue(CODE_SPEED_COEF, FormatNumber(t.speedCoef, precision(), true, false, false, false)),
            CODE_SPEED_COEF, &t.speedCoef, &t.speedCoef, 8);
@@ -68,10 +64,7 @@ void CSensorTachoDlg::FillChoices(int id)
     switch (id) {
     case CODE_TRIG_EDGE:
         for (int32_t v : {0, 1})
-            list.AddRow(CString(),
-                        v == 0 ? lang::TachoSensorDlg::TrigEdgeRising()
-                               : lang::TachoSensorDlg::TrigEdgeFalling(),
-                        0, nullptr, &v, 4);
+            list.AddRow(CString(), TrigEdgeText(&v), 0, nullptr, &v, 4);
         break;
     case CODE_PPR: {
         const double one = 1.0;

@@ -13,6 +13,7 @@
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/sensortexts.h"
+#include "text/settingstexts.h"
 #include "ui/dialogs/acpointdialog.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/sensordcdialog.h"
@@ -57,10 +58,8 @@ CString tacho_label(uint32_t input)
 {
     if (GlobalInstrument().GetTachoCount() == 1)
         return lang::MenuSensors::TachoExternal();
-    CString label;
-    label.Format(L"%s %c", lang::MenuSensors::TachoExternal().c_str(),
-                 static_cast<wchar_t>(L'A' + input + CurrentFormatSettings().moduleOffset));
-    return label;
+    const uint16_t board = static_cast<uint16_t>(input);
+    return CString(lang::MenuSensors::TachoExternal()) + L" " + BoardLetterText(&board);
 }
 
 // The edit states of an all-inputs dialog cover every row id of the

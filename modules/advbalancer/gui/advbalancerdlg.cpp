@@ -4,20 +4,15 @@
 #include "core/base/numeric.h"
 #include "device/instrument/instrument.h"
 #include "text/channelnames.h"
+#include "text/enumtexts.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
+#include "text/triggertexts.h"
 
 #include <algorithm>
 
 namespace
 {
-
-CString lower_speed()
-{
-    CString text(lang::Common::Speed());
-    text.MakeLower();
-    return text;
-}
 
 int channel_count()
 {
@@ -48,7 +43,7 @@ void AdvBalancerDlg::BuildRows()
     else
         value = lang::Common::off();
     AddRow(CString(lang::MeasDlg::Avg()), value, kRowAverages, &settings_.averages, &settings_.averages, 4);
-    value.Format(L"%s / %u", lower_speed().GetString(), settings_.resolution);
+    value = QuantityFractionText(&settings_.resolution, false);
     CString unit;
     unit.Format(L"t = %u %s", settings_.resolution, lang::Common::revs().c_str());
     AddRow(CString(lang::MeasDlg::Resolution()), value, kRowResolution, &settings_.resolution,
@@ -70,11 +65,9 @@ void AdvBalancerDlg::BuildRows()
                kRowRemove + static_cast<int>(i), &settings_.removeTrialWeight[i],
                &settings_.removeTrialWeight[i], 1);
     }
-    value = settings_.sampling == 0   ? CString(lang::MeasDlg::SamplingStandard())
-            : settings_.sampling == 1 ? CString(lang::MeasDlg::SamplingFast())
-                                      : UnknownValueText();
-    AddRow(CString(lang::MeasDlg::Sampling()), value, kRowSampling, &settings_.sampling, &settings_.sampling,
-           4);
+    const int32_t sampling = static_cast<int32_t>(settings_.sampling);
+    AddRow(CString(lang::MeasDlg::Sampling()), SamplingText(&sampling), kRowSampling, &settings_.sampling,
+           &settings_.sampling, 4);
 }
 
 void AdvBalancerDlg::FillChoices(int id)
@@ -104,11 +97,10 @@ void AdvBalancerDlg::FillChoices(int id)
         // Over the instrument's whole range of resolutions.
         const k7700::InstrumentLimits& limits = k7700::instrument_limits();
         for (const int n : k7700::resolution_choices(1.0, limits.minResolution, limits.maxResolution)) {
-            text.Format(L"%s / %d", lower_speed().GetString(), n);
-            AddChoice<uint32_t>(text, static_cast<uint32_t>(n));
+            const uint32_t divisor = static_cast<uint32_t>(n);
+            AddChoice<uint32_t>(QuantityFractionText(&divisor, false), divisor);
         }
-        text.Format(L"%s / %s", lower_speed().GetString(), lang::MeasDlg::user().c_str());
-        AddUserChoice(text);
+        AddUserChoice(QuantityFractionTextOf(CString(lang::MeasDlg::user()), false));
     } else if (id >= kRowChannel &&
                id < kRowChannel + static_cast<int>(k7700::AdvBalancerSettings::kMaxPoints)) {
         for (int32_t c = 0; c < channel_count(); ++c)
@@ -119,8 +111,8 @@ void AdvBalancerDlg::FillChoices(int id)
         AddChoice<uint8_t>(CString(lang::Common::yes()), 1);
         AddChoice<uint8_t>(CString(lang::Common::no()), 0);
     } else if (id == kRowSampling) {
-        AddChoice<uint32_t>(CString(lang::MeasDlg::SamplingStandard()), 0);
-        AddChoice<uint32_t>(CString(lang::MeasDlg::SamplingFast()), 1);
+        for (int32_t sampling : {0, 1})
+            AddChoice<uint32_t>(SamplingText(&sampling), static_cast<uint32_t>(sampling));
     }
 }
 

@@ -8,7 +8,10 @@
 #include "platform/gui/app.h"
 #include "text/balancingtexts.h"
 #include "text/channelnames.h"
+#include "text/enumtexts.h"
 #include "text/langtexts.h"
+#include "text/numberformat.h"
+#include "text/triggertexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/widgets/layoutmetrics.h"
 
@@ -22,24 +25,13 @@ CString plane_suffixed(const std::wstring& label, int plane)
     return text;
 }
 
-CString count_text(uint8_t count)
-{
-    if (count < 3)
-        return lang::BalancerBasicDlg::ComponentsNone().c_str();
-    CString text;
-    text.Format(L"%u", static_cast<unsigned>(count));
-    return text;
-}
-
+// "speed / 4" to "speed / 1024" for the indices 0 to 8.
 CString resolution_text(uint8_t index)
 {
     if (index > 8)
-        return L"???";
-    std::wstring speed = lang::Common::Speed();
-    std::transform(speed.begin(), speed.end(), speed.begin(), ::towlower);
-    CString text;
-    text.Format(L"%s / %d", speed.c_str(), 4 << index);
-    return text;
+        return UnknownValueText();
+    const uint32_t divisor = 4u << index;
+    return QuantityFractionText(&divisor, false);
 }
 
 uint8_t effective_components2(const k7700::BalancerRecord& r)
@@ -149,15 +141,9 @@ void BalBasicDialog::BuildRows()
     if (two)
         AddRow(lang::BalancerBasicDlg::PointBChannel().c_str(), ChannelNumberText(&points[1].point, 1),
                kRowPointB, &points[1].point, &points[1].point, 1);
-    CString correction = L"???";
-    if (record.correction_weights == 0)
-        correction = lang::BalancerBasicDlg::add().c_str();
-    else if (record.correction_weights == 1)
-        correction = lang::BalancerBasicDlg::remove().c_str();
-    else if (record.correction_weights == 2)
-        correction = lang::BalancerBasicDlg::slidingBlocks().c_str();
-    AddRow(lang::BalancerBasicDlg::CorrectionWeights().c_str(), correction, kRowCorrection,
-           &record.correction_weights, &record.correction_weights, 1);
+    AddRow(lang::BalancerBasicDlg::CorrectionWeights().c_str(),
+           CorrectionModeText(&record.correction_weights), kRowCorrection, &record.correction_weights,
+           &record.correction_weights, 1);
     if (!blocks) {
         for (int i = 0; i < planes; ++i) {
             const CString label = two ? plane_suffixed(lang::BalancerBasicDlg::RemoveTrial(), i + 1)
@@ -167,11 +153,13 @@ void BalBasicDialog::BuildRows()
         }
         AddRow(two ? plane_suffixed(lang::BalancerBasicDlg::Components(), 1)
                    : CString(lang::BalancerBasicDlg::Components().c_str()),
-               count_text(record.components1), kRowComponents1, &record.components1, &record.components1, 1);
-        if (two)
-            AddRow(plane_suffixed(lang::BalancerBasicDlg::Components(), 2),
-                   count_text(effective_components2(record)), kRowComponents2, &record.components2,
-                   &record.components2, 1);
+               ComponentCountText(&record.components1), kRowComponents1, &record.components1,
+               &record.components1, 1);
+        if (two) {
+            const uint8_t effective = effective_components2(record);
+            AddRow(plane_suffixed(lang::BalancerBasicDlg::Components(), 2), ComponentCountText(&effective),
+                   kRowComponents2, &record.components2, &record.components2, 1);
+        }
     } else {
         CString n;
         n.Format(L"%d", record.sliding_blocks_number);
@@ -187,10 +175,9 @@ void BalBasicDialog::BuildRows()
     AddRow(lang::MeasDlg::Avg().c_str(), averages, kRowAverages, &record.averages, &record.averages, 4);
     AddRow(lang::MeasDlg::Resolution().c_str(), resolution_text(record.resolution), kRowResolution,
            &record.resolution, &record.resolution, 1);
-    AddRow(lang::MeasDlg::Sampling().c_str(),
-           record.sampling == 1 ? lang::MeasDlg::SamplingFast().c_str()
-                                : lang::MeasDlg::SamplingStandard().c_str(),
-           kRowSampling, &record.sampling, &record.sampling, 4);
+    const int32_t sampling = static_cast<int32_t>(record.sampling);
+    AddRow(lang::MeasDlg::Sampling().c_str(), SamplingText(&sampling), kRowSampling, &record.sampling,
+           &record.sampling, 4);
 }
 
 void BalBasicDialog::FillChoices(int id)
@@ -226,20 +213,23 @@ void BalBasicDialog::FillChoices(int id)
         }
         break;
     case kRowCorrection:
-        AddChoice<uint8_t>(lang::BalancerBasicDlg::add().c_str(), 0);
-        AddChoice<uint8_t>(lang::BalancerBasicDlg::remove().c_str(), 1);
+        for (uint8_t mode : {0, 1})
+            AddChoice<uint8_t>(CorrectionModeText(&mode), mode);
         break;
     case kRowRemoveTrial:
         AddChoice<uint8_t>(lang::Common::yes().c_str(), 1);
         AddChoice<uint8_t>(lang::Common::no().c_str(), 0);
         break;
-    case kRowComponents1:
-        AddChoice<uint8_t>(lang::BalancerBasicDlg::ComponentsNone().c_str(), 0);
+    case kRowComponents1: {
+        const uint8_t none = 0;
+        AddChoice<uint8_t>(ComponentCountText(&none), none);
         AddUserChoice(CString(lang::BalancerBasicDlg::ComponentsEnterNumber().c_str()));
         break;
+    }
     case kRowComponents2:
-        AddChoice<uint8_t>(lang::BalancerBasicDlg::ComponentsAsPlane1().c_str(), 0);
-        AddChoice<uint8_t>(lang::BalancerBasicDlg::ComponentsNone().c_str(), 1);
+        // 0 "as plane 1", 1 "not used".
+        for (uint8_t components : {0, 1})
+            AddChoice<uint8_t>(ComponentsText(&components), components);
         AddUserChoice(CString(lang::BalancerBasicDlg::ComponentsEnterNumber().c_str()));
         break;
     case kRowBlocks:
@@ -267,8 +257,8 @@ void BalBasicDialog::FillChoices(int id)
             AddChoice<uint8_t>(resolution_text(i), i);
         break;
     case kRowSampling:
-        AddChoice<uint32_t>(lang::MeasDlg::SamplingStandard().c_str(), 0);
-        AddChoice<uint32_t>(lang::MeasDlg::SamplingFast().c_str(), 1);
+        for (int32_t sampling : {0, 1})
+            AddChoice<uint32_t>(SamplingText(&sampling), static_cast<uint32_t>(sampling));
         break;
     default:
         break;

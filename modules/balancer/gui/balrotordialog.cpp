@@ -8,6 +8,7 @@
 #include "modules/balancer/projectbalancer.h"
 #include "text/balancingtexts.h"
 #include "text/counttexts.h"
+#include "text/enumtexts.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/settingstexts.h"
@@ -16,16 +17,6 @@
 
 namespace
 {
-
-// "G 6.3", "G 1": one decimal, a trailing ".0" dropped.
-CString grade_text(double grade)
-{
-    CString text;
-    text.Format(L"G %.1f", grade);
-    text.TrimRight(L'0');
-    text.TrimRight(L'.');
-    return text;
-}
 
 CString plane_label(const CString& label, int plane)
 {
@@ -90,10 +81,9 @@ void BalRotorDialog::BuildRows()
         permissible.Format(L"%s: %s %s", lang::Balancer::PermUnbalance().c_str(),
                            FormatNumberSigned(u, false).GetString(),
                            UnitText(&record.unbalance_unit).GetString());
-    const bool graded = k7700::is_defined(record.quality_grade) && record.quality_grade != 0.0;
-    AddRow(lang::BalancerRotorDlg::QualityGrade().c_str(),
-           graded ? grade_text(record.quality_grade) : k7700::no_value_text(), kRowQualityGrade,
-           &record.quality_grade, &record.quality_grade, 8, CString(), permissible);
+    // No grade (0, negative or undefined) shows "-".
+    AddRow(lang::BalancerRotorDlg::QualityGrade().c_str(), BalanceGradeText(&record.quality_grade),
+           kRowQualityGrade, &record.quality_grade, &record.quality_grade, 8, CString(), permissible);
 }
 
 void BalRotorDialog::FillChoices(int id)
@@ -113,7 +103,7 @@ void BalRotorDialog::FillChoices(int id)
     case kRowQualityGrade:
         AddChoice<double>(dash, 0.0);
         for (double grade : {0.4, 1.0, 2.5, 6.3, 16.0, 40.0, 100.0, 250.0, 630.0, 1600.0, 4000.0})
-            AddChoice<double>(grade_text(grade), grade);
+            AddChoice<double>(BalanceGradeText(&grade), grade);
         return;
     default:
         return;

@@ -48,40 +48,14 @@ smart::Style FieldStyle(COLORREF background, COLORREF text)
     return s;
 }
 
+// The quantity's name, as the unit texts name the quantities of the unit
+// table.
 CString QuantityName(int quantity)
 {
-    switch (quantity) {
-    case 2:
-        return lang::Common::DisplacementLength();
-    case 3:
-        return lang::Common::Velocity();
-    case 4:
-        return lang::Common::Acceleration();
-    case 7:
-        return lang::Common::Speed();
-    case 8:
-        return lang::Common::Mass();
-    case 9:
-        return lang::Common::Time();
-    case 10:
-        return lang::Common::Pressure();
-    case 11:
-        return lang::Common::Force();
-    case 12:
-        return lang::Common::Power();
-    case 14:
-        return lang::Common::Angle();
-    case 16:
-        return lang::Common::Area();
-    case 17:
-        return lang::Common::Volume();
-    case 19:
-        return lang::Common::Torque();
-    case 22:
-        return lang::Balancer::Unbalance();
-    default:
-        return CString();
-    }
+    CString text;
+    const uint32_t number = static_cast<uint32_t>(quantity);
+    QuantityNameText(text, &number);
+    return text;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "text/frequencyunit.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
+#include "text/sensortexts.h"
 #include "ui/dialogs/msgdlg.h"
 
 namespace
@@ -78,9 +79,8 @@ void CalibDialog::BuildRows()
     AddRow(L"Meas Unit", CString(settings.output.unit.c_str()), kMeasUnit, nullptr, nullptr, 0);
     AddRow(CString(lang::CalibDlg::Channel()), ChannelNumberText(&m.board.channel, 1), kChannel,
            &m.board.channel, &m.board.channel, 1);
-    CString fsLabel;
-    fsLabel.Format(L"%s [%s]", lang::MeasDlg::SamplingFreq().c_str(), k7700::frequency_unit_label().c_str());
-    AddRow(fsLabel, CString(k7700::frequency_value_text(m.board.fsc)), kFsc, &m.board.fsc, &m.board.fsc, 4);
+    AddRow(SamplingFreqHeaderText(), CString(k7700::frequency_value_text(m.board.fsc)), kFsc, &m.board.fsc,
+           &m.board.fsc, 4);
     AddRow(L"ICP", OnOff(m.board.icp), kIcp, &m.board.icp, &m.board.icp, 1);
     AddRow(L"Turn off hp", YesNo(m.board.turnOffHipass), kTurnOffHp, &m.board.turnOffHipass,
            &m.board.turnOffHipass, 1);

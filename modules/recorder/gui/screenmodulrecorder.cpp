@@ -34,6 +34,7 @@
 #include "text/formatsettings.h"
 #include "text/frequencyunit.h"
 #include "text/langtexts.h"
+#include "text/settingstexts.h"
 #include "text/triggertexts.h"
 #include "ui/dialogs/itemnotes.h"
 #include "ui/dialogs/longprocessdlg.h"
@@ -771,8 +772,7 @@ void ScreenModulRecorder::FillRecordList()
             names.emplace_back(entry.cFileName);
     std::sort(names.begin(), names.end(),
               [](const std::wstring& a, const std::wstring& b) { return lower(a) < lower(b); });
-    CString mark;
-    mark.Format(L"(%c)", lang::MenuProject::Notices().empty() ? L'N' : lang::MenuProject::Notices()[0]);
+    const CString mark = NoticesMarkText(true);
     int id = 0;
     for (const std::wstring& name : names) {
         const std::wstring folder = k7700::join_path(recordsDir_, name);

@@ -1,5 +1,6 @@
 #include "modules/stethoscope/gui/listeningdialogs.h"
 
+#include "text/fixedformat.h"
 #include "text/langtexts.h"
 
 #include <algorithm>
@@ -15,17 +16,7 @@ StethoscopeSettings& GlobalStethoscopeSettings()
 
 CString PlaybackSpeedText(double speed)
 {
-    CString text;
-    text.Format(L"%.3f", speed);
-    std::wstring s = text.str();
-    if (s.find(L'.') != std::wstring::npos) {
-        while (!s.empty() && s.back() == L'0')
-            s.pop_back();
-        while (!s.empty() && s.back() == L'.')
-            s.pop_back();
-    }
-    s += L'x';
-    return CString(s.c_str());
+    return FactorText(speed);
 }
 
 bool ParsePlaybackSpeed(const CString& text, double& speed)

@@ -616,6 +616,76 @@ TEST(GraphPropertiesRows, SavedChoicesReachWhatTheGraphDraws)
 namespace
 {
 
+// The enumerated rows list their words in the order of the values they store.
+TEST(GraphPropertiesRows, EnumeratedRowsListTheirWordsInTheOrderOfTheirValues)
+{
+    struct Case {
+        const char* name;
+        k7700::DataCellTypeParam type;
+        bool trend;
+        std::function<void(k7700::MeasOptions&)> set;
+        int row;
+        std::vector<std::wstring> choices;
+    };
+    const Case cases[] = {
+        {"axis x", graphtest::spectrum_type(), false, {}, G::kRowAxisX, {L"lin", L"log"}},
+        {"axis y", graphtest::spectrum_type(), false, {}, G::kRowAxisY, {L"lin", L"log", L"dB"}},
+        {"fft output",
+         graphtest::spectrum_type(),
+         false,
+         {},
+         G::kRowFftOutput,
+         {L"amplitude spectrum", L"power spectrum", L"amplitude spectral density", L"power spectral density",
+          L"energy spectral density"}},
+        {"graph lines",
+         graphtest::spectrum_type(),
+         false,
+         {},
+         G::kRowGraphLines,
+         {L"continuous", L"discrete"}},
+        {"axis z of a spectrograph",
+         graphtest::spectrum_type(),
+         true,
+         [](auto& o) { o.int17 = 2; },
+         G::kRowAxisZ,
+         {L"time", L"speed", L"regular"}},
+        {"time axis unit",
+         buftest::time_type(1024),
+         false,
+         {},
+         G::kRowTimeAxisUnit,
+         {L"time unit", L"degrees"}},
+        {"frequency response lines",
+         graphtest::fresp_type(),
+         false,
+         [](auto& o) { o.int5 = 0; },
+         G::kRowFrfGraphLines,
+         {L"continuous", L"discrete", L"both"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbeScene s(c.type);
+        s.in.trendDisplay = c.trend;
+        RowsProbe& dlg = s.Open(c.set);
+        std::vector<std::wstring> offered;
+        DialogScript script;
+        script.when([&dlg] { return gui::current_modal_window() == &dlg; }).then([&dlg, &c] {
+            dlg.SetCurSel(dlg.IndexOf(c.row), true);
+        });
+        script.key(VK_RIGHT)
+            .when([&dlg] { return dlg.Submenu() != nullptr; })
+            .then([&] {
+                for (int i = 0; i < dlg.Submenu()->Count(); ++i)
+                    offered.push_back(dlg.Submenu()->Row(i)->valueText.str());
+            })
+            .key(VK_ESCAPE)
+            .key(VK_ESCAPE)
+            .start();
+        EXPECT_FALSE(dlg.DoModal(false));
+        EXPECT_EQ(offered, c.choices);
+    }
+}
+
 TEST(GraphPropertiesRows, GraphUnitOffersTheConvertibleUnitsOfTheUnitsSystem)
 {
     struct Case {

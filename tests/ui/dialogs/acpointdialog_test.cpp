@@ -191,6 +191,64 @@ TEST_F(AcPointTest, RowsFollowTheUnitAndTheGroup)
     EXPECT_FALSE(has(after, foundation));
 }
 
+// A row's value and each of its choices are worded alike: the DC gap
+// channel counted from the module offset, and the rotating race.
+TEST_F(AcPointTest, ChoiceRowsWordTheirValueAsTheirChoices)
+{
+    const std::wstring undef = lang::SensorDlg::DcGapChannelUndef(),
+                       in = lang::BearingSettingsDlg::RotationRaceIn(),
+                       out = lang::BearingSettingsDlg::RotationRaceOut();
+    const std::wstring gap = lang::SensorDlg::DcGapChannel(),
+                       race = lang::BearingSettingsDlg::BearingRotationRace();
+    struct Case {
+        uint8_t offset, option, outerRotates;
+        std::wstring label;
+        std::vector<std::wstring> texts; // the value, then the choices
+    };
+    const Case cases[] = {
+        {0, 2, 0, gap, {L"3", undef, L"1", L"2", L"3", L"4"}},
+        {1, 2, 0, gap, {L"7", undef, L"5", L"6", L"7", L"8"}},
+        {1, 255, 0, gap, {undef, undef, L"5", L"6", L"7", L"8"}},
+        {0, 0, 1, race, {out, in, out}},
+        {0, 0, 0, race, {in, in, out}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.label + L"=" + c.texts.front()));
+        FormatSettings settings = CurrentFormatSettings();
+        settings.moduleOffset = c.offset;
+        ScopedFormatSettings scoped(settings);
+        k7700::Sensor sensor = probe();
+        sensor.option = c.option;
+        k7700::Bearing bearing;
+        k7700::BearingData data;
+        data.SetName(L"6204");
+        data.balls = 8;
+        data.ball_diameter = 7.9;
+        bearing.SetFromDatabase(&data);
+        bearing.outer_rotates = c.outerRotates;
+        AcPointDialog dlg;
+        dlg.SetupChannel(sensor, bearing, k7700::MachineClass{});
+        std::vector<std::wstring> texts;
+        DialogScript script;
+        script.then([&] {
+            for (int i = 0; i < dlg.Count(); ++i)
+                if (dlg.Row(i)->label.str() == c.label) {
+                    texts.push_back(dlg.GetRowValueText(i).str());
+                    dlg.SetCurSel(i, true);
+                }
+        });
+        script.key(VK_RIGHT);
+        script.then([&] {
+            if (dlg.Submenu())
+                for (int k = 0; k < dlg.Submenu()->Count(); ++k)
+                    texts.push_back(dlg.Submenu()->Row(k)->valueText.str());
+        });
+        script.key(VK_ESCAPE).key(VK_ESCAPE).start();
+        EXPECT_FALSE(dlg.DoModal(false));
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
 // All bearings: Bearing, then Rotating Race and, for a bearing given by its
 // geometry, Number of Balls, Ball Diameter, Pitch Diameter, Contact Angle.
 TEST_F(AcPointTest, UserBearingKeepsItsNameAndTakesGeometryInTheShownUnit)

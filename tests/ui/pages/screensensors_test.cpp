@@ -10,6 +10,7 @@
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "text/channelnames.h"
+#include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/msgdlg.h"
@@ -157,6 +158,33 @@ TEST_F(SensorEditorTest, RowsNameTheSensorWithItsDirectionLetter)
     EXPECT_EQ(text_of(2 * 256 + 1), ChannelName(2));
     EXPECT_EQ(text_of(0 * 256 + 5), DcChannelName(0) + L" - Gap B");
     page.CloseMenu(false);
+}
+
+// Two modules: each tacho row carries its module's letter, shifted by the
+// module offset of the global settings.
+TEST_F(SensorEditorTest, TachoRowsCarryTheModulesLetterShiftedByTheModuleOffset)
+{
+    const struct {
+        uint8_t offset;
+        std::vector<std::wstring> labels;
+    } cases[] = {
+        {0, {L"Tacho / External A", L"Tacho / External B"}},
+        {2, {L"Tacho / External C", L"Tacho / External D"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        FormatSettings format = CurrentFormatSettings();
+        format.moduleOffset = c.offset;
+        ScopedFormatSettings scoped(format);
+        page.OpenMenuList(0, 200, 2, 7);
+        page.FillMenu2(page.MenuList());
+        std::vector<std::wstring> labels;
+        for (int i = 0; i < page.MenuList()->Count(); ++i)
+            if (page.MenuList()->GetId(i) % 256 == 7)
+                labels.push_back(page.MenuList()->Cell(i)->GetText().str());
+        page.CloseMenu(false);
+        EXPECT_EQ(labels, c.labels);
+    }
 }
 
 // All AC channels: channels 0-3 at 100 mV/g, 4-7 at 10 mV/g, each with its

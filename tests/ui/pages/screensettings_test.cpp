@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <tuple>
 #include <type_traits>
 
@@ -698,6 +699,62 @@ TEST_F(SettingsTest, DisplayTurnOffIsCheckedAndWrittenToThePowerSchemeWhenChange
     Run(2, {VK_DOWN, VK_DOWN, VK_RIGHT, VK_UP, VK_RETURN, VK_LEFT});
     EXPECT_EQ(GlobalSettings().turnOffDisplayAfter, 0);
     EXPECT_EQ(scheme.GetDisplayTurnoffMinutes(), 0);
+}
+
+// The rows of the global settings and display dialogs word a stored value
+// and every choice of its list alike; a value no choice names shows "???".
+TEST_F(SettingsTest, SettingsRowsWordTheirValueAndTheirChoicesAlike)
+{
+    Open(0);
+    const fs::path power = dir / "sys";
+    fs::copy(kr7test::fixture("power/charging"), power, fs::copy_options::recursive);
+    kr7test::write_bytes(power / "backlight/intel_backlight/max_brightness", "100\n");
+    SystemPowerManagement scheme(power.string());
+    ASSERT_TRUE(scheme.Init());
+    page_devices().power = &scheme;
+    struct Case {
+        int action; // 1 global settings, 2 display
+        std::function<void()> store;
+        std::wstring row;
+        std::vector<std::wstring> choices;
+    };
+    const std::wstring turnOff =
+        lang::GlobalDlg::DisplayTurnoff() + L" [" + lang::RunupGlobalsTimeUnits::minutes() + L"]=";
+    const std::vector<std::wstring> phaseChoices{L"=-180\u00B0;180\u00B0", L"=0\u00B0;360\u00B0"};
+    const std::vector<std::wstring> isoChoices{L"=standard", L"=high"};
+    const std::vector<std::wstring> turnOffChoices{L"=never", L"=" + lang::MeasDlg::user()};
+    const Case cases[] = {
+        {1, [] { GlobalSettings().phaseRange = 1; }, L"Phase Range=0\u00B0;360\u00B0", phaseChoices},
+        {1, [] { GlobalSettings().phaseRange = 0; }, L"Phase Range=-180\u00B0;180\u00B0", phaseChoices},
+        {1, [] { GlobalSettings().phaseRange = 7; }, L"Phase Range=???", phaseChoices},
+        {1, [] { GlobalSettings().isoFilteringOrder = 0; }, L"ISO Filtering Order=standard", isoChoices},
+        {1, [] { GlobalSettings().isoFilteringOrder = 1; }, L"ISO Filtering Order=high", isoChoices},
+        {1, [] { GlobalSettings().isoFilteringOrder = 2; }, L"ISO Filtering Order=???", isoChoices},
+        {2, [&] { scheme.SetDisplayTurnoffMinutes(5); }, turnOff + L"5", turnOffChoices},
+        {2, [&] { scheme.SetDisplayTurnoffMinutes(0); }, turnOff + L"never", turnOffChoices},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        c.store();
+        const std::wstring label = c.row.substr(0, c.row.find(L'='));
+        std::wstring shown;
+        bool found = false;
+        // The row is taken by its label; Right opens its list.
+        Run(c.action, {[&] {
+                           Look()();
+                           auto* list = dynamic_cast<MyListBox*>(CWnd::GetFocus());
+                           for (size_t i = 0; list && i < rows.size(); ++i)
+                               if (rows[i].rfind(label + L"=", 0) == 0) {
+                                   shown = rows[i];
+                                   list->SetCurSel(static_cast<int>(i), true);
+                                   found = true;
+                               }
+                       },
+                       VK_RIGHT, Look(), VK_ESCAPE, VK_ESCAPE});
+        ASSERT_TRUE(found) << "no row " << sys::wide_to_utf8(label);
+        EXPECT_EQ(shown, c.row);
+        EXPECT_EQ(rows, c.choices);
+    }
 }
 
 TEST(DateTimeCorrection, EntriesBecomeAValidTime)

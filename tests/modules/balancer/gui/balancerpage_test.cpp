@@ -12,12 +12,18 @@
 #include "core/fs/apppaths.h"
 #include "modules/balancer/gui/balbasicdialog.h"
 #include "modules/balancer/gui/rotorpicture.h"
+#include "platform/sys/codepage.h"
 #include "ui/widgets/keylegend.h"
 
 #include "tests/ui/key_table.h"
 #include "text/langtexts.h"
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/mystatusbar.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace baltest
 {
@@ -223,6 +229,91 @@ TEST_P(BalancingPage, TheBasicSettingsOpenFromTheSettingsMenu)
               expected);
     // Left without Save: nothing changed.
     EXPECT_TRUE(page->Data().Project().GetRecord() == before);
+}
+
+// The basic and rotor settings word each row's value and each of its
+// choices with the same texts: correction weights, components, resolution,
+// sampling and the quality grade.
+TEST_P(BalancingPage, TheSettingsRowsWordTheirValuesAsTheirChoices)
+{
+    ScreenModulBalancer* page = Open(L"Fan");
+    ASSERT_NE(page, nullptr);
+    // "label=value" of the row, then its choices.
+    std::map<std::wstring, std::vector<std::wstring>> shown;
+    const auto look = [&](ModalParamDlg& dlg) {
+        for (int i = 0; i < dlg.Count(); ++i) {
+            const std::wstring label = dlg.Row(i)->label.str();
+            std::vector<std::wstring>& texts = shown[label];
+            texts.push_back(dlg.Row(i)->valueText.str());
+            dlg.SetCurSel(i, true);
+            dlg.OpenSubmenu();
+            if (ModalParamSubmenu* list = dlg.Submenu())
+                for (int k = 0; k < list->Count(); ++k)
+                    texts.push_back(list->Row(k)->valueText.str());
+            dlg.CloseSubmenu(false);
+        }
+    };
+    struct Case {
+        std::function<void(k7700::BalancerRecord&)> store;
+        int dialog;
+        std::wstring row;
+        std::vector<std::wstring> texts; // the value, then the choices
+    };
+    using R = k7700::BalancerRecord;
+    const std::wstring enter = lang::BalancerBasicDlg::ComponentsEnterNumber();
+    std::vector<std::wstring> resolutions{L"speed / 16"};
+    for (int n = 0; n <= 8; ++n)
+        resolutions.push_back(L"speed / " + std::to_wstring(4 << n));
+    const Case cases[] = {
+        {[](R& r) { r.correction_weights = R::kRemove; },
+         ScreenModulBalancer::kBasicSettings,
+         L"Correction Weights",
+         {L"remove (drill)", L"add (mount)", L"remove (drill)"}},
+        {[](R& r) { r.correction_weights = 7; },
+         ScreenModulBalancer::kBasicSettings,
+         L"Correction Weights",
+         {L"???", L"add (mount)", L"remove (drill)"}},
+        {[](R& r) { r.components1 = 6; },
+         ScreenModulBalancer::kBasicSettings,
+         L"Components (Plane 1)",
+         {L"6", L"not used", enter}},
+        // Plane 2 shows its effective count: plane 1's for "as plane 1".
+        {[](R& r) {
+             r.components1 = 6;
+             r.components2 = 0;
+         },
+         ScreenModulBalancer::kBasicSettings,
+         L"Components (Plane 2)",
+         {L"6", L"as plane 1", L"not used", enter}},
+        {[](R& r) { r.components2 = 1; },
+         ScreenModulBalancer::kBasicSettings,
+         L"Components (Plane 2)",
+         {L"not used", L"as plane 1", L"not used", enter}},
+        {[](R& r) { r.resolution = 2; }, ScreenModulBalancer::kBasicSettings, L"Resolution", resolutions},
+        {[](R& r) { r.sampling = 1; },
+         ScreenModulBalancer::kBasicSettings,
+         L"Sampling",
+         {L"fast", L"standard", L"fast"}},
+        {[](R& r) { r.quality_grade = 16.0; },
+         ScreenModulBalancer::kRotorSettings,
+         L"Quality Grade",
+         {L"G 16", L"-", L"G 0.4", L"G 1", L"G 2.5", L"G 6.3", L"G 16", L"G 40", L"G 100", L"G 250", L"G 630",
+          L"G 1600", L"G 4000"}},
+        {[](R& r) { r.quality_grade = -2.5; },
+         ScreenModulBalancer::kRotorSettings,
+         L"Quality Grade",
+         {L"-", L"-", L"G 0.4", L"G 1", L"G 2.5", L"G 6.3", L"G 16", L"G 40", L"G 100", L"G 250", L"G 630",
+          L"G 1600", L"G 4000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.row + L"=" + c.texts.front()));
+        c.store(page->Data().Project().GetRecord());
+        shown.clear();
+        responder_.onSettings = look;
+        RunMenu3(page, c.dialog);
+        responder_.onSettings = nullptr;
+        EXPECT_EQ(shown[c.row], c.texts);
+    }
 }
 
 TEST_P(BalancingPage, TheRotorAndUnitsSettingsOpenFromTheSettingsMenuAndSaveIntoTheProject)

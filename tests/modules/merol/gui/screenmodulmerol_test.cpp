@@ -295,7 +295,10 @@ TEST_P(Merol, ShowsTheVibrationZoneOfTheReading)
         int zone;
         const wchar_t* letter;
         int colourEntry;
-    } cases[] = {{1.2, 1, L"A", 26}, {3.6, 3, L"C", 27}, {9.0, 4, L"D", 28}};
+        const wchar_t* limit; // the zone border the velocity is over; none in zone A
+    } cases[] = {{1.2, 1, L"A", 26, nullptr},
+                 {3.6, 3, L"C", 27, L"over 2.8mm/s"},
+                 {9.0, 4, L"D", 28, L"over 4.5mm/s"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.letter);
         GenerateShaftTone(c.velocity / shaft_velocity(1.0));
@@ -316,11 +319,14 @@ TEST_P(Merol, ShowsTheVibrationZoneOfTheReading)
         // the zone's box), and one zone letter, on the zone's colour.
         gui::PumpMessages(false);
         std::vector<gui::DrawnText> letters;
+        std::vector<std::wstring> limits;
         int velocities = 0;
         const std::wregex velocity(LR"(([0-9.]+) mm/s)");
         for (const gui::DrawnText& text : log.OfWindow(page->Window())) {
             if (text.text.size() == 1 && std::wstring(L"ABCD").find(text.text) != std::wstring::npos)
                 letters.push_back(text);
+            if (text.text.rfind(lang::Common::Over(), 0) == 0)
+                limits.push_back(text.text);
             std::wsmatch shown;
             if (std::regex_match(text.text, shown, velocity)) {
                 ++velocities;
@@ -328,6 +334,7 @@ TEST_P(Merol, ShowsTheVibrationZoneOfTheReading)
             }
         }
         EXPECT_GE(velocities, 1);
+        EXPECT_EQ(limits, c.limit ? std::vector<std::wstring>{c.limit} : std::vector<std::wstring>{});
         ASSERT_EQ(letters.size(), 1u);
         EXPECT_EQ(letters[0].text, c.letter);
         const QImage image = gui::compose_window_image(page->Window());

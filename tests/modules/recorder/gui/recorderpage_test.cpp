@@ -759,6 +759,8 @@ TEST_F(RecorderPage, TheListProposesNamesAndAsksAboutTheRecordsItActsOn)
     fstest::put(empty / ".header.tmp999999_0", "half");
     const fs::path withData = fs::path(recordsDir_) / "CutWithData";
     fstest::put(withData / "data", "blocks");
+    // Motor has notices: its row carries the notices mark.
+    fstest::put(fs::path(k7700::ProjectRecorder::GetNoticesPath(recordsDir_, L"Motor")), "checked");
     Start();
     Press(VK_RETURN);
     ScreenModulRecorder* page = Page();
@@ -770,6 +772,10 @@ TEST_F(RecorderPage, TheListProposesNamesAndAsksAboutTheRecordsItActsOn)
         return names;
     };
     EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor", L"Motor_copy03"}));
+    std::vector<std::wstring> corners;
+    for (int i = 0; page->SecondList() && i < page->SecondList()->Count(); ++i)
+        corners.push_back(page->SecondList()->Row(i)->corner.str());
+    EXPECT_EQ(corners, (std::vector<std::wstring>{L"(N)", L""}));
     EXPECT_FALSE(fs::exists(broken));
     EXPECT_FALSE(fs::exists(empty));
     EXPECT_EQ(kr7test::read_bytes(withData / "data"), "blocks");
