@@ -210,6 +210,11 @@ bool ScreenModulAnalyser::CanLeave()
     return CloseProject(GlobalSettings().exportQuestion, true, false);
 }
 
+int ScreenModulAnalyser::MeasEndMessageTop() const
+{
+    return subscreen_ ? subscreen_->MessageTop() : 0;
+}
+
 void ScreenModulAnalyser::Cleanup(int code)
 {
     // Leaving while measuring: the measurement ends here; what it measured

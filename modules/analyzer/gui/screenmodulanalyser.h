@@ -87,6 +87,8 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     bool CanLeave() override;
     void Cleanup(int code) override;
     CString GetName() override;
+    // Where a bump test's meters leave room.
+    int MeasEndMessageTop() const override;
     bool HasCurrentData() override;
     void BuildKeyStrip() override;
     void FillKeys() override;
