@@ -69,6 +69,27 @@ class BumpTestRecord : public analysertest::AnalyserMeasuring
             << " boxes of " << runs << " runs";
     }
 
+    // The program's demo record (12 s) as the source, and the page opened
+    // on it in trigger setting, its settings form closed as it opens.
+    void OpenOnTheDemoRecord(ScreenModulBumpTest*& page)
+    {
+        kr7test::TempDir generators;
+        ASSERT_EQ(recordrundemo::MakeRecord(generators.path().wstring(), k7700::app_paths().recorder_dir,
+                                            L"Demo", 12.0),
+                  0);
+        StartWindow();
+        ASSERT_TRUE(GlobalInstrument().OpenRecSource(k7700::app_paths().recorder_dir, L"Demo", 1));
+        uitest::DialogScript settings;
+        settings.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; })
+            .key(VK_ESCAPE);
+        settings.start();
+        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_BUMPTEST);
+        ASSERT_TRUE(RunUntil([&] { return settings.finished(); }));
+        page = dynamic_cast<ScreenModulBumpTest*>(dialog_->Page());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->Sub() != nullptr && page->Sub()->IsActive());
+    }
+
     std::vector<std::wstring> boxes_;
 };
 
@@ -163,22 +184,9 @@ TEST_P(BumpTestRecord, TheRecordsLargestPeakSetsTheTriggerAndItsHitsAreMeasured)
 // page puts on the peak, reads the value of the line under it, not 0.000.
 TEST_P(BumpTestRecord, OnTheDemoRecordTheCursorReadsTheLineUnderIt)
 {
-    kr7test::TempDir generators;
-    ASSERT_EQ(recordrundemo::MakeRecord(generators.path().wstring(), k7700::app_paths().recorder_dir, L"Demo",
-                                        12.0),
-              0);
-    StartWindow();
-    ASSERT_TRUE(GlobalInstrument().OpenRecSource(k7700::app_paths().recorder_dir, L"Demo", 1));
-    uitest::DialogScript settings;
-    settings.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; })
-        .key(VK_ESCAPE);
-    settings.start();
-    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_BUMPTEST);
-    ASSERT_TRUE(RunUntil([&] { return settings.finished(); }));
-    auto* page = dynamic_cast<ScreenModulBumpTest*>(dialog_->Page());
-    ASSERT_NE(page, nullptr);
+    ScreenModulBumpTest* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenOnTheDemoRecord(page));
     BumpTestSubscreen* sub = page->Sub();
-    ASSERT_TRUE(sub != nullptr && sub->IsActive());
     // Trigger setting ends with the record; the hits end when the four are
     // measured, before the record does.
     ASSERT_NO_FATAL_FAILURE(RunThrough(panel() ? SoftKeys::VkOf(softkey::kEnter) : VK_RETURN, 1));
@@ -235,27 +243,14 @@ TEST_P(BumpTestRecord, OnTheDemoRecordTheCursorReadsTheLineUnderIt)
 // The demo record through the page by keys, as a user meets it: the line
 // says what trigger setting on a record does (its largest peak sets the
 // trigger, hits follow), and the hits then follow. At the record's end the
-// record bar stands at the end ("00:00:12 / 00:00:12", its cursor on the
-// last column), not back at 00:00:00, and the "End of Record" box stands
-// clear of the meter rather than over its scale.
+// record bar stands at the end ("00:00:12 / 00:00:12"), not back at
+// 00:00:00, and the "End of Record" box stands clear of the meter rather
+// than over its scale.
 TEST_P(BumpTestRecord, OnTheDemoRecordTheEndOfRecordKeepsTheBarAtTheEndAndTheBoxOffTheMeter)
 {
-    kr7test::TempDir generators;
-    ASSERT_EQ(recordrundemo::MakeRecord(generators.path().wstring(), k7700::app_paths().recorder_dir, L"Demo",
-                                        12.0),
-              0);
-    StartWindow();
-    ASSERT_TRUE(GlobalInstrument().OpenRecSource(k7700::app_paths().recorder_dir, L"Demo", 1));
-    uitest::DialogScript settings;
-    settings.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; })
-        .key(VK_ESCAPE);
-    settings.start();
-    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_BUMPTEST);
-    ASSERT_TRUE(RunUntil([&] { return settings.finished(); }));
-    auto* page = dynamic_cast<ScreenModulBumpTest*>(dialog_->Page());
-    ASSERT_NE(page, nullptr);
+    ScreenModulBumpTest* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenOnTheDemoRecord(page));
     BumpTestSubscreen* sub = page->Sub();
-    ASSERT_TRUE(sub != nullptr && sub->IsActive());
     const auto line = [page] {
         const CGraphDisplay* text = page->Sub() ? page->Sub()->TextLine() : nullptr;
         return text ? text->text.str() : std::wstring();
