@@ -531,14 +531,19 @@ void LayerWndRecPreview::DrawCursor()
     BeginLayer(1);
     GraphColours& g = theme().graph;
     k7700::RecordPreview& list = record->GetPreview();
+    // A play that ran to the record's end leaves the position at the
+    // start (the next play begins there); until then the bar stands at the
+    // end the play reached.
+    const int64_t length = static_cast<int64_t>(record->GetLength());
+    const uint64_t blockTime = k7700::RecordPlayer::BlockDuration(record->GetHeader());
+    const bool atEnd = record->GetDataEnd() == k7700::RecordPlayer::DataEnd::Whole && blockTime > 0;
+    const int64_t block = atEnd ? length / static_cast<int64_t>(blockTime) - 1 : record->GetPosition();
     if (list.GetColumns() > 0) {
         plot.ClipToPlot(layerDC);
-        plot.DrawCursorLine(layerDC, &g.cursorPen,
-                            static_cast<double>(list.ColumnOfBlock(record->GetPosition())));
+        plot.DrawCursorLine(layerDC, &g.cursorPen, static_cast<double>(list.ColumnOfBlock(block)));
         plot.ClearClip(layerDC);
     }
-    const int64_t at = static_cast<int64_t>(record->GetPositionTime());
-    const int64_t length = static_cast<int64_t>(record->GetLength());
+    const int64_t at = atEnd ? length : static_cast<int64_t>(record->GetPositionTime());
     positionText_.Format(L"%s / %s", DurationHmsText(&at).GetString(), DurationHmsText(&length).GetString());
     layerDC.SelectObject(&theme().fontGraph);
     layerDC.SetBkMode(OPAQUE);

@@ -192,6 +192,21 @@ void CGraphValues::Layout(int cx, int cy)
     Redraw();
 }
 
+RECT CGraphValues::MetersBox() const
+{
+    RECT box{};
+    if (!dial || places.empty())
+        return box;
+    box = RECT{places.front().x, places.front().y, places.front().x, places.front().y};
+    for (const POINT& at : places) {
+        box.left = std::min<LONG>(box.left, at.x);
+        box.top = std::min<LONG>(box.top, at.y);
+        box.right = std::max<LONG>(box.right, at.x + dial->width);
+        box.bottom = std::max<LONG>(box.bottom, at.y + dial->height);
+    }
+    return box;
+}
+
 void CGraphValues::Draw(CDC* dc)
 {
     Theme& t = theme();

@@ -99,6 +99,9 @@ class CGraphValues : public CWndDoubleBuffer
 
     // Loads the face picture on first use, then places the meters.
     void Layout(int cx, int cy) override;
+    // The box the meters' faces take, in client coordinates, from the last
+    // layout; empty without a meter or a face.
+    RECT MetersBox() const;
     void Draw(CDC* dc) override;
 
     bool showHeadphoneWarning = false;

@@ -215,6 +215,9 @@ void RecordPlayer::SetPosition(int64_t block)
     std::lock_guard lock(positionLock_);
     position_ = std::clamp<int64_t>(block, 0, std::max<int64_t>(0, lastBlock_));
     positionSet_ = true;
+    // Moved by hand: where the last play ended no longer tells where it
+    // stands.
+    dataEnd_ = DataEnd::None;
 }
 
 int64_t RecordPlayer::GetPosition() const

@@ -87,7 +87,7 @@ std::vector<DrawnText> DrawnTextLog::On(const QImage* image) const
     return out;
 }
 
-std::vector<DrawnText> DrawnTextLog::OfWindow(CWnd* wnd) const
+std::vector<DrawnText> DrawnTextLog::OfWindow(CWnd* wnd, bool keepCut) const
 {
     WndData* d = data_of(wnd);
     if (!d)
@@ -102,8 +102,16 @@ std::vector<DrawnText> DrawnTextLog::OfWindow(CWnd* wnd) const
                          kd->rect.bottom - kd->rect.top);
         // A child hides what its parent and the children under it drew
         // there (a dialog over a page, a list over a graph).
-        std::erase_if(out, [&area](const DrawnText& t) { return area.intersects(t.box); });
-        for (DrawnText t : OfWindow(*it)) {
+        std::erase_if(out, [&area, keepCut](DrawnText& t) {
+            if (!area.intersects(t.box))
+                return false;
+            const QRect glyphs = t.ink.isEmpty() ? t.box : t.ink;
+            if (!keepCut || !area.intersects(glyphs) || area.contains(glyphs))
+                return true;
+            t.marred = kCutByAWindow;
+            return false;
+        });
+        for (DrawnText t : OfWindow(*it, keepCut)) {
             t.box.translate(area.topLeft());
             t.ink.translate(area.topLeft());
             t.frame = t.frame.translated(area.topLeft()) & area;

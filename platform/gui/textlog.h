@@ -35,6 +35,9 @@ struct DrawnText {
     std::wstring unfonted;
 };
 
+// The mark of a line a window over it covers in part (OfWindow, keepCut).
+inline constexpr const char* kCutByAWindow = "cut by a window over it";
+
 // What kind of drawing is about to change an image.
 enum class TextMark { Line, Fill, Picture };
 
@@ -50,8 +53,11 @@ class DrawnTextLog
     std::vector<DrawnText> On(const QImage* image) const;
     // The lines of a window and its visible children in the window's client
     // coordinates, as compose_window_image puts the pixels together; each
-    // frame is cut to the window the text stands in.
-    std::vector<DrawnText> OfWindow(CWnd* wnd) const;
+    // frame is cut to the window the text stands in. A line that a child
+    // covers is left out; with `keepCut`, one whose glyphs it covers only in
+    // part stays, marked "cut by a window over it" (what shows of it beside
+    // the child is cut).
+    std::vector<DrawnText> OfWindow(CWnd* wnd, bool keepCut = false) const;
     // The lines of a picture: of a window's composed picture (or a copy of
     // it that shares its pixels) as OfWindow gave them when it was composed,
     // or of an image drawn on whose pixels it shares. Empty for any other.

@@ -362,8 +362,7 @@ TEST_F(LangProgramStore, AddedTextsCloseTheirSectionAndOlderFilesLoad)
     EXPECT_EQ(lang::Recorder::EmptyRecordHint(), L"The record holds no data yet. Press START to record.");
     EXPECT_EQ(lang::Recorder::EmptyRecordNoBoard(),
               L"The record holds no data. No signal board to record from.");
-    EXPECT_EQ(lang::BumpTest::RecordPressStart(),
-              L"Press Start: the largest peak of the record sets the trigger");
+    EXPECT_EQ(lang::BumpTest::RecordPressStart(), L"Press Start: the record's largest peak sets the trigger");
 }
 
 TEST_F(LangProgramStore, RenamedSharedEntryRenamesTheCoreWord)

@@ -124,6 +124,17 @@ inline std::vector<std::string> struck_faults(const std::vector<gui::DrawnText>&
     return faults;
 }
 
+// One line per text that a window over it covers in part (the texts of
+// DrawnTextLog::OfWindow with keepCut): the end of a word beside a dialog.
+inline std::vector<std::string> cut_faults(const std::vector<gui::DrawnText>& texts)
+{
+    std::vector<std::string> faults;
+    for (const gui::DrawnText& t : texts)
+        if (t.marred == gui::kCutByAWindow)
+            faults.push_back(text_name(t) + " " + t.marred);
+    return faults;
+}
+
 // True when `word` stands in `text` as a word of its own ("Image: undef",
 // "undef g"), not as a part of a longer one.
 inline bool has_word(const std::wstring& text, const std::wstring& word)

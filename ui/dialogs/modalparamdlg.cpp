@@ -4,6 +4,7 @@
 #include "graphs/gui/graphutils_gui.h"
 #include "platform/gui/app.h"
 #include "platform/gui/vkeys.h"
+#include "platform/gui/wnddc.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
 #include "text/langtexts.h"
@@ -15,15 +16,49 @@
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/tabstops.h"
+#include "ui/widgets/theme.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
+#include <memory>
 #include <type_traits>
 
 namespace
 {
+
+// The page's ground over its content area, laid under a dialog that opens
+// at the left: the dialog takes only its rows' width (and, in the key-legend
+// layouts, their height), and the page beside it would show cut (half a
+// meter, the end of "No Data"). It takes no input.
+class PageCover : public CWnd
+{
+  public:
+    ~PageCover() override
+    {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    bool Create(CWnd* main, const RECT& area)
+    {
+        if (!CWnd::Create(nullptr, nullptr, WS_CHILD | WS_CLIPSIBLINGS, area, main, 0))
+            return false;
+        EnableWindow(FALSE);
+        SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ShowWindow(SW_SHOW);
+        return true;
+    }
+
+  protected:
+    void OnPaint() override
+    {
+        CPaintDC dc(this);
+        RECT client;
+        GetClientRect(&client);
+        dc.FillRect(&client, theme().Brush(16));
+    }
+};
 
 bool key_enabled(UINT vk)
 {
@@ -189,6 +224,14 @@ bool ModalParamDlg::DoModal(bool atRight)
     p.maxY = page.bottom;
     p.left = p.right = atRight ? page.right : page.left;
     p.top = p.bottom = p.minY;
+    // A dialog at the left sets the page aside: the page's content area is
+    // covered, the dialog stands over the cover.
+    std::unique_ptr<PageCover> cover;
+    if (!atRight) {
+        cover = std::make_unique<PageCover>();
+        if (!cover->Create(main, RECT{page.left, p.minY, page.right, page.bottom}))
+            cover.reset();
+    }
     int result = 2;
     if (CreateList(p, main, main, 1)) {
         ShowWindow(SW_SHOW);
@@ -215,6 +258,7 @@ bool ModalParamDlg::DoModal(bool atRight)
             main->EnableWindow(FALSE);
         submenu_.reset();
         DestroyWindow();
+        cover.reset();
         main->SetFocus();
     }
     if (panel)

@@ -212,7 +212,7 @@ void ScreenModulAnalyser::StartMeas(bool restart)
         return;
     }
     if (engine_->Buffers().empty()) {
-        MsgDlgOk(lang::Messages::NoMeasurableGraph());
+        SayNothingToMeasure();
         FinishMeas(false);
         return;
     }
@@ -317,6 +317,12 @@ bool ScreenModulAnalyser::PrepareBuffers(const std::vector<k7700::DataBuffer*>& 
     bool allManual = true;
     EnterManualValues(buffers, allManual);
     if (allManual) {
+        // No measurement at all (an empty set, or none marked) is no set
+        // of values entered by hand: START says why it measures nothing.
+        // Opening a new route point starts it too; that start stays quiet,
+        // so that its measurements can be added.
+        if (buffers.empty() && startAsked_)
+            SayNothingToMeasure();
         FinishMeas(analyzer_.IsModified());
         return false;
     }
@@ -331,6 +337,13 @@ bool ScreenModulAnalyser::PrepareBuffers(const std::vector<k7700::DataBuffer*>& 
         return false;
     }
     return true;
+}
+
+void ScreenModulAnalyser::SayNothingToMeasure()
+{
+    const CString text(lang::Messages::NoMeasurableGraph());
+    LogStartRefused(CString(), {text});
+    MsgDlgOk(text);
 }
 
 bool ScreenModulAnalyser::AddMeasToEngine(const std::vector<k7700::DataBuffer*>& buffers)

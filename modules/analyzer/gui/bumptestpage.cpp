@@ -90,6 +90,11 @@ void ScreenModulBumpTest::OnOpened()
     EditSettings();
 }
 
+int ScreenModulBumpTest::MeasEndMessageTop() const
+{
+    return m_subscreen ? m_subscreen->MessageTop() : 0;
+}
+
 void ScreenModulBumpTest::Cleanup(int)
 {
     countDown_.reset();

@@ -45,6 +45,8 @@ class ScreenModulBumpTest : public ScreenModul, public k7700::IBuffersProvider
     void Initialize() override;
     void Cleanup(int code) override;
     CString GetName() override { return CString(); }
+    // Where the sub-screen's meters leave room.
+    int MeasEndMessageTop() const override;
     void BuildKeyStrip() override;
     void FillKeys() override;
     // START (idle) or STOP on F9 of the key panel.

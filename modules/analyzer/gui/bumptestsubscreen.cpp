@@ -15,12 +15,15 @@
 #include "model/project/item.h"
 #include "model/project/projectbufferlink.h"
 #include "modules/analyzer/bumptestsettings.h"
+#include "platform/gui/app.h"
 #include "text/channelnames.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/mydialog.h"
 #include "ui/pages/screen.h"
 #include "ui/pages/screenmodul.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/softkeys.h"
+#include "ui/widgets/textfit.h"
 #include "ui/widgets/theme.h"
 
 #include <algorithm>
@@ -208,6 +211,27 @@ void BumpTestSubscreen::CreateValuesPanel()
     m_values = std::move(panel);
     m_values->Update(&m_shown, 1);
     m_values->Redraw();
+}
+
+int BumpTestSubscreen::MessageTop() const
+{
+    CWnd* main = AfxGetMainWnd();
+    if (!m_values || !m_values->m_hWnd || main == nullptr)
+        return 0;
+    const RECT meters = m_values->MetersBox();
+    if (meters.bottom <= meters.top)
+        return 0;
+    RECT panel{};
+    m_values->GetWindowRect(&panel);
+    main->ScreenToClient(&panel);
+    // A one-line box: its text's height and its margins.
+    constexpr int kGap = 8;
+    const int box = static_cast<int>(MeasureText(dialog_skin().font, CString(L"Ag")).cy) + 19;
+    if (panel.top + meters.bottom + kGap + box <= panel.bottom)
+        return panel.top + meters.bottom + kGap;
+    if (meters.top >= box + 2 * kGap)
+        return panel.top + (meters.top - box) / 2;
+    return 0;
 }
 
 void BumpTestSubscreen::DeleteValuesPanel()

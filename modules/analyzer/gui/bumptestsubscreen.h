@@ -63,6 +63,10 @@ class Subscreen
     // True: the page polls every 25 ms instead of every 125 ms.
     virtual bool WantsFastTimer() = 0;
     virtual bool FinishReadingsOnStop() = 0;
+    // The top (main window's client coordinates) for the boxes the end of
+    // a measurement shows, where they cover nothing the sub-screen shows;
+    // 0: the boxes' own place.
+    virtual int MessageTop() const { return 0; }
 };
 
 class BumpTestSubscreen : public Subscreen
@@ -107,6 +111,10 @@ class BumpTestSubscreen : public Subscreen
     void OnTick() override;
     bool WantsFastTimer() override { return m_values != nullptr; }
     bool FinishReadingsOnStop() override { return false; }
+    // Below the meters while trigger setting shows them (above them when
+    // there is no room below): a box of the end ("End of Record") does not
+    // lie over their scales.
+    int MessageTop() const override;
 
     // ---- for the page's tests
     const ValueBarData& Shown() const { return m_shown; }

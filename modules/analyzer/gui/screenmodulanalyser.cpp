@@ -210,6 +210,11 @@ bool ScreenModulAnalyser::CanLeave()
     return CloseProject(GlobalSettings().exportQuestion, true, false);
 }
 
+int ScreenModulAnalyser::MeasEndMessageTop() const
+{
+    return subscreen_ ? subscreen_->MessageTop() : 0;
+}
+
 void ScreenModulAnalyser::Cleanup(int code)
 {
     // Leaving while measuring: the measurement ends here; what it measured
@@ -1124,7 +1129,9 @@ bool ScreenModulAnalyser::OnKeyEnter()
     }
     if (!subscreen_ && (!graphWnd_ || IsTrendView()))
         ShowSet();
+    startAsked_ = true;
     StartMeas(false);
+    startAsked_ = false;
     return true;
 }
 
@@ -1486,7 +1493,13 @@ void ScreenModulAnalyser::FillKeys()
 
 bool ScreenModulAnalyser::CanStartFromGraphs() const
 {
-    return graphWnd_ && graphWnd_->PeekSelectedGraph() != nullptr && !IsTrendView();
+    if (!graphWnd_ || IsTrendView())
+        return false;
+    // A set without measurements keeps START outside the route: it says
+    // that there is nothing to measure rather than doing nothing. A route
+    // point is measured as it is opened, and an empty one waits without
+    // START for its measurements.
+    return graphWnd_->PeekSelectedGraph() != nullptr || (!mode_.isRoute && graphWnd_->graphs.empty());
 }
 
 CString ScreenModulAnalyser::GraphEscapeText() const

@@ -87,6 +87,8 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     bool CanLeave() override;
     void Cleanup(int code) override;
     CString GetName() override;
+    // Where a bump test's meters leave room.
+    int MeasEndMessageTop() const override;
     bool HasCurrentData() override;
     void BuildKeyStrip() override;
     void FillKeys() override;
@@ -262,8 +264,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // "View Trend".
     bool ShowLatestTrend();
     bool IsTrendView() const;
-    // START from the graphs: a graph is selected and the view is the
-    // actual one.
+    // START from the graphs: the view is the actual one and a graph is
+    // selected, or, outside the route, the set has no graph at all (START
+    // then says that there is nothing to measure).
     bool CanStartFromGraphs() const;
     // What Escape does from the graphs: "View\nActual", "Back" or "Main\nScreen".
     CString GraphEscapeText() const;
@@ -524,6 +527,13 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // The answer EMPTY: buffers holding a record are neither cleared nor
     // measured.
     bool measureEmptyOnly_ = false;
+    // The start in progress was asked for by the user's START (Enter), not
+    // made by opening a route point or by the route test: a set with
+    // nothing to measure is then told as such.
+    bool startAsked_ = false;
+    // "Nothing to Meas" in a box and in the log: the start has no
+    // measurement to run.
+    void SayNothingToMeasure();
     // The used sensors were checked for the machine or point opened last.
     bool sensorsChecked_ = false;
     // The last answer of the save question (kAnswer...).

@@ -36,6 +36,7 @@
 #include "tests/support/boardsim_control.h"
 #include "tests/support/plate_model.h"
 #include "tests/ui/key_table.h"
+#include "tests/ui/text_check.h"
 
 #include <QImage>
 #include <QTimer>
@@ -479,6 +480,47 @@ TEST_P(PageKeys, SettingsFormsShowTheirTitleAndTheirRowsWithUnits)
         EXPECT_NE(std::find(titles.begin(), titles.end(), oneLine(c.title)), titles.end());
         for (const std::wstring& row : c.rows)
             EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << sys::wide_to_utf8(row);
+        BackToLauncher();
+    }
+}
+
+// A settings form opened from its page by its key stands over the page
+// without leaving any of the page's texts cut beside it (half a meter's
+// scale, the end of "No Data" or of the status line): no text of the
+// picture is one that a window over it covers only in part.
+TEST_P(PageKeys, ASettingsFormLeavesNoPageTextCutBesideIt)
+{
+    StartWindow();
+    // Each page's settings are its third menu key: F7 on the key legend,
+    // F10 on the panel.
+    const int settingsKey = panel() ? softkey::kF10 : KeyLegend::kF7Key;
+    const struct {
+        int32_t type;
+    } cases[] = {{MODUL_BUMPTEST}, {MODUL_UNGUO}, {MODUL_CALIB}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        {
+            // The form the page opens with is closed as it shows.
+            DialogsCancelled opening;
+            ASSERT_NE(OpenFromLauncher(c.type), nullptr);
+            RunUntil([&] { return opening.opened > 0 && gui::current_modal_window() == nullptr; });
+        }
+        ASSERT_EQ(gui::current_modal_window(), nullptr);
+        SettledScreenshot("settings_page_" + std::to_string(c.type));
+        ASSERT_TRUE(uitest::entry_acts(settingsKey, panel()));
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; },
+                    "the settings form");
+        std::vector<std::string> cut;
+        script.then([] {}).then([&] {
+            Screenshot("settings_over_page_" + std::to_string(c.type));
+            cut = uitest::cut_faults(drawn_.OfWindow(dialog_.get(), true));
+            gui::current_modal_window()->EndModalLoop(IDCANCEL);
+        });
+        script.start();
+        Press(uitest::entry_vk(settingsKey, panel()));
+        ASSERT_TRUE(RunUntil([&] { return gui::current_modal_window() == nullptr; })) << "the form closed";
+        EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
         BackToLauncher();
     }
 }

@@ -18,6 +18,7 @@
 #include "graphs/gui/graphtime.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "modules/analyzer/analyzerset.h"
+#include "tests/support/mainlog_capture.h"
 #include "tests/ui/key_table.h"
 #include "ui/dialogs/graphpropertiesdlg.h"
 #include "ui/pages/measenginegui.h"
@@ -957,6 +958,59 @@ TEST_P(AnalyserMeasuring, AHandEnteredValueIsAskedUntilItIsANumberAndThenStored)
     ASSERT_TRUE(stored->LoadRecord(0));
     std::lock_guard guard(stored->GetLock());
     EXPECT_DOUBLE_EQ(stored->value, 4.25);
+}
+
+// START on a set without any measurement is shown and says "Nothing to
+// Meas" in a box and in the log, and measures nothing. A set whose only measurement is
+// entered by hand is no such set: START asks its value, with no box and no
+// refusal.
+TEST_P(AnalyserMeasuring, StartOnASetWithoutMeasurementsSaysThereIsNothingToMeasure)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    gui::PumpMessages(false);
+    const bool panel = GetParam() >= 2;
+    EXPECT_TRUE(uitest::entry_acts(panel ? softkey::kEnter : KeyLegend::kEnterKey, panel)) << "START shown";
+    const std::string refused = "Start refused: " + sys::wide_to_utf8(lang::Messages::NoMeasurableGraph());
+    {
+        MainLogCapture log;
+        uitest::DialogScript nothing;
+        nothing.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([this] { SettledScreenshot("analyser_empty_set_start"); });
+        Answer(nothing);
+        nothing.start();
+        Press(VK_RETURN);
+        ASSERT_TRUE(RunUntil([&] { return nothing.finished(); })) << "the box of an empty set's START\n"
+                                                                  << log.Text();
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_[0].substr(0, shown_[0].find(L'|')), lang::Messages::NoMeasurableGraph())
+            << sys::wide_to_utf8(shown_[0]);
+        EXPECT_EQ(log.Count(refused), 1) << log.Text();
+        EXPECT_FALSE(Page()->IsMeasuring());
+        EXPECT_EQ(gui::current_modal_window(), nullptr);
+    }
+    shown_.clear();
+
+    const std::wstring dc = k7700::data_type_texts()[k7700::DT_DC]->GetText().str();
+    AddMeasurement([dc](uitest::DialogScript& s) {
+        Pick(s, L"Type", dc);
+        Pick(s, L"Manual Entry", L"yes");
+    });
+    ASSERT_EQ(Shown().size(), 1u);
+    MainLogCapture log;
+    uitest::DialogScript s;
+    TypeValue(s, L"2.5");
+    s.start();
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return s.finished() && !Page()->IsMeasuring(); })) << "the value asked";
+    EXPECT_TRUE(shown_.empty()) << sys::wide_to_utf8(shown_.front());
+    EXPECT_EQ(log.Count("Start refused"), 0) << log.Text();
+    ASSERT_TRUE(Holds(Shown()[0]));
+    auto* manual = dynamic_cast<k7700::DataBufferStatic*>(Shown()[0]);
+    ASSERT_NE(manual, nullptr);
+    std::lock_guard guard(manual->GetLock());
+    EXPECT_DOUBLE_EQ(manual->value, 2.5);
 }
 
 // A fault-identification measurement needs the running speed; none being

@@ -9,11 +9,14 @@
 
 #include "engine/sources/recordmaker.h"
 #include "engine/sources/signalsourcegenerator.h"
+#include "graphs/gui/layerwnd.h"
+#include "graphs/gui/meterwindow.h"
 #include "graphs/gui/textwindow.h"
 #include "modules/analyzer/gui/bumptestpage.h"
 #include "modules/analyzer/gui/bumptestsubscreen.h"
 #include "modules/analyzer/recordrundemo.h"
 #include "tests/ui/modal_answer.h"
+#include "tests/ui/rect_print.h"
 #include "text/counttexts.h"
 
 #include <cstdio>
@@ -64,6 +67,27 @@ class BumpTestRecord : public analysertest::AnalyserMeasuring
                    gui::current_modal_window() == nullptr;
         })) << boxes_.size()
             << " boxes of " << runs << " runs";
+    }
+
+    // The program's demo record (12 s) as the source, and the page opened
+    // on it in trigger setting, its settings form closed as it opens.
+    void OpenOnTheDemoRecord(ScreenModulBumpTest*& page)
+    {
+        kr7test::TempDir generators;
+        ASSERT_EQ(recordrundemo::MakeRecord(generators.path().wstring(), k7700::app_paths().recorder_dir,
+                                            L"Demo", 12.0),
+                  0);
+        StartWindow();
+        ASSERT_TRUE(GlobalInstrument().OpenRecSource(k7700::app_paths().recorder_dir, L"Demo", 1));
+        uitest::DialogScript settings;
+        settings.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; })
+            .key(VK_ESCAPE);
+        settings.start();
+        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_BUMPTEST);
+        ASSERT_TRUE(RunUntil([&] { return settings.finished(); }));
+        page = dynamic_cast<ScreenModulBumpTest*>(dialog_->Page());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->Sub() != nullptr && page->Sub()->IsActive());
     }
 
     std::vector<std::wstring> boxes_;
@@ -160,22 +184,9 @@ TEST_P(BumpTestRecord, TheRecordsLargestPeakSetsTheTriggerAndItsHitsAreMeasured)
 // page puts on the peak, reads the value of the line under it, not 0.000.
 TEST_P(BumpTestRecord, OnTheDemoRecordTheCursorReadsTheLineUnderIt)
 {
-    kr7test::TempDir generators;
-    ASSERT_EQ(recordrundemo::MakeRecord(generators.path().wstring(), k7700::app_paths().recorder_dir, L"Demo",
-                                        12.0),
-              0);
-    StartWindow();
-    ASSERT_TRUE(GlobalInstrument().OpenRecSource(k7700::app_paths().recorder_dir, L"Demo", 1));
-    uitest::DialogScript settings;
-    settings.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; })
-        .key(VK_ESCAPE);
-    settings.start();
-    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_BUMPTEST);
-    ASSERT_TRUE(RunUntil([&] { return settings.finished(); }));
-    auto* page = dynamic_cast<ScreenModulBumpTest*>(dialog_->Page());
-    ASSERT_NE(page, nullptr);
+    ScreenModulBumpTest* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenOnTheDemoRecord(page));
     BumpTestSubscreen* sub = page->Sub();
-    ASSERT_TRUE(sub != nullptr && sub->IsActive());
     // Trigger setting ends with the record; the hits end when the four are
     // measured, before the record does.
     ASSERT_NO_FATAL_FAILURE(RunThrough(panel() ? SoftKeys::VkOf(softkey::kEnter) : VK_RETURN, 1));
@@ -227,6 +238,79 @@ TEST_P(BumpTestRecord, OnTheDemoRecordTheCursorReadsTheLineUnderIt)
     EXPECT_EQ(line, top);
     // Within the three digits shown.
     EXPECT_NEAR(field(L"Y="), lines[line], lines[line] * 5e-3);
+}
+
+// The demo record through the page by keys, as a user meets it: the line
+// says what trigger setting on a record does (its largest peak sets the
+// trigger, hits follow), and the hits then follow. At the record's end the
+// record bar stands at the end ("00:00:12 / 00:00:12"), not back at
+// 00:00:00, and the "End of Record" box stands clear of the meter rather
+// than over its scale.
+TEST_P(BumpTestRecord, OnTheDemoRecordTheEndOfRecordKeepsTheBarAtTheEndAndTheBoxOffTheMeter)
+{
+    ScreenModulBumpTest* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenOnTheDemoRecord(page));
+    BumpTestSubscreen* sub = page->Sub();
+    const auto line = [page] {
+        const CGraphDisplay* text = page->Sub() ? page->Sub()->TextLine() : nullptr;
+        return text ? text->text.str() : std::wstring();
+    };
+    EXPECT_EQ(line(), lang::BumpTest::RecordPressStart());
+    // The meter with the program's own face, which the box must leave
+    // clear.
+    CGraphValues* meter = sub->ValuesPanel();
+    ASSERT_NE(meter, nullptr);
+    meter->pictureFolder = Pictures();
+    meter->dial.reset();
+    RECT client{};
+    meter->GetClientRect(&client);
+    meter->Layout(client.right, client.bottom);
+    ASSERT_NE(meter->dial, nullptr);
+    SettledScreenshot("bumptest_demo_ready");
+
+    // What the first box (the record's end) stands over and beside.
+    std::wstring underBox, bar;
+    RECT box{}, meters{};
+    const auto answer = ModalAnswer::On<CMsgDlg>([&](CMsgDlg& msg) {
+        if (boxes_.empty()) {
+            underBox = line();
+            msg.GetWindowRect(&box);
+            dialog_->ScreenToClient(&box);
+            if (CGraphValues* panel = page->Sub() ? page->Sub()->ValuesPanel() : nullptr) {
+                meters = panel->MetersBox();
+                RECT at{};
+                panel->GetWindowRect(&at);
+                dialog_->ScreenToClient(&at);
+                OffsetRect(&meters, at.left, at.top);
+            }
+            if (LayerWndRecPreview* preview = page->GetRecordPreview())
+                bar = preview->PositionText().str();
+            Screenshot("bumptest_demo_end_of_record");
+        }
+        boxes_.push_back(msg.MainText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    Press(panel() ? SoftKeys::VkOf(softkey::kEnter) : VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] {
+        return !boxes_.empty() && page->GraphWindow() != nullptr && !page->IsMeasuring() &&
+               gui::current_modal_window() == nullptr;
+    })) << boxes_.size()
+        << " boxes";
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_.front(), lang::Error::EndOfRec());
+    EXPECT_EQ(underBox, lang::BumpTest::RecordSetsTrigger());
+    EXPECT_EQ(bar, L"00:00:12 / 00:00:12");
+    ASSERT_LT(meters.top, meters.bottom) << "no meter under the box";
+    const CRect boxRect(box), meterRect(meters);
+    CRect both;
+    EXPECT_FALSE(both.IntersectRect(&boxRect, &meterRect))
+        << "the box " << ::testing::PrintToString(boxRect) << " lies over the meter "
+        << ::testing::PrintToString(meterRect);
+    // The hits follow, as the line said.
+    k7700::DataBuffer& buffer = *page->SpectrumBuffers().front();
+    std::lock_guard guard(buffer.GetLock());
+    ASSERT_TRUE(buffer.hasRecord && buffer.currentHeader != nullptr);
+    EXPECT_EQ(buffer.currentHeader->readingsDone, page->Settings().hits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BumpTestRecord, ::testing::ValuesIn(uitest::kLayouts), uitest::LayoutName);
