@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "core/base/freqtables.h"
@@ -88,7 +89,17 @@ class LimitsRun
     }
 
     void Resolution(uint32_t* value) { Add(lim.CheckResolution(value, Def(value), ctx)); }
-    void Frequency(double* value) { Add(lim.CheckFrequency(value, Def(value), ctx)); }
+    // The records are packed, so a double field may lie off its alignment:
+    // it is checked (and repaired) in an aligned copy.
+    void Frequency(double* field)
+    {
+        double value = 0.0;
+        double fallback = 0.0;
+        std::memcpy(&value, field, sizeof value);
+        std::memcpy(&fallback, Def(field), sizeof fallback);
+        Add(lim.CheckFrequency(&value, &fallback, ctx));
+        std::memcpy(field, &value, sizeof value);
+    }
     void Order(float* value) { Add(lim.CheckOrder(value, Def(value), ctx)); }
 
     // Window checks get the FFT size of the line count and the sampling

@@ -485,7 +485,9 @@ TEST_F(GraphDialogTest, ANewTypeAndATriggerControlAreFittedToTheInstrumentsLimit
     uint8_t channel = 255;
     Choose(L"Type", L"time");
     script.then([] {}).then([&] {
-        if (const uint8_t* c = Result().cell_type.GetChannel())
+        // The definition is kept while its channel is read from it.
+        const k7700::MeasDefinition shown = Result();
+        if (const uint8_t* c = shown.cell_type.GetChannel())
             channel = *c;
     });
     Choose(L"Trigger Control", L"on");
