@@ -332,13 +332,21 @@ void PolarDiagram::DrawVectorArrow(CDC* dc, double magnitude, double angleDeg, C
     utils::DrawLineArrows(dc, colour, 2.0f, POINT{cx_, cy_}, ValueToPoint(magnitude, angleDeg), 4.0f, 0.0f);
 }
 
-void PolarDiagram::DrawInwardArrow(CDC* dc, int r, int length, double angleDeg, COLORREF colour) const
+RECT PolarDiagram::DrawInwardArrow(CDC* dc, int r, int length, double angleDeg) const
 {
     if (!has_value(angleDeg))
-        return;
+        return RECT{0, 0, 0, 0};
     const double theta = angleDeg * kDegToRad;
-    utils::DrawLineArrows(dc, colour, 2.0f, PolarToPoint(r + length, theta), PolarToPoint(r, theta), 4.0f,
-                          0.0f);
+    const POINT tip = PolarToPoint(r, theta);
+    utils::DrawLineArrows(dc, utils::GetPenColor(dc), 1.0f, PolarToPoint(r + length / 2.0, theta), tip,
+                          length / 2.0f, 0.0f);
+    // The base's ends: `length` out, half of it to either side.
+    const double outward = r + length;
+    const double half = std::atan2(length / 2.0, outward);
+    const POINT a = PolarToPoint(std::hypot(outward, length / 2.0), theta - half);
+    const POINT b = PolarToPoint(std::hypot(outward, length / 2.0), theta + half);
+    return RECT{std::min({tip.x, a.x, b.x}), std::min({tip.y, a.y, b.y}), std::max({tip.x, a.x, b.x}) + 1,
+                std::max({tip.y, a.y, b.y}) + 1};
 }
 
 CString PolarDiagram::AngleLabelText(int c)

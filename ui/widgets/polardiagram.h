@@ -97,9 +97,11 @@ class PolarDiagram
                         const std::vector<double>& angles) const;
     // A line from the centre to the value with an arrow head at the value.
     void DrawVectorArrow(CDC* dc, double magnitude, double angleDeg, COLORREF colour) const;
-    // An arrow of `length` pixels pointing inwards to the circle of radius
-    // `r` at the angle (degrees).
-    void DrawInwardArrow(CDC* dc, int r, int length, double angleDeg, COLORREF colour) const;
+    // An arrow in the colour of the DC's pen pointing inwards to the circle
+    // of radius `r` at the angle (degrees), its head half of `length` long;
+    // the rectangle of a triangle with its tip there and its base `length`
+    // further out, half as wide as long on each side (empty for no angle).
+    RECT DrawInwardArrow(CDC* dc, int r, int length, double angleDeg) const;
     // A text centred on the point at `r` pixels and the angle (degrees).
     void DrawLabelAt(CDC* dc, const CString& text, int r, double angleDeg) const;
     void DrawTitle(CDC* dc, const CString& text) const;

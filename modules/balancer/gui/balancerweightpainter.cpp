@@ -211,17 +211,8 @@ void BalancerWeightPainter::TrialLegend(CDC* dc, const RECT& rect, double trialA
     CPen pen(PS_SOLID, 1, ink);
     CBrush* oldBrush = dc->SelectObject(&brush);
     CPen* oldPen = dc->SelectObject(&pen);
-    // A triangle outside the outer ring pointing at the trial position.
-    const double tip = OuterRadius() + 2;
-    const double base = tip + h_;
-    const double half = std::atan2(h_ / 2.0, base) / kWeightDegToRad;
-    const POINT marker[3] = {PointAt(tip, trialAngle), PointAt(base, trialAngle - half),
-                             PointAt(base, trialAngle + half)};
-    dc->Polygon(marker, 3);
-    RECT taken{std::min({marker[0].x, marker[1].x, marker[2].x}),
-               std::min({marker[0].y, marker[1].y, marker[2].y}),
-               std::max({marker[0].x, marker[1].x, marker[2].x}) + 1,
-               std::max({marker[0].y, marker[1].y, marker[2].y}) + 1};
+    // An arrow outside the outer ring pointing at the trial position.
+    const RECT taken = diagram_.DrawInwardArrow(dc, OuterRadius() + 2, h_, trialAngle);
     occupied_.push_back(taken);
 
     // The legend line above the diagram, its baseline just above the
