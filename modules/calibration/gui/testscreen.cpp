@@ -9,6 +9,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/kr7device.h"
+#include "graphs/gui/textwindow.h"
 #include "model/buffer/bufferproject.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
@@ -85,6 +86,28 @@ TestScreen::~TestScreen()
 {
     if (m_hWnd)
         DestroyWindow();
+    plain_.reset();
+}
+
+int TestScreen::OnCreate(LPCREATESTRUCT create)
+{
+    if (CWnd::OnCreate(create) == -1)
+        return -1;
+    if (usesPlain_) {
+        plain_ = std::make_unique<CGraphPlain>();
+        RECT client{};
+        GetClientRect(&client);
+        plain_->Create(this, client, static_cast<UINT>(-1));
+    }
+    return 0;
+}
+
+void TestScreen::OnSize(UINT, int cx, int cy)
+{
+    if (plain_ && plain_->m_hWnd) {
+        plain_->MoveWindow(0, 0, cx, cy, FALSE);
+        RedrawPlain();
+    }
 }
 
 void TestScreen::SetLines(std::vector<CString> lines, std::vector<bool> alarms, CString corner)
@@ -95,8 +118,17 @@ void TestScreen::SetLines(std::vector<CString> lines, std::vector<bool> alarms, 
     lines_ = std::move(lines);
     alarms_ = std::move(alarms);
     corner_ = std::move(corner);
-    if (m_hWnd)
+    if (plain_ && plain_->m_hWnd)
+        RedrawPlain();
+    else if (m_hWnd)
         Invalidate();
+}
+
+void TestScreen::RedrawPlain()
+{
+    CDC& dc = plain_->BeginDraw();
+    DrawLines(dc, plain_->InnerRect());
+    plain_->EndDraw();
 }
 
 void TestScreen::OnPaint()
@@ -105,6 +137,12 @@ void TestScreen::OnPaint()
     RECT client;
     GetClientRect(&client);
     dc.FillRect(&client, theme().Brush(16));
+    if (!plain_)
+        DrawLines(dc, client);
+}
+
+void TestScreen::DrawLines(CDC& dc, const RECT& client)
+{
     dc.SetBkMode(TRANSPARENT);
     const int width = client.right - client.left - 12;
     const int height = client.bottom - client.top;
@@ -378,7 +416,10 @@ void TestScreenMeas::ShowChannelValues(const wchar_t* name, const wchar_t* unit)
     SetLines(std::move(lines), {}, AveragesDone());
 }
 
-TestScreenIcp::TestScreenIcp(ScreenModul* page) : TestScreenMeas(page) {}
+TestScreenIcp::TestScreenIcp(ScreenModul* page) : TestScreenMeas(page)
+{
+    DrawOnPlain();
+}
 
 void TestScreenMeas::ApplyMillivoltSensors(const std::array<bool, 4>& icp)
 {
@@ -725,7 +766,10 @@ bool AskReference(double& reference, const CString& unit, const wchar_t* key)
     return Confirm(text);
 }
 
-TestScreenCalibBat::TestScreenCalibBat(ScreenModul* page) : TestScreenStat(page) {}
+TestScreenCalibBat::TestScreenCalibBat(ScreenModul* page) : TestScreenStat(page)
+{
+    DrawOnPlain();
+}
 
 TestKeys TestScreenCalibBat::Keys()
 {
