@@ -343,9 +343,16 @@ void BalancerWeightPainter::PaintComponents(CDC* dc, const RECT& rect, int rotat
     dc->SetBkMode(TRANSPARENT);
     diagram_.DrawPositionLabels(dc, labelRadius_, count / 20 + 1, occupied_);
     RotationArrow(dc);
+    // The two positions the weight goes to, red discs without the picture.
+    CBrush brush(kWeightRed);
+    CPen pen(PS_SOLID, 1, kWeightRed);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    CPen* oldPen = dc->SelectObject(&pen);
     for (int c : {component1, component2})
         if (c >= 1 && c <= count)
-            Symbol(dc, weightRadius_, (c - 1) * diagram_.PositionStep(), false);
+            diagram_.DrawPictureAtPosition(dc, weightRadius_, c, weightPicture_.get(), symbolHalf_);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
 }
 
 void BalancerWeightPainter::PaintSlidingBlocks(CDC* dc, const RECT& rect, const std::vector<double>& angles,
