@@ -265,9 +265,12 @@ void BalancerMeasWnd::Refresh()
         Invalidate();
 }
 
-void BalancerMeasWnd::ShowRow(Display3& form, const Row& row)
+void BalancerMeasWnd::ShowRow(Display3& form, const Row& row, bool valueOnly)
 {
-    form.Set(row.label, row.value, row.unit);
+    if (valueOnly)
+        form.SetValueText(row.value);
+    else
+        form.Set(row.label, row.value, row.unit);
     const COLORREF colour =
         row.error ? theme().graph.textError : (row.coloured ? row.colour : theme().Colour(23));
     if (form.Value().textColour != colour) {
@@ -621,7 +624,7 @@ void BalancerMeasWnd::OnMeasTimer()
     // The live values into their rows' windows.
     for (size_t point = 0; point < columns_.size() && point < columnForms_.size(); ++point)
         for (size_t r = 0; r < 3 && r < columns_[point].size() && r < columnForms_[point].size(); ++r)
-            ShowRow(*columnForms_[point][r], columns_[point][r]);
+            ShowRow(*columnForms_[point][r], columns_[point][r], true);
     if (statusLine_.m_hWnd) {
         statusLine_.textColor = statusWarning_ ? kRed : theme().Colour(23);
         statusLine_.SetText(status_);

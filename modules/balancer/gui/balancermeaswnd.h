@@ -147,8 +147,9 @@ class BalancerMeasWnd : public CWnd
     // Places the status line and every row of the form and lines their
     // values and units up.
     void PlaceForms();
-    // The row's texts and its value's colour into its window.
-    void ShowRow(Display3& form, const Row& row);
+    // The row's texts (`valueOnly`: its value alone, a live reading) and
+    // its value's colour into its window.
+    void ShowRow(Display3& form, const Row& row, bool valueOnly = false);
     int RowHeight();
     // The top of the columns' titles.
     int ColumnsTop(int rowHeight);

@@ -7,6 +7,7 @@
 
 #include "modules/calibration/gui/screenmodultests.h"
 
+#include "app/iniconfig.h"
 #include "graphs/gui/textwindow.h"
 #include "modules/calibration/gui/testscreen.h"
 #include "text/langtexts.h"
@@ -256,6 +257,33 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
         press(VK_F5);
         EXPECT_EQ(tests->Current(), back - 1);
     }
+}
+
+// The calibration screens read their limits from the settings file as it
+// stands: a maximum written there below the constant found marks it.
+TEST_F(TestsPage, TheBatteryLimitsComeFromTheSettingsFile)
+{
+    sim.setStat(0, 0, 53657, 14658, 14658); // a constant of 1.05711
+    start();
+    GlobalConfig().SetDouble(L"TESTS", L"battery cal max", 1.0);
+    ASSERT_TRUE(GlobalConfig().Save());
+    // The store's own copy differs; the file decides.
+    GlobalConfig().SetDouble(L"TESTS", L"battery cal max", 1.5);
+    open(MODUL_TESTS);
+    ASSERT_NE(page(), nullptr);
+    for (int i = 0; i < 5; ++i)
+        press(VK_F6);
+    ASSERT_NE(dynamic_cast<TestScreenCalibBat*>(page()->CurrentTest()), nullptr);
+    uitest::DialogScript script;
+    answer(script, L"Battery calibration constants is not default!!!\nWrite default?", msgbtn::Yes);
+    answer(script, L"Writing successful", msgbtn::Ok);
+    answer(script, L"SET 7.4 V !!!", msgbtn::Ok);
+    answer(script, L"Write battery calibration constant?", msgbtn::No);
+    script.start();
+    press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return script.finished() && !page()->RunActive(); }));
+    ASSERT_EQ(details_.size(), 4u);
+    EXPECT_EQ(details_[3], L"battery: 1.05711 WARNING");
 }
 
 TEST_F(TestsPage, BatteryCalibrationWritesTheCheckedConstantOnlyWhenAsked)
