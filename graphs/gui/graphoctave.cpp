@@ -220,10 +220,10 @@ void CGraphOctave::DrawCurves()
 
 void CGraphOctave::DrawBandBar(const CRect& bar, double value)
 {
-    int top = 0;
-    if (bar.Width() <= 0 || !plotWindow.Y(value, top))
-        return;
-    memDC.Rectangle(bar.left, std::max<int>(top, bar.top), bar.right, bar.bottom);
+    // Drawn by the plot from its bottom up to the value, clipped by the
+    // caller to the bar's region.
+    if (bar.Width() > 0)
+        plotWindow.DrawBandBar(memDC, bar, value);
 }
 
 void CGraphOctave::DrawMaxHoldSegment(int x1, int x2, double value)
