@@ -347,6 +347,17 @@ void BalancerMeasWnd::PlaceForms()
     for (size_t i = 0; i < columnForms_.size(); ++i) {
         const int left = kMargin + static_cast<int>(i) * w;
         const int right = left + w - 2 * kMargin;
+        if (mode_ == kResultView) {
+            // The correction's rows stand at the column's bottom, the last
+            // lowest; its picture takes the room above them.
+            int bottom = client.bottom - kMargin;
+            for (auto form = columnForms_[i].rbegin(); form != columnForms_[i].rend(); ++form) {
+                bottom = (*form)->PlaceAbove(left, right, bottom, h);
+                if ((*form)->Column() == nullptr)
+                    (*form)->LayOut(right - left);
+            }
+            continue;
+        }
         // Below the column's title.
         int cy = top + h;
         for (const auto& form : columnForms_[i])
@@ -842,7 +853,12 @@ void BalancerMeasWnd::OnPaint()
         dc.DrawText(titles_[static_cast<size_t>(i)].GetString(), -1, &t,
                     DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
         cy += h + static_cast<int>(columns_[static_cast<size_t>(i)].size()) * h;
-        const RECT picture{left, cy + kMargin, right, client.bottom - kMargin};
+        RECT picture{left, cy + kMargin, right, client.bottom - kMargin};
+        // The result's picture between the title and the rows at the bottom.
+        if (mode_ == kResultView)
+            picture = RECT{left, top + h + kMargin, right,
+                           client.bottom - kMargin -
+                               static_cast<int>(columns_[static_cast<size_t>(i)].size()) * h - kMargin};
         if (picture.bottom - picture.top < 40)
             continue;
         if (mode_ == kRunView) {

@@ -152,6 +152,20 @@ TEST_P(BalancingPage, TheRowsAreAFormWhoseValuesEndWhereTheirUnitsBegin)
             EXPECT_EQ(form->Value().textColour, ink);
         }
         EXPECT_GE(valued, mode == BalancerMeasWnd::kRunView ? 10 : 8);
+        // The result's rows stand at the column's bottom, one on another;
+        // the run's follow the column's title.
+        RECT client;
+        page->MeasWnd()->GetClientRect(&client);
+        for (int point = 0; point < wnd.ColumnCount(); ++point) {
+            const auto& forms = wnd.ColumnForm(point);
+            ASSERT_FALSE(forms.empty());
+            for (size_t i = 1; i < forms.size(); ++i)
+                EXPECT_EQ(forms[i]->GetTop(), forms[i - 1]->GetBottom());
+            if (mode == BalancerMeasWnd::kResultView)
+                EXPECT_EQ(forms.back()->GetBottom(), client.bottom - 3);
+            else
+                EXPECT_LT(forms.back()->GetBottom(), client.bottom / 2);
+        }
     }
 }
 
