@@ -33,6 +33,7 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/picture.h"
 #include "platform/gui/qtlocale.h"
+#include "platform/gui/sysmetrics.h"
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnddc.h"
 #include "platform/sys/codepage.h"
@@ -463,6 +464,9 @@ BOOL CKR7Dlg::OnInitDialog()
         ++cursorShift_;
     }
     UpdateWindow();
+    // The layout file read once more through the settings store and written
+    // back whole, so that every layout value it holds stays in it.
+    GlobalConfig().LoadLayout(GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
     GlobalConfig().SaveGlobals();
     GlobalConfig().SaveSpecSettings();
     ArmShutdownTimer();

@@ -101,22 +101,9 @@ void WindowForDensity::Fill(const k7700::DensityHistogram& histogram, const Wind
 
 void WindowForDensity::DrawBandBars(CDC& dc)
 {
-    SetFinder(std::make_unique<Pt2CursorOctBars>(&abscissa));
-    SetIndexAbscissa(true);
-    const int bottom = ordinate.pixelShift() + ordinate.pixelStart() + 1;
-    for (const auto& [bin, p] : percent) {
-        if (bin < first || bin > last)
-            continue;
-        int a = 0, b = 0, top = 0;
-        if (!X(bin, a) || !X(bin + 1, b) || !Y(p, top))
-            continue;
-        // Growing to the right on the positive side, to the left on the
-        // negative one: the bar spans the pixels between its two edges.
-        int left = std::min(a, b), right = std::max(a, b);
-        if (left + 8 < right - 1)
-            --right;
-        dc.Rectangle(left, top, right, bottom);
-    }
+    // Growing to the right on the positive side, to the left on the
+    // negative one.
+    SignalWindowDynamic::DrawBandBars(dc, percent, first, last, positive);
 }
 
 // ---------------------------------------------------------- the view

@@ -279,7 +279,11 @@ void CGraph::DrawTextAtCorner(SignalWindow& area, const CString& text, bool lowe
         const CRect backdrop = TextBackdrop(box, area);
         dc.FillSolidRect(backdrop, theme().graph.background);
         DrawMarksUnderText(area, backdrop);
-        dc.DrawText(text.str(), &r, format);
+        // The text's own corner: bottom-right it ends a pixel inside the
+        // corner it is given, top-left it starts two pixels in.
+        const RECT corner = lowerRight ? RECT{r.left, r.top, r.right + 1, r.bottom + 1}
+                                       : RECT{r.left - 2, r.top, r.right, r.bottom};
+        SignalWindow::DrawTextAtCorner(dc, text, corner, lowerRight);
         // Kept for the labels placed after it.
         paintTexts.push_back(box);
     }

@@ -220,10 +220,10 @@ void CGraphOctave::DrawCurves()
 
 void CGraphOctave::DrawBandBar(const CRect& bar, double value)
 {
-    int top = 0;
-    if (bar.Width() <= 0 || !plotWindow.Y(value, top))
-        return;
-    memDC.Rectangle(bar.left, std::max<int>(top, bar.top), bar.right, bar.bottom);
+    // Drawn by the plot from its bottom up to the value, clipped by the
+    // caller to the bar's region.
+    if (bar.Width() > 0)
+        plotWindow.DrawBandBar(memDC, bar, value);
 }
 
 void CGraphOctave::DrawMaxHoldSegment(int x1, int x2, double value)
@@ -310,12 +310,12 @@ void CGraphOctave::DrawReadoutPart()
                                                                      : bandCentres[0];
         const CString text = size_t(w.cursor) < bandTexts.size() ? bandTexts[size_t(w.cursor)] : CString();
         readoutText.Format(L"f=%s;Y=%s", text, ReadoutValueText(plotWindow.ordinate, levels[w.cursor]));
-        int x1 = 0, x2 = 0;
-        if (plotWindow.X(w.cursor, x1) && plotWindow.X(w.cursor + 1, x2)) {
-            dc.SelectClipRgn(&areaRegion);
-            DcObjectsScope scope(dc, &g.cursorPen);
-            plotWindow.DrawLevelCursor(dc, (x1 + x2) / 2, levels[w.cursor], areaRight);
-        }
+        // The band's bar drawn again in the channel's colours with the
+        // cursor's lines at its level and through its middle.
+        dc.SelectClipRgn(&areaRegion);
+        DcObjectsScope scope(dc, ChannelPen(0));
+        dc.SelectObject(ChannelBrush(0));
+        plotWindow.DrawBandCursor(dc, w.cursor, levels[w.cursor], areaRight);
     } else if (w.cursor == count || w.cursor == cursorMax) {
         const bool linear = w.cursor == count;
         band.cursorKind = linear ? kCursorOnLinear : kCursorOnWeighted;

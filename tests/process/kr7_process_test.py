@@ -209,6 +209,27 @@ class VirtualDisplay:
         return ([data[first + y * line_bytes + 4 * left:first + y * line_bytes + 4 * right] for y in range(top, bottom)],
                 slice(0, 3) if byte_order == 0 else slice(1, 4))
 
+    def inside_frame(self, box, margin=3):
+        """The part of `box` inside the red frame of a message box shown in
+        it (`margin` pixels in from the frame's outer edge), or `box` when no
+        frame shows: the box's own text, without what the screen under it
+        shows around it."""
+        lines, colour = self.pixels(box)
+        red = 2 if colour.start == 0 else 0
+        left, top, right, bottom = box
+        xs, ys = [], []
+        for y, line in enumerate(lines):
+            for x in range(right - left):
+                c = line[4 * x:4 * x + 4][colour]
+                if c[red] > 150 and max(c[(red + 1) % 3], c[(red + 2) % 3]) < 80:
+                    xs.append(x)
+                    ys.append(y)
+        if len(xs) < 40:
+            return box
+        framed = (left + min(xs) + margin, top + min(ys) + margin, left + max(xs) + 1 - margin,
+                  top + max(ys) + 1 - margin)
+        return framed if framed[2] > framed[0] and framed[3] > framed[1] else box
+
     def read_line(self, box, work, scale=4, psm=7):
         """The line of text that tesseract reads in `box` (left, top, right,
         bottom; screen pixels) of the screen file: the box as a grey picture,
@@ -2845,13 +2866,17 @@ class Kr7Process(unittest.TestCase):
         self.display.stop()
         self.display = VirtualDisplay(os.path.join(self.work, "screen"))
 
-    def read_screen(self, program, part, pattern, seconds, what, psm=7):
+    def read_screen(self, program, part, pattern, seconds, what, psm=7, framed=False):
         """The first match of `pattern` in what tesseract reads in a part of
-        the window, read again until it shows."""
+        the window (`framed`: inside the message box's frame shown there),
+        read again until it shows."""
         deadline = time.monotonic() + seconds
         text = ""
         while time.monotonic() < deadline:
-            text = self.display.read_line(program.window_box(part), self.work, psm=psm)
+            box = program.window_box(part)
+            if framed:
+                box = self.display.inside_frame(box)
+            text = self.display.read_line(box, self.work, psm=psm)
             found = re.search(pattern, text)
             if found:
                 return found
@@ -2954,8 +2979,9 @@ class Kr7Process(unittest.TestCase):
 
     def answer_box(self, program, pattern, what, seconds=30):
         """Enter on the message box whose text matches `pattern` once it
-        shows."""
-        self.read_screen(program, self.TESTS_BOX, pattern, seconds, what, psm=6)
+        shows, read inside the box's frame: the readings of the screen stand
+        large around it."""
+        self.read_screen(program, self.TESTS_BOX, pattern, seconds, what, psm=6, framed=True)
         time.sleep(0.5)
         program.key("Return", pause=1.0)
 

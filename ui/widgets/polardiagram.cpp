@@ -10,6 +10,7 @@
 #include "text/formatsettings.h"
 #include "text/numberformat.h"
 #include "ui/widgets/drawutils.h"
+#include "ui/widgets/emfpicture.h"
 #include "ui/widgets/theme.h"
 
 namespace
@@ -38,6 +39,27 @@ void draw_centred(CDC* dc, const CString& text, POINT p)
 {
     const SIZE s = text_size(dc, text);
     RECT r{p.x - s.cx / 2, p.y - s.cy / 2, p.x - s.cx / 2 + s.cx, p.y - s.cy / 2 + s.cy};
+    dc->DrawText(text.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
+}
+
+RECT centred_rect(POINT p, SIZE s)
+{
+    return RECT{p.x - s.cx / 2, p.y - s.cy / 2, p.x - s.cx / 2 + s.cx, p.y - s.cy / 2 + s.cy};
+}
+
+bool meets_any(const RECT& r, const std::vector<RECT>& obstacles)
+{
+    return std::any_of(obstacles.begin(), obstacles.end(), [&](const RECT& o) {
+        return r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom;
+    });
+}
+
+// A label centred on its point, left out where it would cover an obstacle.
+void draw_clear_of(CDC* dc, const CString& text, POINT p, const std::vector<RECT>& obstacles)
+{
+    RECT r = centred_rect(p, text_size(dc, text));
+    if (meets_any(r, obstacles))
+        return;
     dc->DrawText(text.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
 }
 
@@ -126,6 +148,90 @@ POINT PolarDiagram::ComplexToPoint(std::complex<double> z) const
 POINT PolarDiagram::ValueToPoint(double magnitude, double angleDeg) const
 {
     return PolarToPoint(magnitude * scale_, angleDeg * kDegToRad);
+}
+
+RECT PolarDiagram::LabelRectInside(CDC* dc, const CString& text, int r, double angleDeg) const
+{
+    const SIZE s = text_size(dc, text);
+    const int inset = static_cast<int>(std::ceil(std::hypot(s.cx, s.cy) / 2.0));
+    return centred_rect(PolarToPoint(r - inset, angleDeg * kDegToRad), s);
+}
+
+int PolarDiagram::AngleLabelSize(CDC* dc)
+{
+    const SIZE s = text_size(dc, L"-360\u00B0");
+    return static_cast<int>(std::ceil(std::hypot(s.cx, s.cy)));
+}
+
+void PolarDiagram::DrawCircle(CDC* dc, int r) const
+{
+    dc->Ellipse(cx_ - r, cy_ - r, cx_ + r, cy_ + r);
+}
+
+void PolarDiagram::DrawArc(CDC* dc, int r, double a1, double a2) const
+{
+    const POINT from = PolarToPoint(r, a1 * kDegToRad);
+    const POINT to = PolarToPoint(r, a2 * kDegToRad);
+    if (from.x == to.x && from.y == to.y)
+        return;
+    // The DC's arcs run counter-clockwise on the screen: growing angles do
+    // so when the diagram turns counter-clockwise.
+    const RECT square{cx_ - r, cy_ - r, cx_ + r, cy_ + r};
+    if ((a1 < a2) != clockwise_)
+        dc->Arc(&square, from, to);
+    else
+        dc->Arc(&square, to, from);
+}
+
+void PolarDiagram::DrawRadialLine(CDC* dc, int r, double angleDeg, int h) const
+{
+    const double theta = angleDeg * kDegToRad;
+    const POINT ends[2] = {PolarToPoint(r + h, theta), PolarToPoint(r - h, theta)};
+    dc->Polyline(ends, 2);
+}
+
+void PolarDiagram::DrawPositionPies(CDC* dc, int r, int count)
+{
+    SetPositionCount(count);
+    if (count < 1)
+        return;
+    const RECT square{cx_ - r, cy_ - r, cx_ + r, cy_ + r};
+    for (int k = 0; k < count; ++k) {
+        const double a = k * positionStep_;
+        const POINT low = PolarToPoint(r, (a - positionStep_ / 4.0) * kDegToRad);
+        const POINT high = PolarToPoint(r, (a + positionStep_ / 4.0) * kDegToRad);
+        if (clockwise_)
+            dc->Pie(&square, high, low);
+        else
+            dc->Pie(&square, low, high);
+    }
+}
+
+void PolarDiagram::DrawPositionLabels(CDC* dc, int r, int every, const std::vector<RECT>& obstacles) const
+{
+    if (every < 1 || !(positionStep_ > 0.0))
+        return;
+    for (int k = 0; k * positionStep_ <= 350.0; k += every) {
+        CString text;
+        text.Format(L"%d", k + 1);
+        draw_clear_of(dc, text, PolarToPoint(r, k * positionStep_ * kDegToRad), obstacles);
+    }
+}
+
+bool PolarDiagram::DrawPictureAt(CDC* dc, int r, double angleDeg, const EmfPicture* picture, int halfSize)
+{
+    const POINT at = PolarToPoint(r, angleDeg * kDegToRad);
+    lastRect_ = RECT{at.x - halfSize, at.y - halfSize, at.x + halfSize, at.y + halfSize};
+    if (picture != nullptr && picture->Draw(dc, lastRect_))
+        return true;
+    dc->Ellipse(&lastRect_);
+    return false;
+}
+
+bool PolarDiagram::DrawPictureAtPosition(CDC* dc, int r, int position, const EmfPicture* picture,
+                                         int halfSize)
+{
+    return DrawPictureAt(dc, r, (position - 1) * positionStep_, picture, halfSize);
 }
 
 void PolarDiagram::DrawGrid(CDC* dc) const
@@ -226,13 +332,21 @@ void PolarDiagram::DrawVectorArrow(CDC* dc, double magnitude, double angleDeg, C
     utils::DrawLineArrows(dc, colour, 2.0f, POINT{cx_, cy_}, ValueToPoint(magnitude, angleDeg), 4.0f, 0.0f);
 }
 
-void PolarDiagram::DrawInwardArrow(CDC* dc, int r, int length, double angleDeg, COLORREF colour) const
+RECT PolarDiagram::DrawInwardArrow(CDC* dc, int r, int length, double angleDeg) const
 {
     if (!has_value(angleDeg))
-        return;
+        return RECT{0, 0, 0, 0};
     const double theta = angleDeg * kDegToRad;
-    utils::DrawLineArrows(dc, colour, 2.0f, PolarToPoint(r + length, theta), PolarToPoint(r, theta), 4.0f,
-                          0.0f);
+    const POINT tip = PolarToPoint(r, theta);
+    utils::DrawLineArrows(dc, utils::GetPenColor(dc), 1.0f, PolarToPoint(r + length / 2.0, theta), tip,
+                          length / 2.0f, 0.0f);
+    // The base's ends: `length` out, half of it to either side.
+    const double outward = r + length;
+    const double half = std::atan2(length / 2.0, outward);
+    const POINT a = PolarToPoint(std::hypot(outward, length / 2.0), theta - half);
+    const POINT b = PolarToPoint(std::hypot(outward, length / 2.0), theta + half);
+    return RECT{std::min({tip.x, a.x, b.x}), std::min({tip.y, a.y, b.y}), std::max({tip.x, a.x, b.x}) + 1,
+                std::max({tip.y, a.y, b.y}) + 1};
 }
 
 CString PolarDiagram::AngleLabelText(int c)
@@ -267,6 +381,14 @@ void PolarDiagram::DrawAngleTicks(CDC* dc) const
     dc->SetBkColor(oldBk);
     dc->SetBkMode(oldMode);
     dc->SelectObject(oldFont);
+}
+
+void PolarDiagram::DrawAngleLabels(CDC* dc, int r, int step, const std::vector<RECT>& obstacles) const
+{
+    if (step < 1)
+        return;
+    for (int c = 0; c < 360; c += step)
+        draw_clear_of(dc, AngleLabelText(c), PolarToPoint(r, c * kDegToRad), obstacles);
 }
 
 void PolarDiagram::DrawLabelAt(CDC* dc, const CString& text, int r, double angleDeg) const

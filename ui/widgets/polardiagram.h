@@ -11,6 +11,8 @@
 #include "platform/gui/gdi.h"
 #include "platform/sys/cstring.h"
 
+class EmfPicture;
+
 class PolarDiagram
 {
   public:
@@ -25,6 +27,9 @@ class PolarDiagram
     void SetAngleOffset(double degrees);
     void SetClockwise(bool clockwise) { clockwise_ = clockwise; }
     bool Clockwise() const { return clockwise_; }
+    // The step between `n` fixed positions around the circle: 360 / n.
+    void SetPositionCount(int n) { positionStep_ = n > 0 ? 360.0 / n : 0.0; }
+    double PositionStep() const { return positionStep_; }
 
     // `r` pixels from the centre at `theta` radians.
     POINT PolarToPoint(double r, double theta) const;
@@ -32,6 +37,36 @@ class PolarDiagram
     POINT ComplexToPoint(std::complex<double> z) const;
     // The same for a magnitude and an angle in degrees.
     POINT ValueToPoint(double magnitude, double angleDeg) const;
+    // The rectangle of `text` (measured in the DC) centred half its diagonal
+    // inside the circle of radius `r` at the angle; nothing is drawn.
+    RECT LabelRectInside(CDC* dc, const CString& text, int r, double angleDeg) const;
+    // The diagonal of "-360°" in the DC's font, rounded up: the room an
+    // angle label takes whatever its direction.
+    static int AngleLabelSize(CDC* dc);
+
+    // The circle of radius `r` with the DC's pen and brush.
+    void DrawCircle(CDC* dc, int r) const;
+    // The arc of radius `r` from angle a1 to a2 the way the angles run
+    // between them, with the DC's pen; nothing when its ends meet.
+    void DrawArc(CDC* dc, int r, double a1, double a2) const;
+    // A line across the circle of radius `r` at the angle, `h` pixels on
+    // each side of it, with the DC's pen.
+    void DrawRadialLine(CDC* dc, int r, double angleDeg, int h) const;
+    // For each of `count` positions a pie of the circle of radius `r`, a
+    // quarter of a step on each side of the position, with the DC's pen and
+    // brush; sets the position step.
+    void DrawPositionPies(CDC* dc, int r, int count);
+    // The numbers of every `every`-th position (1-based, up to 350 degrees)
+    // centred at radius `r`, each only where it meets no obstacle.
+    void DrawPositionLabels(CDC* dc, int r, int every, const std::vector<RECT>& obstacles) const;
+    // The picture in the square of `halfSize` around the point at `r` and
+    // the angle, or an ellipse there with the DC's pen and brush when it
+    // cannot be played; false for the ellipse.
+    bool DrawPictureAt(CDC* dc, int r, double angleDeg, const EmfPicture* picture, int halfSize);
+    // The same at fixed position `position` (1-based).
+    bool DrawPictureAtPosition(CDC* dc, int r, int position, const EmfPicture* picture, int halfSize);
+    // Where the last picture went.
+    const RECT& LastRect() const { return lastRect_; }
 
     // Dashed rings, the solid outer circle, dashed diagonals and the axes.
     void DrawGrid(CDC* dc) const;
@@ -49,6 +84,9 @@ class PolarDiagram
     void DrawAngleTicks(CDC* dc) const;
     // The label of angle `c` (whole degrees, 0..359) as the angle labels show it.
     static CString AngleLabelText(int c);
+    // "%d°" labels every `step` degrees centred at radius `r` in the DC's
+    // font and background mode, each only where it meets no obstacle.
+    void DrawAngleLabels(CDC* dc, int r, int step, const std::vector<RECT>& obstacles) const;
     // A filled dot of diameter 10 at the value; nothing for no value.
     void DrawVectorDot(CDC* dc, double magnitude, double angleDeg, COLORREF colour) const;
     // Green dots of diameter 6 at the pairs of magnitude and angle (degrees;
@@ -59,9 +97,11 @@ class PolarDiagram
                         const std::vector<double>& angles) const;
     // A line from the centre to the value with an arrow head at the value.
     void DrawVectorArrow(CDC* dc, double magnitude, double angleDeg, COLORREF colour) const;
-    // An arrow of `length` pixels pointing inwards to the circle of radius
-    // `r` at the angle (degrees).
-    void DrawInwardArrow(CDC* dc, int r, int length, double angleDeg, COLORREF colour) const;
+    // An arrow in the colour of the DC's pen pointing inwards to the circle
+    // of radius `r` at the angle (degrees), its head half of `length` long;
+    // the rectangle of a triangle with its tip there and its base `length`
+    // further out, half as wide as long on each side (empty for no angle).
+    RECT DrawInwardArrow(CDC* dc, int r, int length, double angleDeg) const;
     // A text centred on the point at `r` pixels and the angle (degrees).
     void DrawLabelAt(CDC* dc, const CString& text, int r, double angleDeg) const;
     void DrawTitle(CDC* dc, const CString& text) const;
@@ -85,5 +125,7 @@ class PolarDiagram
     double maximum_ = 0.0;
     double scale_ = 0.0;
     bool clockwise_ = false;
-    double angleOffset_ = 0.0; // radians
+    double angleOffset_ = 0.0;  // radians
+    double positionStep_ = 0.0; // degrees
+    RECT lastRect_{0, 0, 0, 0};
 };

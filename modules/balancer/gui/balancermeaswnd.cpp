@@ -82,36 +82,13 @@ int text_height(CDC* dc)
     return r.bottom - r.top;
 }
 
-// Label left, value and unit right of the label column.
-void draw_rows(CDC* dc, const std::vector<BalancerMeasWnd::Row>& rows, int left, int right, int& y, int h)
-{
-    int labelWidth = 0;
-    for (const auto& row : rows) {
-        RECT r{0, 0, 0, 0};
-        dc->DrawText(row.label.GetString(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-        labelWidth = std::max(labelWidth, static_cast<int>(r.right - r.left));
-    }
-    for (const auto& row : rows) {
-        RECT l{left, y, left + labelWidth, y + h};
-        dc->SelectObject(&theme().fontText);
-        dc->DrawText(row.label.GetString(), -1, &l, DT_SINGLELINE | DT_NOPREFIX);
-        RECT v{left + labelWidth + 6, y, right, y + h};
-        dc->SelectObject(&theme().fontTextBold);
-        const CString value = row.unit.IsEmpty() ? row.value : row.value + L" " + row.unit;
-        const bool own = row.error || row.coloured;
-        const COLORREF old = own ? dc->SetTextColor(row.error ? theme().graph.textError : row.colour) : 0;
-        dc->DrawText(value.GetString(), -1, &v, DT_SINGLELINE | DT_NOPREFIX);
-        if (own)
-            dc->SetTextColor(old);
-        y += h;
-    }
-}
-
 } // namespace
 
 BalancerMeasWnd::~BalancerMeasWnd()
 {
     hints_.clear();
+    columnForms_.clear();
+    headerForm_.clear();
     if (m_hWnd)
         DestroyWindow();
 }
@@ -131,19 +108,32 @@ RECT BalancerMeasWnd::PolarRect(int point) const
     return polarRects_[static_cast<size_t>(point)];
 }
 
-RECT BalancerMeasWnd::PictureRect(int column)
+int BalancerMeasWnd::ColumnsTop(int rowHeight)
 {
-    RECT client;
-    GetClientRect(&client);
+    // Below the header and below the status line at the top right.
+    const int statusBottom = statusLine_.m_hWnd ? GetWindowBottom(&statusLine_) : 0;
+    return std::max(kMargin + static_cast<int>(header_.size()) * rowHeight, statusBottom) + kMargin;
+}
+
+int BalancerMeasWnd::RowHeight()
+{
     CClientDC dc(this);
     CFont* old = dc.SelectObject(&theme().fontTextBold);
     const int h = text_height(&dc) + 2;
     dc.SelectObject(old);
+    return h;
+}
+
+RECT BalancerMeasWnd::PictureRect(int column)
+{
+    RECT client;
+    GetClientRect(&client);
+    const int h = RowHeight();
     const int planes = std::max(1, static_cast<int>(columns_.size()));
     const int w = (client.right - client.left) / planes;
     const int left = kMargin + column * w;
     const int right = left + w - 2 * kMargin;
-    const int top = kMargin + static_cast<int>(header_.size()) * h + kMargin;
+    const int top = ColumnsTop(h);
     const int rows = static_cast<int>(columns_[static_cast<size_t>(column)].size());
     return RECT{left, top + h + rows * h + kMargin, right, client.bottom - kMargin};
 }
@@ -227,6 +217,9 @@ bool BalancerMeasWnd::Create(CWnd* parent, k7700::BalancingData* data, const REC
     if (!CWnd::Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, parent,
                       1))
         return false;
+    background_.CreateSolidBrush(theme().Colour(2));
+    statusLine_.Setup(nullptr, this, &theme().fontSmall, theme().Colour(23), &background_, 0, 0, 0, 0,
+                      SS_RIGHT, true);
     Refresh();
     return true;
 }
@@ -264,9 +257,113 @@ void BalancerMeasWnd::Refresh()
         BuildRunView();
     else
         BuildResultView();
+    BuildForms();
+    if (statusLine_.m_hWnd)
+        statusLine_.SetText(L"");
     ShowHints();
     if (m_hWnd)
         Invalidate();
+}
+
+void BalancerMeasWnd::ShowRow(Display3& form, const Row& row, bool valueOnly)
+{
+    if (valueOnly)
+        form.SetValueText(row.value);
+    else
+        form.Set(row.label, row.value, row.unit);
+    const COLORREF colour =
+        row.error ? theme().graph.textError : (row.coloured ? row.colour : theme().Colour(23));
+    if (form.Value().textColour != colour) {
+        form.Value().textColour = colour;
+        form.Value().Invalidate();
+    }
+}
+
+void BalancerMeasWnd::BuildForms()
+{
+    columnForms_.clear();
+    headerForm_.clear();
+    formColumn_ = Display3Column();
+    if (!m_hWnd)
+        return;
+    const COLORREF ink = theme().Colour(23);
+    auto make = [&](const Row& row) {
+        auto form = std::make_unique<Display3>();
+        // A text alone (a heading, a note) takes the row's whole width and
+        // no part in lining the values up.
+        const bool alone = row.value.IsEmpty() && row.unit.IsEmpty();
+        form->Create(alone ? nullptr : &formColumn_, this, &theme().fontTextBold, &theme().fontText, ink,
+                     &background_, &background_, CString());
+        if (alone)
+            form->SetWideValue(false);
+        return form;
+    };
+    for (size_t i = 0; i < header_.size(); ++i)
+        headerForm_.push_back(make(header_[i]));
+    columnForms_.resize(columns_.size());
+    for (size_t i = 0; i < columns_.size(); ++i)
+        for (const Row& row : columns_[i])
+            columnForms_[i].push_back(make(row));
+    // Every row has its place before it takes its texts: a text that does
+    // not fit lines the whole column up again, and a row without its
+    // height would make the column's fonts smaller.
+    PlaceForms();
+    for (size_t i = 0; i < header_.size(); ++i)
+        ShowRow(*headerForm_[i], header_[i]);
+    for (size_t i = 0; i < columns_.size(); ++i)
+        for (size_t r = 0; r < columns_[i].size(); ++r)
+            ShowRow(*columnForms_[i][r], columns_[i][r]);
+    PlaceForms();
+}
+
+void BalancerMeasWnd::PlaceForms()
+{
+    if (!m_hWnd)
+        return;
+    RECT client;
+    GetClientRect(&client);
+    const int h = RowHeight();
+    const int cx = client.right - client.left;
+    // The status line at the top right, the header left of it.
+    {
+        CClientDC dc(this);
+        CFont* old = dc.SelectObject(&theme().fontSmall);
+        PlaceBelow(&statusLine_, cx - kMargin - cx / 3, cx - kMargin, kMargin, text_height(&dc));
+        dc.SelectObject(old);
+    }
+    auto place = [h](Display3& form, int left, int right, int top) {
+        const int next = form.PlaceBelow(left, right, top, h);
+        // A text alone shows whole across its row.
+        if (form.Column() == nullptr)
+            form.LayOut(right - left);
+        return next;
+    };
+    int y = kMargin;
+    for (const auto& form : headerForm_)
+        y = place(*form, kMargin, cx - kMargin - cx / 3, y);
+    const int top = ColumnsTop(h);
+    const int planes = std::max(1, static_cast<int>(columnForms_.size()));
+    const int w = cx / planes;
+    for (size_t i = 0; i < columnForms_.size(); ++i) {
+        const int left = kMargin + static_cast<int>(i) * w;
+        const int right = left + w - 2 * kMargin;
+        if (mode_ == kResultView) {
+            // The correction's rows stand at the column's bottom, the last
+            // lowest; its picture takes the room above them.
+            int bottom = client.bottom - kMargin;
+            for (auto form = columnForms_[i].rbegin(); form != columnForms_[i].rend(); ++form) {
+                bottom = (*form)->PlaceAbove(left, right, bottom, h);
+                if ((*form)->Column() == nullptr)
+                    (*form)->LayOut(right - left);
+            }
+            continue;
+        }
+        // Below the column's title.
+        int cy = top + h;
+        for (const auto& form : columnForms_[i])
+            cy = place(*form, left, right, cy);
+    }
+    formColumn_.FitChain();
 }
 
 void BalancerMeasWnd::BuildRunView()
@@ -535,6 +632,15 @@ void BalancerMeasWnd::OnMeasTimer()
         status_.Format(L"%d / %d", done, wanted);
     else
         status_.Empty();
+    // The live values into their rows' windows.
+    for (size_t point = 0; point < columns_.size() && point < columnForms_.size(); ++point)
+        for (size_t r = 0; r < 3 && r < columns_[point].size() && r < columnForms_[point].size(); ++r)
+            ShowRow(*columnForms_[point][r], columns_[point][r], true);
+    if (statusLine_.m_hWnd) {
+        statusLine_.textColor = statusWarning_ ? kRed : theme().Colour(23);
+        statusLine_.SetText(status_);
+        statusLine_.Invalidate();
+    }
     if (m_hWnd)
         Invalidate();
 }
@@ -589,6 +695,7 @@ void BalancerMeasWnd::SelectRightPoint()
 void BalancerMeasWnd::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
+    PlaceForms();
     ShowHints();
     Invalidate();
 }
@@ -725,17 +832,9 @@ void BalancerMeasWnd::OnPaint()
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(theme().Colour(23));
     const int h = text_height(&dc) + 2;
-    if (!status_.IsEmpty()) {
-        dc.SelectObject(&theme().fontSmall);
-        const COLORREF old = dc.SetTextColor(statusWarning_ ? kRed : theme().Colour(23));
-        RECT r{client.right - kMargin - client.right / 3, kMargin, client.right - kMargin, kMargin + h};
-        dc.DrawText(status_.GetString(), -1, &r, DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX);
-        dc.SetTextColor(old);
-        dc.SelectObject(&theme().fontTextBold);
-    }
-    int y = kMargin;
-    draw_rows(&dc, header_, kMargin, client.right - kMargin, y, h);
-    const int top = y + kMargin;
+    // The rows are windows of their own (BuildForms); the titles and the
+    // pictures are painted here.
+    const int top = ColumnsTop(h);
     const int w = (client.right - client.left) / planes;
     k7700::BalancerVectorSet vectors;
     if (mode_ == kRunView)
@@ -753,9 +852,13 @@ void BalancerMeasWnd::OnPaint()
         }
         dc.DrawText(titles_[static_cast<size_t>(i)].GetString(), -1, &t,
                     DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
-        cy += h;
-        draw_rows(&dc, columns_[static_cast<size_t>(i)], left, right, cy, h);
-        const RECT picture{left, cy + kMargin, right, client.bottom - kMargin};
+        cy += h + static_cast<int>(columns_[static_cast<size_t>(i)].size()) * h;
+        RECT picture{left, cy + kMargin, right, client.bottom - kMargin};
+        // The result's picture between the title and the rows at the bottom.
+        if (mode_ == kResultView)
+            picture = RECT{left, top + h + kMargin, right,
+                           client.bottom - kMargin -
+                               static_cast<int>(columns_[static_cast<size_t>(i)].size()) * h - kMargin};
         if (picture.bottom - picture.top < 40)
             continue;
         if (mode_ == kRunView) {

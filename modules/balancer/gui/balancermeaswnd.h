@@ -14,8 +14,11 @@
 
 #include "modules/balancer/correction.h"
 #include "modules/balancer/gui/balancerhintplayer.h"
+#include "platform/gui/gdi.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/cstring.h"
+#include "ui/widgets/display3.h"
+#include "ui/widgets/mystaticdisplay.h"
 
 namespace k7700
 {
@@ -84,6 +87,13 @@ class BalancerMeasWnd : public CWnd
     const std::vector<Row>& ColumnRows(int point) const { return columns_.at(static_cast<size_t>(point)); }
     const CString& ColumnTitle(int point) const { return titles_.at(static_cast<size_t>(point)); }
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    // The form's rows as the window shows them: the header's, then each
+    // column's, in the order of HeaderRows and ColumnRows.
+    const std::vector<std::unique_ptr<Display3>>& HeaderForm() const { return headerForm_; }
+    const std::vector<std::unique_ptr<Display3>>& ColumnForm(int point) const
+    {
+        return columnForms_.at(static_cast<size_t>(point));
+    }
     // The animated hint of a column's point in the run view (null when the
     // column has none); the polar diagram takes the space beside it.
     const BalancerHintPlayer* Hint(int point) const;
@@ -132,6 +142,17 @@ class BalancerMeasWnd : public CWnd
     void ShowHints();
     void BuildRunView();
     void BuildResultView();
+    // The rows' windows made anew from the texts, then placed.
+    void BuildForms();
+    // Places the status line and every row of the form and lines their
+    // values and units up.
+    void PlaceForms();
+    // The row's texts (`valueOnly`: its value alone, a live reading) and
+    // its value's colour into its window.
+    void ShowRow(Display3& form, const Row& row, bool valueOnly = false);
+    int RowHeight();
+    // The top of the columns' titles.
+    int ColumnsTop(int rowHeight);
     bool Clockwise(int plane) const;
 
     k7700::BalancingData* data_ = nullptr;
@@ -157,4 +178,13 @@ class BalancerMeasWnd : public CWnd
     bool statusWarning_ = false;
     std::vector<std::unique_ptr<BalancerHintPlayer>> hints_;
     std::vector<RECT> polarRects_;
+    // The rows that have a value share one label-plus-value width across
+    // the header and every column, so that the values end and the units
+    // begin at one x; a row of a text alone (a heading or a note) belongs
+    // to none.
+    Display3Column formColumn_;
+    CBrush background_;
+    MyStaticDisplay statusLine_;
+    std::vector<std::unique_ptr<Display3>> headerForm_;
+    std::vector<std::vector<std::unique_ptr<Display3>>> columnForms_;
 };

@@ -55,10 +55,7 @@ bool BalancerWeightPainter::WeightPictureLoaded() const
 
 POINT BalancerWeightPainter::PointAt(double r, double angle) const
 {
-    const double theta = (startAngle_ + angle) * kWeightDegToRad;
-    const double dy = r * std::sin(theta);
-    return POINT{centre_.x + static_cast<int>(std::lround(r * std::cos(theta))),
-                 centre_.y + static_cast<int>(std::lround(clockwise_ ? dy : -dy))};
+    return diagram_.PolarToPoint(r, angle * kWeightDegToRad);
 }
 
 void BalancerWeightPainter::Setup(CDC* dc, const RECT& rect, int rotation, bool against)
@@ -72,27 +69,28 @@ void BalancerWeightPainter::Setup(CDC* dc, const RECT& rect, int rotation, bool 
     dc->FillSolidRect(&rect, theme().Colour(2));
     dc->SelectObject(&theme().fontSmall);
     dc->SetTextColor(theme().Colour(23));
-    const SIZE label = label_extent(dc, L"-360\u00B0");
-    s_ = static_cast<int>(std::ceil(std::hypot(label.cx, label.cy)));
-    h_ = label.cy;
+    s_ = PolarDiagram::AngleLabelSize(dc);
+    h_ = label_extent(dc, L"-360\u00B0").cy;
     {
         CFont* old = dc->SelectObject(&theme().fontLarge);
         halfFont_ = label_extent(dc, L"Ag").cy / 2;
         dc->SelectObject(old);
     }
-    const RECT inner{rect.left + s_, rect.top + 2 * h_, rect.right - s_, rect.bottom - (s_ + h_)};
-    centre_ = POINT{(inner.left + inner.right) / 2, (inner.top + inner.bottom) / 2};
-    radius_ = std::max(0, static_cast<int>(std::min(inner.right - inner.left, inner.bottom - inner.top)) / 2);
-    if (rotation == kRotationUnknown)
-        clockwise_ = false;
-    else
-        clockwise_ = (against && rotation == 1) || (!against && rotation == 0);
-    startAngle_ = clockwise_ ? -90.0 : 90.0;
+    // Room for the angle labels left, right and below, for the trial
+    // legend above and for the rotation text below the rotation arrows.
+    diagram_.Layout(rect, 100.0, 0, s_, s_, 2 * h_, s_ + h_, false);
+    const bool clockwise =
+        rotation != kRotationUnknown && ((against && rotation == 1) || (!against && rotation == 0));
+    diagram_.SetClockwise(clockwise);
+    // Angle 0 up in either sense.
+    startAngle_ = clockwise ? -90.0 : 90.0;
+    diagram_.SetAngleOffset(startAngle_);
+    const int radius = diagram_.Radius();
     symbolHalf_ = h_ / 2;
-    innerRadius_ = radius_ / 10;
-    weightRadius_ = std::max(0, radius_ - static_cast<int>(std::ceil(M_SQRT2 * symbolHalf_)) - 2);
-    labelRadius_ = radius_ + s_ / 2;
-    arrowRadius_ = radius_ + 2 * (s_ / 2);
+    innerRadius_ = radius / 10;
+    weightRadius_ = std::max(0, radius - static_cast<int>(std::ceil(M_SQRT2 * symbolHalf_)) - 2);
+    labelRadius_ = radius + s_ / 2;
+    arrowRadius_ = radius + 2 * (s_ / 2);
 
     if (!weightPicture_) {
         weightPicture_ = std::make_unique<EmfPicture>();
@@ -106,18 +104,23 @@ void BalancerWeightPainter::Setup(CDC* dc, const RECT& rect, int rotation, bool 
 
 void BalancerWeightPainter::Circles(CDC* dc) const
 {
-    const COLORREF ink = theme().Colour(23);
-    utils::DrawCircle(dc, ink, 2.0f, centre_, radius_, false);
-    utils::DrawCircle(dc, ink, 2.0f, centre_, innerRadius_, false);
+    CPen pen(PS_SOLID, 2, theme().Colour(23));
+    CPen* oldPen = dc->SelectObject(&pen);
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    diagram_.DrawCircle(dc, diagram_.Radius());
+    diagram_.DrawCircle(dc, innerRadius_);
+    dc->SelectObject(oldBrush);
+    dc->SelectObject(oldPen);
 }
 
 bool BalancerWeightPainter::Clear(const RECT& r) const
 {
+    const POINT centre = Centre();
     const double dx =
-        std::max({0L, static_cast<long>(r.left - centre_.x), static_cast<long>(centre_.x - r.right)});
+        std::max({0L, static_cast<long>(r.left - centre.x), static_cast<long>(centre.x - r.right)});
     const double dy =
-        std::max({0L, static_cast<long>(r.top - centre_.y), static_cast<long>(centre_.y - r.bottom)});
-    const bool offRing = std::hypot(dx, dy) >= radius_ + 2;
+        std::max({0L, static_cast<long>(r.top - centre.y), static_cast<long>(centre.y - r.bottom)});
+    const bool offRing = std::hypot(dx, dy) >= OuterRadius() + 2;
     const bool inside =
         r.left >= area_.left && r.top >= area_.top && r.right <= area_.right && r.bottom <= area_.bottom;
     return offRing && inside && !Overlaps(r);
@@ -131,38 +134,40 @@ bool BalancerWeightPainter::Overlaps(const RECT& r) const
 void BalancerWeightPainter::AngleLabels(CDC* dc)
 {
     const bool range360 = GlobalSettings().IsPhaseRange360();
-    dc->SetBkMode(TRANSPARENT);
+    // Drawn after the lines, each on a clear patch of the ground: the arc's
+    // and the weight's ticks end at the labels and would run through their
+    // glyphs.
+    const int oldMode = dc->SetBkMode(OPAQUE);
+    const COLORREF oldBk = dc->SetBkColor(theme().Colour(2));
+    // A label under the trial marker or its legend moves beside what covers
+    // it (right, left, above or below, clear of the ring), or is left out
+    // when no side is free; the diagram draws the others where they are.
     for (int a = 0; a < 360; a += 30) {
         CString text;
         text.Format(L"%d\u00B0", a > 180 && !range360 ? a - 360 : a);
-        RECT r = label_rect_at(PointAt(labelRadius_, a), label_extent(dc, text));
-        // A label under the trial marker or its legend moves beside what
-        // covers it (right, left, above or below, clear of the ring), or is
-        // left out when no side is free.
-        for (const RECT& o : occupied_) {
-            if (!rects_meet(o, r))
-                continue;
-            const int width = r.right - r.left, height = r.bottom - r.top;
-            const int middle = (r.left + r.right) / 2;
-            const RECT sides[4] = {
-                RECT{o.right + 2, r.top, o.right + 2 + width, r.bottom},
-                RECT{o.left - 2 - width, r.top, o.left - 2, r.bottom},
-                RECT{middle - width / 2, o.top - 2 - height, middle - width / 2 + width, o.top - 2},
-                RECT{middle - width / 2, o.bottom + 2, middle - width / 2 + width, o.bottom + 2 + height}};
-            const RECT* free = std::find_if(std::begin(sides), std::end(sides),
-                                            [this](const RECT& side) { return Clear(side); });
-            r = free != std::end(sides) ? *free : o;
-            break;
-        }
-        if (Overlaps(r))
+        const RECT r = label_rect_at(PointAt(labelRadius_, a), label_extent(dc, text));
+        const auto covering =
+            std::find_if(occupied_.begin(), occupied_.end(), [&](const RECT& o) { return rects_meet(o, r); });
+        if (covering == occupied_.end())
             continue;
-        // Drawn after the lines, on a clear patch of the ground: the arc's
-        // and the weight's ticks end at the labels and would run through
-        // their glyphs.
-        RECT draw = r;
-        dc->FillSolidRect(&r, theme().Colour(2));
+        const RECT o = *covering;
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        const int middle = (r.left + r.right) / 2;
+        const RECT sides[4] = {
+            RECT{o.right + 2, r.top, o.right + 2 + width, r.bottom},
+            RECT{o.left - 2 - width, r.top, o.left - 2, r.bottom},
+            RECT{middle - width / 2, o.top - 2 - height, middle - width / 2 + width, o.top - 2},
+            RECT{middle - width / 2, o.bottom + 2, middle - width / 2 + width, o.bottom + 2 + height}};
+        const RECT* free = std::find_if(std::begin(sides), std::end(sides),
+                                        [this](const RECT& side) { return Clear(side); });
+        if (free == std::end(sides))
+            continue;
+        RECT draw = *free;
         dc->DrawText(text.GetString(), -1, &draw, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
     }
+    diagram_.DrawAngleLabels(dc, labelRadius_, 30, occupied_);
+    dc->SetBkColor(oldBk);
+    dc->SetBkMode(oldMode);
 }
 
 void BalancerWeightPainter::RotationArrow(CDC* dc)
@@ -171,9 +176,10 @@ void BalancerWeightPainter::RotationArrow(CDC* dc)
         return;
     // Rotation 0 turns clockwise on the screen when the angles run with it,
     // so its arrows follow the plot's sense then.
-    const bool turnsClockwise = against_ ? !clockwise_ : clockwise_;
-    const RECT ring{centre_.x - arrowRadius_, centre_.y - arrowRadius_, centre_.x + arrowRadius_,
-                    centre_.y + arrowRadius_};
+    const bool turnsClockwise = against_ ? !Clockwise() : Clockwise();
+    const POINT centre = Centre();
+    const RECT ring{centre.x - arrowRadius_, centre.y - arrowRadius_, centre.x + arrowRadius_,
+                    centre.y + arrowRadius_};
     const COLORREF ink = theme().Colour(23);
     // Two arcs of 60 degrees, at the upper left and the lower right.
     for (float from : {-165.0f, 15.0f}) {
@@ -184,8 +190,8 @@ void BalancerWeightPainter::RotationArrow(CDC* dc)
     }
     const CString text = lang::BalancerBasicDlg::Rot().c_str();
     const SIZE size = label_extent(dc, text);
-    RECT r{centre_.x - size.cx / 2, centre_.y + innerRadius_ + 2, centre_.x - size.cx / 2 + size.cx,
-           centre_.y + innerRadius_ + 2 + size.cy};
+    RECT r{centre.x - size.cx / 2, centre.y + innerRadius_ + 2, centre.x - size.cx / 2 + size.cx,
+           centre.y + innerRadius_ + 2 + size.cy};
     // The sectors of a component picture run through the centre: the text
     // stands on a clear patch of the ground over them.
     const RECT ground{r.left - 2, r.top, r.right + 2, r.bottom + 1};
@@ -205,17 +211,8 @@ void BalancerWeightPainter::TrialLegend(CDC* dc, const RECT& rect, double trialA
     CPen pen(PS_SOLID, 1, ink);
     CBrush* oldBrush = dc->SelectObject(&brush);
     CPen* oldPen = dc->SelectObject(&pen);
-    // A triangle outside the outer ring pointing at the trial position.
-    const double tip = radius_ + 2;
-    const double base = tip + h_;
-    const double half = std::atan2(h_ / 2.0, base) / kWeightDegToRad;
-    const POINT marker[3] = {PointAt(tip, trialAngle), PointAt(base, trialAngle - half),
-                             PointAt(base, trialAngle + half)};
-    dc->Polygon(marker, 3);
-    RECT taken{std::min({marker[0].x, marker[1].x, marker[2].x}),
-               std::min({marker[0].y, marker[1].y, marker[2].y}),
-               std::max({marker[0].x, marker[1].x, marker[2].x}) + 1,
-               std::max({marker[0].y, marker[1].y, marker[2].y}) + 1};
+    // An arrow outside the outer ring pointing at the trial position.
+    const RECT taken = diagram_.DrawInwardArrow(dc, OuterRadius() + 2, h_, trialAngle);
     occupied_.push_back(taken);
 
     // The legend line above the diagram, its baseline just above the
@@ -223,7 +220,7 @@ void BalancerWeightPainter::TrialLegend(CDC* dc, const RECT& rect, double trialA
     // and the text.
     const CString text = CString(L": ") + lang::Balancer::TrialPosition().c_str();
     const SIZE size = label_extent(dc, text);
-    const int top = std::max(static_cast<int>(rect.top), centre_.y - (radius_ + 2 + h_) - size.cy);
+    const int top = std::max(static_cast<int>(rect.top), Centre().y - (OuterRadius() + 2 + h_) - size.cy);
     const int left = rect.left + h_;
     const RECT symbol{left, top + 2, left + h_ - 2, top + size.cy};
     if (trialPicture_ && !trialPicture_->IsEmpty()) {
@@ -244,48 +241,43 @@ void BalancerWeightPainter::TrialLegend(CDC* dc, const RECT& rect, double trialA
     dc->SelectObject(oldBrush);
 }
 
-void BalancerWeightPainter::Symbol(CDC* dc, double r, double angle, bool trial) const
+void BalancerWeightPainter::Symbol(CDC* dc, double r, double angle, bool trial)
 {
     if (!k7700::is_defined(angle))
         return;
-    const POINT at = PointAt(r, angle);
-    const RECT square{at.x - symbolHalf_, at.y - symbolHalf_, at.x + symbolHalf_, at.y + symbolHalf_};
-    const EmfPicture* picture = trial ? trialPicture_.get() : weightPicture_.get();
-    if (picture == nullptr || !picture->Draw(dc, square))
-        utils::FillCircle(dc, kWeightRed, 255, at, symbolHalf_);
+    // Without its picture a weight is a red disc.
+    CBrush brush(kWeightRed);
+    CPen pen(PS_SOLID, 1, kWeightRed);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    CPen* oldPen = dc->SelectObject(&pen);
+    diagram_.DrawPictureAt(dc, static_cast<int>(r), angle, trial ? trialPicture_.get() : weightPicture_.get(),
+                           symbolHalf_);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
 }
 
 void BalancerWeightPainter::Arc(CDC* dc, double angle)
 {
+    const int radius = OuterRadius();
     CPen pen(PS_SOLID, 2, kWeightRed);
     CPen* oldPen = dc->SelectObject(&pen);
-    // The arc as a polyline, a point per degree at most.
-    const int steps = std::max(2, static_cast<int>(std::ceil(std::fabs(angle))));
-    std::vector<POINT> points;
-    points.reserve(static_cast<size_t>(steps) + 1);
-    for (int i = 0; i <= steps; ++i)
-        points.push_back(PointAt(radius_, angle * i / steps));
-    dc->Polyline(points.data(), static_cast<int>(points.size()));
+    diagram_.DrawArc(dc, radius, 0.0, angle);
     const int tick = 2 * halfFont_;
-    for (double a : {0.0, angle}) {
-        const POINT ends[2] = {PointAt(radius_ - tick / 2.0, a), PointAt(radius_ + tick / 2.0, a)};
-        dc->Polyline(ends, 2);
-    }
+    diagram_.DrawRadialLine(dc, radius, 0.0, tick / 2);
+    diagram_.DrawRadialLine(dc, radius, angle, tick / 2);
     dc->SelectObject(oldPen);
 
     // "Arc" at half the angle just inside the ring (its whole box clear of
     // the ring's line), moved towards 0 while it covers the weight.
     const CString text = lang::Balancer::ArcShortcut().c_str();
-    const SIZE size = label_extent(dc, text);
-    const double inside = std::max(0.0, radius_ - 3 - std::hypot(size.cx, size.cy) / 2.0);
     const POINT weight = PointAt(weightRadius_, angle);
     const RECT symbol{weight.x - symbolHalf_, weight.y - symbolHalf_, weight.x + symbolHalf_,
                       weight.y + symbolHalf_};
     double at = angle / 2.0;
-    RECT r = label_rect_at(PointAt(inside, at), size);
+    RECT r = diagram_.LabelRectInside(dc, text, radius - 3, at);
     for (int i = 0; i < 10 && rects_meet(r, symbol); ++i) {
         at += angle > 0.0 ? -5.0 : 5.0;
-        r = label_rect_at(PointAt(inside, at), size);
+        r = diagram_.LabelRectInside(dc, text, radius - 3, at);
     }
     const COLORREF oldColour = dc->SetTextColor(kWeightRed);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
@@ -335,39 +327,32 @@ void BalancerWeightPainter::PaintComponents(CDC* dc, const RECT& rect, int rotat
         RotationArrow(dc);
         return;
     }
-    const double step = 360.0 / count;
-    const COLORREF ink = theme().Colour(23);
     if (count <= 60) {
         // A sector of a quarter step on each side of every position.
-        CPen pen(PS_SOLID, 2, ink);
+        CPen pen(PS_SOLID, 2, theme().Colour(23));
         CPen* oldPen = dc->SelectObject(&pen);
-        for (int k = 0; k < count; ++k) {
-            const double a = k * step;
-            std::vector<POINT> sector{centre_};
-            for (int i = 0; i <= 8; ++i)
-                sector.push_back(PointAt(radius_, a - step / 4.0 + step / 2.0 * i / 8.0));
-            sector.push_back(centre_);
-            dc->Polyline(sector.data(), static_cast<int>(sector.size()));
-        }
+        CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+        diagram_.DrawPositionPies(dc, OuterRadius(), count);
+        diagram_.DrawCircle(dc, innerRadius_);
+        dc->SelectObject(oldBrush);
         dc->SelectObject(oldPen);
-        utils::DrawCircle(dc, ink, 2.0f, centre_, innerRadius_, false);
     } else {
+        diagram_.SetPositionCount(count);
         Circles(dc);
     }
-    const int every = count / 20 + 1;
     dc->SetBkMode(TRANSPARENT);
-    for (int k = 0; k < count && k * step <= 350.0; k += every) {
-        CString text;
-        text.Format(L"%d", k + 1);
-        RECT r = label_rect_at(PointAt(labelRadius_, k * step), label_extent(dc, text));
-        if (Overlaps(r))
-            continue;
-        dc->DrawText(text.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
-    }
+    diagram_.DrawPositionLabels(dc, labelRadius_, count / 20 + 1, occupied_);
     RotationArrow(dc);
+    // The two positions the weight goes to, red discs without the picture.
+    CBrush brush(kWeightRed);
+    CPen pen(PS_SOLID, 1, kWeightRed);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    CPen* oldPen = dc->SelectObject(&pen);
     for (int c : {component1, component2})
         if (c >= 1 && c <= count)
-            Symbol(dc, weightRadius_, (c - 1) * step, false);
+            diagram_.DrawPictureAtPosition(dc, weightRadius_, c, weightPicture_.get(), symbolHalf_);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
 }
 
 void BalancerWeightPainter::PaintSlidingBlocks(CDC* dc, const RECT& rect, const std::vector<double>& angles,

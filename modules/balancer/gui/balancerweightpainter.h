@@ -11,6 +11,7 @@
 
 #include "platform/gui/gdi.h"
 #include "platform/sys/cstring.h"
+#include "ui/widgets/polardiagram.h"
 
 class EmfPicture;
 
@@ -48,10 +49,10 @@ class BalancerWeightPainter
                             bool against);
 
     // The layout of the last Setup.
-    bool Clockwise() const { return clockwise_; }
+    bool Clockwise() const { return diagram_.Clockwise(); }
     double StartAngle() const { return startAngle_; }
-    POINT Centre() const { return centre_; }
-    int OuterRadius() const { return radius_; }
+    POINT Centre() const { return POINT{diagram_.CentreX(), diagram_.CentreY()}; }
+    int OuterRadius() const { return diagram_.Radius(); }
     int WeightRadius() const { return weightRadius_; }
     int ArrowRadius() const { return arrowRadius_; }
     // The screen point `r` pixels from the centre at plot angle `angle`.
@@ -69,7 +70,7 @@ class BalancerWeightPainter
     void Circles(CDC* dc) const;
     void AngleLabels(CDC* dc);
     void RotationArrow(CDC* dc);
-    void Symbol(CDC* dc, double r, double angle, bool trial) const;
+    void Symbol(CDC* dc, double r, double angle, bool trial);
     void Arc(CDC* dc, double angle);
     bool Overlaps(const RECT& r) const;
     // A label box that keeps clear of the taken boxes and of the ring, within
@@ -78,14 +79,12 @@ class BalancerWeightPainter
 
     int rotation_ = kRotationUnknown;
     bool against_ = false;
-    bool clockwise_ = false;
+    PolarDiagram diagram_;
     double startAngle_ = 90.0;
     int s_ = 0; // label size: the diagonal of "-360°"
     int h_ = 0; // text height
     int halfFont_ = 0;
-    POINT centre_{0, 0};
     RECT area_{0, 0, 0, 0};
-    int radius_ = 0;
     int symbolHalf_ = 0;
     int innerRadius_ = 0;
     int labelRadius_ = 0;

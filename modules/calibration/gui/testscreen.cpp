@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "app/iniconfig.h"
+#include "app/inifuncs.h"
 #include "core/base/units.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/kr7device.h"
+#include "graphs/gui/textwindow.h"
 #include "model/buffer/bufferproject.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
@@ -62,6 +64,18 @@ std::function<void(k7700::DataCellTypeParam&)> wideband_rms(float fmin, float fm
     };
 }
 
+// The limits and counts of section "TESTS", read from the settings file as
+// it stands.
+double test_limit(const std::wstring& key, double def)
+{
+    return IniReadDouble(L"TESTS", key, def, GlobalConfig().SettingsPath());
+}
+
+int32_t test_count(const std::wstring& key, int32_t def)
+{
+    return IniReadInt(L"TESTS", key, def, GlobalConfig().SettingsPath());
+}
+
 } // namespace
 
 RECT PageWorkArea(Screen& page)
@@ -85,6 +99,28 @@ TestScreen::~TestScreen()
 {
     if (m_hWnd)
         DestroyWindow();
+    plain_.reset();
+}
+
+int TestScreen::OnCreate(LPCREATESTRUCT create)
+{
+    if (CWnd::OnCreate(create) == -1)
+        return -1;
+    if (usesPlain_) {
+        plain_ = std::make_unique<CGraphPlain>();
+        RECT client{};
+        GetClientRect(&client);
+        plain_->Create(this, client, static_cast<UINT>(-1));
+    }
+    return 0;
+}
+
+void TestScreen::OnSize(UINT, int cx, int cy)
+{
+    if (plain_ && plain_->m_hWnd) {
+        plain_->MoveWindow(0, 0, cx, cy, FALSE);
+        RedrawPlain();
+    }
 }
 
 void TestScreen::SetLines(std::vector<CString> lines, std::vector<bool> alarms, CString corner)
@@ -95,8 +131,17 @@ void TestScreen::SetLines(std::vector<CString> lines, std::vector<bool> alarms, 
     lines_ = std::move(lines);
     alarms_ = std::move(alarms);
     corner_ = std::move(corner);
-    if (m_hWnd)
+    if (plain_ && plain_->m_hWnd)
+        RedrawPlain();
+    else if (m_hWnd)
         Invalidate();
+}
+
+void TestScreen::RedrawPlain()
+{
+    CDC& dc = plain_->BeginDraw();
+    DrawLines(dc, plain_->InnerRect());
+    plain_->EndDraw();
 }
 
 void TestScreen::OnPaint()
@@ -105,6 +150,12 @@ void TestScreen::OnPaint()
     RECT client;
     GetClientRect(&client);
     dc.FillRect(&client, theme().Brush(16));
+    if (!plain_)
+        DrawLines(dc, client);
+}
+
+void TestScreen::DrawLines(CDC& dc, const RECT& client)
+{
     dc.SetBkMode(TRANSPARENT);
     const int width = client.right - client.left - 12;
     const int height = client.bottom - client.top;
@@ -378,7 +429,10 @@ void TestScreenMeas::ShowChannelValues(const wchar_t* name, const wchar_t* unit)
     SetLines(std::move(lines), {}, AveragesDone());
 }
 
-TestScreenIcp::TestScreenIcp(ScreenModul* page) : TestScreenMeas(page) {}
+TestScreenIcp::TestScreenIcp(ScreenModul* page) : TestScreenMeas(page)
+{
+    DrawOnPlain();
+}
 
 void TestScreenMeas::ApplyMillivoltSensors(const std::array<bool, 4>& icp)
 {
@@ -433,11 +487,10 @@ void TestScreenIcp::OnKeyF3()
 
 bool TestScreenIcp::CanStart()
 {
-    const IniConfig& config = GlobalConfig();
-    onLow_ = config.GetDouble(L"TESTS", L"icp on low limit", onLow_);
-    onHigh_ = config.GetDouble(L"TESTS", L"icp on high limit", onHigh_);
-    offLow_ = config.GetDouble(L"TESTS", L"icp off low limit", offLow_);
-    offHigh_ = config.GetDouble(L"TESTS", L"icp off high limit", offHigh_);
+    onLow_ = test_limit(L"icp on low limit", onLow_);
+    onHigh_ = test_limit(L"icp on high limit", onHigh_);
+    offLow_ = test_limit(L"icp off low limit", offLow_);
+    offHigh_ = test_limit(L"icp off high limit", offHigh_);
     measuredIcp_ = icp_;
     return true;
 }
@@ -509,8 +562,8 @@ void TestScreenCalibMeas::WriteConstants(const wchar_t* name, const wchar_t* uni
                                          int32_t nextPhase)
 {
     const std::wstring lower = std::wstring(name) == L"AC" ? L"ac" : L"dc";
-    const double minimum = GlobalConfig().GetDouble(L"TESTS", (lower + L" cal min").c_str(), 0.5);
-    const double maximum = GlobalConfig().GetDouble(L"TESTS", (lower + L" cal max").c_str(), 1.5);
+    const double minimum = test_limit(lower + L" cal min", 0.5);
+    const double maximum = test_limit(lower + L" cal max", 1.5);
     const bool extended = GlobalConfig().GetBool(L"TESTS", L"extended tests", false);
     CString lines;
     for (int c = 0; c < 4; ++c) {
@@ -541,11 +594,9 @@ bool TestScreenCalibMeas::WriteDefaults(const CString& question, const CString& 
 
 void TestScreenCalibMeas::PrepareRun(const std::wstring& kind, int averages, int32_t measuringPhase)
 {
-    SetAverages(
-        static_cast<uint32_t>(GlobalConfig().GetInt(L"TESTS", (kind + L" cal avgs").c_str(), averages)));
+    SetAverages(static_cast<uint32_t>(test_count(kind + L" cal avgs", averages)));
     if (phase_ != measuringPhase)
-        device_loop_settings().measurementDelay =
-            GlobalConfig().GetInt(L"TESTS", (kind + L" cal meas delay").c_str(), 0);
+        device_loop_settings().measurementDelay = test_count(kind + L" cal meas delay", 0);
 }
 
 void TestScreenCalibMeas::AskAndWrite(const CString& question, const CString& lines, const CalibBlock& block,
@@ -662,8 +713,8 @@ void TestScreenCalibDc::OnStopped()
 
 void TestScreenCalibDc::WriteOffsets()
 {
-    const double minimum = GlobalConfig().GetDouble(L"TESTS", L"dc off min", -1.0);
-    const double maximum = GlobalConfig().GetDouble(L"TESTS", L"dc off max", 1.0);
+    const double minimum = test_limit(L"dc off min", -1.0);
+    const double maximum = test_limit(L"dc off max", 1.0);
     const bool extended = GlobalConfig().GetBool(L"TESTS", L"extended tests", false);
     CalibBlock block = block_;
     CString lines;
@@ -725,7 +776,10 @@ bool AskReference(double& reference, const CString& unit, const wchar_t* key)
     return Confirm(text);
 }
 
-TestScreenCalibBat::TestScreenCalibBat(ScreenModul* page) : TestScreenStat(page) {}
+TestScreenCalibBat::TestScreenCalibBat(ScreenModul* page) : TestScreenStat(page)
+{
+    DrawOnPlain();
+}
 
 TestKeys TestScreenCalibBat::Keys()
 {
@@ -779,8 +833,8 @@ void TestScreenCalibBat::OnStopped()
     const StatValues& v = Values();
     if (phase_ != 0 || v.count < 1)
         return;
-    const double minimum = GlobalConfig().GetDouble(L"TESTS", L"battery cal min", 0.5);
-    const double maximum = GlobalConfig().GetDouble(L"TESTS", L"battery cal max", 1.5);
+    const double minimum = test_limit(L"battery cal min", 0.5);
+    const double maximum = test_limit(L"battery cal max", 1.5);
     float constant = 0.0f;
     const double volts = BatteryVolts(v.b);
     if (!CalibConstant(reference_, volts, constant)) {

@@ -20,6 +20,7 @@
 #include "platform/sys/cstring.h"
 
 class CDC;
+class CGraphPlain;
 class ScreenModul;
 class Screen;
 namespace k7700
@@ -87,16 +88,31 @@ class TestScreen : public CWnd
     const std::vector<bool>& Alarms() const { return alarms_; }
     const CString& Corner() const { return corner_; }
 
+    // The framed surface the calibration screens draw on; null for the
+    // other screens, which draw on themselves.
+    CGraphPlain* Plain() const { return plain_.get(); }
+
   protected:
+    int OnCreate(LPCREATESTRUCT create) override;
+    void OnSize(UINT type, int cx, int cy) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     // Draws the lines centred as a block in the largest font that fits;
     // `corner` goes to the top right corner.
     void SetLines(std::vector<CString> lines, std::vector<bool> alarms = {}, CString corner = CString());
+    // Called by the constructors of the calibration screens (AC, DC,
+    // battery and ICP): their lines are drawn on a framed surface of their
+    // own that fills the screen.
+    void DrawOnPlain() { usesPlain_ = true; }
 
     ScreenModul* page_;
 
   private:
+    void DrawLines(CDC& dc, const RECT& client);
+    void RedrawPlain();
+
+    bool usesPlain_ = false;
+    std::unique_ptr<CGraphPlain> plain_;
     std::vector<CString> lines_;
     std::vector<bool> alarms_;
     CString corner_;
@@ -241,6 +257,7 @@ class TestScreenCalibMeas : public TestScreenMeas
     TestScreenCalibMeas(ScreenModul* page, std::vector<const wchar_t*> phaseKeys, double reference)
         : TestScreenMeas(page), phaseKeys_(std::move(phaseKeys)), reference_(reference)
     {
+        DrawOnPlain();
     }
     TestKeys Keys() override;
     int32_t Phase() const { return phase_; }

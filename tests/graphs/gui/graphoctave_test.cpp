@@ -63,6 +63,17 @@ TEST(GraphOctave, ToneRaisesTheBarOfItsBand)
     ASSERT_EQ(int(g.bandCentres.size()), g.BandCount());
     const int band = NearestBand(g.bandCentres, 1000.0);
     EXPECT_EQ(bestBand, band);
+    // Each total's bar rises in the channel colour from the plot's bottom to
+    // its total, at least as high as the tone's band.
+    for (const CRect* bar : {&g.linearBar, &g.weightedBar}) {
+        ASSERT_GT(bar->Width(), 2);
+        const int top = scene.TopOf(ink, bar->CenterPoint().x, image);
+        ASSERT_GE(top, 0) << "no bar";
+        EXPECT_LE(top, bestTop + 1) << "a total lower than its band";
+        EXPECT_EQ(image.pixel(bar->CenterPoint().x, g.plotWindow.plotRect.bottom - 1) & 0xFFFFFFu,
+                  image.pixel(bar->CenterPoint().x, top + 1) & 0xFFFFFFu)
+            << "the bar stops short of the plot's bottom";
+    }
     {
         std::lock_guard guard(scene.buffer->GetLock());
         scene.Window().cursor = band;

@@ -1,5 +1,6 @@
-// The round diagram's point cloud: where the dots land, which pairs are
-// skipped, and the half opacity of the whole cloud.
+// The round diagram: the point cloud (where the dots land, which pairs are
+// skipped, the half opacity), the scales, the labels around the circle, the
+// arcs, radial lines and pictures at their points.
 
 #include "ui/widgets/polardiagram.h"
 
@@ -9,6 +10,7 @@
 #include "tests/ui/ui_fixture.h"
 #include "text/formatsettings.h"
 #include "text/numberformat.h"
+#include "ui/widgets/theme.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -211,6 +213,139 @@ TEST(PolarDiagram, AngleTicksLabelEveryThirtyDegreesInThePhaseRange)
         EXPECT_TRUE(dark(diagram.PolarToPoint(r - r / 32, 50 * M_PI / 180.0)));
         EXPECT_FALSE(dark(diagram.PolarToPoint(r - r / 32, 45 * M_PI / 180.0)));
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The labels around the circle: "%d°" every given step and the position
+// numbers up to 350 degrees, each left out where it would cover an obstacle.
+TEST(PolarDiagram, AngleAndPositionLabelsKeepClearOfTheObstacles)
+{
+    uitest::UiEnvironment env(0);
+    FormatSettings format = CurrentFormatSettings();
+    format.phaseRange = 0;
+    ScopedFormatSettings scoped(format);
+    PolarDiagram diagram;
+    diagram.Layout(RECT{0, 0, 400, 400}, 1.0, 0, 0, 0, 0, 0, false);
+    const int r = diagram.Radius() - 20;
+    // An obstacle over the point at 90 degrees (straight up).
+    const POINT up = diagram.PolarToPoint(r, M_PI / 2);
+    const std::vector<RECT> obstacles{RECT{up.x - 2, up.y - 2, up.x + 2, up.y + 2}};
+    const struct {
+        const char* name;
+        int positions; // 0: the angle labels every 45 degrees
+        std::vector<std::wstring> labels;
+    } cases[] = {
+        {"angles", 0, {L"0°", L"45°", L"135°", L"180°", L"-135°", L"-90°", L"-45°"}},
+        // 72 positions, every 10th numbered: 1 at 0°, 11 at 50°, 21 at 100°...
+        // and none past 350° (position 72 at 355° is never numbered).
+        {"positions", 72, {L"1", L"11", L"21", L"31", L"41", L"51", L"61", L"71"}},
+        // 4 positions, position 2 at 90° covered.
+        {"covered position", 4, {L"1", L"3", L"4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudCanvas canvas(400, 400);
+        gui::DrawnTextLog log;
+        if (c.positions == 0) {
+            diagram.DrawAngleLabels(&canvas.dc, r, 45, obstacles);
+        } else {
+            diagram.SetPositionCount(c.positions);
+            diagram.DrawPositionLabels(&canvas.dc, r, c.positions == 72 ? 10 : 1, obstacles);
+        }
+        const std::vector<gui::DrawnText> texts = log.On(canvas.dc.GetImage());
+        std::vector<std::wstring> shown;
+        for (const gui::DrawnText& t : texts)
+            shown.push_back(t.text);
+        EXPECT_EQ(shown, c.labels);
+    }
+    // 72 positions, every one: numbers 1 to 71.
+    CloudCanvas canvas(400, 400);
+    gui::DrawnTextLog log;
+    diagram.SetPositionCount(72);
+    diagram.DrawPositionLabels(&canvas.dc, r, 1, {});
+    const std::vector<gui::DrawnText> texts = log.On(canvas.dc.GetImage());
+    ASSERT_EQ(texts.size(), 71u);
+    EXPECT_EQ(texts.back().text, L"71");
+}
+
+// The arc runs from its first angle to its second the way the angles run,
+// in either turning sense; a radial line crosses the circle at its angle.
+TEST(PolarDiagram, AnArcRunsFromItsFirstAngleToItsSecondTheWayTheAnglesRun)
+{
+    uitest::UiEnvironment env(0);
+    for (bool clockwise : {false, true}) {
+        for (const double to : {120.0, -120.0}) {
+            SCOPED_TRACE(testing::Message() << (clockwise ? "clockwise " : "counter-clockwise ") << to);
+            PolarDiagram diagram;
+            diagram.Layout(RECT{0, 0, 300, 300}, 1.0, 0, 0, 0, 0, 0, false);
+            diagram.SetClockwise(clockwise);
+            diagram.SetAngleOffset(90.0);
+            CloudCanvas canvas(300, 300);
+            CPen pen(PS_SOLID, 3, RGB(0, 0, 0));
+            canvas.dc.SelectObject(&pen);
+            const int r = 100;
+            diagram.DrawArc(&canvas.dc, r, 0.0, to);
+            // Ink within two pixels of the point at the angle on the circle.
+            const auto dark = [&](double angle) {
+                const POINT p = diagram.PolarToPoint(r, angle * M_PI / 180.0);
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        if (qRed(canvas.at(POINT{p.x + dx, p.y + dy})) < 128)
+                            return true;
+                return false;
+            };
+            EXPECT_TRUE(dark(to / 2));
+            EXPECT_TRUE(dark(to / 4));
+            EXPECT_FALSE(dark(-to / 2));
+            EXPECT_FALSE(dark(180.0));
+        }
+    }
+    PolarDiagram diagram;
+    diagram.Layout(RECT{0, 0, 300, 300}, 1.0, 0, 0, 0, 0, 0, false);
+    CloudCanvas canvas(300, 300);
+    CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
+    canvas.dc.SelectObject(&pen);
+    diagram.DrawRadialLine(&canvas.dc, 100, 90.0, 10);
+    EXPECT_LT(qRed(canvas.at(POINT{150, 45})), 128);
+    EXPECT_LT(qRed(canvas.at(POINT{150, 55})), 128);
+    EXPECT_EQ(canvas.at(POINT{150, 65}), qRgb(255, 255, 255));
+    EXPECT_EQ(canvas.at(POINT{150, 35}), qRgb(255, 255, 255));
+}
+
+// A label placed inside the circle: its whole box within the radius, centred
+// on its angle; a picture goes into the square around its point, an ellipse
+// when there is none.
+TEST(PolarDiagram, ALabelInsideTheCircleAndAPictureAtItsPoint)
+{
+    uitest::UiEnvironment env(0);
+    PolarDiagram diagram;
+    diagram.Layout(RECT{0, 0, 300, 300}, 1.0, 0, 0, 0, 0, 0, false);
+    CloudCanvas canvas(300, 300);
+    canvas.dc.SelectObject(&theme().fontSmall);
+    EXPECT_GT(PolarDiagram::AngleLabelSize(&canvas.dc), 0);
+    for (double angle : {0.0, 45.0, 90.0, 200.0}) {
+        SCOPED_TRACE(angle);
+        const RECT box = diagram.LabelRectInside(&canvas.dc, L"Arc", 100, angle);
+        EXPECT_LT(box.left, box.right);
+        for (const POINT corner : {POINT{box.left, box.top}, POINT{box.right, box.top},
+                                   POINT{box.left, box.bottom}, POINT{box.right, box.bottom}})
+            EXPECT_LE(std::hypot(corner.x - 150, corner.y - 150), 100.5);
+        const double at = std::atan2(150 - (box.top + box.bottom) / 2.0, (box.left + box.right) / 2.0 - 150);
+        EXPECT_NEAR(std::remainder(at * 180.0 / M_PI - angle, 360.0), 0.0, 3.0);
+    }
+    CBrush red(RGB(255, 0, 0));
+    canvas.dc.SelectObject(&red);
+    diagram.SetPositionCount(4);
+    EXPECT_FALSE(diagram.DrawPictureAtPosition(&canvas.dc, 100, 2, nullptr, 6));
+    EXPECT_EQ(diagram.LastRect().left, 144);
+    EXPECT_EQ(diagram.LastRect().top, 44);
+    EXPECT_EQ(diagram.LastRect().right, 156);
+    EXPECT_EQ(qRed(canvas.at(POINT{150, 50})), 255);
+    EXPECT_EQ(qGreen(canvas.at(POINT{150, 50})), 0);
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 // measured and of the result.
 
 #include "tests/modules/balancer/gui/balancingpage_fixture.h"
+
 #include "tests/modules/generator_source.h"
 #include "tests/modules/program_start.h"
+#include "ui/widgets/wndutils.h"
 
 #include "device/instrument/instrument.h"
 #include "device/instrument/modulsettings.h"
@@ -125,7 +127,14 @@ TEST_P(BalancingMeasured, AMeasuredTwoPlaneJobCorrectsTheModelsUnbalance)
     // The initial run, measured: the readings are the model's up to one
     // common factor and turn (sensor and integration), the speed the
     // rotor's.
-    ASSERT_TRUE(Measure(page, [&] { Screenshot("measuring"); }));
+    ASSERT_TRUE(Measure(page, [&] {
+        Screenshot("measuring");
+        // The live readings stand in the rows' value windows.
+        for (int point = 0; point < page->MeasWnd()->ColumnCount(); ++point)
+            for (size_t r = 0; r < 3; ++r)
+                EXPECT_EQ(GetWindowTextOf(&page->MeasWnd()->ColumnForm(point).at(r)->Value()),
+                          page->MeasWnd()->ColumnRows(point).at(r).value);
+    }));
     ASSERT_TRUE(project.IsRunComplete(0))
         << (responder_.boxes.empty() ? "" : sys::wide_to_utf8(responder_.boxes.back()));
     const C a0 = Stored(project, 0, 0), b0 = Stored(project, 0, 1);

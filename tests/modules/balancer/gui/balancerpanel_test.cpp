@@ -10,6 +10,7 @@
 
 #include "core/base/undef.h"
 #include "text/numberformat.h"
+#include "ui/widgets/wndutils.h"
 
 namespace baltest
 {
@@ -102,6 +103,69 @@ TEST_P(BalancingPage, EachPointShowsTheDynamicFactorsTheArcAndTheEffectOfACorrec
         EXPECT_NEAR(std::wcstod(value.c_str(), nullptr),
                     100.0 - std::abs(after[point]) * 100.0 / std::abs(initial[point]), 0.1);
         EXPECT_EQ(effect->unit, CString(L"%"));
+    }
+}
+
+// The rows are a form of label, value and "[unit]" windows: the values of
+// the header and of both columns end at one distance from their rows' left
+// edges, where their units begin; a text alone (a heading, a note) takes no
+// part in that. A value found faulty is drawn in the error colour.
+TEST_P(BalancingPage, TheRowsAreAFormWhoseValuesEndWhereTheirUnitsBegin)
+{
+    const Rotor rotor;
+    ScreenModulBalancer* page = OpenWithTypedJob(rotor);
+    ASSERT_NE(page, nullptr);
+    const BalancerMeasWnd& wnd = *page->MeasWnd();
+    for (const int mode : {BalancerMeasWnd::kResultView, BalancerMeasWnd::kRunView}) {
+        SCOPED_TRACE(mode);
+        if (mode == BalancerMeasWnd::kRunView)
+            Key(VK_UP); // the second trial run: its trial weight in the header
+        ASSERT_EQ(wnd.Mode(), mode);
+        gui::PumpMessages(false);
+        std::vector<std::pair<const BalancerMeasWnd::Row*, Display3*>> rows;
+        for (size_t i = 0; i < wnd.HeaderRows().size(); ++i)
+            rows.emplace_back(&wnd.HeaderRows()[i], wnd.HeaderForm().at(i).get());
+        for (int point = 0; point < wnd.ColumnCount(); ++point)
+            for (size_t i = 0; i < wnd.ColumnRows(point).size(); ++i)
+                rows.emplace_back(&wnd.ColumnRows(point)[i], wnd.ColumnForm(point).at(i).get());
+        int width = -1, valued = 0;
+        for (const auto& [row, form] : rows) {
+            SCOPED_TRACE(sys::wide_to_utf8(row->label.str()));
+            EXPECT_EQ(form->Label().text, row->label);
+            EXPECT_EQ(GetWindowTextOf(&form->Value()), row->value);
+            EXPECT_EQ(form->Unit().text, row->unit.IsEmpty() ? CString() : L"[" + row->unit + L"]");
+            if (row->value.IsEmpty() && row->unit.IsEmpty()) {
+                EXPECT_EQ(form->Column(), nullptr);
+                continue;
+            }
+            ++valued;
+            const int valueRight = GetNormalRight(&form->Value());
+            EXPECT_EQ(GetNormalLeft(&form->Unit()), valueRight);
+            EXPECT_EQ(GetNormalLeft(&form->Label()), form->GetLeft());
+            if (width < 0)
+                width = valueRight - form->GetLeft();
+            EXPECT_EQ(valueRight - form->GetLeft(), width);
+            // The label and value shown whole.
+            EXPECT_GE(GetClientWidth(&form->Label()), TextWidthOf(&form->Label(), 0));
+            const COLORREF ink =
+                row->error ? theme().graph.textError : (row->coloured ? row->colour : theme().Colour(23));
+            EXPECT_EQ(form->Value().textColour, ink);
+        }
+        EXPECT_GE(valued, mode == BalancerMeasWnd::kRunView ? 10 : 8);
+        // The result's rows stand at the column's bottom, one on another;
+        // the run's follow the column's title.
+        RECT client;
+        page->MeasWnd()->GetClientRect(&client);
+        for (int point = 0; point < wnd.ColumnCount(); ++point) {
+            const auto& forms = wnd.ColumnForm(point);
+            ASSERT_FALSE(forms.empty());
+            for (size_t i = 1; i < forms.size(); ++i)
+                EXPECT_EQ(forms[i]->GetTop(), forms[i - 1]->GetBottom());
+            if (mode == BalancerMeasWnd::kResultView)
+                EXPECT_EQ(forms.back()->GetBottom(), client.bottom - 3);
+            else
+                EXPECT_LT(forms.back()->GetBottom(), client.bottom / 2);
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include "modules/calibration/gui/screenmodultests.h"
 
+#include "app/iniconfig.h"
+#include "graphs/gui/textwindow.h"
 #include "modules/calibration/gui/testscreen.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/modalparamdlg.h"
@@ -112,6 +114,7 @@ class TestsPage : public TestsWindow
                 return box() != nullptr && box()->MainText().str() == text;
             })
             .then([this, bit] {
+                ExpectBoxOnTop();
                 shown_.push_back(box()->MainText().str());
                 details_.push_back(box()->DetailText().str());
                 for (const auto& [vk, b] : box()->KeyMap())
@@ -121,6 +124,23 @@ class TestsPage : public TestsWindow
                     }
                 ADD_FAILURE() << "no key for the answer";
             });
+    }
+
+    // The open box is seen above the screen and its drawing surface: inside
+    // its frame the picture of the window shows the box's own ground.
+    void ExpectBoxOnTop()
+    {
+        gui::PumpMessages(false);
+        CWnd* window = dialog_.get();
+        const QImage picture = gui::compose_window_image(window);
+        RECT r, origin;
+        box()->GetWindowRect(&r);
+        window->GetWindowRect(&origin);
+        const QPoint inside(r.left - origin.left + 4, r.bottom - origin.top - 4);
+        const QColor ground(picture.pixel(inside));
+        EXPECT_GT(std::min({ground.red(), ground.green(), ground.blue()}), 200)
+            << box()->MainText().str().size() << " chars of box at " << inside.x() << "," << inside.y();
+        uitest::save_screenshot(picture, "tests_box_" + std::to_string(shown_.size()));
     }
 
     // Runs the current screen until its values were polled `polls` times,
@@ -188,6 +208,7 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     EXPECT_EQ(picture(KeyLegend::kUpKey), picture(KeyLegend::kLeftKey));
     EXPECT_EQ(picture(KeyLegend::kDownKey), picture(KeyLegend::kRightKey));
     EXPECT_NE(picture(KeyLegend::kUpKey), picture(KeyLegend::kDownKey));
+    EXPECT_EQ(strobo->Plain(), nullptr) << "the statistics screens draw on themselves";
     // Typed values and steps stay within 1 to 111 Hz.
     std::vector<CString> typed = {L"0", L"20000", L"30", L"60"};
     std::vector<std::wstring> prompts;
@@ -238,6 +259,33 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     }
 }
 
+// The calibration screens read their limits from the settings file as it
+// stands: a maximum written there below the constant found marks it.
+TEST_F(TestsPage, TheBatteryLimitsComeFromTheSettingsFile)
+{
+    sim.setStat(0, 0, 53657, 14658, 14658); // a constant of 1.05711
+    start();
+    GlobalConfig().SetDouble(L"TESTS", L"battery cal max", 1.0);
+    ASSERT_TRUE(GlobalConfig().Save());
+    // The store's own copy differs; the file decides.
+    GlobalConfig().SetDouble(L"TESTS", L"battery cal max", 1.5);
+    open(MODUL_TESTS);
+    ASSERT_NE(page(), nullptr);
+    for (int i = 0; i < 5; ++i)
+        press(VK_F6);
+    ASSERT_NE(dynamic_cast<TestScreenCalibBat*>(page()->CurrentTest()), nullptr);
+    uitest::DialogScript script;
+    answer(script, L"Battery calibration constants is not default!!!\nWrite default?", msgbtn::Yes);
+    answer(script, L"Writing successful", msgbtn::Ok);
+    answer(script, L"SET 7.4 V !!!", msgbtn::Ok);
+    answer(script, L"Write battery calibration constant?", msgbtn::No);
+    script.start();
+    press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return script.finished() && !page()->RunActive(); }));
+    ASSERT_EQ(details_.size(), 4u);
+    EXPECT_EQ(details_[3], L"battery: 1.05711 WARNING");
+}
+
 TEST_F(TestsPage, BatteryCalibrationWritesTheCheckedConstantOnlyWhenAsked)
 {
     // 7.0 V measured against the 7.4 V reference.
@@ -249,6 +297,8 @@ TEST_F(TestsPage, BatteryCalibrationWritesTheCheckedConstantOnlyWhenAsked)
         press(VK_F6);
     auto* battery = dynamic_cast<TestScreenCalibBat*>(page()->CurrentTest());
     ASSERT_NE(battery, nullptr);
+    ASSERT_NE(battery->Plain(), nullptr) << "a calibration screen draws on its framed surface";
+    EXPECT_TRUE(battery->Plain()->IsWindowVisible());
     const auto before = flash();
 
     // The blank flash is not at its defaults: the default goes in first.
@@ -346,6 +396,7 @@ TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
     EXPECT_EQ(strip(1), L"ICP Separation");
     auto* icp = dynamic_cast<TestScreenIcp*>(tests->CurrentTest());
     ASSERT_NE(icp, nullptr);
+    EXPECT_NE(icp->Plain(), nullptr);
 
     press(VK_F3); // ALL
     EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, true, true, true}));
@@ -442,6 +493,7 @@ TEST_F(TestsPage, AcCalibrationWritesTheConstantsOfTheMeasuredChannels)
     EXPECT_EQ(strip(1), L"Calibration AC");
     auto* ac = dynamic_cast<TestScreenCalibAc*>(page()->CurrentTest());
     ASSERT_NE(ac, nullptr);
+    EXPECT_NE(ac->Plain(), nullptr);
 
     // The blank flash is not at its defaults: they go in first.
     uitest::DialogScript script;
@@ -520,6 +572,7 @@ TEST_F(TestsPage, DcCalibrationWritesOffsetsThenConstants)
     EXPECT_EQ(strip(1), L"Calibration DC");
     auto* dc = dynamic_cast<TestScreenCalibDc*>(page()->CurrentTest());
     ASSERT_NE(dc, nullptr);
+    EXPECT_NE(dc->Plain(), nullptr);
     const auto blank = flash();
 
     // Phase 0: defaults first (the blank flash has none), then the offsets.
