@@ -186,6 +186,10 @@ class ScreenModul : public Screen
     LayerWndRecPreview* GetRecordPreview() override;
     bool IsPreviewShowingAll();
     void RefreshPreview();
+    // While the record preview shows all, the arrows are its own: Up and
+    // Down the channel, Left and Right the cursor. False (the key is the
+    // page's) otherwise.
+    bool PreviewArrowKey(UINT vk);
     // The client area below key strip 1.
     RECT GraphArea();
     // The page never lays the record preview over its content window.

@@ -47,29 +47,6 @@ bool SingleWindowPage::OnKeyF3()
     return true;
 }
 
-bool SingleWindowPage::PreviewArrowKey(UINT vk)
-{
-    if (!IsPreviewShowingAll())
-        return false;
-    LayerWndRecPreview* preview = GetRecordPreview();
-    switch (vk) {
-    case VK_DOWN:
-        preview->OnKeyNext();
-        return true;
-    case VK_UP:
-        preview->OnKeyPrev();
-        return true;
-    case VK_RIGHT:
-        preview->PrevRecord(RepeatCount());
-        return true;
-    case VK_LEFT:
-        preview->NextRecord(RepeatCount());
-        return true;
-    default:
-        return false;
-    }
-}
-
 void SingleWindowPage::UpdatePreview()
 {
     if (LayerWndRecPreview* preview = GetRecordPreview())
