@@ -13,7 +13,9 @@
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace baltest
 {
@@ -32,7 +34,7 @@ class BalancingRecordPreview : public BalancingPage
     // The Fan project opened while the instrument's module plays a record.
     // One sensor measures both planes, so that the run's arrows select the
     // measuring point.
-    ScreenModulBalancer* OpenOnRecord()
+    ScreenModulBalancer* OpenOnRecord(int64_t blocks = 40)
     {
         k7700::ProjectBalancer fan;
         EXPECT_EQ(fan.Load(k7700::app_paths().balancer_dir, L"Fan"), 0);
@@ -44,7 +46,7 @@ class BalancingRecordPreview : public BalancingPage
         EXPECT_TRUE(fan.SetPlaneEntries(entries));
         EXPECT_EQ(fan.Save(), 0);
         dialog_ = modultest::start_main_window(host());
-        playing_.emplace(40);
+        playing_.emplace(blocks);
         dialog_->OpenModule(MODUL_BALANCER, L"Fan");
         gui::PumpMessages(false);
         return dynamic_cast<ScreenModulBalancer*>(dialog_->Shown());
@@ -55,6 +57,22 @@ class BalancingRecordPreview : public BalancingPage
     // right column (Enter then shows nothing, and key 0 keeps START).
     static int RecordPosition() { return layout_metrics().rightButtonsWidth > 0 ? 0 : 4; }
     static std::wstring PanelText(int key) { return SoftKeys::GetKeyText(key).str(); }
+
+    // The measuring timer's ticks (the dialogs that come up answered)
+    // until `done`; false when it is not reached within 30 s.
+    bool TickUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            responder_.Kick();
+            timers_.source.advance(125);
+            gui::PumpMessages(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
 
     std::optional<kr7test::PlayingRecord> playing_;
 };
@@ -156,6 +174,48 @@ TEST_P(BalancingRecordPreview, ThePreviewLiesAboveTheRunAndTheRecordKeysHandItTh
     EXPECT_FALSE(page->IsProjectOpen());
     EXPECT_EQ(page->GetRecordPreview(), nullptr);
     EXPECT_EQ(page->GetKeyContext(), 0);
+}
+
+// A run started on the record (the online meter, which measures until it
+// is stopped): while it is measured "Record" stays on the keys, its key
+// lets the preview show all, STOP stays lit, and the run's end leaves the
+// project open. The page takes the run's end on its measuring timer, which
+// the test ticks: until then the run counts as measured.
+TEST_P(BalancingRecordPreview, WhileARunIsMeasuredFromTheRecordItsKeyLetsThePreviewShowAll)
+{
+    ChangeRecord(L"Fan", [](k7700::BalancerRecord& record) { record.meas_mode = 0; });
+    ScreenModulBalancer* page = OpenOnRecord(8000);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetRecordPreview(), nullptr);
+    Key(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring()) << (responder_.boxes.empty() ? L"" : responder_.boxes.back());
+
+    if (!Panel()) {
+        const SoftKeyEntry& f3 = NormalKeyLegend().Entry(KeyLegend::kF3Key, 0);
+        EXPECT_TRUE(f3.enabled);
+        EXPECT_EQ(f3.text.str(), lang::SignalSource::Record());
+        EXPECT_FALSE(NormalKeyLegend().Entry(KeyLegend::kEnterKey, 0).enabled);
+        Key(VK_F3);
+        EXPECT_TRUE(NormalKeyLegend().Entry(KeyLegend::kEscapeKey, 0).enabled) << "STOP stays lit";
+        EXPECT_EQ(NormalKeyLegend().Entry(KeyLegend::kEscapeKey, 0).text.str(), lang::Buttons::Stop());
+    } else {
+        const int position = RecordPosition();
+        EXPECT_EQ(PanelText(position), lang::SignalSource::Record());
+        if (position != 0)
+            EXPECT_EQ(PanelText(0), lang::Buttons::Stop());
+        Key(SoftKeys::VkOf(position));
+        EXPECT_EQ(page->GetKeyContext(), 1);
+        EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kEscape));
+        EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(softkey::kEnter)) << "no START while a run is measured";
+    }
+    ASSERT_TRUE(page->IsMeasuring());
+    EXPECT_TRUE(page->IsPreviewShowingAll());
+    Screenshot("record_measuring");
+
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(TickUntil([&] { return !page->IsMeasuring(); })) << "the run ends";
+    EXPECT_TRUE(page->IsProjectOpen()) << "the end of a run leaves the project open";
+    EXPECT_NE(page->GetRecordPreview(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BalancingRecordPreview, ::testing::ValuesIn(uitest::kLayouts));
