@@ -7,6 +7,7 @@
 // the record keys with it.
 
 #include "tests/modules/balancer/gui/balancingpage_fixture.h"
+#include "tests/modules/program_start.h"
 
 #include "graphs/gui/layerwnd.h"
 #include "tests/support/preview_record.h"
@@ -23,12 +24,19 @@ namespace baltest
 class BalancingRecordPreview : public BalancingPage
 {
   protected:
+    void SetUp() override
+    {
+        BalancingPage::SetUp();
+        // The program's start-up parts: the sources a run is measured from.
+        program_ = std::make_unique<modultest::ProgramStart>(work_.path());
+    }
     void TearDown() override
     {
         // The page lets go of the record before the record goes.
         dialog_.reset();
         playing_.reset();
         BalancingPage::TearDown();
+        program_.reset();
     }
 
     // The Fan project opened while the instrument's module plays a record.
@@ -75,6 +83,7 @@ class BalancingRecordPreview : public BalancingPage
     }
 
     std::optional<kr7test::PlayingRecord> playing_;
+    std::unique_ptr<modultest::ProgramStart> program_;
 };
 
 TEST_P(BalancingRecordPreview, ThePreviewLiesAboveTheRunAndTheRecordKeysHandItTheArrows)
@@ -176,18 +185,22 @@ TEST_P(BalancingRecordPreview, ThePreviewLiesAboveTheRunAndTheRecordKeysHandItTh
     EXPECT_EQ(page->GetKeyContext(), 0);
 }
 
-// A run started on the record (the online meter, which measures until it
-// is stopped): while it is measured "Record" stays on the keys, its key
-// lets the preview show all, STOP stays lit, and the run's end leaves the
-// project open. The page takes the run's end on its measuring timer, which
-// the test ticks: until then the run counts as measured.
-TEST_P(BalancingRecordPreview, WhileARunIsMeasuredFromTheRecordItsKeyLetsThePreviewShowAll)
+// A run measured from the record (the online meter, which measures until
+// it is stopped): "Record" stays on the keys, its key lets the preview show
+// all while the run goes on, STOP stays lit, and Escape stops the run and
+// leaves the project open.
+TEST_P(BalancingRecordPreview, WhileARunIsMeasuredFromTheRecordItsKeyLetsThePreviewShowAllAndEscapeStops)
 {
     ChangeRecord(L"Fan", [](k7700::BalancerRecord& record) { record.meas_mode = 0; });
     ScreenModulBalancer* page = OpenOnRecord(8000);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->GetRecordPreview(), nullptr);
+    // Read in real time, the record lasts about 15 s.
+    GlobalSettings().recPlaySpeed = 1;
+    const int64_t start = Record().GetPosition();
     Key(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring()) << (responder_.boxes.empty() ? L"" : responder_.boxes.back());
+    ASSERT_TRUE(TickUntil([&] { return Record().GetPosition() > start + 10; })) << "the run reads the record";
     ASSERT_TRUE(page->IsMeasuring()) << (responder_.boxes.empty() ? L"" : responder_.boxes.back());
 
     if (!Panel()) {
@@ -213,8 +226,9 @@ TEST_P(BalancingRecordPreview, WhileARunIsMeasuredFromTheRecordItsKeyLetsThePrev
     Screenshot("record_measuring");
 
     Key(VK_ESCAPE);
-    EXPECT_TRUE(TickUntil([&] { return !page->IsMeasuring(); })) << "the run ends";
-    EXPECT_TRUE(page->IsProjectOpen()) << "the end of a run leaves the project open";
+    EXPECT_TRUE(TickUntil([&] { return !page->IsMeasuring(); })) << "Escape stops the run";
+    EXPECT_LT(Record().GetPosition(), Record().GetLastBlock()) << "stopped before the record's end";
+    EXPECT_TRUE(page->IsProjectOpen()) << "a stopped run leaves the project open";
     EXPECT_NE(page->GetRecordPreview(), nullptr);
 }
 
