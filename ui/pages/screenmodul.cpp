@@ -518,6 +518,16 @@ void ScreenModul::RefreshPreview()
         preview->Refresh();
 }
 
+bool ScreenModul::TogglePreviewShowingAll()
+{
+    LayerWndRecPreview* preview = GetRecordPreview();
+    if (preview == nullptr)
+        return false;
+    preview->SetMode(!preview->IsShowingAll(), true);
+    RefreshKeys();
+    return true;
+}
+
 bool ScreenModul::PreviewArrowKey(UINT vk)
 {
     if (!IsPreviewShowingAll())

@@ -39,12 +39,7 @@ void SingleWindowPage::PlaceResultWindow()
 
 bool SingleWindowPage::OnKeyF3()
 {
-    LayerWndRecPreview* preview = GetRecordPreview();
-    if (preview == nullptr)
-        return false;
-    preview->SetMode(!preview->IsShowingAll(), true);
-    RefreshKeys();
-    return true;
+    return TogglePreviewShowingAll();
 }
 
 void SingleWindowPage::UpdatePreview()

@@ -526,12 +526,7 @@ bool ScreenModulBalancer::OnKeyEnter()
 
 bool ScreenModulBalancer::OnKeyF3()
 {
-    LayerWndRecPreview* preview = measWnd_ ? GetRecordPreview() : nullptr;
-    if (preview == nullptr)
-        return false;
-    preview->SetMode(!preview->IsShowingAll(), true);
-    RefreshKeys();
-    return true;
+    return measWnd_ && TogglePreviewShowingAll();
 }
 
 void ScreenModulBalancer::RefreshData()
