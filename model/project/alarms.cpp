@@ -24,33 +24,6 @@ bool read_member(const Json::Value& element, const char* member, uint32_t& out)
 
 } // namespace
 
-void MakeAlarm(Json::Value& out, uint32_t id, uint32_t severity, const std::string& color,
-               const std::string& name)
-{
-    out = Json::Value(Json::objectValue);
-    out["id"] = id;
-    out["severity"] = severity;
-    out["color"] = color;
-    out["name"] = name;
-}
-
-void MakeDefaultAlarms(Json::Value& out)
-{
-    struct Row {
-        uint32_t id;
-        const char* color;
-        const char* name;
-    };
-    static const Row rows[] = {
-        {1, "#009900", "Ok"}, {2, "#00F0FF", "Warning"}, {3, "#0099FF", "Alert"}, {4, "#0000FF", "Danger"}};
-    out = Json::Value(Json::arrayValue);
-    for (const Row& row : rows) {
-        Json::Value alarm;
-        MakeAlarm(alarm, row.id, row.id, row.color, row.name);
-        out.append(alarm);
-    }
-}
-
 void SortBySeverity(std::vector<Json::Value>& out, const Json::Value& alarms, const char* member)
 {
     out.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // The alarm list of a project's extension data ("limits"/"alarms"): alarm
-// objects with "id", "severity", "color" and "name", the default list, and
-// the choice of an alarm id offered for an item's limits ("alarm_ids").
+// objects with "id", "severity", "color" and "name", and the choice of an
+// alarm id offered for an item's limits ("alarm_ids"). The built-in list is
+// made by the limits rows (default_alarm_list).
 
 #include <cstdint>
 #include <map>
@@ -13,11 +14,6 @@
 namespace k7700
 {
 
-// An alarm object with the four members.
-void MakeAlarm(Json::Value& out, uint32_t id, uint32_t severity, const std::string& color,
-               const std::string& name);
-// The four default alarms: Ok, Warning, Alert, Danger.
-void MakeDefaultAlarms(Json::Value& out);
 // The array's elements sorted by `member` read as unsigned, ascending;
 // elements without a readable value sort first.
 void SortBySeverity(std::vector<Json::Value>& out, const Json::Value& alarms, const char* member);

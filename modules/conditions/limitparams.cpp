@@ -372,3 +372,29 @@ ParamColor::ParamColor() : ParamTemplate<std::string>("color", "#000000") {}
 ParamName::ParamName() : ParamTemplate<std::string>("name", "") {}
 
 } // namespace k7700::Ex
+
+namespace k7700
+{
+
+Json::Value make_alarm_entry(unsigned id, unsigned severity, const std::string& colour,
+                             const std::string& name)
+{
+    Json::Value entry(Json::objectValue);
+    Ex::ParamId().Set(entry, Json::Value(id));
+    Ex::ParamSeverity().Set(entry, Json::Value(severity));
+    Ex::ParamColor().Set(entry, Json::Value(colour));
+    Ex::ParamName().Set(entry, Json::Value(name));
+    return entry;
+}
+
+Json::Value default_alarm_list()
+{
+    Json::Value list(Json::arrayValue);
+    list.append(make_alarm_entry(1, 1, "#009900", "Ok"));
+    list.append(make_alarm_entry(2, 2, "#00F0FF", "Warning"));
+    list.append(make_alarm_entry(3, 3, "#0099FF", "Alert"));
+    list.append(make_alarm_entry(4, 4, "#0000FF", "Danger"));
+    return list;
+}
+
+} // namespace k7700

@@ -422,3 +422,17 @@ class ParamName : public ParamTemplate<std::string>
 };
 
 } // namespace k7700::Ex
+
+namespace k7700
+{
+
+// An alarm entry of a project's alarm list, written member by member
+// through the rows of its four keys: "id", "severity", "color", "name".
+Json::Value make_alarm_entry(unsigned id, unsigned severity, const std::string& colour,
+                             const std::string& name);
+// The built-in alarm list, used where a project has none: Ok, Warning,
+// Alert and Danger with ids and severities 1 to 4 (colours in COLORREF
+// byte order: "#009900" green, "#0000FF" red).
+Json::Value default_alarm_list();
+
+} // namespace k7700

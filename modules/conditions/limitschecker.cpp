@@ -265,7 +265,8 @@ std::unique_ptr<LimitsChecker> CreateLimitsCheckerFromLimits(const Json::Value& 
                                                              const MachineClass* machineClass,
                                                              AlarmTable& table)
 {
-    const Json::Value item = json_member(limits, std::to_string(itemId));
+    // The item's limits are the member named by its id as decimal text.
+    const Json::Value item = Ex::json_get_numbered(limits, itemId);
     const Json::Value alarms = json_member(limits, "alarms");
     const std::string type = json_string_member(item, "type", std::string());
     try {

@@ -1,6 +1,5 @@
 #include "ui/dialogs/paramsdlg.h"
 
-#include "platform/sys/codepage.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 
@@ -23,7 +22,7 @@ template <typename F> bool run_limits_change(F&& change)
     } catch (const k7700::Ex::Error& e) {
         MsgDlgOk(CString(lang::Messages::Error()), e.Message());
     } catch (const std::exception& e) {
-        MsgDlgOk(CString(sys::utf8_to_wide(e.what()).c_str()));
+        MsgDlgOk(CString(k7700::Ex::to_wide(e.what()).c_str()));
     } catch (...) {
         MsgDlgOk(CString(lang::Messages::Error()));
     }

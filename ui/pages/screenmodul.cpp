@@ -518,6 +518,39 @@ void ScreenModul::RefreshPreview()
         preview->Refresh();
 }
 
+bool ScreenModul::TogglePreviewShowingAll()
+{
+    LayerWndRecPreview* preview = GetRecordPreview();
+    if (preview == nullptr)
+        return false;
+    preview->SetMode(!preview->IsShowingAll(), true);
+    RefreshKeys();
+    return true;
+}
+
+bool ScreenModul::PreviewArrowKey(UINT vk)
+{
+    if (!IsPreviewShowingAll())
+        return false;
+    LayerWndRecPreview* preview = GetRecordPreview();
+    switch (vk) {
+    case VK_DOWN:
+        preview->OnKeyNext();
+        return true;
+    case VK_UP:
+        preview->OnKeyPrev();
+        return true;
+    case VK_RIGHT:
+        preview->PrevRecord(RepeatCount());
+        return true;
+    case VK_LEFT:
+        preview->NextRecord(RepeatCount());
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---- before a start ---------------------------------------------------------------------
 
 void ScreenModul::CheckStartMode(bool keep)

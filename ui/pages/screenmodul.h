@@ -186,6 +186,13 @@ class ScreenModul : public Screen
     LayerWndRecPreview* GetRecordPreview() override;
     bool IsPreviewShowingAll();
     void RefreshPreview();
+    // While the record preview shows all, the arrows are its own: Up and
+    // Down the channel, Left and Right the cursor. False (the key is the
+    // page's) otherwise.
+    bool PreviewArrowKey(UINT vk);
+    // The record preview shows all its content, or goes back to its strip,
+    // and the keys follow; false (nothing done) without a preview.
+    bool TogglePreviewShowingAll();
     // The client area below key strip 1.
     RECT GraphArea();
     // The page never lays the record preview over its content window.

@@ -39,35 +39,7 @@ void SingleWindowPage::PlaceResultWindow()
 
 bool SingleWindowPage::OnKeyF3()
 {
-    LayerWndRecPreview* preview = GetRecordPreview();
-    if (preview == nullptr)
-        return false;
-    preview->SetMode(!preview->IsShowingAll(), true);
-    RefreshKeys();
-    return true;
-}
-
-bool SingleWindowPage::PreviewArrowKey(UINT vk)
-{
-    if (!IsPreviewShowingAll())
-        return false;
-    LayerWndRecPreview* preview = GetRecordPreview();
-    switch (vk) {
-    case VK_DOWN:
-        preview->OnKeyNext();
-        return true;
-    case VK_UP:
-        preview->OnKeyPrev();
-        return true;
-    case VK_RIGHT:
-        preview->PrevRecord(RepeatCount());
-        return true;
-    case VK_LEFT:
-        preview->NextRecord(RepeatCount());
-        return true;
-    default:
-        return false;
-    }
+    return TogglePreviewShowingAll();
 }
 
 void SingleWindowPage::UpdatePreview()

@@ -55,8 +55,6 @@ class SingleWindowPage : public ScreenModul
     // at its top while the instrument plays a stored record.
     RECT ResultArea();
     void PlaceResultWindow();
-    // The arrow keys of a preview in show-all mode: true when it took one.
-    bool PreviewArrowKey(UINT vk);
     // The preview follows the record on every tick.
     void UpdatePreview();
 };

@@ -8,8 +8,8 @@
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
-#include "model/project/alarms.h"
 #include "model/project/project.h"
+#include "modules/conditions/limitparams.h"
 #include "modules/conditions/limitssetup.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
@@ -36,7 +36,7 @@ void ScreenModulAnalyser::EditLimits()
     const k7700::DataCellTypeParam record = item->data.definition.cell_type;
     Json::Value definitions = analyzer_.GetAlarmDefinitions();
     if (!definitions.isArray() || definitions.empty())
-        k7700::MakeDefaultAlarms(definitions);
+        definitions = k7700::default_alarm_list();
     Json::Value limits;
     analyzer_.GetItemAlarms(limits, id);
     uint8_t channel = 0;

@@ -21,6 +21,7 @@
 #include "engine/measengine.h"
 #include "files/datadisc.h"
 #include "files/utilserror.h"
+#include "graphs/gui/layerwnd.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/balancerconverter.h"
 #include "modules/balancer/balreport.h"
@@ -273,6 +274,10 @@ void ScreenModulBalancer::ReleaseProject(bool)
     const bool modified = data_.IsModified();
     const std::wstring name = data_.IsOpen() ? data_.Project().GetFileName() : std::wstring();
     measWnd_.reset();
+    // The record preview goes with the project, and with it the record keys.
+    DeleteGraphWindow();
+    if (GetKeyContext() != 0)
+        SetKeyContext(0);
     data_.Close();
     // A changed project is mirrored onto the data disc.
     if (modified && !name.empty() && GlobalSettings().useFlash && UseFlashDisc())
@@ -287,6 +292,24 @@ RECT ScreenModulBalancer::GraphArea() const
     return client;
 }
 
+RECT ScreenModulBalancer::MeasWndArea()
+{
+    RECT area = GraphArea();
+    if (LayerWndRecPreview* preview = GetRecordPreview()) {
+        RECT strip = area;
+        strip.bottom = std::min<LONG>(area.bottom, area.top + RecordPreviewHeight());
+        if (preview->m_hWnd)
+            preview->MoveWindow(&strip, TRUE);
+        area.top = strip.bottom;
+    }
+    return area;
+}
+
+bool ScreenModulBalancer::HasRecordKey()
+{
+    return measWnd_ && GetRecordPreview() != nullptr && GlobalInstrument().GetRecordSource() != nullptr;
+}
+
 void ScreenModulBalancer::CreateMeasWnd(int mode)
 {
     {
@@ -295,8 +318,12 @@ void ScreenModulBalancer::CreateMeasWnd(int mode)
         // the window's creation.
         CNotifyWnd note(CString(lang::Messages::LoadingBitmaps()), false, false);
         measWnd_.reset();
+        // While a record plays its preview lies across the top of the
+        // graph area, the measurement window below it.
+        RECT area = GraphArea();
+        CreateRecordPreview(&area);
         measWnd_ = std::make_unique<BalancerMeasWnd>();
-        if (!measWnd_->Create(this, &data_, GraphArea(), mode))
+        if (!measWnd_->Create(this, &data_, area, mode))
             measWnd_.reset();
     }
     ShowTrialInstructions();
@@ -322,7 +349,7 @@ void ScreenModulBalancer::OnSize(UINT type, int cx, int cy)
 {
     ScreenModulProject::OnSize(type, cx, cy);
     if (measWnd_ && measWnd_->m_hWnd) {
-        const RECT area = GraphArea();
+        const RECT area = MeasWndArea();
         measWnd_->MoveWindow(&area);
     }
 }
@@ -347,8 +374,25 @@ void ScreenModulBalancer::FillKeys()
     SoftKeys::SetKeyText(10, lang::Buttons::Back(), true, nullptr, &escapeKey);
     if (!measWnd_)
         return;
+    const bool runView = measWnd_->Mode() == BalancerMeasWnd::kRunView;
+    // With a record playing, "Record" leads to the record preview's keys
+    // (key context 1) in place of the page's; Enter keeps START and Escape
+    // STOP. Where the panel has no right column Enter shows nothing on the
+    // screen: key 0 keeps START and STOP, and "Record" takes key 4.
+    const bool record = HasRecordKey();
+    if (record && GetKeyContext() == 1) {
+        SetPreviewKeys(GetRecordPreview());
+        SoftKeys::SetKeyText(15, CString(), runView && !IsMeasuring(), nullptr, &enterKey);
+        return;
+    }
+    const bool recordOnKey4 = record && layout_metrics().rightButtonsWidth <= 0;
+    if (recordOnKey4)
+        SoftKeys::SetKeyText(4, lang::SignalSource::Record(), true, nullptr, contextKeys[1].get());
     if (IsMeasuring()) {
-        SoftKeys::SetKeyText(0, lang::Buttons::Stop(), true, nullptr, &escapeKey);
+        if (record && !recordOnKey4)
+            SoftKeys::SetKeyText(0, lang::SignalSource::Record(), true, nullptr, contextKeys[1].get());
+        else
+            SoftKeys::SetKeyText(0, lang::Buttons::Stop(), true, nullptr, &escapeKey);
         return;
     }
     const k7700::ProjectBalancer& p = data_.Project();
@@ -358,17 +402,23 @@ void ScreenModulBalancer::FillKeys()
     SoftKeys::SetKeyText(8, lang::Menu::BalancerSettings(), true, nullptr, &menuKey3);
     SoftKeys::SetKeyText(14, CString(), runComplete, nullptr, &downKey);
     // In a run Up goes back to the run before; from a result to its run.
-    const bool runView = measWnd_->Mode() == BalancerMeasWnd::kRunView;
     SoftKeys::SetKeyText(11, CString(), !runView || run > 0, nullptr, &upKey);
-    if (!runView)
+    if (!runView) {
+        // A result has no record key: the preview's keys are the run's.
+        if (recordOnKey4)
+            SoftKeys::DisableKey(4);
         return;
+    }
     const bool trial = p.IsTrialRun(run);
     const bool blocks = p.GetRecord().correction_weights == k7700::BalancerRecord::kSlidingBlocks;
     SoftKeys::SetKeyText(1, blocks ? lang::Buttons::EditSlidingBlocks() : lang::Buttons::EditTrial(),
                          trial || blocks, nullptr, &f10Key);
     SoftKeys::SetKeyText(2, lang::Buttons::EnterDF(), trial, nullptr, &tabKey);
     SoftKeys::SetKeyText(3, lang::Buttons::Edit(), true, nullptr, &f2Key);
-    SoftKeys::SetKeyText(0, lang::Buttons::Start(), true, nullptr, &enterKey);
+    if (record && !recordOnKey4)
+        SoftKeys::SetKeyText(0, lang::SignalSource::Record(), true, nullptr, contextKeys[1].get());
+    else
+        SoftKeys::SetKeyText(0, lang::Buttons::Start(), true, nullptr, &enterKey);
     SoftKeys::SetKeyText(15, CString(), true, nullptr, &enterKey);
     SoftKeys::SetKeyText(12, CString(), data_.SelectedPoint() == 1, nullptr, &leftKey);
     SoftKeys::SetKeyText(13, CString(), data_.SelectedPoint() == 0, nullptr, &rightKey);
@@ -382,14 +432,24 @@ void ScreenModulBalancer::FillKeysOld()
         return;
     KeyLegend& legend = NormalKeyLegend();
     const bool open = measWnd_ != nullptr;
-    // F3 has nothing to do on this page (a list leaves its "Select" there).
-    legend.SetKeyText(KeyLegend::kF3Key, nullptr, CString(), 0, 0);
+    // F3 is "Record" while a record plays: it switches the record preview
+    // between its strip and all its content (a list leaves its "Select"
+    // there otherwise). Showing all, the preview has F3, Enter and the
+    // arrows; Shift, Tab, Escape and F2 are dark unless a run is measured,
+    // which Escape always stops.
+    const bool record = HasRecordKey();
+    legend.SetKeyText(KeyLegend::kF3Key, nullptr, record ? CString(lang::SignalSource::Record()) : CString(),
+                      record ? 1 : 0, 0);
+    LayerWndRecPreview* preview = GetRecordPreview();
+    const bool showingAll = open && preview != nullptr && preview->IsShowingAll();
     if (IsMeasuring()) {
         for (int key : {KeyLegend::kShiftKey, KeyLegend::kTabKey, KeyLegend::kF2Key, KeyLegend::kF5Key,
                         KeyLegend::kF6Key, KeyLegend::kF7Key, 8, 9, KeyLegend::kUpKey, KeyLegend::kDownKey,
                         KeyLegend::kEnterKey})
             legend.SetKeyText(key, nullptr, CString(), 0, 0);
         legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Stop(), 1, 0);
+        if (showingAll)
+            preview->UpdateKeys();
         return;
     }
     legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Back(), 1, 0);
@@ -417,6 +477,12 @@ void ScreenModulBalancer::FillKeysOld()
                       0);
     legend.SetKeyText(KeyLegend::kRightKey, nullptr, CString(), runView && data_.SelectedPoint() == 0 ? 1 : 0,
                       0);
+    if (showingAll) {
+        for (int key : {KeyLegend::kShiftKey, KeyLegend::kTabKey, KeyLegend::kEscapeKey, KeyLegend::kF2Key})
+            legend.SetKeyEnabled(key, 0, 0);
+        legend.SetKeyEnabled(KeyLegend::kEnterKey, 1, 0);
+        preview->UpdateKeys();
+    }
 }
 
 void ScreenModulBalancer::UpdateTitle()
@@ -458,6 +524,29 @@ bool ScreenModulBalancer::OnKeyEnter()
     return true;
 }
 
+bool ScreenModulBalancer::OnKeyF3()
+{
+    return measWnd_ && TogglePreviewShowingAll();
+}
+
+void ScreenModulBalancer::RefreshData()
+{
+    RefreshPreview();
+}
+
+void ScreenModulBalancer::RebuildGraph()
+{
+    if (!measWnd_)
+        return;
+    RECT area = GraphArea();
+    CreateRecordPreview(&area);
+    if (measWnd_->m_hWnd)
+        measWnd_->MoveWindow(&area, TRUE);
+    if (!HasRecordKey() && GetKeyContext() != 0)
+        SetKeyContext(0);
+    RefreshKeys();
+}
+
 bool ScreenModulBalancer::OnKeyTab()
 {
     if (!measWnd_ || IsMeasuring() || measWnd_->Mode() != BalancerMeasWnd::kRunView)
@@ -489,6 +578,9 @@ bool ScreenModulBalancer::OnKey(UINT vk)
 {
     if (!data_.IsOpen() || !measWnd_)
         return false;
+    // A record preview that shows all has the arrows.
+    if (PreviewArrowKey(vk))
+        return true;
     // The run being measured stays in view.
     if (IsMeasuring())
         return vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN;
@@ -1205,6 +1297,9 @@ void ScreenModulBalancer::RefreshGraph()
 {
     if (IsMeasuring() && measWnd_)
         measWnd_->OnMeasTimer();
+    // The preview's cursor follows the record being measured.
+    if (LayerWndRecPreview* preview = GetRecordPreview())
+        preview->Update();
 }
 
 void ScreenModulBalancer::OnMeasStopped()

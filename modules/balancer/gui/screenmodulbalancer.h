@@ -58,6 +58,14 @@ class ScreenModulBalancer : public ScreenModulProject
     void FillMenu3(MyListBox* list) override;
     void OnMenu3Item(int index, int value, CString& text) override;
     bool OnKeyEscape() override;
+    // With a record playing: the record preview shows all its content (and
+    // takes the arrows) or goes back to its strip.
+    bool OnKeyF3() override;
+    // The record preview follows the played record.
+    void RefreshData() override;
+    // After a change of the signal source: the preview of the record now
+    // played (or none) across the top, the measurement window below it.
+    void RebuildGraph() override;
     bool OnKeyTab() override;
     bool OnKeyF2() override;
     bool OnKeyF10() override;
@@ -126,6 +134,11 @@ class ScreenModulBalancer : public ScreenModulProject
     // cleared adds its reason to one message.
     void ClearProjects();
     RECT GraphArea() const;
+    // The graph area below the record preview's strip, where one is shown.
+    RECT MeasWndArea();
+    // Whether the instrument plays a record that the page shows in its
+    // preview: the "Record" key then leads to the preview's keys.
+    bool HasRecordKey();
     // Lines of the error or warning bits of every plane of the current run.
     std::vector<CString> RunMessages(bool warnings) const;
 

@@ -10,6 +10,7 @@
 
 #include "graphs/gui/graphcontainer.h"
 #include "model/project/alarms.h"
+#include "modules/conditions/limitparams.h"
 #include "tests/model/buffer/databuffer_support.h"
 
 namespace graphtest
@@ -40,7 +41,7 @@ class LimitSets : public GraphSets
     Json::Value LimitsDefinitions() override
     {
         Json::Value limits;
-        k7700::MakeDefaultAlarms(limits["alarms"]);
+        limits["alarms"] = k7700::default_alarm_list();
         Json::Value& item = limits[std::to_string(kItem)];
         item["type"] = "user";
         item["lim_vals"].append(2.0);

@@ -23,20 +23,6 @@ Json::Value parse(const std::string& text)
     return value;
 }
 
-TEST(Alarms, DefaultListHoldsTheFourLevelsAsStored)
-{
-    Json::Value alarms;
-    MakeDefaultAlarms(alarms);
-    // Compared as text: the parser reads small numbers as signed.
-    EXPECT_EQ(alarms.toStyledString(), parse(R"([
-        {"id": 1, "severity": 1, "color": "#009900", "name": "Ok"},
-        {"id": 2, "severity": 2, "color": "#00F0FF", "name": "Warning"},
-        {"id": 3, "severity": 3, "color": "#0099FF", "name": "Alert"},
-        {"id": 4, "severity": 4, "color": "#0000FF", "name": "Danger"}])")
-                                           .toStyledString());
-    EXPECT_TRUE(alarms[0]["id"].isUInt());
-}
-
 TEST(Alarms, ListHelpersSkipUnreadableElements)
 {
     const Json::Value alarms = parse(R"([

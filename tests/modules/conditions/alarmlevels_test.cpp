@@ -11,6 +11,7 @@
 #include <json/json.h>
 
 #include "model/project/alarms.h"
+#include "modules/conditions/limitparams.h"
 
 using namespace k7700;
 
@@ -35,8 +36,7 @@ Json::Value entry(Json::Value id, Json::Value colour, Json::Value severity, cons
 
 TEST(AlarmTable, LevelsOfTheBuiltInList)
 {
-    Json::Value alarms;
-    MakeDefaultAlarms(alarms);
+    Json::Value alarms = k7700::default_alarm_list();
     AlarmTable table(kDefaultColour);
     struct Case {
         uint32_t id;
@@ -82,8 +82,7 @@ TEST(AlarmTable, UnusableMembersFallBack)
 
 TEST(AlarmTable, RefillsForNewIdsAndKeepsHandedOutLevels)
 {
-    Json::Value alarms;
-    MakeDefaultAlarms(alarms);
+    Json::Value alarms = k7700::default_alarm_list();
     AlarmTable table(kDefaultColour);
     const AlarmLevel* ok = table.Get(1, alarms);
 

@@ -188,10 +188,35 @@ TEST(LimitParams, CommandRowsRunTheirAction)
     EXPECT_THROW(empty.SetText(object, L""), std::bad_function_call);
 }
 
+// The built-in list, each entry written through the rows of its members:
+// unsigned ids and severities, the colours in COLORREF byte order.
+TEST(LimitParams, TheBuiltInAlarmListHoldsTheFourLevels)
+{
+    const Json::Value alarms = k7700::default_alarm_list();
+    Json::Value expected;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    const std::string text = R"([
+        {"id": 1, "severity": 1, "color": "#009900", "name": "Ok"},
+        {"id": 2, "severity": 2, "color": "#00F0FF", "name": "Warning"},
+        {"id": 3, "severity": 3, "color": "#0099FF", "name": "Alert"},
+        {"id": 4, "severity": 4, "color": "#0000FF", "name": "Danger"}])";
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &expected, &errors)) << errors;
+    // Compared as text: the parser reads small numbers as signed.
+    EXPECT_EQ(alarms.toStyledString(), expected.toStyledString());
+    for (const Json::Value& entry : alarms) {
+        EXPECT_TRUE(entry["id"].isUInt());
+        EXPECT_TRUE(entry["severity"].isUInt());
+    }
+    // The alarm row of an item's limits offers them by severity, Ok first.
+    const ParamAlarm row(alarms);
+    EXPECT_EQ(row.Allowed(), (std::vector<unsigned>{1, 2, 3, 4}));
+}
+
 TEST(LimitParams, AlarmRowsFollowSeverity)
 {
-    Json::Value alarms;
-    MakeDefaultAlarms(alarms);
+    Json::Value alarms = k7700::default_alarm_list();
     Json::Value custom(Json::objectValue);
     custom["id"] = 7;
     custom["name"] = "Mine";

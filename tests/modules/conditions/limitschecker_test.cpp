@@ -16,6 +16,7 @@
 #include "model/celltype/datacelltype.h"
 #include "model/project/alarms.h"
 #include "model/project/machineclass.h"
+#include "modules/conditions/limitparams.h"
 #include "tests/support/wideband_record.h"
 
 using namespace k7700;
@@ -39,7 +40,7 @@ Json::Value array_of(std::initializer_list<Json::Value> values)
 Json::Value document_with(const Json::Value& item)
 {
     Json::Value document;
-    MakeDefaultAlarms(document["limits"]["alarms"]);
+    document["limits"]["alarms"] = k7700::default_alarm_list();
     document["limits"][std::to_string(kItem)] = item;
     document["other"] = "kept";
     return document;

@@ -10,6 +10,7 @@
 
 #include "core/base/json.h"
 #include "model/project/alarms.h"
+#include "modules/conditions/limitparams.h"
 #include "modules/conditions/limitschecker.h"
 #include "tests/support/wideband_record.h"
 
@@ -48,7 +49,7 @@ std::vector<std::wstring> labels(const std::vector<std::shared_ptr<Param>>& rows
 class LimitsSetupTest : public testing::Test
 {
   protected:
-    LimitsSetupTest() { MakeDefaultAlarms(alarms); }
+    LimitsSetupTest() { alarms = k7700::default_alarm_list(); }
 
     Json::Value UserLimits(Json::Value values, Json::Value alarmIds) const
     {

@@ -173,8 +173,7 @@ TEST_P(AnalyserLimits, LimitsStoredInAnotherUnitAreShownInTheMeasurementsUnit)
     limits["lim_unit"] = k7700::Ex::ValueTraits<k7700::Unit>::Write(k7700::units::ips);
     limits["lim_vals"].append(2.0);
     limits["lim_vals"].append(5.0);
-    Json::Value defaults;
-    k7700::MakeDefaultAlarms(defaults);
+    Json::Value defaults = k7700::default_alarm_list();
     for (const uint32_t id : k7700::CollectIds(defaults, "id"))
         if (limits["alarm_ids"].size() < 3)
             limits["alarm_ids"].append(id);
@@ -205,8 +204,7 @@ TEST_P(AnalyserLimits, LimitsOfAMeasurementFromThePcDatabaseAreShownButNeverStor
     limits["lim_unit"] = k7700::Ex::ValueTraits<k7700::Unit>::Write(unit_);
     limits["lim_vals"].append(2.0);
     limits["lim_vals"].append(5.0);
-    Json::Value defaults;
-    k7700::MakeDefaultAlarms(defaults);
+    Json::Value defaults = k7700::default_alarm_list();
     Page()->Model().SetItemAlarms(id_, limits, defaults);
     ASSERT_EQ(Page()->Model().GetProject()->SaveExtension(), 0);
     const Json::Value before = StoredLimits();

@@ -345,6 +345,7 @@ class BalancingPage : public ::testing::TestWithParam<int>
                           : vk == VK_TAB    ? Qt::Key_Tab
                           : vk == VK_LEFT   ? Qt::Key_Left
                           : vk == VK_RIGHT  ? Qt::Key_Right
+                          : vk == VK_BACK   ? Qt::Key_Backspace
                                             : Qt::Key_F1 + static_cast<int>(vk - VK_F1);
         wndtest::qt_key(target, true, qtKey);
         wndtest::qt_key(target, false, qtKey);

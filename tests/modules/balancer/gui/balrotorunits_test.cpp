@@ -9,6 +9,7 @@
 #include "files/utilserror.h"
 #include "modules/balancer/projectbalancer.h"
 #include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
 #include "ui/dialogs/msgdlg.h"
 
 #include "tests/ui/dialog_script.h"
