@@ -208,6 +208,13 @@ class IirStage
     // side by side; the same output, bit for bit. Each stage's source must
     // be processed already.
     static void ProcessTogether(IirStage* const* stages, size_t count);
+    // ProcessTogether on `stages` and then on `readers`, whose sources are
+    // nodes of `stages` or nodes before them; four stages filtering alike
+    // whose nodes four readers filtering alike read are filtered with them
+    // as one chain (IirState::FilterChainLanes). The same output, bit for
+    // bit.
+    static void ProcessTogether(IirStage* const* stages, size_t count, IirStage* const* readers,
+                                size_t readerCount);
     void Free();
     // Reads the block for `key`; an unreadable file or one ending inside the
     // block taken logs "ERROR READ FILTER COEFS ..." and throws
@@ -223,6 +230,13 @@ class IirStage
 
   private:
     bool Build(const FilterNode* source);
+    // ProcessTogether's parts: the lengths set and no stage run yet; the
+    // group that stages[i] leads (its members' indices, stages[i] first,
+    // up to eight; 0 when stages[i] cannot run in lanes); every stage not
+    // run yet, in groups.
+    static void PrepareTogether(IirStage* const* stages, size_t count);
+    static int GroupOf(IirStage* const* stages, size_t count, size_t i, size_t* members);
+    static void RunGroups(IirStage* const* stages, size_t count);
 
     IirState iir_;
     std::vector<double> buffer_;
