@@ -398,12 +398,6 @@ void IirStage::RunGroups(IirStage* const* stages, size_t count)
     }
 }
 
-void IirStage::ProcessTogether(IirStage* const* stages, size_t count)
-{
-    PrepareTogether(stages, count);
-    RunGroups(stages, count);
-}
-
 void IirStage::ProcessTogether(IirStage* const* stages, size_t count, IirStage* const* readers,
                                size_t readerCount)
 {

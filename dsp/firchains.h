@@ -203,16 +203,13 @@ class IirStage
     // False (and no stage) for a corner of 0 or at or above rate / 2.5.
     bool InitLowPass(const FilterNode* source, bool iso, float fc);
     void Process();
-    // Process on every stage of the list, with stages of the same
-    // coefficients and block length (those of several channels) filtered
-    // side by side; the same output, bit for bit. Each stage's source must
-    // be processed already.
-    static void ProcessTogether(IirStage* const* stages, size_t count);
-    // ProcessTogether on `stages` and then on `readers`, whose sources are
-    // nodes of `stages` or nodes before them; four stages filtering alike
-    // whose nodes four readers filtering alike read are filtered with them
-    // as one chain (IirState::FilterChainLanes). The same output, bit for
-    // bit.
+    // Process on every stage of `stages` and then of `readers`, whose
+    // sources are nodes of `stages` or nodes processed already, with stages
+    // of the same coefficients and block length (those of several
+    // channels) filtered side by side, and four stages filtering alike
+    // whose nodes four readers filtering alike read filtered with them as
+    // one chain (IirState::FilterChainLanes); the same output, bit for
+    // bit. Each stage's source other than those must be processed already.
     static void ProcessTogether(IirStage* const* stages, size_t count, IirStage* const* readers,
                                 size_t readerCount);
     void Free();
