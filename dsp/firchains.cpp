@@ -409,12 +409,13 @@ void IirStage::ProcessTogether(IirStage* const* stages, size_t count, IirStage* 
         if (stages[i]->done_)
             continue;
         size_t members[8];
-        if (GroupOf(stages, count, i, members) != kChain)
+        const int lanes = GroupOf(stages, count, i, members);
+        if (lanes < 1 || lanes > kChain)
             continue;
-        // Each member's first reader not run yet, all four filtering alike
-        // over the member's whole node.
+        // Each member's first reader not run yet, all of them filtering
+        // alike over the member's whole node.
         IirStage* reader[kChain] = {};
-        for (int k = 0; k < kChain; ++k) {
+        for (int k = 0; k < lanes; ++k) {
             const IirStage& s = *stages[members[k]];
             for (size_t r = 0; r < readerCount && !reader[k]; ++r)
                 if (!readers[r]->done_ && readers[r]->node.source == &s.node)
@@ -434,7 +435,7 @@ void IirStage::ProcessTogether(IirStage* const* stages, size_t count, IirStage* 
         const double* src[kChain];
         double* mid[kChain];
         double* dst[kChain];
-        for (int k = 0; k < kChain; ++k) {
+        for (int k = 0; k < lanes; ++k) {
             IirStage& s = *stages[members[k]];
             first[k] = &s.iir_;
             second[k] = &reader[k]->iir_;
@@ -443,10 +444,10 @@ void IirStage::ProcessTogether(IirStage* const* stages, size_t count, IirStage* 
             dst[k] = reader[k]->node.data;
         }
         const IirStage& lead = *stages[i];
-        if (!IirState::FilterChainLanes(first, second, src, mid, dst, kChain, lead.node.length, lead.gainIn,
+        if (!IirState::FilterChainLanes(first, second, src, mid, dst, lanes, lead.node.length, lead.gainIn,
                                         lead.gainOut, reader[0]->gainIn, reader[0]->gainOut))
             continue;
-        for (int k = 0; k < kChain; ++k) {
+        for (int k = 0; k < lanes; ++k) {
             stages[members[k]]->done_ = true;
             reader[k]->done_ = true;
         }

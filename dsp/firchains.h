@@ -206,10 +206,11 @@ class IirStage
     // Process on every stage of `stages` and then of `readers`, whose
     // sources are nodes of `stages` or nodes processed already, with stages
     // of the same coefficients and block length (those of several
-    // channels) filtered side by side, and four stages filtering alike
-    // whose nodes four readers filtering alike read filtered with them as
-    // one chain (IirState::FilterChainLanes); the same output, bit for
-    // bit. Each stage's source other than those must be processed already.
+    // channels) filtered side by side, and up to four stages filtering
+    // alike whose nodes as many readers filtering alike read filtered with
+    // them as one chain (IirState::FilterChainLanes); the same output, bit
+    // for bit. Each stage's source other than those must be processed
+    // already.
     static void ProcessTogether(IirStage* const* stages, size_t count, IirStage* const* readers,
                                 size_t readerCount);
     void Free();

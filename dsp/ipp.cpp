@@ -1320,7 +1320,7 @@ IppStatus ippsIIRChainLanes_64f(const Ipp64f* const* src, Ipp64f* const* mid, Ip
 {
     if (bad(src) || bad(mid) || bad(dst) || bad(first) || bad(second))
         return ippStsNullPtrErr;
-    if (len <= 0 || lanes != 4)
+    if (len <= 0 || lanes < 1 || lanes > 4)
         return ippStsSizeErr;
     for (int l = 0; l < lanes; ++l) {
         if (bad(src[l]) || bad(mid[l]) || bad(dst[l]) || bad(first[l]) || bad(second[l]))
@@ -1345,9 +1345,35 @@ IppStatus ippsIIRChainLanes_64f(const Ipp64f* const* src, Ipp64f* const* mid, Ip
         c.b1[s] = k[1];
         c.a1[s] = k[3];
         c.a2[s] = k[4];
-        for (int l = 0; l < 4; ++l)
+        for (int l = 0; l < lanes; ++l)
             c.delay[s][l] = (inFirst ? first[l] : second[l])->delay.data() + 2 * t;
     }
-    kIirChainKernels[c.first - 1][rest - 1](c, src, mid, dst, len, gainIn1, gainOut1, gainIn2, gainOut2);
+    const IirChainKernel kernel = kIirChainKernels[c.first - 1][rest - 1];
+    if (lanes == 4) {
+        kernel(c, src, mid, dst, len, gainIn1, gainOut1, gainIn2, gainOut2);
+        return ippStsNoErr;
+    }
+    // Fewer lanes, padded to four as ippsIIRLanes_64f pads them: the
+    // padding lanes read the first lane's samples into delay lines and
+    // outputs of our own, never read, so the block goes in pieces as long
+    // as those outputs (each piece carries every real delay line on).
+    constexpr int kPiece = 2048;
+    double padDelay[2 * 2 * kChainSections * 4] = {};
+    double sink[2][kPiece];
+    for (int s = 0; s < c.sections; ++s)
+        for (int l = lanes; l < 4; ++l)
+            c.delay[s][l] = padDelay + 2 * (4 * s + l);
+    const double* from[4];
+    double* middle[4];
+    double* to[4];
+    for (int at = 0; at < len; at += kPiece) {
+        const int n = std::min(kPiece, len - at);
+        for (int l = 0; l < 4; ++l) {
+            from[l] = src[l < lanes ? l : 0] + at;
+            middle[l] = l < lanes ? mid[l] + at : sink[0];
+            to[l] = l < lanes ? dst[l] + at : sink[1];
+        }
+        kernel(c, from, middle, to, n, gainIn1, gainOut1, gainIn2, gainOut2);
+    }
     return ippStsNoErr;
 }
