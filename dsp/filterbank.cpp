@@ -347,7 +347,9 @@ void ChannelFilterBank::ProcessAll(ChannelFilterBank* const* banks, size_t count
     if (count == 0)
         return;
     std::vector<IirStage*>& stages = banks[0]->togetherStages_;
+    std::vector<IirStage*>& readers = banks[0]->togetherReaders_;
     stages.clear();
+    readers.clear();
     for (size_t b = 0; b < count; ++b) {
         ChannelFilterBank& bank = *banks[b];
         const bool whole = bank.RunsWhole();
@@ -357,17 +359,13 @@ void ChannelFilterBank::ProcessAll(ChannelFilterBank* const* banks, size_t count
         for (IirStage& s : bank.highPass_)
             if (whole || bank.Wanted(&s.node))
                 stages.push_back(&s);
-    }
-    IirStage::ProcessTogether(stages.data(), stages.size());
-    stages.clear();
-    for (size_t b = 0; b < count; ++b) {
-        ChannelFilterBank& bank = *banks[b];
-        const bool whole = bank.RunsWhole();
         for (IirStage& s : bank.lowPass_)
             if (whole || bank.Wanted(&s.node))
-                stages.push_back(&s);
+                readers.push_back(&s);
     }
-    IirStage::ProcessTogether(stages.data(), stages.size());
+    // The low-passes read the high-passes' nodes or the rate steps': a
+    // channel's high-pass and the low-pass after it may run as one chain.
+    IirStage::ProcessTogether(stages.data(), stages.size(), readers.data(), readers.size());
     for (size_t b = 0; b < count; ++b) {
         ChannelFilterBank& bank = *banks[b];
         for (const auto& z : bank.zokt_)

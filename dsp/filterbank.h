@@ -139,6 +139,7 @@ class ChannelFilterBank
     std::list<ZoktEnvelopeChain> envelopes_;
     std::list<ZoomMixerStage> zooms_;
     bool demand_ = false;
-    std::vector<const FilterNode*> wanted_; // with demand_: the nodes ProcessAll gives
-    std::vector<IirStage*> togetherStages_; // ProcessAll of several banks: its list of stages
+    std::vector<const FilterNode*> wanted_;  // with demand_: the nodes ProcessAll gives
+    std::vector<IirStage*> togetherStages_;  // ProcessAll of several banks: its high-pass stages
+    std::vector<IirStage*> togetherReaders_; // and its low-pass stages
 };

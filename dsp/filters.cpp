@@ -104,3 +104,22 @@ bool IirState::FilterLanes(IirState* const* states, const double* const* src, do
     }
     return true;
 }
+
+bool IirState::FilterChainLanes(IirState* const* first, IirState* const* second, const double* const* src,
+                                double* const* mid, double* const* dst, int lanes, int n, double gainIn1,
+                                double gainOut1, double gainIn2, double gainOut2)
+{
+    constexpr int kLanes = 4;
+    if (lanes < 1 || lanes > kLanes || n <= 0)
+        return false;
+    IppsIIRState_64f* a[kLanes];
+    IppsIIRState_64f* b[kLanes];
+    for (int l = 0; l < lanes; ++l) {
+        if (!first[l]->state_ || !second[l]->state_)
+            return false;
+        a[l] = first[l]->state_;
+        b[l] = second[l]->state_;
+    }
+    return ippsIIRChainLanes_64f(src, mid, dst, n, a, b, lanes, gainIn1, gainOut1, gainIn2, gainOut2) ==
+           ippStsNoErr;
+}

@@ -63,6 +63,17 @@ class IirState
     // state is empty or filters with other sections than the first.
     static bool FilterLanes(IirState* const* states, const double* const* src, double* const* dst, int lanes,
                             int n, double gainIn, double gainOut);
+    // One to four lanes through two cascades one after the other, the second
+    // filtering the first one's output: mid[l] = gainOut1 · first(gainIn1 ·
+    // src[l]) and dst[l] = gainOut2 · second(gainIn2 · mid[l]), bit for bit
+    // what FilterLanes gives for the first states and then for the second,
+    // in about three quarters of their time. Only where the processor has
+    // AVX-512 and every section's b0 and b2 are 1 (the plain high-passes'
+    // and the low-passes'); false (nothing changed) otherwise, for more
+    // lanes, or for states that FilterLanes would refuse.
+    static bool FilterChainLanes(IirState* const* first, IirState* const* second, const double* const* src,
+                                 double* const* mid, double* const* dst, int lanes, int n, double gainIn1,
+                                 double gainOut1, double gainIn2, double gainOut2);
 
   private:
     IppsIIRState_64f* state_ = nullptr;

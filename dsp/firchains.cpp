@@ -338,7 +338,33 @@ void IirStage::Process()
     ippsMulC_64f_I(gainOut, node.data, node.length);
 }
 
-void IirStage::ProcessTogether(IirStage* const* stages, size_t count)
+void IirStage::PrepareTogether(IirStage* const* stages, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        IirStage& s = *stages[i];
+        s.node.length = std::min(s.node.source->length, s.node.capacity);
+        s.done_ = false;
+    }
+}
+
+int IirStage::GroupOf(IirStage* const* stages, size_t count, size_t i, size_t* members)
+{
+    constexpr int kGroup = 8;
+    const IirStage& first = *stages[i];
+    if (!first.ready || first.node.length <= 0)
+        return 0;
+    int lanes = 0;
+    for (size_t j = i; j < count && lanes < kGroup; ++j) {
+        const IirStage& s = *stages[j];
+        if (s.done_ || !s.ready || s.node.length != first.node.length || s.gainIn != first.gainIn ||
+            s.gainOut != first.gainOut || !s.iir_.SameCascade(first.iir_))
+            continue;
+        members[lanes++] = j;
+    }
+    return lanes;
+}
+
+void IirStage::RunGroups(IirStage* const* stages, size_t count)
 {
     // Groups of up to eight stages that filter alike, a stage with no
     // partner as a group of one (the vector kernels take any count of lanes
@@ -346,32 +372,20 @@ void IirStage::ProcessTogether(IirStage* const* stages, size_t count)
     // costs); a stage that is not ready, or whose group the lanes refuse,
     // runs alone. Each stage's done_ marks it run in this call (a member,
     // so that no list is made each block).
-    constexpr size_t kGroup = 8;
-    for (size_t i = 0; i < count; ++i) {
-        IirStage& s = *stages[i];
-        s.node.length = std::min(s.node.source->length, s.node.capacity);
-        s.done_ = false;
-    }
     for (size_t i = 0; i < count; ++i) {
         if (stages[i]->done_)
             continue;
         IirStage& first = *stages[i];
-        IirState* states[kGroup];
-        const double* src[kGroup];
-        double* dst[kGroup];
-        size_t members[kGroup];
-        int lanes = 0;
-        if (first.ready && first.node.length > 0) {
-            for (size_t j = i; j < count && lanes < int(kGroup); ++j) {
-                IirStage& s = *stages[j];
-                if (s.done_ || !s.ready || s.node.length != first.node.length || s.gainIn != first.gainIn ||
-                    s.gainOut != first.gainOut || !s.iir_.SameCascade(first.iir_))
-                    continue;
-                states[lanes] = &s.iir_;
-                src[lanes] = s.node.source->data;
-                dst[lanes] = s.node.data;
-                members[lanes++] = j;
-            }
+        size_t members[8];
+        const int lanes = GroupOf(stages, count, i, members);
+        IirState* states[8];
+        const double* src[8];
+        double* dst[8];
+        for (int k = 0; k < lanes; ++k) {
+            IirStage& s = *stages[members[k]];
+            states[k] = &s.iir_;
+            src[k] = s.node.source->data;
+            dst[k] = s.node.data;
         }
         if (lanes > 0 &&
             IirState::FilterLanes(states, src, dst, lanes, first.node.length, first.gainIn, first.gainOut)) {
@@ -382,6 +396,64 @@ void IirStage::ProcessTogether(IirStage* const* stages, size_t count)
         first.Process();
         first.done_ = true;
     }
+}
+
+void IirStage::ProcessTogether(IirStage* const* stages, size_t count, IirStage* const* readers,
+                               size_t readerCount)
+{
+    // The readers' lengths come from their sources', set first.
+    PrepareTogether(stages, count);
+    PrepareTogether(readers, readerCount);
+    constexpr int kChain = 4;
+    for (size_t i = 0; i < count; ++i) {
+        if (stages[i]->done_)
+            continue;
+        size_t members[8];
+        const int lanes = GroupOf(stages, count, i, members);
+        if (lanes < 1 || lanes > kChain)
+            continue;
+        // Each member's first reader not run yet, all of them filtering
+        // alike over the member's whole node.
+        IirStage* reader[kChain] = {};
+        for (int k = 0; k < lanes; ++k) {
+            const IirStage& s = *stages[members[k]];
+            for (size_t r = 0; r < readerCount && !reader[k]; ++r)
+                if (!readers[r]->done_ && readers[r]->node.source == &s.node)
+                    reader[k] = readers[r];
+            const IirStage* r0 = reader[0];
+            if (!reader[k] || !reader[k]->ready || reader[k]->node.length != s.node.length ||
+                reader[k]->gainIn != r0->gainIn || reader[k]->gainOut != r0->gainOut ||
+                !reader[k]->iir_.SameCascade(r0->iir_)) {
+                reader[0] = nullptr;
+                break;
+            }
+        }
+        if (!reader[0])
+            continue;
+        IirState* first[kChain];
+        IirState* second[kChain];
+        const double* src[kChain];
+        double* mid[kChain];
+        double* dst[kChain];
+        for (int k = 0; k < lanes; ++k) {
+            IirStage& s = *stages[members[k]];
+            first[k] = &s.iir_;
+            second[k] = &reader[k]->iir_;
+            src[k] = s.node.source->data;
+            mid[k] = s.node.data;
+            dst[k] = reader[k]->node.data;
+        }
+        const IirStage& lead = *stages[i];
+        if (!IirState::FilterChainLanes(first, second, src, mid, dst, lanes, lead.node.length, lead.gainIn,
+                                        lead.gainOut, reader[0]->gainIn, reader[0]->gainOut))
+            continue;
+        for (int k = 0; k < lanes; ++k) {
+            stages[members[k]]->done_ = true;
+            reader[k]->done_ = true;
+        }
+    }
+    RunGroups(stages, count);
+    RunGroups(readers, readerCount);
 }
 
 void IirStage::Free()

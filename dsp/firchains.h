@@ -203,11 +203,16 @@ class IirStage
     // False (and no stage) for a corner of 0 or at or above rate / 2.5.
     bool InitLowPass(const FilterNode* source, bool iso, float fc);
     void Process();
-    // Process on every stage of the list, with stages of the same
-    // coefficients and block length (those of several channels) filtered
-    // side by side; the same output, bit for bit. Each stage's source must
-    // be processed already.
-    static void ProcessTogether(IirStage* const* stages, size_t count);
+    // Process on every stage of `stages` and then of `readers`, whose
+    // sources are nodes of `stages` or nodes processed already, with stages
+    // of the same coefficients and block length (those of several
+    // channels) filtered side by side, and up to four stages filtering
+    // alike whose nodes as many readers filtering alike read filtered with
+    // them as one chain (IirState::FilterChainLanes); the same output, bit
+    // for bit. Each stage's source other than those must be processed
+    // already.
+    static void ProcessTogether(IirStage* const* stages, size_t count, IirStage* const* readers,
+                                size_t readerCount);
     void Free();
     // Reads the block for `key`; an unreadable file or one ending inside the
     // block taken logs "ERROR READ FILTER COEFS ..." and throws
@@ -223,6 +228,13 @@ class IirStage
 
   private:
     bool Build(const FilterNode* source);
+    // ProcessTogether's parts: the lengths set and no stage run yet; the
+    // group that stages[i] leads (its members' indices, stages[i] first,
+    // up to eight; 0 when stages[i] cannot run in lanes); every stage not
+    // run yet, in groups.
+    static void PrepareTogether(IirStage* const* stages, size_t count);
+    static int GroupOf(IirStage* const* stages, size_t count, size_t i, size_t* members);
+    static void RunGroups(IirStage* const* stages, size_t count);
 
     IirState iir_;
     std::vector<double> buffer_;

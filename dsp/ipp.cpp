@@ -1152,3 +1152,228 @@ IppStatus ippsIIRLanes_64f(const Ipp64f* const* src, Ipp64f* const* dst, int len
     }
     return ippStsNoErr;
 }
+
+namespace
+{
+
+// Two cascades one after the other over four lanes, the second filtering
+// what the first gives (mid[l] = gainOut1 · first(gainIn1 · src[l]), dst[l]
+// = gainOut2 · second(gainIn2 · mid[l])), every section's b0 and b2 exactly
+// 1 (the plain high-passes' and the low-passes', b = 1, ∓2, 1), on 8-wide
+// vectors: every vector holds two sections of the chain for the four
+// lanes, and section s works on sample i − s while section 0 takes sample
+// i, so that no section waits on the one before it within a sample (each
+// takes what its predecessor gave one step earlier, held in the
+// registers). Every lane of every section does what iir_cascade does for
+// it, in the same order (b0·x and b2·x are x itself), and the gains are
+// lane-wise products with 1 in the lanes they do not scale, which is exact:
+// the bits are those of the sections one after the other. SA and SB: the
+// sections of the two cascades; P vectors hold their T = SA + SB sections
+// (an odd chain's last half is padding, its values never read). Vector p's
+// input is the high half of vector p − 1's output (section 2p − 1's)
+// beside the low half of its own (section 2p's), one shuffle.
+struct ChainLanes {
+    double b1[10], a1[10], a2[10]; // of section s
+    double* delay[10][4];          // z1, z2 of section s of lane l
+    int sections = 0;              // of both cascades
+    int first = 0;                 // of the first
+};
+
+template <int SA, int SB>
+inline __attribute__((always_inline)) void
+iir_chain4(const ChainLanes& c, const double* const* src, double* const* mid, double* const* dst, int len,
+           double gainIn1, double gainOut1, double gainIn2, double gainOut2)
+{
+    using vec = v8d;
+    constexpr int T = SA + SB;
+    constexpr int P = (T + 1) / 2;
+    vec b1[P], a1[P], a2[P], z1[P], z2[P], out[P];
+    for (int p = 0; p < P; ++p) {
+        for (int k = 0; k < 8; ++k) {
+            const int s = 2 * p + k / 4;
+            const bool real = s < T;
+            b1[p][k] = real ? c.b1[s] : 0.0;
+            a1[p][k] = real ? c.a1[s] : 0.0;
+            a2[p][k] = real ? c.a2[s] : 0.0;
+            z1[p][k] = real ? c.delay[s][k % 4][0] : 0.0;
+            z2[p][k] = real ? c.delay[s][k % 4][1] : 0.0;
+        }
+        out[p] = vec{} + 0.0;
+    }
+    // The second cascade's first section takes the first one's output,
+    // scaled by gainOut1 (that is mid) and then by gainIn2.
+    constexpr int joinPack = SA / 2;
+    constexpr int joinHalf = SA % 2;
+    vec scaleOut1 = vec{} + 1.0;
+    vec scaleIn2 = vec{} + 1.0;
+    for (int l = 0; l < 4; ++l) {
+        scaleOut1[4 * joinHalf + l] = gainOut1;
+        scaleIn2[4 * joinHalf + l] = gainIn2;
+    }
+    const bool scalesIn1 = gainIn1 != 1.0;
+    const bool scalesIn2 = gainIn2 != 1.0;
+    constexpr int lastPack = (T - 1) / 2;
+    constexpr int lastHalf = (T - 1) % 2;
+    // One step at i; Edge: some section has no sample at i (the chain
+    // filling or draining), so its delay line stays as it was and its
+    // output is not stored.
+    const auto step = [&]<bool Edge>(int i) __attribute__((always_inline))
+    {
+        vec x = vec{} + 0.0;
+        if (!Edge || i < len) {
+            for (int l = 0; l < 4; ++l)
+                x[l] = src[l][i];
+            if (scalesIn1)
+                x *= gainIn1;
+        }
+        vec in[P];
+        in[0] = __builtin_shufflevector(x, out[0], 0, 1, 2, 3, 8, 9, 10, 11);
+        for (int p = 1; p < P; ++p)
+            in[p] = __builtin_shufflevector(out[p - 1], out[p], 4, 5, 6, 7, 8, 9, 10, 11);
+        in[joinPack] *= scaleOut1;
+        const int midAt = i - SA;
+        if (!Edge || (midAt >= 0 && midAt < len))
+            for (int l = 0; l < 4; ++l)
+                mid[l][midAt] = in[joinPack][4 * joinHalf + l];
+        if (scalesIn2)
+            in[joinPack] *= scaleIn2;
+        for (int p = 0; p < P; ++p) {
+            vec v = in[p];
+            vec w1 = z1[p];
+            vec w2 = z2[p];
+            biquad_step<true, true>(v, b1[p], v, a1[p], a2[p], w1, w2, v);
+            if (Edge) {
+                for (int k = 0; k < 8; ++k) {
+                    const int s = 2 * p + k / 4;
+                    if (s < T && (i - s < 0 || i - s >= len)) {
+                        w1[k] = z1[p][k];
+                        w2[k] = z2[p][k];
+                    }
+                }
+            }
+            z1[p] = w1;
+            z2[p] = w2;
+            out[p] = v;
+        }
+        const int outAt = i - (T - 1);
+        if (!Edge || (outAt >= 0 && outAt < len)) {
+            const vec y = out[lastPack] * gainOut2;
+            for (int l = 0; l < 4; ++l)
+                dst[l][outAt] = y[4 * lastHalf + l];
+        }
+    };
+    const int steps = len + T - 1;
+    int i = 0;
+    for (; i < std::min(T - 1, steps); ++i)
+        step.template operator()<true>(i);
+    for (; i < len; ++i)
+        step.template operator()<false>(i);
+    for (; i < steps; ++i)
+        step.template operator()<true>(i);
+    for (int p = 0; p < P; ++p)
+        for (int k = 0; k < 8; ++k) {
+            const int s = 2 * p + k / 4;
+            if (s < T) {
+                c.delay[s][k % 4][0] = z1[p][k];
+                c.delay[s][k % 4][1] = z2[p][k];
+            }
+        }
+}
+
+using IirChainKernel = void (*)(const ChainLanes&, const double* const*, double* const*, double* const*, int,
+                                double, double, double, double);
+
+#define KR7_IIR_CHAIN_OF(A, B)                                                                               \
+    KR7_AVX512 void iir_chain4_##A##_##B(const ChainLanes& c, const double* const* src, double* const* mid,  \
+                                         double* const* dst, int len, double gainIn1, double gainOut1,       \
+                                         double gainIn2, double gainOut2)                                    \
+    {                                                                                                        \
+        iir_chain4<A, B>(c, src, mid, dst, len, gainIn1, gainOut1, gainIn2, gainOut2);                       \
+    }
+#define KR7_IIR_CHAIN(A)                                                                                     \
+    KR7_IIR_CHAIN_OF(A, 1)                                                                                   \
+    KR7_IIR_CHAIN_OF(A, 2) KR7_IIR_CHAIN_OF(A, 3) KR7_IIR_CHAIN_OF(A, 4) KR7_IIR_CHAIN_OF(A, 5)
+KR7_IIR_CHAIN(1)
+KR7_IIR_CHAIN(2)
+KR7_IIR_CHAIN(3)
+KR7_IIR_CHAIN(4)
+KR7_IIR_CHAIN(5)
+#undef KR7_IIR_CHAIN
+#undef KR7_IIR_CHAIN_OF
+
+#define KR7_IIR_CHAINS(A)                                                                                    \
+    {                                                                                                        \
+        iir_chain4_##A##_1, iir_chain4_##A##_2, iir_chain4_##A##_3, iir_chain4_##A##_4, iir_chain4_##A##_5   \
+    }
+// By the sections of the first cascade and of the second, less one (a stage
+// holds five sections).
+constexpr int kChainSections = 5;
+const IirChainKernel kIirChainKernels[kChainSections][kChainSections] = {
+    KR7_IIR_CHAINS(1), KR7_IIR_CHAINS(2), KR7_IIR_CHAINS(3), KR7_IIR_CHAINS(4), KR7_IIR_CHAINS(5)};
+#undef KR7_IIR_CHAINS
+
+} // namespace
+
+IppStatus ippsIIRChainLanes_64f(const Ipp64f* const* src, Ipp64f* const* mid, Ipp64f* const* dst, int len,
+                                IppsIIRState_64f* const* first, IppsIIRState_64f* const* second, int lanes,
+                                Ipp64f gainIn1, Ipp64f gainOut1, Ipp64f gainIn2, Ipp64f gainOut2)
+{
+    if (bad(src) || bad(mid) || bad(dst) || bad(first) || bad(second))
+        return ippStsNullPtrErr;
+    if (len <= 0 || lanes < 1 || lanes > 4)
+        return ippStsSizeErr;
+    for (int l = 0; l < lanes; ++l) {
+        if (bad(src[l]) || bad(mid[l]) || bad(dst[l]) || bad(first[l]) || bad(second[l]))
+            return ippStsNullPtrErr;
+        if (!ippsIIRSameCascade(first[0], first[l]) || !ippsIIRSameCascade(second[0], second[l]))
+            return ippStsBadArgErr;
+    }
+    ChainLanes c;
+    c.first = int(first[0]->coef.size() / 5);
+    c.sections = c.first + int(second[0]->coef.size() / 5);
+    const int rest = c.sections - c.first;
+    if (!has_avx512() || c.first < 1 || c.first > kChainSections || rest < 1 || rest > kChainSections)
+        return ippStsBadArgErr;
+    for (int s = 0; s < c.sections; ++s) {
+        const bool inFirst = s < c.first;
+        const int t = inFirst ? s : s - c.first;
+        const double* k = (inFirst ? first[0] : second[0])->coef.data() + 5 * t;
+        // Sections with a b0 or b2 other than 1 take the passes with their
+        // multiplies (ippsIIRLanes_64f), faster for them than a chain.
+        if (k[0] != 1.0 || k[2] != 1.0)
+            return ippStsBadArgErr;
+        c.b1[s] = k[1];
+        c.a1[s] = k[3];
+        c.a2[s] = k[4];
+        for (int l = 0; l < lanes; ++l)
+            c.delay[s][l] = (inFirst ? first[l] : second[l])->delay.data() + 2 * t;
+    }
+    const IirChainKernel kernel = kIirChainKernels[c.first - 1][rest - 1];
+    if (lanes == 4) {
+        kernel(c, src, mid, dst, len, gainIn1, gainOut1, gainIn2, gainOut2);
+        return ippStsNoErr;
+    }
+    // Fewer lanes, padded to four as ippsIIRLanes_64f pads them: the
+    // padding lanes read the first lane's samples into delay lines and
+    // outputs of our own, never read, so the block goes in pieces as long
+    // as those outputs (each piece carries every real delay line on).
+    constexpr int kPiece = 2048;
+    double padDelay[2 * 2 * kChainSections * 4] = {};
+    double sink[2][kPiece];
+    for (int s = 0; s < c.sections; ++s)
+        for (int l = lanes; l < 4; ++l)
+            c.delay[s][l] = padDelay + 2 * (4 * s + l);
+    const double* from[4];
+    double* middle[4];
+    double* to[4];
+    for (int at = 0; at < len; at += kPiece) {
+        const int n = std::min(kPiece, len - at);
+        for (int l = 0; l < 4; ++l) {
+            from[l] = src[l < lanes ? l : 0] + at;
+            middle[l] = l < lanes ? mid[l] + at : sink[0];
+            to[l] = l < lanes ? dst[l] + at : sink[1];
+        }
+        kernel(c, from, middle, to, n, gainIn1, gainOut1, gainIn2, gainOut2);
+    }
+    return ippStsNoErr;
+}

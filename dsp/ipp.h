@@ -136,6 +136,18 @@ IppStatus ippsIIR_64f_I(Ipp64f* srcDst, int len, IppsIIRState_64f* state);
 // cascades give ippStsBadArgErr and change nothing.
 IppStatus ippsIIRLanes_64f(const Ipp64f* const* src, Ipp64f* const* dst, int len,
                            IppsIIRState_64f* const* states, int lanes, Ipp64f gainIn, Ipp64f gainOut);
+// Not a vendor routine: two cascades one after the other over 1 to 4 lanes
+// (fewer than 4 at the cost of 4), the second filtering the first one's
+// output: mid[l] = gainOut1 · first(gainIn1 · src[l]) and dst[l] = gainOut2
+// · second(gainIn2 · mid[l]), bit for bit what ippsIIRLanes_64f gives for
+// the first cascade and then for the second. src[l] may be mid[l] or
+// dst[l]; mid[l] and dst[l] are apart. ippStsSizeErr for more lanes;
+// ippStsBadArgErr, nothing changed, where the vector layer has no such pass
+// (no AVX-512, more than five sections in either, an empty cascade, a
+// section whose b0 or b2 is not 1) or the lanes' cascades differ.
+IppStatus ippsIIRChainLanes_64f(const Ipp64f* const* src, Ipp64f* const* mid, Ipp64f* const* dst, int len,
+                                IppsIIRState_64f* const* first, IppsIIRState_64f* const* second, int lanes,
+                                Ipp64f gainIn1, Ipp64f gainOut1, Ipp64f gainIn2, Ipp64f gainOut2);
 // Whether two states filter with the same sections (delay lines aside).
 bool ippsIIRSameCascade(const IppsIIRState_64f* a, const IppsIIRState_64f* b);
 // Not a vendor routine: the state's one section that changes the signal (b0,

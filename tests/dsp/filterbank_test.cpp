@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -350,11 +351,13 @@ TEST(ZoomMixerStage, SineAtTheCentreBecomesHalfItsAmplitude)
 // high-passes (at the channel's rate and after decimation, with
 // integration) and low-passes run side by side, a channel with another
 // corner alone; two channels (a part of a group of four), three (a part and
-// one alone) and five (a full group of four and one alone).
+// one alone), four alike (a module's channels: each high-pass and the
+// low-pass reading it run as one chain) and five (a full group of four and
+// one alone). Equal to the bit, the sign of a zero included.
 TEST(ChannelBanks, ProcessedTogetherEachNodeIsWhatItsBankGivesAlone)
 {
     SetCoefDirectory(dsptest::shipped_coef_dir());
-    for (const int channels : {2, 3, 5}) {
+    for (const int channels : {2, 3, 4, 5}) {
         SCOPED_TRACE(std::to_string(channels) + " channels");
         constexpr int kLength = 2048;
         IntegrationScale scale;
@@ -371,7 +374,7 @@ TEST(ChannelBanks, ProcessedTogetherEachNodeIsWhatItsBankGivesAlone)
             for (int c = 0; c < channels; ++c) {
                 side->banks[size_t(c)].Reset(&scale, 65536, uint8_t(c), side->blocks[size_t(c)].data(),
                                              kLength);
-                const float corner = c == 2 ? 5.0f : 10.0f;
+                const float corner = c == 2 && channels != 4 ? 5.0f : 10.0f;
                 for (const auto& [fs, f1, integration, f2] :
                      {std::tuple{65536, corner, 0, 0.0f}, std::tuple{8192, corner, 1, 0.0f},
                       std::tuple{8192, corner, 0, 1000.0f}}) {
@@ -407,7 +410,7 @@ TEST(ChannelBanks, ProcessedTogetherEachNodeIsWhatItsBankGivesAlone)
                     ASSERT_EQ(t->length, a->length);
                     ASSERT_GT(t->length, 0);
                     for (int i = 0; i < t->length; ++i)
-                        ASSERT_EQ(t->data[i], a->data[i])
+                        ASSERT_EQ(std::bit_cast<uint64_t>(t->data[i]), std::bit_cast<uint64_t>(a->data[i]))
                             << "block " << block << " channel " << c << " node " << n << " sample " << i;
                 }
         }

@@ -181,4 +181,132 @@ TEST(IppLayer, IirLanesOfEveryCountGiveTheScalarCascadeToTheBit)
     }
 }
 
+// Two cascades chained over one to four lanes (fewer padded to four) give
+// each lane's middle and end what the first cascade's lanes and then the
+// second's give, to the bit, with the delay lines carried over blocks of
+// every length (single samples, blocks shorter than the chain, one longer
+// than the pieces of the padded pass); chains of an odd and an even count
+// of sections, one-section cascades at either end, gains of 1 and others;
+// half the lanes filter their source in place into the middle. A chain
+// with a section whose b0 or b2 is not 1 is refused, and so is every chain
+// where the layer has no such pass (no AVX-512): nothing is written.
+TEST(IppLayer, ChainedCascadesOverUpToFourLanesGiveTheLanesOfEachInTurnToTheBit)
+{
+    const double general[2][6] = {{0.0675, 0.135, 0.0675, 1.0, -1.143, 0.4128},
+                                  {0.5, -1.0, 0.5, 2.0, -1.96, 0.9604}};
+    const double unit[3][6] = {{1.0, -2.0, 1.0, 1.0, -1.999994123032601, 0.9999941230415773},
+                               {1.0, 2.0, 1.0, 1.0, -1.9999242466517264, 0.9999242481223564},
+                               {2.0, -4.0, 2.0, 2.0, -3.6, 1.62}};
+    const struct {
+        const char* name;
+        std::vector<int> first, second; // rows of general (0..1) or of unit (10..12)
+        double gainIn1, gainOut1, gainIn2, gainOut2;
+        bool refused; // on every machine
+    } chains[] = {
+        {"five then four", {10, 11, 12, 10, 11}, {11, 12, 10, 11}, 1.0, 0.5, 1.0, 1.25, false},
+        {"five then four, gains", {10, 11, 12, 10, 11}, {11, 12, 10, 11}, 0.75, -3.0, 1.5, 2.0, false},
+        {"two then three", {10, 12}, {11, 11, 10}, 1.0, 2.0, 0.25, 1.0, false},
+        {"one then one", {12}, {11}, 1.5, 1.0, 1.0, 1.0, false},
+        {"one then five", {11}, {10, 11, 12, 10, 11}, 1.0, 3.0, 0.5, 1.0, false},
+        {"five then five", {10, 11, 12, 10, 11}, {12, 10, 11, 12, 10}, 1.0, 1.0, 1.0, 1.0, false},
+        {"general sections", {0, 1}, {1, 0}, 1.0, 1.0, 1.0, 1.0, true},
+        {"a general section after unit ones", {10, 11}, {11, 12, 0}, 1.0, 1.0, 1.0, 1.0, true},
+    };
+    // A block longer than the pieces fewer lanes go in.
+    const std::vector<int> blocks = {1, 7, 512, 2, 1, 1030, 64, 3, 9, 2500};
+    const int total = 4129;
+    constexpr int kLanes = 4;
+    auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    struct States {
+        std::vector<IppsIIRState_64f*> v;
+        States(const std::vector<double>& taps, int sections) : v(size_t(kLanes), nullptr)
+        {
+            for (IppsIIRState_64f*& s : v)
+                EXPECT_EQ(ippsIIRInitAlloc_BiQuad_64f(&s, taps.data(), sections, nullptr), ippStsNoErr);
+        }
+        ~States()
+        {
+            for (IppsIIRState_64f* s : v)
+                if (s)
+                    ippsIIRFree_64f(s);
+        }
+    };
+    auto taps_of = [&](const std::vector<int>& rows) {
+        std::vector<double> taps;
+        for (int s : rows) {
+            const double* row = s >= 10 ? unit[s - 10] : general[s];
+            taps.insert(taps.end(), row, row + 6);
+        }
+        return taps;
+    };
+    for (int lanes = 1; lanes <= kLanes; ++lanes)
+        for (const auto& chain : chains) {
+            SCOPED_TRACE(std::string(chain.name) + ", lanes " + std::to_string(lanes));
+            const std::vector<double> firstTaps = taps_of(chain.first);
+            const std::vector<double> secondTaps = taps_of(chain.second);
+            const int n1 = int(chain.first.size());
+            const int n2 = int(chain.second.size());
+            States first(firstTaps, n1), second(secondTaps, n2), firstAlone(firstTaps, n1),
+                secondAlone(secondTaps, n2);
+            std::vector<std::vector<double>> in, mid, out, expectedMid, expectedOut;
+            for (int l = 0; l < lanes; ++l) {
+                std::vector<double> x = dsptest::uniform(uint64_t(70 + l), total);
+                for (size_t i = 200 + size_t(l); i < 230 + size_t(l); ++i)
+                    x[i] = i % 3 == 0 ? -0.0 : 0.0;
+                in.push_back(x);
+                mid.emplace_back(size_t(total), 0.0);
+                out.emplace_back(size_t(total), 0.0);
+                expectedMid.emplace_back(size_t(total), 0.0);
+                expectedOut.emplace_back(size_t(total), 0.0);
+            }
+            bool refused = false;
+            int at = 0;
+            for (int b : blocks) {
+                std::vector<const double*> src, eSrc, eMidSrc;
+                std::vector<double*> m, o, eMid, eOut;
+                for (int l = 0; l < lanes; ++l) {
+                    const size_t a = size_t(at);
+                    if (l % 2 == 0)
+                        std::copy_n(in[size_t(l)].data() + a, b, mid[size_t(l)].data() + a);
+                    src.push_back(l % 2 == 0 ? mid[size_t(l)].data() + a : in[size_t(l)].data() + a);
+                    m.push_back(mid[size_t(l)].data() + a);
+                    o.push_back(out[size_t(l)].data() + a);
+                    eSrc.push_back(in[size_t(l)].data() + a);
+                    eMid.push_back(expectedMid[size_t(l)].data() + a);
+                    eMidSrc.push_back(expectedMid[size_t(l)].data() + a);
+                    eOut.push_back(expectedOut[size_t(l)].data() + a);
+                }
+                ASSERT_EQ(ippsIIRLanes_64f(eSrc.data(), eMid.data(), b, firstAlone.v.data(), lanes,
+                                           chain.gainIn1, chain.gainOut1),
+                          ippStsNoErr);
+                ASSERT_EQ(ippsIIRLanes_64f(eMidSrc.data(), eOut.data(), b, secondAlone.v.data(), lanes,
+                                           chain.gainIn2, chain.gainOut2),
+                          ippStsNoErr);
+                const std::vector<double> before = out[0];
+                const IppStatus status = ippsIIRChainLanes_64f(
+                    src.data(), m.data(), o.data(), b, first.v.data(), second.v.data(), lanes, chain.gainIn1,
+                    chain.gainOut1, chain.gainIn2, chain.gainOut2);
+                if (status == ippStsBadArgErr) {
+                    EXPECT_EQ(out[0], before);
+                    refused = true;
+                    break;
+                }
+                ASSERT_FALSE(chain.refused);
+                ASSERT_EQ(status, ippStsNoErr);
+                at += b;
+            }
+            EXPECT_TRUE(refused || !chain.refused);
+            if (refused)
+                continue;
+            ASSERT_EQ(at, total);
+            for (int l = 0; l < lanes; ++l)
+                for (int i = 0; i < total; ++i) {
+                    ASSERT_EQ(bits(mid[size_t(l)][size_t(i)]), bits(expectedMid[size_t(l)][size_t(i)]))
+                        << "lane " << l << " middle sample " << i;
+                    ASSERT_EQ(bits(out[size_t(l)][size_t(i)]), bits(expectedOut[size_t(l)][size_t(i)]))
+                        << "lane " << l << " sample " << i;
+                }
+        }
+}
+
 } // namespace
