@@ -872,7 +872,8 @@ TEST_P(GraphDialogAveragingTime, IsBroughtIntoItsBounds)
         EXPECT_TRUE(boxes.empty());
     else
         EXPECT_EQ(boxes, std::vector<std::wstring>{lang::Messages::Error() + L"|" + c.box});
-    const int32_t* time = Result().cell_type.GetTime();
+    const k7700::MeasDefinition result = Result();
+    const int32_t* time = result.cell_type.GetTime();
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(*time, c.stored);
 }
