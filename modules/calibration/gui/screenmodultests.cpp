@@ -354,6 +354,11 @@ void ScreenModulTests::Tick()
 
 void ScreenModulTests::OnMeasStopped()
 {
+    // The engine's last readings may have come after the last tick: the
+    // screen shows them (and the averages' count) before it asks anything.
+    if (Engine() != nullptr)
+        if (TestScreen* test = CurrentTest())
+            test->Tick();
     UpdateWindow();
     ticking_ = false;
     KillTimer(kMeasTimer);
