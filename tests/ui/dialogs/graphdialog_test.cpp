@@ -522,6 +522,52 @@ TEST_F(GraphDialogTest, TheUnitRowOffersTheUnitsTheLimitsAllowForTheType)
     }
 }
 
+TEST_F(GraphDialogTest, TheCountRowsOfferTheListsOfTheInstrumentsLimits)
+{
+    // Limits of an instrument with short lists: the sample counts, the line
+    // counts (spectra and order spectra apart) and the orders the rows offer
+    // are those lists, the largest count first; a type with a sample list
+    // of its own offers no other count; the orders keep the list's order.
+    static const int32_t samples[] = {64, 128, 256};
+    static const int32_t lines[] = {25, 50, 100};
+    static const int32_t orderLines[] = {25, 50};
+    static const float orders[] = {25.0f, 50.0f};
+    k7700::InstrumentLimits limits = k7700::instrument_limits();
+    limits.sampleCounts = samples;
+    limits.linesList = lines;
+    limits.orderLinesList = orderLines;
+    limits.ordersList = orders;
+    struct Case {
+        const wchar_t* type;
+        const wchar_t* row;
+        std::vector<std::wstring> offered;
+    };
+    const Case cases[] = {
+        {L"time", L"Samples", {L"256", L"128", L"64"}},
+        {L"spectrum", L"Lines", {L"100", L"50", L"25"}},
+        {L"order spectrum", L"Lines", {L"50", L"25"}},
+        {L"order spectrum", L"Orders", {L"25", L"50"}},
+    };
+    std::vector<std::vector<std::wstring>> offered(std::size(cases));
+    Open(definition_of(k7700::DT_TIME), false, false, false, &limits);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (i > 0)
+            Choose(L"Type", cases[i].type);
+        GoTo(cases[i].row);
+        script.key(VK_RIGHT);
+        script.when([this] { return dlg.Submenu() != nullptr; }).then([this, &offered, i] {
+            for (int r = 0; r < dlg.Submenu()->Count(); ++r)
+                offered[i].push_back(dlg.Submenu()->Row(r)->valueText.str());
+        });
+        script.key(VK_ESCAPE);
+    }
+    ASSERT_TRUE(Save());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(sys::wide_to_utf8(cases[i].type));
+        EXPECT_EQ(offered[i], cases[i].offered);
+    }
+}
+
 TEST_F(GraphDialogTest, ManualEntryTurnsTheSubtypeOnAndATypeChangeTurnsItOff)
 {
     Open(definition_of(k7700::DT_DC));
