@@ -568,6 +568,35 @@ TEST_F(GraphDialogTest, TheCountRowsOfferTheListsOfTheInstrumentsLimits)
     }
 }
 
+TEST_F(GraphDialogTest, AnOrderTheResolutionCannotReachNotesTheNearestPossible)
+{
+    // An amplitude and phase at the speed, typed a resolution of 4 steps
+    // per order after its order: 0.3 is measured as 0.25, 0.375 as 0.5 (a
+    // half step rounds away from zero), and 0.5 itself needs no note.
+    struct Case {
+        const wchar_t* order;
+        std::wstring note;
+    };
+    const Case cases[] = {
+        {L"0.3", L"nearest possible = 0.25"},
+        {L"0.375", L"nearest possible = 0.5"},
+        {L"0.5", L""},
+    };
+    Open(definition_of(k7700::DT_APS));
+    std::vector<std::wstring> notes(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Type(L"Order", cases[i].order);
+        Type(L"Resolution", L"4");
+        script.then([] {}).then([this, &notes, i] {
+            if (const int row = RowOf(L"Order"); row >= 0)
+                notes[i] = dlg.Row(row)->subText.str();
+        });
+    }
+    ASSERT_TRUE(Save());
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(notes[i], cases[i].note) << sys::wide_to_utf8(cases[i].order);
+}
+
 TEST_F(GraphDialogTest, ManualEntryTurnsTheSubtypeOnAndATypeChangeTurnsItOff)
 {
     Open(definition_of(k7700::DT_DC));
