@@ -1,5 +1,6 @@
 #include "dsp/coeffiles.h"
 
+#include "core/fs/apppaths.h"
 #include "core/log/logger.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/process.h"
@@ -13,66 +14,14 @@
 #include <filesystem>
 #include <memory>
 
-namespace
-{
-
-std::wstring& coef_directory()
-{
-    static std::wstring folder;
-    return folder;
-}
-
-std::wstring find_coef_directory()
-{
-    if (const char* assets = std::getenv("KR7_ASSETS"); assets && assets[0] != 0)
-        return sys::utf8_to_wide(assets) + L"/KR7coef";
-    const std::filesystem::path program(sys::wide_to_utf8(sys::module_folder()));
-    for (const std::filesystem::path& p : {program / "KR7coef", program / "assets" / "KR7coef",
-                                           program.parent_path() / "assets" / "KR7coef"}) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(p, ec))
-            return sys::utf8_to_wide(p.string());
-    }
-    return sys::utf8_to_wide((program / "KR7coef").string());
-}
-
-std::wstring coef_path(const wchar_t* name)
-{
-    return GetCoefDirectory() + L"/" + name;
-}
-
-} // namespace
-
 std::wstring GetCoefDirectory()
 {
-    if (coef_directory().empty())
-        coef_directory() = find_coef_directory();
-    return coef_directory();
+    return k7700::GetCoefDir();
 }
 
 void SetCoefDirectory(const std::wstring& folder)
 {
-    coef_directory() = folder;
-}
-
-std::wstring GetHpCoefPath(bool iso)
-{
-    return coef_path(iso ? L"hpiso.txt" : L"hp.txt");
-}
-
-std::wstring GetIhpCoefPath(bool iso)
-{
-    return coef_path(iso ? L"ihpiso.txt" : L"ihp.txt");
-}
-
-std::wstring GetIihpCoefPath()
-{
-    return coef_path(L"iihp.txt");
-}
-
-std::wstring GetLpCoefPath(bool iso)
-{
-    return coef_path(iso ? L"lpiso.txt" : L"lp.txt");
+    k7700::SetCoefDir(folder);
 }
 
 namespace SignalAnalysis

@@ -13,6 +13,8 @@
 // stands between them is skipped.
 
 #include <string>
+
+#include "core/fs/apppaths.h"
 #include <vector>
 
 // The coefficient directory "KR7coef": set once at start-up, before any
@@ -24,10 +26,10 @@ void SetCoefDirectory(const std::wstring& folder);
 
 // "hp.txt" / "hpiso.txt", "ihp.txt" / "ihpiso.txt", "iihp.txt" (one variant),
 // "lp.txt" / "lpiso.txt" in the coefficient directory.
-std::wstring GetHpCoefPath(bool iso);
-std::wstring GetIhpCoefPath(bool iso);
-std::wstring GetIihpCoefPath();
-std::wstring GetLpCoefPath(bool iso);
+using k7700::GetHpCoefPath;
+using k7700::GetIhpCoefPath;
+using k7700::GetIihpCoefPath;
+using k7700::GetLpCoefPath;
 
 namespace SignalAnalysis
 {

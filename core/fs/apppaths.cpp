@@ -53,6 +53,23 @@ std::wstring assets_dir()
     return env != nullptr ? sys::utf8_to_wide(env) : std::wstring();
 }
 
+// The filter coefficient folder "KR7coef": in $KR7_ASSETS when that is set,
+// else the first that exists of the one beside the program and the one in
+// the "assets" folder beside or above the program's folder (a build tree),
+// else the one beside the program.
+std::wstring coef_folder(const std::wstring& programDir)
+{
+    const std::wstring assets = assets_dir();
+    if (!assets.empty())
+        return join_path(assets, L"KR7coef");
+    const std::wstring beside = join_path(programDir, L"KR7coef");
+    for (const std::wstring& folder : {beside, join_path3(programDir, L"assets", L"KR7coef"),
+                                       join_path3(up_one(programDir), L"assets", L"KR7coef")})
+        if (is_dir(folder))
+            return folder;
+    return beside;
+}
+
 std::wstring under_data(const wchar_t* name)
 {
     return join_path(P().data_dir, name);
@@ -130,7 +147,7 @@ void BuildPaths(AppPaths& paths, const std::wstring& programPath, const std::wst
     paths.balancer_bmp_dir = join_path(paths.bmp_dir, L"balancer");
     paths.lang_dir = prog(L"KR7lang");
     paths.lang_brand_dir = prog(L"KR7langbrand");
-    paths.coef_dir = shipped(L"KR7coef");
+    paths.coef_dir = coef_folder(paths.program_dir);
     paths.report_template_dir = shipped(L"KR7template");
 
     sys::SYSTEMTIME now{};
@@ -263,21 +280,32 @@ std::wstring GetHelpDir(int32_t helpVersion, const std::wstring& subFolder)
         return join_path(P().program_dir, L"help");
     return join_path3(P().program_dir, L"help2", subFolder);
 }
+std::wstring GetCoefDir()
+{
+    AppPaths& paths = paths_of_run();
+    if (paths.coef_dir.empty())
+        paths.coef_dir = coef_folder(sys::module_folder());
+    return paths.coef_dir;
+}
+void SetCoefDir(const std::wstring& folder)
+{
+    paths_of_run().coef_dir = folder;
+}
 std::wstring GetHpCoefPath(bool iso)
 {
-    return join_path(P().coef_dir, iso ? L"hpiso.txt" : L"hp.txt");
+    return join_path(GetCoefDir(), iso ? L"hpiso.txt" : L"hp.txt");
 }
 std::wstring GetIhpCoefPath(bool iso)
 {
-    return join_path(P().coef_dir, iso ? L"ihpiso.txt" : L"ihp.txt");
+    return join_path(GetCoefDir(), iso ? L"ihpiso.txt" : L"ihp.txt");
 }
 std::wstring GetLpCoefPath(bool iso)
 {
-    return join_path(P().coef_dir, iso ? L"lpiso.txt" : L"lp.txt");
+    return join_path(GetCoefDir(), iso ? L"lpiso.txt" : L"lp.txt");
 }
 std::wstring GetIihpCoefPath()
 {
-    return join_path(P().coef_dir, L"iihp.txt");
+    return join_path(GetCoefDir(), L"iihp.txt");
 }
 std::wstring GetSettingsFilePathIn(const std::wstring& dir)
 {

@@ -94,6 +94,11 @@ std::wstring GetTemplateDir();
 std::wstring GetUserNoticesPath();
 std::wstring GetMeasTemplatesDir();
 std::wstring GetHelpDir(int32_t helpVersion, const std::wstring& subFolder);
+// The filter coefficient folder: the start-up's, or one set later (an empty
+// folder is looked for again on the next use).
+std::wstring GetCoefDir();
+void SetCoefDir(const std::wstring& folder);
+// The coefficient files of the filters in that folder.
 std::wstring GetHpCoefPath(bool iso);
 std::wstring GetIhpCoefPath(bool iso);
 std::wstring GetLpCoefPath(bool iso);
