@@ -26,8 +26,7 @@ void LoadInt(const std::wstring& iniFile, const wchar_t* key, int32_t& value)
 
 bool SaveInt(const std::wstring& iniFile, const wchar_t* key, int32_t value)
 {
-    return sys::WritePrivateProfileStringW(TemperatureBoard::kSection, key, std::to_wstring(value).c_str(),
-                                           iniFile.c_str());
+    return WriteIniString(TemperatureBoard::kSection, key, std::to_wstring(value).c_str(), iniFile.c_str());
 }
 
 } // namespace
@@ -48,8 +47,7 @@ void TemperatureBoardConfig::Load(const std::wstring& iniFileName)
 
 bool TemperatureBoardConfig::Save(const std::wstring& iniFile) const
 {
-    return sys::WritePrivateProfileStringW(TemperatureBoard::kSection, L"file path", filePath.c_str(),
-                                           iniFile.c_str()) &&
+    return WriteIniString(TemperatureBoard::kSection, L"file path", filePath.c_str(), iniFile.c_str()) &&
            SaveInt(iniFile, L"lines", fileLines) && SaveInt(iniFile, L"files", filesCount) &&
            SaveInt(iniFile, L"dc channel", dcChannel) && SaveInt(iniFile, L"delay[sec]", intervalSec) &&
            SaveInt(iniFile, L"loglevel", logLevel);
