@@ -274,7 +274,7 @@ void KR7App::InitInstance(const KR7CCommandLineInfo& commandLine, const std::wst
     LogDirHousekeeping(paths.log_dir, 250, 500, 250000000, 500000000, kLogAge100Days);
     call(services_.loadFtdiDriver);
     Instrument& instrument = GlobalInstrument();
-    instrument.LoadBrand(paths.data_dir, instrument.GetBrand());
+    instrument.LoadBrand(k7700::GetBrandFilePath(), instrument.GetBrand());
     if (!batch)
         call(services_.setStartupVolume);
     lang::language_store();

@@ -159,11 +159,11 @@ bool Instrument::IsLanguageAllowed(const std::wstring& fileName, int32_t layoutT
     return true;
 }
 
-void Instrument::LoadBrand(const std::wstring& dataFolder, uint8_t boardsBrand)
+void Instrument::LoadBrand(const std::wstring& brandFile, uint8_t boardsBrand)
 {
     MainLog.Log(-1, L"Instruemnt: Loading brand...");
     std::string content;
-    if (sys::read_whole_file(dataFolder + L"/brand.txt", content) != 0) {
+    if (sys::read_whole_file(brandFile, content) != 0) {
         SetBrand(boardsBrand);
         return;
     }

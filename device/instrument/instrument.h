@@ -76,9 +76,9 @@ class Instrument
     bool AllowsRegionalTexts(int32_t layoutType) const;
     bool IsLanguageAllowed(const std::wstring& fileName, int32_t layoutType) const;
 
-    // The brand named by "brand.txt" of the data folder (its whole content,
-    // exactly), else the boards' brand when the file is missing.
-    void LoadBrand(const std::wstring& dataFolder, uint8_t boardsBrand);
+    // The brand named by the brand file ("brand.txt" of the data folder; its
+    // whole content, exactly), else the boards' brand when it is missing.
+    void LoadBrand(const std::wstring& brandFile, uint8_t boardsBrand);
     void SetBrand(uint8_t code);
     // False for the present brand, 0, or 7 and above; else sets it, the OEM
     // flag of the global settings, and stores the settings.

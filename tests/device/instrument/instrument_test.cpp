@@ -103,7 +103,7 @@ TEST(InstrumentTest, BrandFileMatchesWholeContentExactly)
         if (c.content != nullptr)
             kr7test::write_bytes(data / "brand.txt", c.content);
         Instrument instrument{FakeFacts()};
-        instrument.LoadBrand(data.path().wstring(), c.boards);
+        instrument.LoadBrand((data / "brand.txt").wstring(), c.boards);
         EXPECT_EQ(instrument.GetBrand(), c.brand) << (c.content ? c.content : "no file");
     }
 }
