@@ -56,18 +56,20 @@ std::wstring assets_dir()
 // The filter coefficient folder "KR7coef": in $KR7_ASSETS when that is set,
 // else the first that exists of the one beside the program and the one in
 // the "assets" folder beside or above the program's folder (a build tree),
-// else the one beside the program.
+// looked for beside the given program folder and then beside the running
+// program (paths built for another program folder, as tests build them,
+// still find the shipped files), else the one beside the given program.
 std::wstring coef_folder(const std::wstring& programDir)
 {
     const std::wstring assets = assets_dir();
     if (!assets.empty())
         return join_path(assets, L"KR7coef");
-    const std::wstring beside = join_path(programDir, L"KR7coef");
-    for (const std::wstring& folder : {beside, join_path3(programDir, L"assets", L"KR7coef"),
-                                       join_path3(up_one(programDir), L"assets", L"KR7coef")})
-        if (is_dir(folder))
-            return folder;
-    return beside;
+    for (const std::wstring& dir : {programDir, sys::module_folder()})
+        for (const std::wstring& folder : {join_path(dir, L"KR7coef"), join_path3(dir, L"assets", L"KR7coef"),
+                                           join_path3(up_one(dir), L"assets", L"KR7coef")})
+            if (is_dir(folder))
+                return folder;
+    return join_path(programDir, L"KR7coef");
 }
 
 std::wstring under_data(const wchar_t* name)
