@@ -29,16 +29,7 @@ namespace
 // 0 when there is none.
 int build_year(const std::string& date)
 {
-    std::size_t at = 0;
-    for (int part = 0; part < 2; ++part) {
-        at = date.find(' ', at);
-        if (at == std::string::npos)
-            return 0;
-        at = date.find_first_not_of(' ', at);
-        if (at == std::string::npos)
-            return 0;
-    }
-    return std::atoi(date.c_str() + at);
+    return std::atoi(NthToken(date, " ", 2).c_str());
 }
 
 DataVolumeStartup::BearingImport& bearing_import()

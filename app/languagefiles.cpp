@@ -3,6 +3,7 @@
 #include "app/iniconfig.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
+#include "core/log/syserror.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "platform/sys/fileapi.h"
@@ -12,13 +13,6 @@ namespace
 {
 
 constexpr const wchar_t* kExtension = L".txt";
-
-// The text before the first `c`, unless `c` is the first character.
-std::wstring cut_before(const std::wstring& text, wchar_t c)
-{
-    const size_t at = text.find(c);
-    return at == std::wstring::npos || at == 0 ? text : text.substr(0, at);
-}
 
 } // namespace
 
@@ -49,7 +43,10 @@ bool LoadLanguageFilesIn(LanguageFileSet& set, bool searchOthers)
     for (const auto& entry : entries) {
         if (entry.dwFileAttributes & sys::FILE_ATTRIBUTE_DIRECTORY)
             continue;
-        *set.code = cut_before(cut_before(entry.cFileName, L'.'), L'_');
+        std::wstring code = entry.cFileName;
+        CutAtFirstDot(code);
+        CutAtFirstUnderscore(code);
+        *set.code = code;
         if (LoadLanguageFilesIn(set, false)) {
             if (set.saveGlobals)
                 set.saveGlobals();

@@ -1,5 +1,6 @@
 #include "app/regkey.h"
 
+#include "core/base/stamptext.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
@@ -139,26 +140,7 @@ std::vector<uint8_t>& RegKey::QueryValue(std::vector<uint8_t>& data, const std::
 
 std::vector<uint8_t> RegKey::MultiStringBlock(const std::wstring& text)
 {
-    std::vector<uint8_t> block;
-    auto put = [&block](char16_t unit) {
-        block.push_back(static_cast<uint8_t>(unit & 0xFF));
-        block.push_back(static_cast<uint8_t>(unit >> 8));
-    };
-    size_t at = 0;
-    while (at <= text.size()) {
-        const size_t end = text.find(L'\n', at);
-        const std::wstring line = text.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
-        if (!line.empty()) {
-            const std::string bytes = sys::wide_to_utf16le(line);
-            block.insert(block.end(), bytes.begin(), bytes.end());
-            put(0);
-        }
-        if (end == std::wstring::npos)
-            break;
-        at = end + 1;
-    }
-    put(0);
-    return block;
+    return LinesToMultiString(CString(text));
 }
 
 void RegKey::WriteMultiString(const std::wstring& valueName, const std::wstring& text)

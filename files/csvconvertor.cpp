@@ -9,6 +9,7 @@
 
 #include "core/base/lineends.h"
 #include "core/base/sensor.h"
+#include "core/base/stamptext.h"
 #include "core/base/undef.h"
 #include "core/base/units.h"
 #include "core/fs/stagedfile.h"
@@ -46,21 +47,17 @@ std::string Ansi(const CString& text)
 // NAME[UNIT] in UTF-8; the brackets only with a unit text.
 std::string NameUnit(const std::wstring& name, const std::wstring& unit)
 {
-    std::string text = ToUtf8(name);
-    if (!unit.empty())
-        text += "[" + ToUtf8(unit) + "]";
-    return text;
+    std::ostringstream text;
+    WriteBracketedText(text, {CString(unit.c_str()), CString(name.c_str())});
+    return text.str();
 }
 
 // A record's time stamp as stored, without a change of time zone.
 std::string TimeText(const sys::FILETIME& time)
 {
-    sys::SYSTEMTIME st{};
-    sys::FileTimeToSystemTime(time, st);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", int{st.wYear}, int{st.wMonth},
-                  int{st.wDay}, int{st.wHour}, int{st.wMinute}, int{st.wSecond}, int{st.wMilliseconds});
-    return text;
+    std::ostringstream text;
+    WriteFileTime(text, time);
+    return text.str();
 }
 
 // Six significant digits, zeros kept, small values with an exponent; "-"

@@ -99,10 +99,10 @@ bool is_ac_channel_type(int type)
            type_in(type, {DT_SMAX, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM, DT_MCSA, DT_COMPLEX_SMAX});
 }
 
-// A setting of a fixed list: code 1 when it is not an entry.
-template <typename T>
-bool check_list(int32_t code, T* value, const T* defaultValue, LimitCheckContext& context,
-                const LimitList<T>& list)
+// A count of a fixed list: code 1 when it is not an entry (the float
+// settings use check_in_list).
+bool check_list(int32_t code, int32_t* value, const int32_t* defaultValue, LimitCheckContext& context,
+                const LimitList<int32_t>& list)
 {
     if (value == nullptr || list.Contains(*value))
         return true;
@@ -200,7 +200,7 @@ bool InstrumentLimits::CheckZoktSampling(int type, float* value, const float* de
 {
     if (!is_zokt_type(type))
         return true;
-    return check_list(LIMIT_PARAM_ZOKT_SAMPLING, value, defaultValue, context, zoktSamplingList);
+    return check_in_list(LIMIT_PARAM_ZOKT_SAMPLING, value, defaultValue, context, zoktSamplingList);
 }
 
 bool InstrumentLimits::CheckDemodFmin(int type, float* value, const float* defaultValue,
@@ -235,7 +235,7 @@ bool InstrumentLimits::CheckDemodRange(int type, float* value, const float* defa
 {
     if (type != DT_DEMOD_SPEC)
         return true;
-    return check_list(LIMIT_PARAM_DEMOD_RANGE, value, defaultValue, context, demodRanges);
+    return check_in_list(LIMIT_PARAM_DEMOD_RANGE, value, defaultValue, context, demodRanges);
 }
 
 bool InstrumentLimits::CheckCenterFreq(float* value, const float* defaultValue,
@@ -248,7 +248,7 @@ bool InstrumentLimits::CheckCenterFreq(float* value, const float* defaultValue,
 bool InstrumentLimits::CheckZoomRange(float* value, const float* defaultValue,
                                       LimitCheckContext& context) const
 {
-    return check_list(LIMIT_PARAM_FMAX, value, defaultValue, context, zoomRanges);
+    return check_in_list(LIMIT_PARAM_FMAX, value, defaultValue, context, zoomRanges);
 }
 
 bool InstrumentLimits::CheckSamplingFreq(int type, float* value, const float* defaultValue,
@@ -262,7 +262,7 @@ bool InstrumentLimits::CheckSamplingFreq(int type, float* value, const float* de
         const float byFmax = 0.0f;
         return context.Fail(value, &byFmax, LimitViolation(VIOLATION_INVALID, LIMIT_PARAM_SAMPLING_FREQ));
     }
-    return check_list(LIMIT_PARAM_SAMPLING_FREQ, value, defaultValue, context, samplingFreqs);
+    return check_in_list(LIMIT_PARAM_SAMPLING_FREQ, value, defaultValue, context, samplingFreqs);
 }
 
 bool InstrumentLimits::CheckSamples(int type, int32_t* value, const int32_t* defaultValue,
@@ -299,7 +299,7 @@ bool InstrumentLimits::CheckOverlap(int type, uint8_t* value, const uint8_t* def
 
 bool InstrumentLimits::CheckOrders(float* value, const float* defaultValue, LimitCheckContext& context) const
 {
-    return check_list(LIMIT_PARAM_ORDERS, value, defaultValue, context, ordersList);
+    return check_in_list(LIMIT_PARAM_ORDERS, value, defaultValue, context, ordersList);
 }
 
 bool InstrumentLimits::CheckOrder(float* value, const float* defaultValue, LimitCheckContext& context) const

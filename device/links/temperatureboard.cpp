@@ -1,9 +1,11 @@
 #include "device/links/temperatureboard.h"
 
 #include <algorithm>
+#include <ios>
 #include <locale>
 #include <sstream>
 
+#include "core/base/helpers.h"
 #include "device/instrument/instrumentsettings.h"
 #include "platform/sys/profile.h"
 #include "platform/sys/wformat.h"
@@ -11,15 +13,20 @@
 namespace
 {
 
-void LoadInt(const sys::ProfileFile& iniFile, const wchar_t* key, int32_t& value)
+// A key that is missing or holds no number keeps the value.
+void LoadInt(const std::wstring& iniFile, const wchar_t* key, int32_t& value)
 {
-    sys::ReadProfileInt(iniFile, TemperatureBoard::kSection, key, value);
+    CString text;
+    ReadIniString(text, TemperatureBoard::kSection, key, L"", iniFile.c_str());
+    try {
+        value = FromString<int>(text.str());
+    } catch (const std::ios_base::failure&) {
+    }
 }
 
 bool SaveInt(const std::wstring& iniFile, const wchar_t* key, int32_t value)
 {
-    return sys::WritePrivateProfileStringW(TemperatureBoard::kSection, key, std::to_wstring(value).c_str(),
-                                           iniFile.c_str());
+    return WriteIniString(TemperatureBoard::kSection, key, std::to_wstring(value).c_str(), iniFile.c_str());
 }
 
 } // namespace
@@ -28,20 +35,19 @@ bool SaveInt(const std::wstring& iniFile, const wchar_t* key, int32_t value)
 
 void TemperatureBoardConfig::Load(const std::wstring& iniFileName)
 {
-    // Every key from one reading of the file.
-    const sys::ProfileFile iniFile = sys::ReadProfile(iniFileName);
-    filePath = sys::ReadProfileString(iniFile, TemperatureBoard::kSection, L"file path", filePath.c_str());
-    LoadInt(iniFile, L"lines", fileLines);
-    LoadInt(iniFile, L"files", filesCount);
-    LoadInt(iniFile, L"dc channel", dcChannel);
-    LoadInt(iniFile, L"delay[sec]", intervalSec);
-    LoadInt(iniFile, L"loglevel", logLevel);
+    CString path;
+    ReadIniString(path, TemperatureBoard::kSection, L"file path", filePath.c_str(), iniFileName.c_str());
+    filePath = path.str();
+    LoadInt(iniFileName, L"lines", fileLines);
+    LoadInt(iniFileName, L"files", filesCount);
+    LoadInt(iniFileName, L"dc channel", dcChannel);
+    LoadInt(iniFileName, L"delay[sec]", intervalSec);
+    LoadInt(iniFileName, L"loglevel", logLevel);
 }
 
 bool TemperatureBoardConfig::Save(const std::wstring& iniFile) const
 {
-    return sys::WritePrivateProfileStringW(TemperatureBoard::kSection, L"file path", filePath.c_str(),
-                                           iniFile.c_str()) &&
+    return WriteIniString(TemperatureBoard::kSection, L"file path", filePath.c_str(), iniFile.c_str()) &&
            SaveInt(iniFile, L"lines", fileLines) && SaveInt(iniFile, L"files", filesCount) &&
            SaveInt(iniFile, L"dc channel", dcChannel) && SaveInt(iniFile, L"delay[sec]", intervalSec) &&
            SaveInt(iniFile, L"loglevel", logLevel);

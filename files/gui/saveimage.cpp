@@ -1,5 +1,6 @@
 #include "files/gui/saveimage.h"
 
+#include "core/base/stamptext.h"
 #include "core/fs/filesystem.h"
 #include "files/datadisc.h"
 #include "files/fsutils.h"
@@ -125,7 +126,7 @@ std::wstring SaveImageHelper::ChoosePath()
     services_.CreateDirectory(folder);
     std::wstring name = ProposedImageName(prefix_, now);
     services_.MakeUniquePath(folder, name, extension_);
-    const std::wstring quoted = L"\"" + folder_ + L"\"";
+    const std::wstring quoted = QuoteText(CString(folder_)).str();
     const std::wstring hint = sys::wformat(hintFormat_.c_str(), quoted.c_str());
     for (;;) {
         if (!services_.EditText(lang::Messages::EnterNewName(), name, kMaxNameLength, kExcludedCharacters,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/base/freqtables.h"
 #include "core/base/instrumentlimits.h"
 #include "model/celltype/paramlist_table.h"
 #include "model/param/paramaveraging.h"
@@ -252,8 +253,7 @@ class Builder
             if ((t != DT_APS && t != DT_PHASE_SHIFT) || !r->GetFrequency(frequency) || frequency != 0.0 ||
                 order == nullptr || resolution == nullptr || *resolution == 0)
                 return 0.0;
-            const double steps = static_cast<double>(*resolution);
-            return std::round(steps * *order) / steps;
+            return static_cast<double>(round_mul(*resolution, *order)) / static_cast<double>(*resolution);
         };
         return options;
     }

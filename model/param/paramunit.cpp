@@ -71,7 +71,7 @@ VariableList ParamDstUnit::GetAllowedValues() const
 {
     std::vector<Unit> offered;
     for (const Unit& unit : Family()) {
-        if (unit.IsInSystem(unitSystem) && FitsSensors(unit))
+        if (IsOffered(unit, true))
             offered.push_back(unit);
     }
     const Unit* first = sensorUnits.empty() ? nullptr : sensorUnits.front();
@@ -96,7 +96,7 @@ Unit ParamDstUnit::GetDefault() const
         return preferred;
     const std::vector<Unit>& units = Family();
     for (const Unit& unit : units) {
-        if (unit.IsInSystem(unitSystem) && FitsSensors(unit))
+        if (IsOffered(unit, true))
             return unit;
     }
     return units.empty() ? Unit() : units.front();

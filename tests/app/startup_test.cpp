@@ -12,6 +12,7 @@
 #include "app/iniconfig.h"
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/sourceplaylist.h"
 #include "dsp/fftwplans.h"
@@ -162,6 +163,18 @@ TEST_F(AppStart, TheWorkFoldersStoredTransformPlansAreReadAtTheStart)
     kr7test::write_bytes(plans, whole.substr(0, whole.size() / 2));
     run({"-proj:" + (work_ / "p").string()});
     EXPECT_FALSE(logged(line)) << log_;
+}
+
+TEST_F(AppStart, TheBrandFileOfTheWorkFoldersDataSetsTheInstrumentsBrand)
+{
+    Instrument& instrument = GlobalInstrument();
+    const uint8_t before = instrument.GetBrand();
+    fs::create_directories(work_ / "data");
+    kr7test::write_bytes(work_ / "data" / "brand.txt", "Brenk");
+    run({"-proj:" + (work_ / "p").string()});
+    EXPECT_EQ(instrument.GetBrand(), 1);
+    EXPECT_TRUE(logged("Instruemnt: brand: Brenk")) << log_;
+    instrument.SetBrand(before);
 }
 
 // Record runs with a read-only data disc (its deletes refused as a

@@ -1,5 +1,6 @@
 #include "ui/dialogs/blockingwnd.h"
 
+#include "core/base/timespanms.h"
 #include "core/fs/filesystem.h"
 #include "text/langtexts.h"
 
@@ -23,18 +24,6 @@ uint32_t first_value(const std::function<uint32_t()>& remaining)
 }
 
 } // namespace
-
-CString RemainingTimeText(uint32_t milliseconds)
-{
-    const uint32_t seconds = milliseconds / 1000;
-    CString text;
-    if (seconds >= 3600)
-        text.Format(L"%02d:%02d:%02d", static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                    static_cast<int>(seconds % 60));
-    else
-        text.Format(L"%02d:%02d", static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
-    return text;
-}
 
 // ---- BlockingWnd --------------------------------------------------------------
 
@@ -71,7 +60,7 @@ void BlockingWnd::OnTimer(UINT_PTR id)
 // ---- BlockingWndWithCountDown -------------------------------------------------
 
 BlockingWndWithCountDown::BlockingWndWithCountDown(const CString& text, std::function<uint32_t()> remaining)
-    : CMsgDlg(text, msgbtn::Ok, 0, RemainingTimeText(first_value(remaining))),
+    : CMsgDlg(text, msgbtn::Ok, 0, CString(DurationText(first_value(remaining)))),
       remaining_(std::move(remaining))
 {
     detailAlignment = 1;
@@ -96,7 +85,7 @@ void BlockingWndWithCountDown::OnTimer(UINT_PTR id)
         return;
     }
     const uint32_t value = remaining_();
-    UpdateDetail(RemainingTimeText(value));
+    UpdateDetail(CString(DurationText(value)));
     if (value == 0) {
         KillTimer(kTickTimer);
         EndModalLoop(static_cast<int>(msgbtn::Ok));

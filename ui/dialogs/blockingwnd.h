@@ -44,6 +44,3 @@ class BlockingWndWithCountDown : public CMsgDlg
   private:
     std::function<uint32_t()> remaining_;
 };
-
-// "hh:mm:ss" from one hour on, else "mm:ss".
-CString RemainingTimeText(uint32_t milliseconds);

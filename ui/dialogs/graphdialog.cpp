@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 
 #include "core/base/instrumentlimits.h"
 #include "device/instrument/instrumentglobals.h"
@@ -9,6 +10,7 @@
 #include "model/celltype/meastexts.h"
 #include "model/celltype/paramlist.h"
 #include "model/param/paramchannel.h"
+#include "model/param/paramcommon.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/triggertexts.h"
@@ -156,6 +158,14 @@ void offer_frequencies(k7700::VariableList& choices, const float* list, int32_t 
     choices = std::move(offered);
 }
 
+// The entries of a limits list as choices, the last entry first.
+template <class T> k7700::VariableList largest_first(const k7700::LimitList<T>& list, bool withUser)
+{
+    const std::vector<T> values(std::make_reverse_iterator(list.end()),
+                                std::make_reverse_iterator(list.begin()));
+    return k7700::values_list<T>(values, withUser);
+}
+
 } // namespace
 
 void CGraphDialog::AdjustChoices(int, const k7700::Param& param, k7700::VariableList& choices)
@@ -178,11 +188,33 @@ void CGraphDialog::AdjustChoices(int, const k7700::Param& param, k7700::Variable
         offer_frequencies(choices, presets, count, cell.HasFminPresetExtra());
         return;
     }
-    if (limits_ == nullptr || cell.IsManualEntry() || row != 28)
+    if (limits_ == nullptr)
+        return;
+    const int type = static_cast<int>(cell.GetEffectiveType());
+    switch (row) {
+    case 21:
+        // The sample counts the instrument can take; a type without a list
+        // of its own may also be given any count.
+        if (!cell.GetTriggerControlValue())
+            choices = largest_first(limits_->sampleCounts, limits_->GetSampleCounts(type) == nullptr);
+        return;
+    case 22: {
+        const k7700::LimitList<int32_t>* lines = limits_->GetLinesList(type);
+        choices = largest_first(lines != nullptr ? *lines : limits_->linesList, false);
+        return;
+    }
+    case 30:
+        choices = k7700::values_list<float>(limits_->ordersList, false);
+        return;
+    case 28:
+        break;
+    default:
+        return;
+    }
+    if (cell.IsManualEntry())
         return;
     const std::vector<k7700::Unit> sensors = SensorUnits();
     const SensorUnitList list(sensors);
-    const int type = static_cast<int>(cell.GetEffectiveType());
     std::erase_if(choices, [&](const std::shared_ptr<k7700::Variable>& choice) {
         const auto* unit = dynamic_cast<const k7700::VariableTemplate<k7700::Unit>*>(choice.get());
         return unit != nullptr && !limits_->IsUnitAllowed(type, list.current, list.pointers, unit->value);

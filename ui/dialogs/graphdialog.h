@@ -56,7 +56,9 @@ class CGraphDialog : public ParamsNewDlg
     // counts, window times and the like) also their value text.
     void RowTexts(const k7700::Param& param, CString& name, CString& value) override;
     // The unit row of a measured value offers only the units the
-    // instrument's limits allow for the type and the channels' sensors.
+    // instrument's limits allow for the type and the channels' sensors; the
+    // sample count (without trigger control), line and order rows offer the
+    // lists of the instrument's limits.
     void AdjustChoices(int id, const k7700::Param& param, k7700::VariableList& choices) override;
 
   private:

@@ -777,8 +777,8 @@ void GraphPropertiesDlg::AddSpectrumRows()
         AddGraphUnitRow();
     const bool amplitudes = trendDisplay_ ? params_.int17 != 3 : params_.enum97 == 0;
     if (amplitudes) {
-        if (storedType_ == k7700::DT_ORDER_SPECTRUM && params_.binaryChoice > 1)
-            params_.binaryChoice = 0;
+        if (storedType_ == k7700::DT_ORDER_SPECTRUM)
+            params_.NormaliseBinaryChoice();
         AddChoiceRow(kRowFftOutput, CString(G::FftOutput()));
         if (!IsZoom())
             AddChoiceRow(kRowAxisX, CString(G::AxisX()));

@@ -70,6 +70,8 @@ TEST_F(AppPathsTest, WorkDirectoryComesFromOptionThenIniThenBase)
             ini("[PATHS]\nworkdir=" + fs::path(fromIni).string() + "\n");
         else if (c.iniText != nullptr)
             ini(c.iniText);
+        // The coefficient folder beside the program is the one taken.
+        fs::create_directories(dir_.path() / "kr7" / "bin" / "KR7coef");
         AppPaths paths;
         k7700::BuildPaths(paths, program(), c.option);
         EXPECT_EQ(paths.program_dir, (dir_.path() / "kr7" / "bin").wstring());
@@ -106,6 +108,8 @@ TEST_F(AppPathsTest, ShippedPicturesCoefficientsAndTemplatesComeFromTheAssetsFol
         std::wstring folder;
     };
     const std::string assetsText = sys::wide_to_utf8(assets);
+    // The coefficients beside the program are taken when they are there.
+    fs::create_directories(fs::path(bin) / "KR7coef");
     for (const Case& c : {Case{nullptr, bin}, Case{"", bin}, Case{assetsText.c_str(), assets}}) {
         SCOPED_TRACE(c.env ? c.env : "(unset)");
         if (c.env)

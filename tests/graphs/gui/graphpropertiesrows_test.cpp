@@ -279,6 +279,25 @@ TEST(GraphPropertiesRows, CorrectionsAtOpeningReachOnlyTheCopy)
     EXPECT_EQ(s.buffer->item.options.int13, 0);
 }
 
+TEST(GraphPropertiesRows, AnOrderSpectrumShowsAnOutputKindOutsideItsTwoAsTheFirst)
+{
+    // The FFT output of an order spectrum is one of two kinds: a third kind
+    // kept in its options opens as the first, in the copy only; a spectrum
+    // keeps the kind.
+    struct Case {
+        int32_t type;
+        int32_t shown;
+    };
+    for (const Case& c : {Case{k7700::DT_ORDER_SPECTRUM, 0}, Case{k7700::DT_SPEC, 2}}) {
+        SCOPED_TRACE(c.type);
+        ProbeScene s(typed(c.type));
+        RowsProbe& dlg = s.Open([](auto& o) { o.binaryChoice = 2; });
+        dlg.Ids();
+        EXPECT_EQ(dlg.GetItemParams().binaryChoice, c.shown);
+        EXPECT_EQ(s.buffer->item.options.binaryChoice, 2);
+    }
+}
+
 TEST(GraphPropertiesRows, ValuesOutsideTheChoicesShowUnknown)
 {
     struct Case {

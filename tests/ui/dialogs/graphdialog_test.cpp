@@ -572,6 +572,81 @@ TEST_F(GraphDialogTest, TheBandRowsOfferTheFrequenciesOfTheTypeAndTheSensorKind)
     }
 }
 
+TEST_F(GraphDialogTest, TheCountRowsOfferTheListsOfTheInstrumentsLimits)
+{
+    // Limits of an instrument with short lists: the sample counts, the line
+    // counts (spectra and order spectra apart) and the orders the rows offer
+    // are those lists, the largest count first; a type with a sample list
+    // of its own offers no other count; the orders keep the list's order.
+    static const int32_t samples[] = {64, 128, 256};
+    static const int32_t lines[] = {25, 50, 100};
+    static const int32_t orderLines[] = {25, 50};
+    static const float orders[] = {25.0f, 50.0f};
+    k7700::InstrumentLimits limits = k7700::instrument_limits();
+    limits.sampleCounts = samples;
+    limits.linesList = lines;
+    limits.orderLinesList = orderLines;
+    limits.ordersList = orders;
+    struct Case {
+        const wchar_t* type;
+        const wchar_t* row;
+        std::vector<std::wstring> offered;
+    };
+    const Case cases[] = {
+        {L"time", L"Samples", {L"256", L"128", L"64"}},
+        {L"spectrum", L"Lines", {L"100", L"50", L"25"}},
+        {L"order spectrum", L"Lines", {L"50", L"25"}},
+        {L"order spectrum", L"Orders", {L"25", L"50"}},
+    };
+    std::vector<std::vector<std::wstring>> offered(std::size(cases));
+    Open(definition_of(k7700::DT_TIME), false, false, false, &limits);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        if (i > 0)
+            Choose(L"Type", cases[i].type);
+        GoTo(cases[i].row);
+        script.key(VK_RIGHT);
+        script.when([this] { return dlg.Submenu() != nullptr; }).then([this, &offered, i] {
+            for (int r = 0; r < dlg.Submenu()->Count(); ++r)
+                offered[i].push_back(dlg.Submenu()->Row(r)->valueText.str());
+        });
+        script.key(VK_ESCAPE);
+    }
+    ASSERT_TRUE(Save());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(sys::wide_to_utf8(cases[i].type));
+        EXPECT_EQ(offered[i], cases[i].offered);
+    }
+}
+
+TEST_F(GraphDialogTest, AnOrderTheResolutionCannotReachNotesTheNearestPossible)
+{
+    // An amplitude and phase at the speed, typed a resolution of 4 steps
+    // per order after its order: 0.3 is measured as 0.25, 0.375 as 0.5 (a
+    // half step rounds away from zero), and 0.5 itself needs no note.
+    struct Case {
+        const wchar_t* order;
+        std::wstring note;
+    };
+    const Case cases[] = {
+        {L"0.3", L"nearest possible = 0.25"},
+        {L"0.375", L"nearest possible = 0.5"},
+        {L"0.5", L""},
+    };
+    Open(definition_of(k7700::DT_APS));
+    std::vector<std::wstring> notes(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Type(L"Order", cases[i].order);
+        Type(L"Resolution", L"4");
+        script.then([] {}).then([this, &notes, i] {
+            if (const int row = RowOf(L"Order"); row >= 0)
+                notes[i] = dlg.Row(row)->subText.str();
+        });
+    }
+    ASSERT_TRUE(Save());
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(notes[i], cases[i].note) << sys::wide_to_utf8(cases[i].order);
+}
+
 TEST_F(GraphDialogTest, ManualEntryTurnsTheSubtypeOnAndATypeChangeTurnsItOff)
 {
     Open(definition_of(k7700::DT_DC));
