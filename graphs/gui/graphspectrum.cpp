@@ -132,7 +132,24 @@ const double* CGraphSpectrum::Phases()
     auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
     if (spec)
         spec->FormDeferredValues();
-    return spec && buffer->hasRecord ? leading(spec->values2, Window().count) : nullptr;
+    const double* data = spec && buffer->hasRecord ? leading(spec->values2, Window().count) : nullptr;
+    const int integrations = amplitudeWindow.ordinate.integrations();
+    if (data == nullptr || integrations == 0)
+        return data;
+    // A graph unit that integrates the lines turns each phase by 90 degrees
+    // an integration (back for a derivation), the way the record counts its
+    // angles, into the phase range the settings show.
+    SpectrumKey key;
+    key.data = data;
+    key.count = Window().count;
+    phaseCache.Update(
+        key, PhaseDescriptor{integrations, 0, Header().IsAgainstRotation() ? uint8_t{1} : uint8_t{0}});
+    const double* turned = phaseCache.Result();
+    turnedPhases.assign(turned, turned + key.count);
+    for (double& phase : turnedPhases)
+        if (std::isfinite(phase) && !k7700::is_undef(phase))
+            phase = GlobalSettings().NormalizeAngle(phase);
+    return turnedPhases.data();
 }
 
 const double* CGraphSpectrum::TimeSignal()
@@ -471,6 +488,7 @@ void CGraphSpectrum::CreateView()
     amplitudeWindow.ordinate.ApplyDisplaySettings(AxisDescriptor(), AxisParams());
     for (AmplitudeTransformCache& cache : amplitudeCaches)
         cache.Key().Clear();
+    phaseCache.Key().Clear();
     // The unit the amplitude axis shows: the graph's own unit when one is set.
     ampUnitText = noUnit ? CString()
                          : UnitWithReferenceText(&amplitudeWindow.ordinate.displayUnit(), nullptr, nullptr,
@@ -491,6 +509,7 @@ void CGraphSpectrum::Recompute()
 {
     for (AmplitudeTransformCache& cache : amplitudeCaches)
         cache.Key().Clear();
+    phaseCache.Key().Clear();
     bandValue = time0P = timeRms = -DBL_MAX;
     synchValid = false;
     peaks.clear();

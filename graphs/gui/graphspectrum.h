@@ -115,6 +115,10 @@ class CGraphSpectrum : public CGraphDynamic
     // The converted copies of the scaled arrays; their keys are cleared
     // whenever the data or the display settings change.
     AmplitudeTransformCache amplitudeCaches[kScaledArrays];
+    // The phases of the lines under the graph's own unit: turned by the
+    // phase cache, then folded into the phase range.
+    PhaseTransformCache phaseCache;
+    std::vector<double> turnedPhases;
     double refMaxValue = 0.0;
     int peakLine = -1;
     double bandValue = -DBL_MAX;

@@ -209,6 +209,47 @@ std::vector<int> changed_columns(const QImage& a, const QImage& b, const CRect& 
     return columns;
 }
 
+// A spectrum measured in g shown in a graph unit of velocity or
+// displacement: the phase view turns each line's phase 90 degrees behind
+// per integration, folded into the phase range; the measured unit itself
+// leaves the phases as measured.
+TEST(GraphSpectrum, AGraphUnitThatIntegratesTurnsThePhasesOfTheLines)
+{
+    struct Case {
+        const char* name;
+        k7700::Unit unit;
+        double turn; // degrees
+    };
+    const Case cases[] = {
+        {"same as measured", k7700::Unit{k7700::UNIT_NONE, k7700::kNoPrefix}, 0.0},
+        {"velocity", k7700::units::mm_s, -90.0},
+        {"displacement", k7700::units::um, -180.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        k7700::DataCellTypeParam type = spectrum_type();
+        type.params.spec.unit = k7700::units::gAcc;
+        Scene scene(type);
+        fill_tone(scene);
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            scene.Params().displayUnit = c.unit;
+            scene.Params().spectrumView = kSpectrumViewPhase;
+        }
+        scene.Show();
+        scene.Redraw();
+        auto* spec = dynamic_cast<k7700::DataBufferSpec*>(scene.buffer.get());
+        ASSERT_NE(spec, nullptr);
+        std::lock_guard guard(scene.buffer->GetLock());
+        const double* shown = scene.graph.GetCursorData();
+        ASSERT_NE(shown, nullptr);
+        for (const int line : {100, 150}) {
+            const double measured = spec->values2[static_cast<size_t>(line)];
+            EXPECT_NEAR(shown[line], GlobalSettings().NormalizeAngle(measured + c.turn), 1e-9) << line;
+        }
+    }
+}
+
 TEST(GraphSpectrum, BearingMarksAtTheDefectFrequenciesOfTheSpeedOrOfTheCursor)
 {
     Scene scene(spectrum_type());
