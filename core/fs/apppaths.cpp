@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 #include "core/fs/filesystem.h"
 #include "platform/sys/codepage.h"
@@ -68,10 +69,17 @@ std::wstring find_coef_dir(const std::wstring& programDir)
     return beside;
 }
 
-std::wstring& coef_dir_of_run()
+// The coefficient folder of the run and its lock: the first filter that
+// asks for it finds it, and that may be any module's thread.
+struct CoefDirOfRun {
+    std::mutex lock;
+    std::wstring folder;
+};
+
+CoefDirOfRun& coef_dir_of_run()
 {
-    static std::wstring folder;
-    return folder;
+    static CoefDirOfRun dir;
+    return dir;
 }
 
 std::wstring under_data(const wchar_t* name)
@@ -286,14 +294,17 @@ std::wstring GetHelpDir(int32_t helpVersion, const std::wstring& subFolder)
 }
 std::wstring GetCoefDirectory()
 {
-    std::wstring& folder = coef_dir_of_run();
-    if (folder.empty())
-        folder = find_coef_dir(sys::module_folder());
-    return folder;
+    CoefDirOfRun& dir = coef_dir_of_run();
+    std::lock_guard guard(dir.lock);
+    if (dir.folder.empty())
+        dir.folder = find_coef_dir(sys::module_folder());
+    return dir.folder;
 }
 void SetCoefDirectory(const std::wstring& folder)
 {
-    coef_dir_of_run() = folder;
+    CoefDirOfRun& dir = coef_dir_of_run();
+    std::lock_guard guard(dir.lock);
+    dir.folder = folder;
 }
 std::wstring GetHpCoefPath(bool iso)
 {

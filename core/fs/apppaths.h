@@ -95,11 +95,11 @@ std::wstring GetUserNoticesPath();
 std::wstring GetMeasTemplatesDir();
 std::wstring GetHelpDir(int32_t helpVersion, const std::wstring& subFolder);
 // The folder of the filter coefficient files "KR7coef": the one
-// SetCoefDirectory gave (set once at start-up or by a test, before any
-// thread runs); until then $KR7_ASSETS/KR7coef when that variable is set,
-// else the "KR7coef" folder next to the program, else the one in the
-// "assets" folder beside or above the program's folder (a build tree). The
-// run's paths name the same folder.
+// SetCoefDirectory gave (a test sets it); until then $KR7_ASSETS/KR7coef
+// when that variable is set, else the "KR7coef" folder next to the program,
+// else the one in the "assets" folder beside or above the program's folder
+// (a build tree), found at the first call, which any thread may make (both
+// take a lock). The run's paths name the same folder.
 std::wstring GetCoefDirectory();
 void SetCoefDirectory(const std::wstring& folder);
 // "hp.txt" / "hpiso.txt", "ihp.txt" / "ihpiso.txt", "lp.txt" / "lpiso.txt",

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/fs/apppaths.h"
@@ -176,6 +177,28 @@ TEST_F(AppPathsTest, VersionFileAndFileTimes)
     EXPECT_FALSE(k7700::FileTimeChanged(file, stored));
     // A missing file reads as now, not as 0.
     EXPECT_GT(k7700::GetFileModTime((folder / "missing").wstring()), 1'600'000'000);
+}
+
+// The coefficient folder is found the first time a filter asks for it, and
+// the first to ask may be any module's thread: threads that ask at once all
+// get the one folder, and none sees it half made.
+TEST(CoefDirectory, ThreadsAskingForTheFolderFirstAllGetTheSameOne)
+{
+    k7700::SetCoefDirectory(L"");
+    constexpr size_t kThreads = 8;
+    std::vector<std::wstring> seen(kThreads);
+    {
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < kThreads; ++t)
+            threads.emplace_back([&seen, t] { seen[t] = k7700::GetLpCoefPath(t % 2 == 0); });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    const std::wstring folder = k7700::GetCoefDirectory();
+    ASSERT_FALSE(folder.empty());
+    for (size_t t = 0; t < kThreads; ++t)
+        EXPECT_EQ(seen[t], folder + (t % 2 == 0 ? L"/lpiso.txt" : L"/lp.txt")) << t;
+    k7700::SetCoefDirectory(L"");
 }
 
 } // namespace
