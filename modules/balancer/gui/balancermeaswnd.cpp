@@ -318,25 +318,25 @@ void BalancerMeasWnd::ShowRow(Display3& form, const Row& row, bool valueOnly)
 std::unique_ptr<Display3> BalancerMeasWnd::TakeRow(bool alone)
 {
     auto& spare = alone ? spareTextRows_ : spareRows_;
+    std::unique_ptr<Display3> row;
     if (!spare.empty()) {
-        std::unique_ptr<Display3> row = std::move(spare.back());
+        row = std::move(spare.back());
         spare.pop_back();
         if (!alone)
             formColumn_.rows.push_back(row.get());
-        return row;
-    }
-    auto row = std::make_unique<Display3>();
-    const COLORREF ink = theme().Colour(23);
-    row->Create(alone ? nullptr : &formColumn_, this, &theme().fontTextBold, &theme().fontText, ink,
-                &background_, &background_, CString());
-    if (alone) {
+    } else {
+        row = std::make_unique<Display3>();
+        row->Create(alone ? nullptr : &formColumn_, this, &theme().fontTextBold, &theme().fontText,
+                    theme().Colour(23), &background_, &background_, CString());
         // A text alone (a heading) takes the row's whole width and no part
         // in lining the values up.
-        row->SetWideValue(false);
-    } else if (formColumn_.fontIndex < FontTable::kCount - 1) {
-        // The column's fonts only ever get smaller: a new row joins at the
-        // size the others have now.
-        CFont* font = theme().normalFonts.Get(formColumn_.fontIndex);
+        if (alone)
+            row->SetWideValue(false);
+    }
+    // The column's fonts only ever get smaller: a row joins at the size the
+    // others have now, also one kept from before they shrank.
+    CFont* font = theme().normalFonts.Get(formColumn_.fontIndex);
+    if (!alone && formColumn_.fontIndex < FontTable::kCount - 1 && row->Value().GetFont() != font) {
         row->Label().SetFont(font, TRUE);
         row->Value().font = font;
         row->Value().SetFont(font, TRUE);
