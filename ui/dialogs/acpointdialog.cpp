@@ -554,6 +554,9 @@ int AcPointDialog::GetSubmenuMaxBottom(int id)
     // The group legend stands below the group's choices.
     if (id == CODE_FLAG1 && groupHelp_ && groupHelp_->m_hWnd)
         return std::min(ModalParamDlg::GetSubmenuMaxBottom(id), groupHelp_->GetTop());
+    // The Position choices end above the angle picture that comes with them.
+    if (id == CODE_RANGE && angleHelp_ && angleHelp_->m_hWnd)
+        return std::min(ModalParamDlg::GetSubmenuMaxBottom(id), angleHelp_->GetTop());
     return ModalParamDlg::GetSubmenuMaxBottom(id);
 }
 

@@ -56,6 +56,14 @@ void CSensorDCDialog::Setup(const k7700::SensorType& sensor, bool allChannels, b
     sensorrows::ReadList(sensorList_);
 }
 
+int CSensorDCDialog::GetSubmenuMaxBottom(int id)
+{
+    // The Position choices end above the angle picture that comes with them.
+    if (id == CODE_RANGE && angleHelp_ && angleHelp_->m_hWnd)
+        return std::min(ModalParamDlg::GetSubmenuMaxBottom(id), angleHelp_->GetTop());
+    return ModalParamDlg::GetSubmenuMaxBottom(id);
+}
+
 void CSensorDCDialog::OnSubmenuOpened()
 {
     if (GetCurId() == CODE_RANGE && angleHelp_ && angleHelp_->m_hWnd)

@@ -33,6 +33,7 @@ class CSensorDCDialog : public ModalParamDlg
     int GetEditMaxLength(int id) override;
     bool IsTextRow(int id) override;
     void SelectCurrentChoice(int id) override;
+    int GetSubmenuMaxBottom(int id) override;
     void OnSubmenuOpened() override;
     void OnSubmenuClosed() override;
 

@@ -218,26 +218,19 @@ bool panel()
     return layout_metrics().layoutType >= 2;
 }
 
-void point_font(CFont& font, const std::wstring& face, int tenths, bool bold)
+// The theme's fonts are made by the shared font creation helpers, in the
+// skin's face; they read the face from the shared resources.
+void use_skin_face(Theme& t)
 {
-    DeleteGdiObject(&font);
-    LOGFONT lf;
-    lf.lfHeight = tenths;
-    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    std::wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-    font.CreatePointFontIndirect(&lf);
+    gdi_resources().faceName = t.face.c_str();
 }
 
-void pixel_font(CFont& font, const std::wstring& face, int height, bool bold)
+void skin_point_font(CFont& font, int tenths, bool bold)
 {
-    DeleteGdiObject(&font);
-    LOGFONT lf;
-    lf.lfHeight = height;
-    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    std::wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-    font.CreateFontIndirect(&lf);
+    if (bold)
+        CreateBoldPointFont(tenths, &font);
+    else
+        CreateRegularPointFont(tenths, &font);
 }
 
 // Sizes in tenths of a point: key-legend layouts, panel layouts; `pixels`:
@@ -279,15 +272,15 @@ void create_icon_caption_font(Theme& t)
         // Smaller by a tenth of the height until the widest caption fits; the
         // factor stops at 1.
         for (int f = 10; f >= 1; --f) {
-            point_font(t.fontIconCaption, t.face, h * f, true);
+            CreateBoldPointFont(h * f, &t.fontIconCaption);
             if (f == 1 || MeasureText(&t.fontIconCaption, CString(L"VYVAZOVANI")).cx <= 96)
                 break;
         }
         return;
     }
-    pixel_font(t.fontIconCaption, t.face, -MulDiv(h, kScreenDpi, 72), false);
+    CreateSkinFontPoints(&t.fontIconCaption, h, false);
     if (GetFontHeight(&t.fontIconCaption) > 26)
-        pixel_font(t.fontIconCaption, t.face, 26, false);
+        CreateSkinFontPixels(&t.fontIconCaption, 26, false);
 }
 
 CWnd* main_window(CWnd* given)
@@ -387,26 +380,25 @@ void CreateThemeFonts()
     Theme& t = theme();
     const bool isPanel = panel();
     const int mode = layout_metrics().layoutType;
+    use_skin_face(t);
     for (const FontRow& row : kFonts) {
         CFont& font = t.*row.font;
         int tenths = isPanel ? row.panelTenths : row.legendTenths;
         if (!isPanel && mode == 1 && (row.font == &Theme::fontBig || row.font == &Theme::fontBigBold))
             tenths = 160;
         if (isPanel && row.pixels)
-            pixel_font(font, t.face, -MulDiv(tenths / 10, kScreenDpi, 72), row.bold);
+            CreateSkinFontPoints(&font, tenths / 10, row.bold);
         else
-            point_font(font, t.face, tenths, row.bold);
+            skin_point_font(font, tenths, row.bold);
     }
     create_icon_caption_font(t);
     for (int i = 0; i < 8; ++i) {
         MeasuredFont& v = t.valueFonts[i];
-        point_font(v.font, t.face, 100 + 50 * i, false);
+        CreateRegularPointFont(100 + 50 * i, &v.font);
         const CSize size = MeasureText(&v.font, CString(kValueSample));
         v.width = size.cx;
         v.height = size.cy;
     }
-    // The font creation helpers make their fonts in the skin's face.
-    gdi_resources().faceName = t.face.c_str();
     t.normalFonts.Create(t.face.c_str(), FW_NORMAL);
     t.boldFonts.Create(t.face.c_str(), FW_BOLD);
     if (mode == 0)
@@ -447,25 +439,21 @@ void CreateKeyFonts()
 {
     Theme& t = theme();
     if (!panel()) {
-        point_font(t.fontKeyLarge, t.face, 200, true);
-        point_font(t.fontKeyMedium, t.face, 120, true);
-        point_font(t.fontKeySmall, t.face, 100, true);
+        use_skin_face(t);
+        CreateBoldPointFont(200, &t.fontKeyLarge);
+        CreateBoldPointFont(120, &t.fontKeyMedium);
+        CreateBoldPointFont(100, &t.fontKeySmall);
         return;
     }
-    point_font(t.fontKeyLarge, kPanelKeyFace, 200, false);
-    point_font(t.fontKeySmall, kPanelKeyFace, 100, false);
+    CreateFontPoints(&t.fontKeyLarge, kPanelKeyFace, 20, false);
+    CreateFontPoints(&t.fontKeySmall, kPanelKeyFace, 10, false);
     const RECT clock = layout_metrics().GetClockRect();
+    // The clock's font: the largest from 14 points whose sample fits the
+    // clock's rectangle.
+    CreateFontToFit(&t.fontKeyMedium, CString(kClockSample),
+                    SIZE{clock.right - clock.left, clock.bottom - clock.top}, kPanelKeyFace, 14, false);
     CDC dc;
     dc.CreateScreenDC();
-    for (int points = 14; points >= 2; --points) {
-        point_font(t.fontKeyMedium, kPanelKeyFace, points * 10, false);
-        CFont* old = dc.SelectObject(&t.fontKeyMedium);
-        RECT r{0, 0, 0, 0};
-        dc.DrawText(kClockSample, -1, &r, DT_CALCRECT | DT_NOPREFIX);
-        dc.SelectObject(old);
-        if (r.right - r.left <= clock.right - clock.left && r.bottom - r.top <= clock.bottom - clock.top)
-            break;
-    }
     // The keys' captions: the largest size whose sample fits the smallest key
     // of the left column (the last gap holds the arrows, not a caption).
     const LayoutMetrics& lm = layout_metrics();
@@ -477,7 +465,7 @@ void CreateKeyFonts()
     const int keyWidth = lm.leftButtonsWidth - lm.keyboardPenWidth - 5;
     CFont& caption = panel_key_caption_font();
     for (int points = 14; points >= 6; --points) {
-        point_font(caption, kPanelKeyFace, points * 10, false);
+        CreateFontPoints(&caption, kPanelKeyFace, points, false);
         CFont* old = dc.SelectObject(&caption);
         RECT r{0, 0, 0, 0};
         dc.DrawText(kKeyCaptionSample, -1, &r, DT_CALCRECT | DT_NOPREFIX);

@@ -13,6 +13,7 @@
 #include "modules/balancer/balancingdata.h"
 #include "modules/balancer/gui/balancerhintplayer.h"
 #include "modules/balancer/gui/balancerweightpainter.h"
+#include "platform/gui/ctrlstyles.h"
 #include "platform/gui/wnddc.h"
 #include "text/balancingtexts.h"
 #include "text/counttexts.h"
@@ -21,6 +22,7 @@
 #include "text/numberformat.h"
 #include "text/unittexts.h"
 #include "ui/widgets/drawutils.h"
+#include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/polardiagram.h"
 #include "ui/widgets/theme.h"
 
@@ -84,11 +86,33 @@ int text_height(CDC* dc)
 
 } // namespace
 
+BalancerResult::~BalancerResult() = default;
+
+BOOL BalancerResult::Create(CWnd* parent)
+{
+    return CWnd::Create(nullptr, L"", WS_CHILD | WS_CLIPSIBLINGS, RECT{0, 0, 0, 0}, parent, 1);
+}
+
+void BalancerResult::Draw(const k7700::BalancerCorrection& correction, const k7700::ProjectBalancer& project,
+                          int plane, COLORREF background)
+{
+    if (!m_hWnd || previousBitmap == nullptr)
+        return;
+    RECT client;
+    GetClientRect(&client);
+    memDC.FillSolidRect(&client, background);
+    BalancerMeasWnd::PaintResultPicture(&memDC, client, correction, project, plane, true);
+    Invalidate();
+}
+
 BalancerMeasWnd::~BalancerMeasWnd()
 {
     hints_.clear();
     columnForms_.clear();
     headerForm_.clear();
+    spareRows_.clear();
+    spareTextRows_.clear();
+    results_.clear();
     if (m_hWnd)
         DestroyWindow();
 }
@@ -253,6 +277,7 @@ void BalancerMeasWnd::Refresh()
     columns_.assign(static_cast<size_t>(planes), {});
     corrections_.assign(static_cast<size_t>(planes), k7700::BalancerCorrection());
     hasCorrection_.assign(static_cast<size_t>(planes), false);
+    headings_.assign(static_cast<size_t>(planes), CString());
     if (mode_ == kRunView)
         BuildRunView();
     else
@@ -267,53 +292,137 @@ void BalancerMeasWnd::Refresh()
 
 void BalancerMeasWnd::ShowRow(Display3& form, const Row& row, bool valueOnly)
 {
-    if (valueOnly)
+    if (valueOnly) {
         form.SetValueText(row.value);
-    else
+    } else if (mode_ == kResultView) {
         form.Set(row.label, row.value, row.unit);
-    const COLORREF colour =
-        row.error ? theme().graph.textError : (row.coloured ? row.colour : theme().Colour(23));
-    if (form.Value().textColour != colour) {
-        form.Value().textColour = colour;
-        form.Value().Invalidate();
+    } else {
+        // The run's rows: labels and units first, then the values.
+        form.SetLabel(row.label);
+        form.SetUnit(row.unit);
+        form.SetValueText(row.value);
     }
+    // A value found faulty draws its whole row in the error colour; a
+    // figure against its limit only its value.
+    const COLORREF rowColour = row.error ? theme().graph.textError : theme().Colour(23);
+    const COLORREF valueColour = row.coloured && !row.error ? row.colour : rowColour;
+    if (form.Label().textColor != rowColour || form.Value().textColour != valueColour) {
+        form.SetColours(rowColour, &background_);
+        if (valueColour != rowColour) {
+            form.Value().textColour = valueColour;
+            form.Value().Invalidate();
+        }
+    }
+}
+
+std::unique_ptr<Display3> BalancerMeasWnd::TakeRow(bool alone)
+{
+    auto& spare = alone ? spareTextRows_ : spareRows_;
+    std::unique_ptr<Display3> row;
+    if (!spare.empty()) {
+        row = std::move(spare.back());
+        spare.pop_back();
+        if (!alone)
+            formColumn_.rows.push_back(row.get());
+    } else {
+        row = std::make_unique<Display3>();
+        row->Create(alone ? nullptr : &formColumn_, this, &theme().fontTextBold, &theme().fontText,
+                    theme().Colour(23), &background_, &background_, CString());
+        // A text alone (a heading) takes the row's whole width and no part
+        // in lining the values up.
+        if (alone)
+            row->SetWideValue(false);
+    }
+    // The column's fonts only ever get smaller: a row joins at the size the
+    // others have now, also one kept from before they shrank.
+    CFont* font = theme().normalFonts.Get(formColumn_.fontIndex);
+    if (!alone && formColumn_.fontIndex < FontTable::kCount - 1 && row->Value().GetFont() != font) {
+        row->Label().SetFont(font, TRUE);
+        row->Value().font = font;
+        row->Value().SetFont(font, TRUE);
+    }
+    return row;
+}
+
+void BalancerMeasWnd::ReleaseRows()
+{
+    auto release = [this](std::unique_ptr<Display3>& row) {
+        row->Clear();
+        row->Show(SW_HIDE);
+        (row->Column() == nullptr ? spareTextRows_ : spareRows_).push_back(std::move(row));
+    };
+    for (auto& row : headerForm_)
+        release(row);
+    headerForm_.clear();
+    for (auto& column : columnForms_)
+        for (auto& row : column)
+            release(row);
+    columnForms_.clear();
+    formColumn_.rows.clear();
 }
 
 void BalancerMeasWnd::BuildForms()
 {
-    columnForms_.clear();
-    headerForm_.clear();
-    formColumn_ = Display3Column();
     if (!m_hWnd)
         return;
-    const COLORREF ink = theme().Colour(23);
-    auto make = [&](const Row& row) {
-        auto form = std::make_unique<Display3>();
-        // A text alone (a heading, a note) takes the row's whole width and
-        // no part in lining the values up.
-        const bool alone = row.value.IsEmpty() && row.unit.IsEmpty();
-        form->Create(alone ? nullptr : &formColumn_, this, &theme().fontTextBold, &theme().fontText, ink,
-                     &background_, &background_, CString());
-        if (alone)
-            form->SetWideValue(false);
-        return form;
-    };
-    for (size_t i = 0; i < header_.size(); ++i)
-        headerForm_.push_back(make(header_[i]));
+    ReleaseRows();
+    auto alone = [](const Row& row) { return row.value.IsEmpty() && row.unit.IsEmpty(); };
+    for (const Row& row : header_)
+        headerForm_.push_back(TakeRow(alone(row)));
     columnForms_.resize(columns_.size());
     for (size_t i = 0; i < columns_.size(); ++i)
         for (const Row& row : columns_[i])
-            columnForms_[i].push_back(make(row));
+            columnForms_[i].push_back(TakeRow(alone(row)));
+    while (results_.size() < columns_.size()) {
+        auto result = std::make_unique<ResultColumn>();
+        const COLORREF ink = theme().Colour(23);
+        result->heading.Setup(nullptr, this, &theme().fontText, ink, &background_, 0, 0, 0, 0,
+                              SS_LEFTNOWORDWRAP, false);
+        result->note.Setup(nullptr, this, &theme().fontText, ink, &background_, 0, 0, 0, 0, SS_LEFTNOWORDWRAP,
+                           false);
+        result->picture.Create(this);
+        results_.push_back(std::move(result));
+    }
     // Every row has its place before it takes its texts: a text that does
     // not fit lines the whole column up again, and a row without its
     // height would make the column's fonts smaller.
     PlaceForms();
-    for (size_t i = 0; i < header_.size(); ++i)
+    // The other point of a shared sensor waits its turn: its rows are
+    // disabled while the selected point is measured.
+    const int selected = data_ != nullptr ? data_->SelectedPoint() : -1;
+    for (size_t i = 0; i < header_.size(); ++i) {
         ShowRow(*headerForm_[i], header_[i]);
-    for (size_t i = 0; i < columns_.size(); ++i)
-        for (size_t r = 0; r < columns_[i].size(); ++r)
-            ShowRow(*columnForms_[i][r], columns_[i][r]);
+        headerForm_[i]->Enable(true);
+        headerForm_[i]->Show(SW_SHOW);
+    }
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const bool active = mode_ == kResultView || selected < 0 || selected == static_cast<int>(i);
+        for (size_t r = 0; r < columns_[i].size(); ++r) {
+            Display3& form = *columnForms_[i][r];
+            ShowRow(form, columns_[i][r]);
+            form.Enable(active);
+            form.Show(SW_SHOW);
+        }
+    }
+    ShowResults();
     PlaceForms();
+}
+
+void BalancerMeasWnd::ShowResults()
+{
+    const bool slidingBlocks = data_ != nullptr && data_->Project().GetRecord().correction_weights ==
+                                                       k7700::BalancerRecord::kSlidingBlocks;
+    for (size_t i = 0; i < results_.size(); ++i) {
+        ResultColumn& result = *results_[i];
+        const bool shown = mode_ == kResultView && i < columns_.size();
+        const CString heading = shown ? headings_[i] : CString();
+        const CString note = shown && !slidingBlocks && i < trialNotes_.size() ? trialNotes_[i] : CString();
+        result.heading.SetText(heading);
+        result.heading.ShowWindow(heading.IsEmpty() ? SW_HIDE : SW_SHOW);
+        result.note.SetText(note);
+        result.note.ShowWindow(note.IsEmpty() ? SW_HIDE : SW_SHOW);
+        result.picture.ShowWindow(shown && hasCorrection_[i] ? SW_SHOW : SW_HIDE);
+    }
 }
 
 void BalancerMeasWnd::PlaceForms()
@@ -356,6 +465,25 @@ void BalancerMeasWnd::PlaceForms()
                 if ((*form)->Column() == nullptr)
                     (*form)->LayOut(right - left);
             }
+            if (i >= results_.size())
+                continue;
+            // Above the rows the note on the trial weight, above it the
+            // correction's heading, each where it has a text.
+            ResultColumn& result = *results_[i];
+            if (!result.note.text.IsEmpty())
+                bottom = PlaceAbove(&result.note, left, right, bottom, h);
+            if (!result.heading.text.IsEmpty())
+                bottom = PlaceAbove(&result.heading, left, right, bottom, h);
+            // The picture in the room between the title and the heading, a
+            // tenth smaller than the room, at most half the page wide.
+            const int room = bottom - (top + h);
+            const int width =
+                std::min<int>((right - left) - (right - left) / 10,
+                              (layout_metrics().pageRect.right - layout_metrics().pageRect.left) / 2);
+            const int height = room - room / 10;
+            if (width > 0 && height > 0)
+                result.picture.MoveWindow((left + right) / 2 - width / 2, top + h + room / 2 - height / 2,
+                                          width, height, TRUE);
             continue;
         }
         // Below the column's title.
@@ -364,6 +492,12 @@ void BalancerMeasWnd::PlaceForms()
             cy = place(*form, left, right, cy);
     }
     formColumn_.FitChain();
+    // Each plane's correction drawn into its picture, at its new size.
+    if (mode_ == kResultView && data_ != nullptr)
+        for (size_t i = 0; i < results_.size() && i < hasCorrection_.size(); ++i)
+            if (hasCorrection_[i])
+                results_[i]->picture.Draw(corrections_[i], data_->Project(), static_cast<int>(i),
+                                          theme().Colour(2));
 }
 
 void BalancerMeasWnd::BuildRunView()
@@ -493,11 +627,9 @@ void BalancerMeasWnd::BuildResultView()
         hasCorrection_[static_cast<size_t>(plane)] = has;
         auto& rows = columns_[static_cast<size_t>(plane)];
         // Which correction this is, and whether the trial weight stays on.
-        if (p.HasCorrection(run)) {
-            CString heading;
-            heading.Format(L"%s %d", lang::Balancer::CorrectionWeightx().c_str(), run - planes + 1);
-            rows.push_back({heading, CString(), CString()});
-        }
+        if (p.HasCorrection(run))
+            headings_[static_cast<size_t>(plane)].Format(
+                L"%s %d", lang::Balancer::CorrectionWeightx().c_str(), run - planes + 1);
         CString& note = trialNotes_[static_cast<size_t>(plane)];
         if (p.IsTrialRun(run) && p.HasTrialWeight(plane)) {
             if (slidingBlocks)
@@ -506,8 +638,6 @@ void BalancerMeasWnd::BuildResultView()
                 note = p.KeepsTrialWeight(plane) ? lang::Balancer::WithTrial().c_str()
                                                  : lang::Balancer::WithoutTrial().c_str();
         }
-        if (!slidingBlocks && !note.IsEmpty())
-            rows.push_back({note, CString(), CString()});
         const CString unit = UnitText(&rec.mass_unit);
         if (!has) {
             rows.push_back(
@@ -853,15 +983,9 @@ void BalancerMeasWnd::OnPaint()
         dc.DrawText(titles_[static_cast<size_t>(i)].GetString(), -1, &t,
                     DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
         cy += h + static_cast<int>(columns_[static_cast<size_t>(i)].size()) * h;
-        RECT picture{left, cy + kMargin, right, client.bottom - kMargin};
-        // The result's picture between the title and the rows at the bottom.
-        if (mode_ == kResultView)
-            picture = RECT{left, top + h + kMargin, right,
-                           client.bottom - kMargin -
-                               static_cast<int>(columns_[static_cast<size_t>(i)].size()) * h - kMargin};
-        if (picture.bottom - picture.top < 40)
-            continue;
-        if (mode_ == kRunView) {
+        // The result's picture is a window of its own (ShowResults).
+        const RECT picture{left, cy + kMargin, right, client.bottom - kMargin};
+        if (mode_ == kRunView && picture.bottom - picture.top >= 40) {
             const Live* live = static_cast<size_t>(i) < live_.size() && live_[static_cast<size_t>(i)].valid
                                    ? &live_[static_cast<size_t>(i)]
                                    : nullptr;
@@ -874,8 +998,6 @@ void BalancerMeasWnd::OnPaint()
                                UnitText(&p.GetRecord().amplitude_unit),
                                live != nullptr ? &liveVector : nullptr, p.GetPlaneCount(),
                                data_->GetTrend(i));
-        } else if (hasCorrection_[static_cast<size_t>(i)]) {
-            PaintResultPicture(&dc, picture, corrections_[static_cast<size_t>(i)], p, i, true);
         }
         if (i > 0)
             utils::DrawLine(&dc, theme().Colour(24), 255, 1.0f, POINT{left - kMargin, top},

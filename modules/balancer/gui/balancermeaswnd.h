@@ -19,6 +19,7 @@
 #include "platform/sys/cstring.h"
 #include "ui/widgets/display3.h"
 #include "ui/widgets/mystaticdisplay.h"
+#include "ui/widgets/wnddoublebuffer.h"
 
 namespace k7700
 {
@@ -29,6 +30,19 @@ struct BalancerRunTrend;
 } // namespace k7700
 
 class PolarDiagram;
+
+// The picture of one plane's correction in the result view: a hidden child
+// of the measurement window that shows its memory bitmap; each drawing
+// fills the bitmap and repaints.
+class BalancerResult : public CWndBitmap
+{
+  public:
+    ~BalancerResult() override;
+    BOOL Create(CWnd* parent);
+    // The correction's picture over the whole window on the background.
+    void Draw(const k7700::BalancerCorrection& correction, const k7700::ProjectBalancer& project, int plane,
+              COLORREF background);
+};
 
 class BalancerMeasWnd : public CWnd
 {
@@ -94,6 +108,12 @@ class BalancerMeasWnd : public CWnd
     {
         return columnForms_.at(static_cast<size_t>(point));
     }
+    // The result view's texts above a plane's correction rows: which
+    // correction it is, and whether the trial weight stays on; and the
+    // picture of the correction above them (hidden in the run view).
+    const MyStaticDisplay& CorrectionHeading(int plane) const { return ResultOf(plane).heading; }
+    const MyStaticDisplay& TrialNote(int plane) const { return ResultOf(plane).note; }
+    const BalancerResult& ResultPicture(int plane) const { return ResultOf(plane).picture; }
     // The animated hint of a column's point in the run view (null when the
     // column has none); the polar diagram takes the space beside it.
     const BalancerHintPlayer* Hint(int point) const;
@@ -142,8 +162,16 @@ class BalancerMeasWnd : public CWnd
     void ShowHints();
     void BuildRunView();
     void BuildResultView();
-    // The rows' windows made anew from the texts, then placed.
+    // The texts into the rows' windows, which are kept from refresh to
+    // refresh: rows no longer needed are emptied and hidden, and taken
+    // again when more are needed.
     void BuildForms();
+    // A kept row, or a new one: in the common column, or alone.
+    std::unique_ptr<Display3> TakeRow(bool alone);
+    // Every row shown goes back to the kept ones, empty and hidden.
+    void ReleaseRows();
+    // The result view's texts and pictures of each column.
+    void ShowResults();
     // Places the status line and every row of the form and lines their
     // values and units up.
     void PlaceForms();
@@ -151,6 +179,12 @@ class BalancerMeasWnd : public CWnd
     // its value's colour into its window.
     void ShowRow(Display3& form, const Row& row, bool valueOnly = false);
     int RowHeight();
+    struct ResultColumn {
+        MyStaticDisplay heading;
+        MyStaticDisplay note;
+        BalancerResult picture;
+    };
+    const ResultColumn& ResultOf(int plane) const { return *results_.at(static_cast<size_t>(plane)); }
     // The top of the columns' titles.
     int ColumnsTop(int rowHeight);
     bool Clockwise(int plane) const;
@@ -187,4 +221,10 @@ class BalancerMeasWnd : public CWnd
     MyStaticDisplay statusLine_;
     std::vector<std::unique_ptr<Display3>> headerForm_;
     std::vector<std::vector<std::unique_ptr<Display3>>> columnForms_;
+    // The rows not shown now, empty and hidden: those of the common column
+    // and those of a text alone.
+    std::vector<std::unique_ptr<Display3>> spareRows_, spareTextRows_;
+    // Per plane, the correction's heading and note texts of the result view.
+    std::vector<CString> headings_;
+    std::vector<std::unique_ptr<ResultColumn>> results_;
 };

@@ -16,7 +16,9 @@
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/sensordcdialog.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/layoutmetrics.h"
 
 #include "tests/support/fixtures.h"
 #include "tests/ui/dialog_script.h"
@@ -164,6 +166,41 @@ TEST_F(AcPointTest, ThePositionChoicesBringTheAnglePicture)
     script.key(VK_ESCAPE).key(VK_ESCAPE).start();
     dlg.DoModal(false);
     EXPECT_EQ(shown, (std::vector<bool>{false, true, false, false}));
+}
+
+// On a page too short for both, the Position choices move up to end above
+// the angle picture instead of running under it; in both sensor dialogs.
+TEST_F(AcPointTest, ThePositionChoicesEndAboveTheAnglePicture)
+{
+    RECT& page = layout_metrics().pageRect;
+    const RECT saved = page;
+    page.bottom = page.top + 330;
+    struct Opened {
+        RECT choices{0, 0, 0, 0};
+        RECT picture{0, 0, 0, 0};
+    };
+    const auto open_position = [](ModalParamDlg& dlg, SensorHelperWindow* help) {
+        Opened seen;
+        DialogScript script;
+        script.then([&dlg] { dlg.SetCurSel(4, true); }).key(VK_RIGHT).then([] {}).then([&] {
+            if (dlg.Submenu())
+                dlg.Submenu()->GetWindowRect(&seen.choices);
+            help->GetWindowRect(&seen.picture);
+        });
+        script.key(VK_ESCAPE).key(VK_ESCAPE).start();
+        dlg.DoModal(false);
+        return seen;
+    };
+    AcPointDialog ac;
+    ac.SetupChannel(probe(), k7700::Bearing{}, k7700::MachineClass{});
+    CSensorDCDialog dc;
+    dc.Setup(k7700::SensorType{}, false, false);
+    const Opened seen[] = {open_position(ac, ac.AngleHelp()), open_position(dc, dc.AngleHelp())};
+    page = saved;
+    for (const Opened& o : seen) {
+        ASSERT_GT(o.choices.bottom, o.choices.top);
+        EXPECT_LE(o.choices.bottom, o.picture.top);
+    }
 }
 
 TEST_F(AcPointTest, RowsFollowTheUnitAndTheGroup)

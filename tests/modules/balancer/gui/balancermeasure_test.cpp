@@ -299,9 +299,22 @@ TEST_P(BalancingMeasured, OneSensorForBothPlanesMeasuresThePointsOneAfterTheOthe
     const k7700::ProjectBalancer& project = page->Data().Project();
     EXPECT_TRUE(project.EntryHasValue(0, 0));
     EXPECT_FALSE(project.EntryHasValue(0, 1));
+    // Only the selected point's rows take input; the other point's wait.
+    const auto rows_enabled = [page](int point) {
+        std::vector<bool> enabled;
+        for (const auto& form : page->MeasWnd()->ColumnForm(point))
+            enabled.push_back(form->Value().IsWindowEnabled() != FALSE &&
+                              form->Label().IsWindowEnabled() != FALSE);
+        return enabled;
+    };
+    ASSERT_FALSE(page->MeasWnd()->ColumnForm(1).empty());
+    EXPECT_EQ(rows_enabled(0), std::vector<bool>(page->MeasWnd()->ColumnForm(0).size(), true));
+    EXPECT_EQ(rows_enabled(1), std::vector<bool>(page->MeasWnd()->ColumnForm(1).size(), false));
     // Right: the sensor moved to point B, whose tone now is on the input.
     Key(VK_RIGHT);
     ASSERT_EQ(page->Data().SelectedPoint(), 1);
+    EXPECT_EQ(rows_enabled(0), std::vector<bool>(page->MeasWnd()->ColumnForm(0).size(), false));
+    EXPECT_EQ(rows_enabled(1), std::vector<bool>(page->MeasWnd()->ColumnForm(1).size(), true));
     Tone(b, C(0.0));
     ASSERT_TRUE(Measure(page));
     ASSERT_TRUE(project.IsRunComplete(0));

@@ -193,6 +193,13 @@ TEST_P(BalancingPage, OnlyTheValuesTheChecksFoundFaultyAreShownInTheErrorColour)
         const BalancerMeasWnd::Row* row = PanelRow(*page->MeasWnd(), c.point, c.label);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->error, c.error);
+        // The whole row is drawn in the error colour: label, value and unit.
+        const auto& rows = page->MeasWnd()->ColumnRows(c.point);
+        Display3& form = *page->MeasWnd()->ColumnForm(c.point).at(static_cast<size_t>(row - rows.data()));
+        const COLORREF ink = c.error ? theme().graph.textError : theme().Colour(23);
+        EXPECT_EQ(form.Label().textColor, ink);
+        EXPECT_EQ(form.Value().textColour, ink);
+        EXPECT_EQ(form.Unit().textColor, ink);
     }
     gui::PumpMessages(false);
     Screenshot("faulty_phase");
@@ -218,14 +225,25 @@ TEST_P(BalancingPage, TheResultNamesItsCorrectionAndWhetherEachTrialWeightStays)
         int plane;
         const wchar_t* note;
     } cases[] = {{0, L"Trial weight kept"}, {1, L"Trial weight removed"}};
+    gui::PumpMessages(false);
+    const BalancerMeasWnd& wnd = *page->MeasWnd();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plane);
-        const auto& rows = page->MeasWnd()->ColumnRows(c.plane);
-        ASSERT_GE(rows.size(), 3u);
-        // Above the weight: which correction it is, then the note.
-        EXPECT_EQ(rows[0].label, CString(L"Correction Weight 1"));
-        EXPECT_EQ(rows[1].label, CString(c.note));
-        EXPECT_NE(PanelRow(*page->MeasWnd(), c.plane, L"Mass:"), nullptr);
+        ASSERT_FALSE(wnd.ColumnForm(c.plane).empty());
+        EXPECT_NE(PanelRow(wnd, c.plane, L"Mass:"), nullptr);
+        // Above the weight's rows: the note, above it which correction it
+        // is, and above both the picture of the weight on the rotor.
+        const MyStaticDisplay& heading = wnd.CorrectionHeading(c.plane);
+        const MyStaticDisplay& note = wnd.TrialNote(c.plane);
+        EXPECT_EQ(heading.text, CString(L"Correction Weight 1"));
+        EXPECT_EQ(note.text, CString(c.note));
+        EXPECT_TRUE(heading.IsWindowVisible());
+        EXPECT_TRUE(note.IsWindowVisible());
+        EXPECT_EQ(GetNormalBottom(&note), wnd.ColumnForm(c.plane).front()->GetTop());
+        EXPECT_EQ(GetNormalBottom(&heading), GetNormalTop(&note));
+        const BalancerResult& picture = wnd.ResultPicture(c.plane);
+        EXPECT_TRUE(picture.IsWindowVisible());
+        EXPECT_LE(GetNormalBottom(&picture), GetNormalTop(&heading));
     }
     Screenshot("result_notes");
 }
