@@ -5,6 +5,7 @@
 #include "core/log/logger.h"
 #include "engine/measengine.h"
 #include "files/utilserror.h"
+#include "graphs/gui/layerwnd.h"
 #include "model/project/projectmanager.h"
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
@@ -12,6 +13,7 @@
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/softkeys.h"
@@ -87,9 +89,18 @@ void ScreenModulProject2::LayoutWindow()
 {
     if (window_ == nullptr || !window_->m_hWnd)
         return;
-    const RECT area = ProjectArea();
+    RECT area = ProjectArea();
+    // A window in the page's graph place has the record preview across its
+    // top while a record plays.
+    if (ProjectWindowIsGraph())
+        CreateRecordPreview(&area);
     window_->MoveWindow(&area, TRUE);
     window_->ShowWindow(SW_SHOW);
+}
+
+bool ScreenModulProject2::HasRecordKey()
+{
+    return window_ != nullptr && ProjectWindowIsGraph() && GetRecordPreview() != nullptr;
 }
 
 void ScreenModulProject2::OnSize(UINT type, int cx, int cy)
@@ -113,6 +124,7 @@ bool ScreenModulProject2::OpenProject(const CString& name)
         return false;
     }
     LayoutWindow();
+    MainLog.LogFormat(0, L"project \"%s\" opened", name.GetString());
     return true;
 }
 
@@ -144,6 +156,10 @@ void ScreenModulProject2::DropEngine()
 void ScreenModulProject2::ReleaseProject(bool)
 {
     DropEngine();
+    // The record preview goes with the project, and with it the record keys.
+    DeleteGraphWindow();
+    if (GetKeyContext() != 0)
+        SetKeyContext(0);
     if (window_ == nullptr)
         return;
     window_.reset();
@@ -176,7 +192,8 @@ void ScreenModulProject2::CreateNewProject()
 
 void ScreenModulProject2::StartMeasurement()
 {
-    if (IsMeasuring() || window_ == nullptr || CheckBattery(true) || !window_->PrepareMeas())
+    if (IsMeasuring() || window_ == nullptr || !window_->CanMeasure() || CheckBattery(true) ||
+        !window_->PrepareMeas())
         return;
     UpdateTitle();
     SetupInstrument();
@@ -207,6 +224,7 @@ void ScreenModulProject2::StopMeas()
 
 void ScreenModulProject2::OnMeasStopped()
 {
+    RefreshPreview();
     DeleteCountDown();
     if (Engine() != nullptr)
         EndEngine();
@@ -332,7 +350,13 @@ bool ScreenModulProject2::OnKeyF2()
 
 bool ScreenModulProject2::OnKeyF3()
 {
-    return window_ != nullptr && handled(*this, window_->OnKeyF3());
+    if (window_ == nullptr)
+        return false;
+    const bool used = window_->OnKeyF3();
+    // F3 also lets the record preview show all its content, or gives the
+    // page its place back.
+    const bool toggled = HasRecordKey() && TogglePreviewShowingAll();
+    return handled(*this, used || toggled);
 }
 
 bool ScreenModulProject2::OnKeyF10()
@@ -342,9 +366,14 @@ bool ScreenModulProject2::OnKeyF10()
 
 bool ScreenModulProject2::OnKey(UINT vk)
 {
-    if (window_ != nullptr && MenuList() == nullptr && DialogList() == nullptr && window_->OnKey(vk)) {
-        RefreshKeys();
-        return true;
+    if (window_ != nullptr && MenuList() == nullptr && DialogList() == nullptr) {
+        // A record preview that shows all has the arrows.
+        if (PreviewArrowKey(vk))
+            return true;
+        if (window_->OnKey(vk)) {
+            RefreshKeys();
+            return true;
+        }
     }
     return ScreenModulProject::OnKey(vk);
 }
@@ -369,7 +398,21 @@ void ScreenModulProject2::FillKeys()
     SoftKeys::SetKeyText(softkey::kEscape,
                          CString(measuring ? lang::Buttons::Stop() : lang::Menu::CloseProject()), true,
                          nullptr, &escapeKey);
+    // With a record playing, "Record" leads to the record preview's keys
+    // (key context 1) in place of the window's; Enter keeps START and
+    // Escape STOP.
+    const bool record = HasRecordKey();
+    if (record && GetKeyContext() == 1) {
+        SetPreviewKeys(GetRecordPreview());
+        return;
+    }
     window_->FillKeys();
+    if (record) {
+        // Key 0, or key 4 where the panel has no right column (key 0 then
+        // keeps START and STOP).
+        const int key = layout_metrics().rightButtonsWidth > 0 ? 0 : 4;
+        SoftKeys::SetKeyText(key, lang::SignalSource::Record(), true, nullptr, contextKeys[1].get());
+    }
 }
 
 void ScreenModulProject2::FillKeysOld()
@@ -408,6 +451,15 @@ void ScreenModulProject2::FillKeysOld()
                       !measuring && window_->CanMeasure(), 0);
     legend.SetKeyText(KeyLegend::kEscapeKey, nullptr,
                       CString(measuring ? lang::Buttons::Stop() : lang::Buttons::Close()), 1, 0);
+    if (!ProjectWindowIsGraph())
+        return;
+    // F3 is "Record" while a record preview is shown: it lets the preview
+    // show all its content, and the preview then has the arrows.
+    LayerWndRecPreview* preview = GetRecordPreview();
+    legend.SetKeyText(KeyLegend::kF3Key, nullptr, CString(lang::SignalSource::Record()), preview != nullptr,
+                      0);
+    if (preview != nullptr && preview->IsShowingAll())
+        preview->UpdateKeys();
 }
 
 void ScreenModulProject2::UpdateTitle()
@@ -426,6 +478,7 @@ void ScreenModulProject2::UpdateTitle()
 
 void ScreenModulProject2::RefreshData()
 {
+    RefreshPreview();
     if (window_ != nullptr)
         window_->Refresh();
 }
@@ -440,10 +493,20 @@ void ScreenModulProject2::RefreshGraph()
 {
     if (window_ != nullptr)
         window_->OnMeasTick();
+    // The preview's cursor follows the record being measured.
+    if (LayerWndRecPreview* preview = GetRecordPreview())
+        preview->Update();
 }
 
 void ScreenModulProject2::RebuildGraph()
 {
-    if (window_ != nullptr)
-        window_->Refresh();
+    if (window_ == nullptr)
+        return;
+    // A record may have come or gone: the preview follows.
+    if (ProjectWindowIsGraph()) {
+        LayoutWindow();
+        if (!HasRecordKey() && GetKeyContext() != 0)
+            SetKeyContext(0);
+    }
+    window_->Refresh();
 }

@@ -93,8 +93,9 @@ class ScreenModulProject2 : public ScreenModulProject
     bool ListsFolderTimes() const override { return true; }
 
     // ---- what the module supplies
-    // True: the window takes the page's graph place; false: it fills the
-    // whole area below the key strip.
+    // True: the window takes the page's graph place, below the record
+    // preview while a record plays, and F3 ("Record") switches the preview;
+    // false: it fills the whole area below the key strip.
     virtual bool ProjectWindowIsGraph() { return false; }
     virtual std::wstring GetModuleFolder() = 0;
     // Base of the name proposed for a new project.
@@ -151,10 +152,13 @@ class ScreenModulProject2 : public ScreenModulProject
 
   protected:
     void OnSize(UINT type, int cx, int cy) override;
+    // Ends a running measurement at once (the window's buffers may go next).
+    void DropEngine();
 
   private:
     void LayoutWindow();
-    void DropEngine();
+    // The window is the page's graph and a record preview is shown.
+    bool HasRecordKey();
 
     std::unique_ptr<Project2Wnd> window_;
 };
