@@ -176,6 +176,10 @@ AdvBalancerWnd::AdvBalancerWnd(ScreenModulProject2* page, const CString& name, A
     groupEnd_ = project_->NextGroupStart(0);
     progress_.Create(this, RECT{0, 0, 1, 1}, cell_style(false), CString());
     progress_.ShowWindow(SW_HIDE);
+    // The window was made at its size before it could place the label.
+    RECT client{};
+    GetClientRect(&client);
+    PlaceProgress(client.right, client.bottom);
     // A run measured but never computed (the program ended meanwhile).
     for (uint32_t r = project_->GetPlaneCount(); r < project_->GetRunCount(); ++r) {
         if (project_->IsRunMeasured(r) && !project_->HasCorrectionWeights(r)) {
@@ -203,6 +207,11 @@ void AdvBalancerWnd::OnSize(UINT type, int cx, int cy)
 {
     Project2Wnd::OnSize(type, cx, cy);
     PlaceAll();
+    PlaceProgress(cx, cy);
+}
+
+void AdvBalancerWnd::PlaceProgress(int cx, int cy)
+{
     if (cx > 0 && cy > 0 && progress_.m_hWnd) {
         const RECT row = CellRect(0, 1, 0, 1);
         progress_.MoveWindow(cx - cx / 4 - 3, 0, cx / 4, std::max<int>(row.bottom - row.top, 12), TRUE);

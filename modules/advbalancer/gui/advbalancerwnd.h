@@ -134,6 +134,8 @@ class AdvBalancerWnd : public Project2Wnd
     void BuildResultView();
     void BuildRunView();
     void PlaceAll();
+    // The averaging progress at the top right of a window of that size.
+    void PlaceProgress(int cx, int cy);
     RECT CellRect(int c0, int c1, int r0, int r1) const;
     smart::Display* AddLabel(const CString& text, int c0, int c1, int r0, int r1,
                              UINT format = DT_LEFT | DT_VCENTER);
