@@ -5,6 +5,7 @@
 #include "core/log/logger.h"
 #include "engine/measengine.h"
 #include "files/utilserror.h"
+#include "graphs/gui/layerwnd.h"
 #include "model/project/projectmanager.h"
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
@@ -12,6 +13,7 @@
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/softkeys.h"
@@ -52,7 +54,15 @@ void Project2Wnd::OnSize(UINT type, int cx, int cy)
 ScreenModulProject2::~ScreenModulProject2()
 {
     DropEngine();
-    window_.reset();
+    DeleteGraphWindow();
+    ownWindow_.reset();
+}
+
+Project2Wnd* ScreenModulProject2::Window() const
+{
+    if (ownWindow_ != nullptr)
+        return ownWindow_.get();
+    return dynamic_cast<Project2Wnd*>(GetGraphWindow());
 }
 
 CString ScreenModulProject2::GetMenuLabel()
@@ -85,11 +95,22 @@ RECT ScreenModulProject2::ProjectArea()
 
 void ScreenModulProject2::LayoutWindow()
 {
-    if (window_ == nullptr || !window_->m_hWnd)
+    Project2Wnd* window = Window();
+    if (window == nullptr || !window->m_hWnd)
         return;
     const RECT area = ProjectArea();
-    window_->MoveWindow(&area, TRUE);
-    window_->ShowWindow(SW_SHOW);
+    // The page's graph window is placed anew, so that the record preview
+    // across its top follows a record that came or went.
+    if (ownWindow_ == nullptr)
+        SetGraphWindow(std::move(graphWindow_), area);
+    else
+        window->MoveWindow(&area, TRUE);
+    window->ShowWindow(SW_SHOW);
+}
+
+bool ScreenModulProject2::HasRecordKey()
+{
+    return Window() != nullptr && ProjectWindowIsGraph() && GetRecordPreview() != nullptr;
 }
 
 void ScreenModulProject2::OnSize(UINT type, int cx, int cy)
@@ -107,22 +128,31 @@ bool ScreenModulProject2::OpenProject(const CString& name)
     } catch (const utils::UtilsError& error) {
         MsgDlgOk(CString(lang::Messages::ErrOpeningProject()), CString(error.GetText(L"\n").c_str()));
     }
-    window_ = std::move(opened);
-    if (window_ == nullptr) {
+    // The window that was open goes; the new one is the page's graph
+    // window or fills the area below the key strip.
+    const bool shown = opened != nullptr;
+    ownWindow_.reset();
+    DeleteGraphWindow();
+    if (ProjectWindowIsGraph())
+        SetGraphWindow(std::move(opened), ProjectArea());
+    else
+        ownWindow_ = std::move(opened);
+    if (!shown) {
         MainLog.LogFormat(0, L"error while opening project \"%s\"", name.GetString());
         return false;
     }
     LayoutWindow();
+    MainLog.LogFormat(0, L"project \"%s\" opened", name.GetString());
     return true;
 }
 
 void ScreenModulProject2::ShowProject()
 {
-    if (window_ == nullptr)
+    if (Window() == nullptr)
         return;
     LayoutWindow();
     UpdateTitle();
-    window_->OnOpened();
+    Window()->OnOpened();
     RefreshKeys();
     UpdateTitle();
 }
@@ -144,10 +174,14 @@ void ScreenModulProject2::DropEngine()
 void ScreenModulProject2::ReleaseProject(bool)
 {
     DropEngine();
-    if (window_ == nullptr)
-        return;
-    window_.reset();
-    OnProjectClosed();
+    const bool open = Window() != nullptr;
+    // The record preview goes with the project, and with it the record keys.
+    DeleteGraphWindow();
+    ownWindow_.reset();
+    if (GetKeyContext() != 0)
+        SetKeyContext(0);
+    if (open)
+        OnProjectClosed();
 }
 
 void ScreenModulProject2::CreateNewProject()
@@ -176,13 +210,14 @@ void ScreenModulProject2::CreateNewProject()
 
 void ScreenModulProject2::StartMeasurement()
 {
-    if (IsMeasuring() || window_ == nullptr || CheckBattery(true) || !window_->PrepareMeas())
+    if (IsMeasuring() || Window() == nullptr || !Window()->CanMeasure() || CheckBattery(true) ||
+        !Window()->PrepareMeas())
         return;
     UpdateTitle();
     SetupInstrument();
-    window_->OnMeasPrepared();
+    Window()->OnMeasPrepared();
     std::vector<k7700::DataBuffer*> buffers;
-    window_->GetMeasBuffers(buffers);
+    Window()->GetMeasBuffers(buffers);
     buffers.erase(std::remove(buffers.begin(), buffers.end(), nullptr), buffers.end());
     if (buffers.empty()) {
         MsgDlgOk(CString(lang::Messages::NoMeasurableGraph()));
@@ -207,11 +242,12 @@ void ScreenModulProject2::StopMeas()
 
 void ScreenModulProject2::OnMeasStopped()
 {
+    RefreshPreview();
     DeleteCountDown();
     if (Engine() != nullptr)
         EndEngine();
-    if (window_ != nullptr)
-        window_->OnMeasStopped();
+    if (Window() != nullptr)
+        Window()->OnMeasStopped();
     RefreshKeys();
     UpdateTitle();
     LogMeasStopped();
@@ -223,24 +259,24 @@ bool ScreenModulProject2::OnKeyMenu1()
 {
     if (IsMeasuring())
         return true;
-    if (window_ != nullptr && window_->OnKeyMenu1())
+    if (Window() != nullptr && Window()->OnKeyMenu1())
         return true;
     return ScreenModulProject::OnKeyMenu1();
 }
 
 bool ScreenModulProject2::OnKeyMenu3()
 {
-    if (window_ == nullptr || IsMeasuring())
-        return window_ == nullptr ? ScreenModulProject::OnKeyMenu3() : true;
-    if (window_->OnKeyMenu3())
+    if (Window() == nullptr || IsMeasuring())
+        return Window() == nullptr ? ScreenModulProject::OnKeyMenu3() : true;
+    if (Window()->OnKeyMenu3())
         return true;
     return ScreenModulProject::OnKeyMenu3();
 }
 
 void ScreenModulProject2::FillMenu1(MyListBox* list)
 {
-    if (window_ != nullptr) {
-        window_->FillMenu1(list);
+    if (Window() != nullptr) {
+        Window()->FillMenu1(list);
         return;
     }
     list->AddTextRow(lang::MenuProject::New(), kNew, true);
@@ -249,8 +285,8 @@ void ScreenModulProject2::FillMenu1(MyListBox* list)
 
 void ScreenModulProject2::OnMenu1Item(int index, int value, CString& text)
 {
-    if (window_ != nullptr) {
-        window_->OnMenu1Item(value);
+    if (Window() != nullptr) {
+        Window()->OnMenu1Item(value);
         RefreshKeys();
         UpdateTitle();
         return;
@@ -264,26 +300,26 @@ void ScreenModulProject2::OnMenu1Item(int index, int value, CString& text)
 
 void ScreenModulProject2::FillMenu3(MyListBox* list)
 {
-    if (window_ != nullptr)
-        window_->FillMenu3(list);
+    if (Window() != nullptr)
+        Window()->FillMenu3(list);
 }
 
 void ScreenModulProject2::OnMenu3Item(int, int value, CString&)
 {
-    if (window_ != nullptr)
-        window_->OnMenu3Item(value);
+    if (Window() != nullptr)
+        Window()->OnMenu3Item(value);
 }
 
 bool ScreenModulProject2::OnKeyBack()
 {
-    if (window_ != nullptr && (IsMeasuring() || window_->KeepOpen()))
+    if (Window() != nullptr && (IsMeasuring() || Window()->KeepOpen()))
         return true;
     return ScreenModulProject::OnKeyBack();
 }
 
 bool ScreenModulProject2::OnKeyEnter()
 {
-    if (window_ == nullptr || IsMeasuring())
+    if (Window() == nullptr || IsMeasuring())
         return false;
     StartMeasurement();
     return true;
@@ -295,9 +331,9 @@ bool ScreenModulProject2::OnKeyEscape()
         StopMeas();
         return true;
     }
-    if (window_ == nullptr)
+    if (Window() == nullptr)
         return false;
-    if (window_->OnKeyEscape()) {
+    if (Window()->OnKeyEscape()) {
         RefreshKeys();
         UpdateTitle();
         return true;
@@ -322,29 +358,40 @@ template <typename Page> bool handled(Page& page, bool used)
 
 bool ScreenModulProject2::OnKeyTab()
 {
-    return window_ != nullptr && handled(*this, window_->OnKeyTab());
+    return Window() != nullptr && handled(*this, Window()->OnKeyTab());
 }
 
 bool ScreenModulProject2::OnKeyF2()
 {
-    return window_ != nullptr && handled(*this, window_->OnKeyF2());
+    return Window() != nullptr && handled(*this, Window()->OnKeyF2());
 }
 
 bool ScreenModulProject2::OnKeyF3()
 {
-    return window_ != nullptr && handled(*this, window_->OnKeyF3());
+    if (Window() == nullptr)
+        return false;
+    const bool used = Window()->OnKeyF3();
+    // F3 also lets the record preview show all its content, or gives the
+    // page its place back.
+    const bool toggled = HasRecordKey() && TogglePreviewShowingAll();
+    return handled(*this, used || toggled);
 }
 
 bool ScreenModulProject2::OnKeyF10()
 {
-    return window_ != nullptr && handled(*this, window_->OnKeyF10());
+    return Window() != nullptr && handled(*this, Window()->OnKeyF10());
 }
 
 bool ScreenModulProject2::OnKey(UINT vk)
 {
-    if (window_ != nullptr && MenuList() == nullptr && DialogList() == nullptr && window_->OnKey(vk)) {
-        RefreshKeys();
-        return true;
+    if (Window() != nullptr && MenuList() == nullptr && DialogList() == nullptr) {
+        // A record preview that shows all has the arrows.
+        if (PreviewArrowKey(vk))
+            return true;
+        if (Window()->OnKey(vk)) {
+            RefreshKeys();
+            return true;
+        }
     }
     return ScreenModulProject::OnKey(vk);
 }
@@ -359,17 +406,31 @@ void ScreenModulProject2::FillKeys()
         return;
     }
     SoftKeys::ClearKeys();
-    if (window_ == nullptr) {
+    if (Window() == nullptr) {
         SoftKeys::SetKeyText(softkey::kEscape, CString(lang::Buttons::Back()), true, nullptr, &escapeKey);
         return;
     }
     const bool measuring = IsMeasuring();
     SoftKeys::SetKeyText(softkey::kEnter, CString(measuring ? lang::Buttons::Stop() : lang::Buttons::Start()),
-                         measuring || window_->CanMeasure(), nullptr, measuring ? &escapeKey : &enterKey);
+                         measuring || Window()->CanMeasure(), nullptr, measuring ? &escapeKey : &enterKey);
     SoftKeys::SetKeyText(softkey::kEscape,
                          CString(measuring ? lang::Buttons::Stop() : lang::Menu::CloseProject()), true,
                          nullptr, &escapeKey);
-    window_->FillKeys();
+    // With a record playing, "Record" leads to the record preview's keys
+    // (key context 1) in place of the window's; Enter keeps START and
+    // Escape STOP.
+    const bool record = HasRecordKey();
+    if (record && GetKeyContext() == 1) {
+        SetPreviewKeys(GetRecordPreview());
+        return;
+    }
+    Window()->FillKeys();
+    if (record) {
+        // Key 0, or key 4 where the panel has no right column (key 0 then
+        // keeps START and STOP).
+        const int key = layout_metrics().rightButtonsWidth > 0 ? 0 : 4;
+        SoftKeys::SetKeyText(key, lang::SignalSource::Record(), true, nullptr, contextKeys[1].get());
+    }
 }
 
 void ScreenModulProject2::FillKeysOld()
@@ -379,21 +440,22 @@ void ScreenModulProject2::FillKeysOld()
         return;
     }
     KeyLegend& legend = NormalKeyLegend();
-    const bool open = window_ != nullptr;
+    const bool open = Window() != nullptr;
     const bool measuring = IsMeasuring();
     // An open list or dialog has its own keys, but the menu keys stay the
     // page's: the project list must not keep those of a closed project (or
     // of the page shown before).
     const bool list = DialogList() != nullptr || SecondList() != nullptr;
     if (open && !list)
-        window_->FillKeysOld();
+        Window()->FillKeysOld();
     if (measuring) {
         for (int key : {KeyLegend::kF5Key, KeyLegend::kF6Key, KeyLegend::kF7Key, 8, 9})
             legend.SetKeyText(key, nullptr, CString(), 0, 0);
     } else {
-        legend.SetKeyText(KeyLegend::kF5Key, nullptr, open ? window_->GetMenu1Label() : GetMenuLabel(), 1, 0);
+        legend.SetKeyText(KeyLegend::kF5Key, nullptr, open ? Window()->GetMenu1Label() : GetMenuLabel(), 1,
+                          0);
         legend.SetKeyText(KeyLegend::kF6Key, nullptr, CString(lang::Menu::Sensors()), 1, 0);
-        legend.SetKeyText(KeyLegend::kF7Key, nullptr, open ? window_->GetMenu3Label() : CString(), open, 0);
+        legend.SetKeyText(KeyLegend::kF7Key, nullptr, open ? Window()->GetMenu3Label() : CString(), open, 0);
         legend.SetKeyText(8, nullptr, CString(lang::Menu::Global()), 1, 0);
         legend.SetKeyText(9, nullptr, CString(open ? lang::Menu::CloseProject() : lang::Menu::MainScreen()),
                           1, 0);
@@ -405,45 +467,65 @@ void ScreenModulProject2::FillKeysOld()
     if (!open)
         return;
     legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(lang::Buttons::Start()),
-                      !measuring && window_->CanMeasure(), 0);
+                      !measuring && Window()->CanMeasure(), 0);
     legend.SetKeyText(KeyLegend::kEscapeKey, nullptr,
                       CString(measuring ? lang::Buttons::Stop() : lang::Buttons::Close()), 1, 0);
+    if (!ProjectWindowIsGraph())
+        return;
+    // F3 is "Record" while a record preview is shown: it lets the preview
+    // show all its content, and the preview then has the arrows.
+    LayerWndRecPreview* preview = GetRecordPreview();
+    legend.SetKeyText(KeyLegend::kF3Key, nullptr, CString(lang::SignalSource::Record()), preview != nullptr,
+                      0);
+    if (preview != nullptr && preview->IsShowingAll())
+        preview->UpdateKeys();
 }
 
 void ScreenModulProject2::UpdateTitle()
 {
-    if (window_ == nullptr) {
+    if (Window() == nullptr) {
         KeyStrip1().SetText(CString(), 0, CMyStatusBar::kLeft);
         KeyStrip1().SetText(CString(), 1, CMyStatusBar::kLeft);
         // The project list's title.
         ShowListHint();
         return;
     }
-    KeyStrip1().SetText(window_->GetTitle1(), 0, CMyStatusBar::kLeft);
+    KeyStrip1().SetText(Window()->GetTitle1(), 0, CMyStatusBar::kLeft);
     if (!IsMeasuring())
-        KeyStrip1().SetText(window_->GetTitle2(), 1, CMyStatusBar::kLeft);
+        KeyStrip1().SetText(Window()->GetTitle2(), 1, CMyStatusBar::kLeft);
 }
 
 void ScreenModulProject2::RefreshData()
 {
-    if (window_ != nullptr)
-        window_->Refresh();
+    RefreshPreview();
+    if (Window() != nullptr)
+        Window()->Refresh();
 }
 
 void ScreenModulProject2::RefreshAll()
 {
-    if (window_ != nullptr)
-        window_->RefreshAll();
+    if (Window() != nullptr)
+        Window()->RefreshAll();
 }
 
 void ScreenModulProject2::RefreshGraph()
 {
-    if (window_ != nullptr)
-        window_->OnMeasTick();
+    if (Window() != nullptr)
+        Window()->OnMeasTick();
+    // The preview's cursor follows the record being measured.
+    if (LayerWndRecPreview* preview = GetRecordPreview())
+        preview->Update();
 }
 
 void ScreenModulProject2::RebuildGraph()
 {
-    if (window_ != nullptr)
-        window_->Refresh();
+    if (Window() == nullptr)
+        return;
+    // A record may have come or gone: the preview follows.
+    if (ProjectWindowIsGraph()) {
+        LayoutWindow();
+        if (!HasRecordKey() && GetKeyContext() != 0)
+            SetKeyContext(0);
+    }
+    Window()->Refresh();
 }

@@ -93,8 +93,9 @@ class ScreenModulProject2 : public ScreenModulProject
     bool ListsFolderTimes() const override { return true; }
 
     // ---- what the module supplies
-    // True: the window takes the page's graph place; false: it fills the
-    // whole area below the key strip.
+    // True: the window is the page's graph window (SetGraphWindow), below
+    // the record preview while a record plays, and F3 ("Record") switches
+    // the preview; false: it fills the whole area below the key strip.
     virtual bool ProjectWindowIsGraph() { return false; }
     virtual std::wstring GetModuleFolder() = 0;
     // Base of the name proposed for a new project.
@@ -108,12 +109,13 @@ class ScreenModulProject2 : public ScreenModulProject
     std::wstring GetProjectDir();
     std::wstring GetProjectPath(const CString& name);
 
-    Project2Wnd* Window() const { return window_.get(); }
+    // The open project's window, or none while the list is shown.
+    Project2Wnd* Window() const;
     // The area below the key strip, in page coordinates.
     RECT ProjectArea();
 
     // ---- project page base
-    bool IsProjectOpen() override { return window_ != nullptr; }
+    bool IsProjectOpen() override { return Window() != nullptr; }
     bool OpenProject(const CString& name) override;
     void ShowProject() override;
     void ReleaseProject(bool forced) override;
@@ -151,10 +153,15 @@ class ScreenModulProject2 : public ScreenModulProject
 
   protected:
     void OnSize(UINT type, int cx, int cy) override;
+    // Ends a running measurement at once (the window's buffers may go next).
+    void DropEngine();
 
   private:
     void LayoutWindow();
-    void DropEngine();
+    // The window is the page's graph and a record preview is shown.
+    bool HasRecordKey();
 
-    std::unique_ptr<Project2Wnd> window_;
+    // The window while it fills the area below the key strip; a window in
+    // the page's graph place is the page's graph window.
+    std::unique_ptr<Project2Wnd> ownWindow_;
 };

@@ -163,8 +163,8 @@ std::wstring& AdvBalancerWnd::ComparisonFolder()
     return folder;
 }
 
-AdvBalancerWnd::AdvBalancerWnd(Screen* page, const CString& name, AdvBalancerProject* project)
-    : page_(page), name_(name), project_(project), solver_([this](uint32_t message) {
+AdvBalancerWnd::AdvBalancerWnd(ScreenModulProject2* page, const CString& name, AdvBalancerProject* project)
+    : Project2Wnd(page, name), project_(project), solver_([this](uint32_t message) {
           if (message == kCalculationDone && m_hWnd)
               PostMessage(message);
       }),
@@ -174,26 +174,12 @@ AdvBalancerWnd::AdvBalancerWnd(Screen* page, const CString& name, AdvBalancerPro
 {
     groupFirst_ = 0;
     groupEnd_ = project_->NextGroupStart(0);
-}
-
-AdvBalancerWnd::~AdvBalancerWnd()
-{
-    solver_.Stop();
-    DestroyWindow();
-}
-
-BOOL AdvBalancerWnd::CreateIn(CWnd* parent, const RECT& rect)
-{
-    return Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, parent,
-                  1);
-}
-
-int AdvBalancerWnd::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CWnd::OnCreate(cs) == -1)
-        return -1;
     progress_.Create(this, RECT{0, 0, 1, 1}, cell_style(false), CString());
     progress_.ShowWindow(SW_HIDE);
+    // The window was made at its size before it could place the label.
+    RECT client{};
+    GetClientRect(&client);
+    PlaceProgress(client.right, client.bottom);
     // A run measured but never computed (the program ended meanwhile).
     for (uint32_t r = project_->GetPlaneCount(); r < project_->GetRunCount(); ++r) {
         if (project_->IsRunMeasured(r) && !project_->HasCorrectionWeights(r)) {
@@ -203,13 +189,29 @@ int AdvBalancerWnd::OnCreate(LPCREATESTRUCT cs)
             break;
         }
     }
-    return 0;
+}
+
+AdvBalancerWnd::~AdvBalancerWnd()
+{
+    solver_.Stop();
+    DestroyWindow();
+}
+
+bool AdvBalancerWnd::Measuring() const
+{
+    ScreenModulProject2* page = GetScreenModul();
+    return page != nullptr && page->IsMeasuring();
 }
 
 void AdvBalancerWnd::OnSize(UINT type, int cx, int cy)
 {
-    CWnd::OnSize(type, cx, cy);
+    Project2Wnd::OnSize(type, cx, cy);
     PlaceAll();
+    PlaceProgress(cx, cy);
+}
+
+void AdvBalancerWnd::PlaceProgress(int cx, int cy)
+{
     if (cx > 0 && cy > 0 && progress_.m_hWnd) {
         const RECT row = CellRect(0, 1, 0, 1);
         progress_.MoveWindow(cx - cx / 4 - 3, 0, cx / 4, std::max<int>(row.bottom - row.top, 12), TRUE);
@@ -267,7 +269,7 @@ CString AdvBalancerWnd::PointHeaderText(uint32_t point) const
     return text;
 }
 
-CString AdvBalancerWnd::GetSubtitle() const
+CString AdvBalancerWnd::GetTitle2()
 {
     if (resultView_)
         return CString(lang::Balancer::Result());
@@ -390,8 +392,8 @@ void AdvBalancerWnd::RebuildLayout()
         BuildRunView();
     PlaceAll();
     Invalidate(TRUE);
-    if (page_ != nullptr)
-        page_->UpdateTitle();
+    if (GetScreenModul() != nullptr)
+        GetScreenModul()->UpdateTitle();
     ShowTrialWeightHints();
 }
 
@@ -662,7 +664,7 @@ void AdvBalancerWnd::GoToRun(uint32_t run, bool allowResultView)
 
 bool AdvBalancerWnd::CanGoNext()
 {
-    if (page_ != nullptr && page_->IsMeasuring())
+    if (Measuring())
         return false;
     if (busy_)
         return !(solver_.GetTargetRun() <= currentRun_ && resultView_);
@@ -692,7 +694,7 @@ void AdvBalancerWnd::NextRun()
 
 void AdvBalancerWnd::PreviousRun()
 {
-    if ((page_ != nullptr && page_->IsMeasuring()) || (currentRun_ == 0 && !resultView_))
+    if (Measuring() || (currentRun_ == 0 && !resultView_))
         return;
     if (resultView_) {
         resultView_ = false;
@@ -711,8 +713,8 @@ void AdvBalancerWnd::NextGroup()
 
 void AdvBalancerWnd::RefreshPageKeys()
 {
-    if (page_ != nullptr && page_->m_hWnd)
-        page_->RefreshKeys();
+    if (GetScreenModul() != nullptr && GetScreenModul()->m_hWnd)
+        GetScreenModul()->RefreshKeys();
 }
 
 // ---------------------------------------------------------------- editing
@@ -815,7 +817,7 @@ void AdvBalancerWnd::StoreManualValues()
 
 // ------------------------------------------------------------ measuring
 
-bool AdvBalancerWnd::CheckMeasurementStart()
+bool AdvBalancerWnd::PrepareMeas()
 {
     if (IsBusy())
         return false;
@@ -845,7 +847,7 @@ void AdvBalancerWnd::SetupInstrument()
     instrument.SetTriggerSlope(0);
 }
 
-void AdvBalancerWnd::CreateMeasurementBuffers(std::vector<k7700::DataBuffer*>& out)
+void AdvBalancerWnd::GetMeasBuffers(std::vector<k7700::DataBuffer*>& out)
 {
     buffers_.clear();
     bufferPoints_.clear();
@@ -876,6 +878,12 @@ void AdvBalancerWnd::CreateMeasurementBuffers(std::vector<k7700::DataBuffer*>& o
         commitsRead_.push_back(0);
     }
     progressFormat_.Format(L"%%d/%d", static_cast<int>(std::max(settings.averages, 1u)));
+}
+
+void AdvBalancerWnd::OnMeasTick()
+{
+    if (Measuring())
+        ReadMeasurement();
 }
 
 void AdvBalancerWnd::ReadMeasurement()
@@ -920,7 +928,7 @@ void AdvBalancerWnd::ReadMeasurement()
     }
 }
 
-void AdvBalancerWnd::FinishMeasurement()
+void AdvBalancerWnd::OnMeasStopped()
 {
     // A last reading that arrived after the final tick.
     ReadMeasurement();
@@ -1163,7 +1171,7 @@ void AdvBalancerWnd::EditBasicSettings()
     AdvBalancerDlg dialog(project_->GetSettings());
     bool confirmed = false;
     {
-        DialogStatus status(lang::MenuBalancerSettings::BasicSettings(), page_);
+        DialogStatus status(lang::MenuBalancerSettings::BasicSettings(), GetScreenModul());
         confirmed = dialog.DoModal(false);
     }
     if (confirmed && ApplySettings(dialog.GetSettings()))
@@ -1180,7 +1188,7 @@ void AdvBalancerWnd::EditUnits()
     dialog.showRotorRows = 0;
     bool confirmed = false;
     {
-        DialogStatus status(lang::MenuBalancerSettings::UnitsSettings(), page_);
+        DialogStatus status(lang::MenuBalancerSettings::UnitsSettings(), GetScreenModul());
         confirmed = dialog.DoModal(false);
     }
     if (!confirmed)
@@ -1247,7 +1255,7 @@ void AdvBalancerWnd::OnOpened()
     ShowProjectMessages();
 }
 
-void AdvBalancerWnd::OnRefreshAll()
+void AdvBalancerWnd::RefreshAll()
 {
     // A project without runs follows the instrument's angle counting.
     project_->SetAnglesAgainstRotation(GlobalSettings().GetAnglesCounting(false));
@@ -1266,7 +1274,7 @@ void AdvBalancerWnd::ExportReport()
     // make it too).
     k7700::ensure_dir(k7700::app_paths().balancer_protocol_dir);
     const std::wstring path =
-        k7700::join_path(k7700::app_paths().balancer_protocol_dir, name_.str() + L".txt");
+        k7700::join_path(k7700::app_paths().balancer_protocol_dir, GetName().str() + L".txt");
     std::ofstream out(sys::wide_to_utf8(path), std::ios::trunc);
     auto line = [&](const CString& text) { out << sys::wide_to_utf8(text.str()) << "\n"; };
     const CString mark = s.anglesAgainstRotation ? CString(L"\u00B0ar") : CString(L"\u00B0wr");
@@ -1278,7 +1286,7 @@ void AdvBalancerWnd::ExportReport()
         return text;
     };
     CString text;
-    line(CString(lang::BalancerProtocol::Name()) + L": " + name_);
+    line(CString(lang::BalancerProtocol::Name()) + L": " + GetName());
     CString dateTime(lang::BalancerProtocol::DateTime().c_str());
     dateTime.Remove(L' ');
     line(dateTime + L": " +
@@ -1341,15 +1349,16 @@ void AdvBalancerWnd::ExportReport()
 
 // -------------------------------------------------------------------- keys
 
-void AdvBalancerWnd::FillSoftKeys(bool measuring)
+void AdvBalancerWnd::FillKeys()
 {
+    const bool measuring = Measuring();
     const bool runView = !resultView_;
     static CString editTrial, edit, shift, menu1, menu3;
     editTrial = lang::Buttons::EditTrial();
     edit = lang::Buttons::Edit();
     shift = CString(lang::Buttons::Shift()) + L"\n(*)";
-    menu1 = GetMenu1Caption();
-    menu3 = GetMenu3Caption();
+    menu1 = GetMenu1Label();
+    menu3 = GetMenu3Label();
     SoftKeys::SetKeyTextRef(softkey::kF3, &editTrial,
                             runView && !measuring && project_->IsTrialRun(currentRun_), nullptr, &trialKey);
     SoftKeys::SetKeyTextRef(softkey::kF4, &edit, runView && !measuring, nullptr, &editKey);
@@ -1357,22 +1366,22 @@ void AdvBalancerWnd::FillSoftKeys(bool measuring)
                             &groupKey);
     SoftKeys::DisableKey(softkey::kF6);
     SoftKeys::DisableKey(softkey::kF7);
-    if (page_ != nullptr) {
+    if (ScreenModulProject2* page = GetScreenModul()) {
         // START and STOP on F2 as well as on Enter and Escape, as the
         // balancer has them: the panel's right column may not be shown.
         static CString start, stop;
         start = lang::Buttons::Start();
         stop = lang::Buttons::Stop();
         if (measuring)
-            SoftKeys::SetKeyTextRef(softkey::kF2, &stop, true, nullptr, &page_->escapeKey);
+            SoftKeys::SetKeyTextRef(softkey::kF2, &stop, true, nullptr, &page->escapeKey);
         else
-            SoftKeys::SetKeyTextRef(softkey::kF2, &start, runView, nullptr, &page_->enterKey);
-        SoftKeys::SetKeyTextRef(softkey::kF8, &menu1, !measuring, nullptr, &page_->menuKey1);
-        SoftKeys::SetKeyTextRef(softkey::kF10, &menu3, !measuring, nullptr, &page_->menuKey3);
-        SoftKeys::SetKeyTextRef(softkey::kEnter, nullptr, runView && !measuring, nullptr, &page_->enterKey);
+            SoftKeys::SetKeyTextRef(softkey::kF2, &start, runView, nullptr, &page->enterKey);
+        SoftKeys::SetKeyTextRef(softkey::kF8, &menu1, !measuring, nullptr, &page->menuKey1);
+        SoftKeys::SetKeyTextRef(softkey::kF10, &menu3, !measuring, nullptr, &page->menuKey3);
+        SoftKeys::SetKeyTextRef(softkey::kEnter, nullptr, runView && !measuring, nullptr, &page->enterKey);
         // While measuring Escape stops the measurement.
         SoftKeys::SetKeyTextRef(softkey::kEscape, nullptr, true, nullptr,
-                                measuring ? &page_->escapeKey : &page_->backKey);
+                                measuring ? &page->escapeKey : &page->backKey);
     }
     SoftKeys::SetKeyTextRef(softkey::kUp, nullptr, !measuring && (currentRun_ > 0 || resultView_), nullptr,
                             &previousKey);
@@ -1385,8 +1394,10 @@ void AdvBalancerWnd::FillSoftKeys(bool measuring)
     SoftKeys::MapKey('R', true, &comparisonKey);
 }
 
-void AdvBalancerWnd::FillKeyLegend(KeyLegend& legend, bool measuring)
+void AdvBalancerWnd::FillKeysOld()
 {
+    KeyLegend& legend = NormalKeyLegend();
+    const bool measuring = Measuring();
     // The project list's keys give way: Escape closes the project (stops a
     // measurement), F3 has nothing to do here, Enter measures.
     legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, CString(), 1, 0);
@@ -1408,6 +1419,9 @@ void AdvBalancerWnd::FillKeyLegend(KeyLegend& legend, bool measuring)
 
 bool AdvBalancerWnd::OnKey(UINT vk)
 {
+    // The run being measured stays in view.
+    if (Measuring())
+        return vk == VK_UP || vk == VK_DOWN || vk == 'R';
     if (vk == VK_UP) {
         PreviousRun();
         return true;
@@ -1443,7 +1457,7 @@ bool AdvBalancerWnd::OnKeyF2()
     return true;
 }
 
-CString AdvBalancerWnd::GetMenu1Caption() const
+CString AdvBalancerWnd::GetMenu1Label()
 {
     return CString(lang::Moduls::Balancer());
 }
@@ -1459,7 +1473,7 @@ void AdvBalancerWnd::OnMenu1Item(int value)
         ExportReport();
 }
 
-CString AdvBalancerWnd::GetMenu3Caption() const
+CString AdvBalancerWnd::GetMenu3Label()
 {
     return CString(lang::Menu::BalancerSettings());
 }

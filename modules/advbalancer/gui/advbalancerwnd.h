@@ -13,8 +13,8 @@
 #include "modules/advbalancer/advproject.h"
 #include "modules/advbalancer/advworker.h"
 #include "modules/advbalancer/comparisontest.h"
-#include "platform/gui/wnd.h"
 #include "platform/sys/cstring.h"
+#include "ui/pages/screenmodulproject2.h"
 #include "ui/widgets/ftion.h"
 #include "ui/widgets/smart.h"
 
@@ -22,11 +22,9 @@
 #include <memory>
 #include <vector>
 
-class Screen;
-class KeyLegend;
 class MyListBox;
 
-class AdvBalancerWnd : public CWnd
+class AdvBalancerWnd : public Project2Wnd
 {
   public:
     static constexpr UINT kCalculationDone = k7700::AdvBalancerWorker::kDone;
@@ -44,27 +42,30 @@ class AdvBalancerWnd : public CWnd
     // "vtools".
     static std::wstring& ComparisonFolder();
 
-    AdvBalancerWnd(Screen* page, const CString& name, k7700::AdvBalancerProject* project);
+    // Made over the page's graph place (the page lays it out).
+    AdvBalancerWnd(ScreenModulProject2* page, const CString& name, k7700::AdvBalancerProject* project);
     ~AdvBalancerWnd() override;
-    BOOL CreateIn(CWnd* parent, const RECT& rect);
 
     // ---- what the page hands on
-    void OnOpened();
-    void OnRefreshAll();
-    CString GetTitle() const { return name_; }
-    CString GetSubtitle() const;
-    void FillSoftKeys(bool measuring);
-    void FillKeyLegend(KeyLegend& legend, bool measuring);
-    bool OnKey(UINT vk);
-    bool OnKeyTab();
-    bool OnKeyF10();
-    bool OnKeyF2();
-    CString GetMenu1Caption() const;
-    void FillMenu1(MyListBox* list);
-    void OnMenu1Item(int value);
-    CString GetMenu3Caption() const;
-    void FillMenu3(MyListBox* list);
-    void OnMenu3Item(int value);
+    void OnOpened() override;
+    void RefreshAll() override;
+    CString GetTitle2() override;
+    // The soft-key panel's keys and the key legend's, as the page's
+    // measuring state allows.
+    void FillKeys() override;
+    void FillKeysOld() override;
+    // Up and Down the run before and after, R a comparison pass; while
+    // measuring the run being measured stays in view.
+    bool OnKey(UINT vk) override;
+    bool OnKeyTab() override;
+    bool OnKeyF10() override;
+    bool OnKeyF2() override;
+    CString GetMenu1Label() override;
+    void FillMenu1(MyListBox* list) override;
+    void OnMenu1Item(int value) override;
+    CString GetMenu3Label() override;
+    void FillMenu3(MyListBox* list) override;
+    void OnMenu3Item(int value) override;
     // 0 or the storage error (shown).
     int SaveProject();
     // True (and the wait note shown) while a computation runs.
@@ -72,19 +73,19 @@ class AdvBalancerWnd : public CWnd
 
     // ---- the measurement the page runs (amp+phase of the 1x order at the
     // points of the measuring group)
-    bool CanStartMeasurement() const { return !resultView_; }
+    bool CanMeasure() override { return !resultView_; }
     // The checks before a start: not busy, the instrument's angle counting,
     // values of the group that would be replaced, later runs (asked).
-    bool CheckMeasurementStart();
+    bool PrepareMeas() override;
     void SetupInstrument();
     // One buffer per point of the measuring group that has a channel,
     // appended to `out`; the window keeps them until the end.
-    void CreateMeasurementBuffers(std::vector<k7700::DataBuffer*>& out);
+    void GetMeasBuffers(std::vector<k7700::DataBuffer*>& out) override;
     // A measuring tick: the points' new values into the current run, the
     // progress of the averaging.
-    void ReadMeasurement();
+    void OnMeasTick() override;
     // The engine ended: the buffers go; a complete run is calculated.
-    void FinishMeasurement();
+    void OnMeasStopped() override;
     // The averaging progress shown while measuring; empty when hidden.
     CString ProgressText() const;
     void EditUnits();
@@ -118,7 +119,6 @@ class AdvBalancerWnd : public CWnd
     std::vector<smart::Display*> Widgets() const;
 
   protected:
-    int OnCreate(LPCREATESTRUCT cs) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnPaint() override;
     void OnDestroy() override;
@@ -134,6 +134,8 @@ class AdvBalancerWnd : public CWnd
     void BuildResultView();
     void BuildRunView();
     void PlaceAll();
+    // The averaging progress at the top right of a window of that size.
+    void PlaceProgress(int cx, int cy);
     RECT CellRect(int c0, int c1, int r0, int r1) const;
     smart::Display* AddLabel(const CString& text, int c0, int c1, int r0, int r1,
                              UINT format = DT_LEFT | DT_VCENTER);
@@ -162,9 +164,11 @@ class AdvBalancerWnd : public CWnd
     CString AngleMark() const;
     CString PointHeaderText(uint32_t point) const;
     void ShowWait(bool show);
+    // The page measures.
+    bool Measuring() const;
+    // The points' new values into the current run, the averaging progress.
+    void ReadMeasurement();
 
-    Screen* page_;
-    CString name_;
     k7700::AdvBalancerProject* project_;
     uint32_t currentRun_ = 0;
     bool resultView_ = false;

@@ -2,7 +2,8 @@
 // a project opened from the list, every value typed into the run cells,
 // the solver's weights and residuals on the result screen against the
 // offline least-squares reference (tools/advbalancer_comparison_reference.py),
-// refused entries, the comparison pass on 'R', and the settings dialog.
+// refused entries, the comparison pass on 'R', the settings dialog, and
+// the record preview above the run while the instrument plays a record.
 //
 // With KR7_SCREENSHOTS=<folder> the tests write PNGs of the run screen,
 // the result screen and the settings dialog.
@@ -17,6 +18,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "files/datadisc.h"
+#include "graphs/gui/layerwnd.h"
 #include "modules/advbalancer/advprojectmanager.h"
 #include "modules/advbalancer/comparisontest.h"
 #include "modules/advbalancer/gui/advbalancerdlg.h"
@@ -36,6 +38,7 @@
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/softkeys.h"
 
@@ -47,6 +50,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/preview_record.h"
 #include "tests/support/recording_control.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/key_table.h"
@@ -68,6 +72,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace
@@ -212,6 +217,8 @@ class AdvBalancerPage : public ::testing::TestWithParam<int>
     {
         answerer_.reset();
         dialog_.reset();
+        // The page lets go of the record before the record goes.
+        playing_.reset();
         gui::PumpMessages(false);
         modultest::end_window_test();
         ExitFlags::Reset();
@@ -249,6 +256,8 @@ class AdvBalancerPage : public ::testing::TestWithParam<int>
     ScreenModulAdvBalancer* OpenPage(const std::wstring& name)
     {
         dialog_ = modultest::start_main_window(host());
+        if (recordBlocks_ > 0)
+            playing_.emplace(recordBlocks_);
         answerer_ = std::make_unique<Answerer>();
         answerer_->status = [this] { return StatusText(); };
         // The launcher's choice of the module.
@@ -326,6 +335,10 @@ class AdvBalancerPage : public ::testing::TestWithParam<int>
     decltype(GlobalSettings().balancer) balancerDefaults_;
     std::unique_ptr<CKR7Dlg> dialog_;
     std::unique_ptr<Answerer> answerer_;
+    // Above 0: the instrument plays a record of that many blocks while the
+    // page opens.
+    int64_t recordBlocks_ = 0;
+    std::optional<kr7test::PlayingRecord> playing_;
 };
 
 double caption_value(const smart::Display* cell)
@@ -652,6 +665,7 @@ TEST_P(AdvBalancerPage, AnOpenProjectsKeysSayWhatTheyDoAndEscapeClosesIt)
     ASSERT_NE(page->SecondList(), nullptr);
     EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Shaft"));
     EXPECT_EQ(uitest::silent_keys(panel), std::vector<std::string>{});
+    Screenshot(Shot("advbalancer_list"));
     if (!panel) {
         // The list's menu keys, none of the closed project's.
         EXPECT_EQ(uitest::legend_of_entry(KeyLegend::kF7Key, false), L"");
@@ -689,6 +703,80 @@ TEST_P(AdvBalancerPage, ChangedSettingsAskBeforeDroppingRunsAndBecomeTheDefaults
     EXPECT_EQ(page->Project().GetSettings().speedUnit, k7700::units::Hz);
     EXPECT_TRUE(page->Project().HasRuns());
     EXPECT_EQ(GlobalSettings().balancer.speed_unit, k7700::units::Hz);
+}
+
+// While the instrument plays a record the project window lies in the
+// page's graph place, below the record preview. On the key legend F3
+// ("Record") lets the preview show all and take the arrows, and gives them
+// back to the runs; on the key panel "Record" leads to the preview's keys
+// and Backspace back to the window's. Closing the project takes the preview
+// and its keys with it.
+TEST_P(AdvBalancerPage, WhileARecordPlaysThePreviewLiesAboveTheRunAndItsKeyHandsItTheArrows)
+{
+    MakeProject(L"Rec", 1, 1);
+    recordBlocks_ = 40;
+    ScreenModulAdvBalancer* page = OpenPage(L"Rec");
+    ASSERT_NE(page, nullptr);
+    LayerWndRecPreview* preview = page->GetRecordPreview();
+    ASSERT_NE(preview, nullptr);
+    RECT strip{}, run{};
+    preview->GetWindowRect(&strip);
+    page->Window()->GetWindowRect(&run);
+    EXPECT_GT(strip.bottom, strip.top);
+    EXPECT_LE(strip.bottom, run.top) << "the run lies below the preview";
+    EXPECT_GT(run.bottom, run.top);
+    Screenshot(Shot("advbalancer_record_preview"));
+    // A typed initial run, so that Down leads to the trial run.
+    answerer_->texts = {L"25", L"4", L"30"};
+    Key(EditKey());
+    ASSERT_TRUE(page->Project().HasRuns());
+    AdvBalancerWnd* wnd = page->Window();
+    k7700::RecordPlayer& record = playing_->player();
+    const int32_t row = record.GetRow();
+
+    if (GetParam() < 2) {
+        const SoftKeyEntry& f3 = NormalKeyLegend().Entry(KeyLegend::kF3Key, 0);
+        EXPECT_TRUE(f3.enabled);
+        EXPECT_EQ(f3.text.str(), lang::SignalSource::Record());
+        Key(VK_F3);
+        ASSERT_TRUE(page->IsPreviewShowingAll());
+        Key(VK_DOWN);
+        EXPECT_EQ(record.GetRow(), row + 1) << "Down moves the preview's channel";
+        EXPECT_EQ(wnd->CurrentRun(), 0u) << "the run stays while the preview has the arrows";
+        Key(VK_F3);
+        EXPECT_FALSE(page->IsPreviewShowingAll());
+        Key(VK_DOWN);
+        EXPECT_EQ(wnd->CurrentRun(), 1u) << "Down is the run's again";
+    } else {
+        // "Record" in place of START (or beside it), Enter measures.
+        const int position = layout_metrics().rightButtonsWidth > 0 ? 0 : 4;
+        EXPECT_EQ(SoftKeys::GetKeyText(position).str(), lang::SignalSource::Record());
+        EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kEnter));
+        Key(SoftKeys::VkOf(position));
+        ASSERT_EQ(page->GetKeyContext(), 1);
+        EXPECT_TRUE(page->IsPreviewShowingAll());
+        EXPECT_NE(SoftKeys::GetKeyText(softkey::kF4).str(), lang::Buttons::Edit())
+            << "the window's keys give way to the preview's";
+        const int64_t start = record.GetPosition();
+        Key(SoftKeys::VkOf(1));
+        EXPECT_GT(record.GetPosition(), start) << "the preview's cursor key moves the record";
+        Key(VK_BACK);
+        EXPECT_EQ(page->GetKeyContext(), 0);
+        EXPECT_EQ(SoftKeys::GetKeyText(position).str(), lang::SignalSource::Record());
+        EXPECT_EQ(SoftKeys::GetKeyText(softkey::kF4).str(), lang::Buttons::Edit());
+        EXPECT_FALSE(page->IsPreviewShowingAll());
+        Key(VK_DOWN);
+        EXPECT_EQ(wnd->CurrentRun(), 1u) << "Down is the run's again";
+        // The record keys again, then the project is left: they go with it.
+        Key(SoftKeys::VkOf(position));
+        ASSERT_EQ(page->GetKeyContext(), 1);
+    }
+
+    // Back to the project list: no preview and no record keys are left.
+    Key(VK_ESCAPE);
+    EXPECT_EQ(page->Window(), nullptr);
+    EXPECT_EQ(page->GetRecordPreview(), nullptr);
+    EXPECT_EQ(page->GetKeyContext(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerPage, ::testing::ValuesIn(uitest::kLayouts));
