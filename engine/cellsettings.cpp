@@ -622,9 +622,28 @@ SignalAnalysis::MotorFrequencies motor_frequencies_of(k7700::DataBufferMca& buff
     m.supplyInvalid = plan.supplyInvalid;
     m.noSpeed = plan.noSpeed;
     m.noSlip = plan.noSlip;
+    // The frequencies are read from the markers the plan placed: the supply
+    // line and its pole-pass sidebands in the main spectrum's set 0, the
+    // rotor-bar frequencies in the first phase spectrum's set 1. A marker is
+    // asked for only where the plan places it.
+    using Mca = k7700::DataBufferMca;
+    if (buffer.mainSpectrum && !m.supplyInvalid) {
+        k7700::DataBuffer& main = *buffer.mainSpectrum;
+        m.supply = Mca::GetMarker(main, 0, 1).position;
+        if (!m.noSpeed && !m.noSlip) {
+            m.lowerSideband = Mca::GetMarker(main, 0, 2).position;
+            m.upperSideband = Mca::GetMarker(main, 0, 3).position;
+        }
+    }
     m.hasRotorBars = buffer.item.typeParam.params.mcsa.mcsaCount2 != 0;
-    if (m.hasRotorBars) {
-        // The plan keeps fRBPF − fL, − 3 fL, + fL, + 3 fL.
+    if (m.hasRotorBars && buffer.phaseSpectra[0] && !m.supplyInvalid && m.speed > 0.0) {
+        k7700::DataBuffer& phase1 = *buffer.phaseSpectra[0];
+        // fRBPF − 3 fL, − fL, fRBPF, + fL, + 3 fL: kinds 4 to 8.
+        for (int k = 0; k < 5; ++k)
+            m.rotorBar[size_t(k)] = Mca::GetMarker(phase1, 1, 4 + k).position;
+    } else if (m.hasRotorBars) {
+        // Without a supply or a speed the plan places no rotor-bar markers;
+        // it keeps fRBPF − fL, − 3 fL, + fL, + 3 fL.
         const double* s = plan.rotorBarSidebands;
         m.rotorBar = {s[1], s[0], plan.rotorBarPass, s[2], s[3]};
     }

@@ -1293,9 +1293,11 @@ void MeasEngine::CreateOnline()
             processor->SetOnlineLog(cell->GetDetailLog());
         auto slot = std::make_shared<CellSlot>();
         slot->cell = cell;
-        // Called under the buffer's lock when a reading is committed.
-        slot->listener = buffer.AddRecordListener([slot](const k7700::DataBuffer*) {
-            if (slot->cell != nullptr)
+        // Called under the buffer's lock when a reading is committed; the
+        // cell decides on saving only once the reading is complete, not at
+        // each of its averages.
+        slot->listener = buffer.AddRecordListener([slot, &buffer](const k7700::DataBuffer*) {
+            if (slot->cell != nullptr && buffer.IsReadingComplete())
                 slot->cell->CheckSave();
         });
         cellSlots_.emplace_back(&buffer, std::move(slot));

@@ -5,12 +5,12 @@
 #include <mutex>
 
 #include "core/base/filetimes.h"
+#include "core/base/recordstatus.h"
 #include "core/base/stamptext.h"
 #include "core/log/logger.h"
 #include "engine/onlinecell.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "model/buffer/recordstatus.h"
 #include "model/celltype/paramlist.h"
 
 using k7700::DataBuffer;

@@ -8,13 +8,13 @@
 
 #include <sys/resource.h>
 
+#include "core/base/recordstatus.h"
 #include "core/base/stamptext.h"
 #include "core/io/stream.h"
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databufferold.h"
-#include "model/buffer/recordstatus.h"
 #include "model/celltype/windowops.h"
 #include "model/project/item.h"
 #include "online/onlinecfg.h"

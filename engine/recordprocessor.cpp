@@ -393,7 +393,12 @@ bool RecordProcessor::Init(k7700::DataBufferRecord* buffer, RecordInput* input,
 
 void RecordProcessor::SetUpPreview()
 {
+    // One row value per recorded tacho and DC channel, two (the minimum and
+    // the maximum) per recorded AC channel.
+    const size_t values = 2 * size_t(buffer_->GetSignalChannelCount()) +
+                          (buffer_->HasTriggerChannel() ? 1 : 0) + size_t(buffer_->GetOtherChannelCount());
     previewSources_.clear();
+    previewSources_.reserve(values);
     if (buffer_->live.speedPresent)
         previewSources_.push_back(&buffer_->live.speed);
     for (const k7700::RecorderDcLive& dc : buffer_->live.dc)
@@ -404,7 +409,7 @@ void RecordProcessor::SetUpPreview()
             previewSources_.push_back(&ac.minimum);
             previewSources_.push_back(&ac.maximum);
         }
-    preview_.assign(previewSources_.size(), 0.0f);
+    preview_.assign(values, 0.0f);
 }
 
 bool RecordProcessor::TestTrigger()

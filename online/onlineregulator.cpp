@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/base/datatype.h"
+#include "core/base/recordstatus.h"
 #include "core/fs/filesystem.h"
 #include "core/io/stream.h"
 #include "core/log/logger.h"
@@ -18,10 +19,12 @@ namespace
 {
 
 constexpr int64_t kTicksPerSecond = 10'000'000;
-constexpr uint32_t kStatusMachineStopped = 0x20000; // bit 17: below the machine threshold
-constexpr uint32_t kStatusBlocked = 0x40000;        // bit 18: stopped by its blocking condition
-constexpr uint32_t kStatusSpeedBlocked = 0x200000;  // bit 21: stopped by the speed condition
-constexpr uint32_t kStatusToSaveMask = 0xF9D9FFC0;  // all but warnings, errors and bits 17, 18, 21
+constexpr uint32_t kStatusMachineStopped =
+    k7700::kStatusMachineNotRunning; // bit 17: below the machine threshold
+constexpr uint32_t kStatusBlocked =
+    k7700::kStatusConditionNotMet; // bit 18: stopped by its blocking condition
+constexpr uint32_t kStatusSpeedBlocked =
+    k7700::kStatusSpeedConditionNotMet; // bit 21: stopped by the speed condition
 constexpr double kFineRegionHz = 10.0;
 constexpr double kMinBandSpacingHz = 4.0;
 constexpr double kBandRegionHz = 1600.0;
@@ -573,7 +576,9 @@ void OnlineRegulator::Decide(const RegulatorInput& input)
     const uint64_t time = sys::filetime_to_u64(input.time);
     const uint32_t status = input.status;
     const uint32_t statusNo17 = status & ~kStatusMachineStopped;
-    const bool statusToSave = (status & kStatusToSaveMask) != 0;
+    // Worth saving for its status: a fault beyond the channels' warnings and
+    // errors and beyond a merely skipped reading.
+    const bool statusToSave = k7700::status_has_data_fault(true, true, status);
     Trace(TimeText(time) + "; ");
     if (traceLevel_ > 1) {
         char text[40];

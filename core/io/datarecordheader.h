@@ -41,7 +41,7 @@ struct DataRecordHeader {
     void ClearReadings();
 
     // The operations on the status word; they live with the status bits
-    // (model/buffer/recordstatus.cpp).
+    // (core/base/recordstatus.cpp).
     // Sets (on) or clears the slot's ICP-error (overload) bit; the slot
     // must be 0 to 3 (others do nothing).
     void SetSlotError(uint32_t slot, bool on);

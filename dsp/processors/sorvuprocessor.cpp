@@ -1,6 +1,7 @@
 #include "dsp/processors/sorvuprocessor.h"
 
 #include "core/base/filetimes.h"
+#include "core/base/recordstatus.h"
 #include "core/base/speedlimits.h"
 #include "core/base/undef.h"
 #include "core/io/packed.h"
@@ -23,13 +24,8 @@ namespace
 
 constexpr uint32_t kNoValue = k7700::kSorvuStatusNoReading; // 8192
 constexpr uint32_t kSpeedUndefined = k7700::kSorvuStatusSpeedUndefined;
-constexpr uint32_t kMachineStopped = 0x20000;
-constexpr uint32_t kSpeedRejected = 0x200000;
-// Channel bits: warnings and errors of the channels.
-constexpr uint32_t kChannelBits = 0x3F | 0x2000000 | 0x4000000;
-// The bits a scalar value does not carry: the channel bits and the
-// conditions of the reading.
-constexpr uint32_t kValueClearedBits = kChannelBits | 0x20000 | 0x40000 | 0x200000 | 0x400000;
+constexpr uint32_t kMachineStopped = k7700::kStatusMachineNotRunning;
+constexpr uint32_t kSpeedRejected = k7700::kStatusSpeedConditionNotMet;
 
 // The class words of the evaluators' names, by SorvuFaultClass.
 const wchar_t* const kClassWords[k7700::kSorvuFaultClassCount] = {L"machine", L"bearing", L"unbal",
@@ -319,7 +315,9 @@ void DataProcessorSorvu::ComputeFromInputs()
     bearingLimits.ApplySpeed(speed);
 
     // The scalar values.
-    const uint32_t v = header_.status & ~kValueClearedBits;
+    // A scalar value carries neither the channels' warnings and errors nor
+    // the gates of the reading.
+    const uint32_t v = k7700::status_filter(true, true, false, true, header_.status);
     const uint32_t speedStatus = speed == 0.0 ? kSpeedUndefined : 0;
     const uint32_t overallStatus = has_record(overall_) ? v : kNoValue;
     const uint32_t accStatus = has_record(accelerationSpectrum_) ? v : kNoValue;
@@ -337,7 +335,8 @@ void DataProcessorSorvu::ComputeFromInputs()
     values_.bearing.status = bearingStatus;
 
     // The fault classes.
-    const uint32_t w = header_.status & ~kChannelBits;
+    // The fault classes see the gates, not the channels' warnings and errors.
+    const uint32_t w = k7700::status_filter(true, true, false, false, header_.status);
     auto give = [this](k7700::SorvuFaultClass c, double value, uint32_t status, bool counts) {
         if (evaluators_[size_t(c)])
             evaluators_[size_t(c)]->Add(header_.time, value, status, counts);

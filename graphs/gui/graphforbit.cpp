@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/numeric.h"
+#include "core/base/recordstatus.h"
 #include "core/base/undef.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/axis/ticks.h"
@@ -12,7 +13,6 @@
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "model/buffer/recordstatus.h"
 #include "text/paramtexts.h"
 #include "text/sensortexts.h"
 #include "text/unittexts.h"

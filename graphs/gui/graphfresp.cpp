@@ -6,12 +6,12 @@
 #include <cfloat>
 #include <vector>
 
+#include "core/base/recordstatus.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/axis/axislabels.h"
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/frespdisplay.h"
-#include "model/buffer/recordstatus.h"
 #include "text/formatsettings.h"
 #include "text/unittexts.h"
 #include "ui/widgets/theme.h"

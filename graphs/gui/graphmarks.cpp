@@ -14,6 +14,7 @@
 #include "graphs/axis/borderfile.h"
 #include "graphs/gui/graph.h"
 #include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "model/project/measpoint.h"
 #include "platform/gui/gdiplus.h"
 #include "text/langtexts.h"
@@ -23,11 +24,6 @@ namespace
 {
 
 using Guard = std::lock_guard<sys::CriticalSection>;
-
-// The fixed names of the named marks, by name index (0 uses the mark's own).
-const wchar_t* const kNamedMarkLabels[] = {
-    L"", L"fL", L"fL-fPP", L"fL+fPP", L"fRBPF-3*fL", L"fRBPF-fL", L"fRBPF", L"fRBPF+fL", L"fRBPF+3*fL",
-};
 
 } // namespace
 
@@ -48,9 +44,11 @@ COLORREF CGraph::MarkColour(int index)
 
 CString CGraph::NamedMarkLabel(int nameIndex)
 {
-    if (nameIndex <= 0 || nameIndex >= static_cast<int>(std::size(kNamedMarkLabels)))
-        return CString();
-    return CString(kNamedMarkLabels[nameIndex]);
+    // The motor-current buffer names the frequencies of its marker kinds; a
+    // kind it does not name has no fixed label.
+    k7700::Marker mark;
+    mark.kind = nameIndex;
+    return CString(k7700::DataBufferMca::MarkerLabel(mark));
 }
 
 void CGraph::DrawPeriodMarks(SignalWindowDynamic& area, double factor)

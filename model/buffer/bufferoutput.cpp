@@ -247,19 +247,19 @@ void BufferOutput::HandOverScaledTimeRecord(const std::shared_ptr<const void>& o
 
 void BufferOutput::SetValue(double value, double raw)
 {
+    // The range of the readings is kept over the values before averaging,
+    // by the buffer; this reading is the record's readingsInRecord_ + 1st.
+    const uint32_t readingsDone = readingsInRecord_ + 1;
+    if (auto* aps = dynamic_cast<DataBufferAps*>(&buffer_); aps != nullptr) {
+        aps->UpdateApsRange(raw, readingsDone);
+        return;
+    }
     auto* single = dynamic_cast<DataBufferStatic*>(&buffer_);
     if (single == nullptr)
         return;
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
     single->value = value;
-    // The range of the readings is kept over the values before averaging;
-    // the first reading of a record starts it afresh.
-    if (readingsInRecord_ == 0) {
-        single->minimum = single->maximum = raw;
-    } else {
-        single->minimum = std::min(single->minimum, raw);
-        single->maximum = std::max(single->maximum, raw);
-    }
+    single->UpdateValueRange(raw, readingsDone);
     valueCount_ = 1;
 }
 
@@ -272,14 +272,13 @@ void BufferOutput::SetRecordValues(const double* values, int n)
         valueCount_ = 1;
         return;
     }
-    // Amp+phase and complex Smax readings: the averaged amplitude and phase,
-    // and the range of the single readings.
+    // Amp+phase and complex Smax readings: the averaged amplitude and phase;
+    // the range of the single readings follows with the reading's value
+    // (SetValue).
     if (auto* aps = dynamic_cast<DataBufferAps*>(&buffer_); aps != nullptr && n >= 4) {
         std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
         aps->amplitude = values[0];
         aps->phase = values[1];
-        aps->minimum = values[2];
-        aps->maximum = values[3];
         valueCount_ = 1;
         return;
     }

@@ -7,11 +7,11 @@
 #include <mutex>
 
 #include "core/base/filetimes.h"
+#include "core/base/recordstatus.h"
 #include "core/base/undef.h"
 #include "core/base/units.h"
 #include "core/fs/filesystem.h"
 #include "model/buffer/databuffer_typeinfo.h"
-#include "model/buffer/recordstatus.h"
 #include "model/buffer/writebudget.h"
 #include "online/valuecondition.h"
 #include "platform/sys/winerror.h"

@@ -71,8 +71,11 @@ class DataBufferStatic : public DataBuffer
 
     bool SetCondition(const ValueCondition* newCondition) override { return KeepCondition(newCondition); }
     bool TestCondition(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags) override;
-    // The running range of the readings of a record.
-    void UpdateValueRange(double v);
+    // The running range of the readings of a record: `readingsDone` counts
+    // the readings of the record being built, this one included (the
+    // buffer's header holds the record before until the reading is
+    // committed). See update_range.
+    void UpdateValueRange(double v, uint32_t readingsDone);
 
     double value;
     double minimum; // of the readings of the record
@@ -106,7 +109,9 @@ class DataBufferAps : public DataBuffer
     // x = a cos p, y = a sin p (p in degrees); no value in, no value out.
     virtual void ToCartesian(double amplitudeIn, double phaseIn, double& x, double& y) const;
 
-    void UpdateApsRange(double v);
+    // The running range of the single amplitudes of a record, as
+    // UpdateValueRange.
+    void UpdateApsRange(double v, uint32_t readingsDone);
 
     double amplitude;
     double phase; // degrees
@@ -921,14 +926,14 @@ class DataBufferRecord : public DataBuffer
     void ResetExtra() override;
     void ResetRecorderState();
 
+    // The channels being recorded, by their live records: the signal (AC)
+    // channels, the other (DC) channels and the tacho, the trigger entry.
+    // A recorded row holds 2 values per signal channel (its minimum and
+    // maximum), 1 per other channel and 1 for the tacho.
     int32_t GetSignalChannelCount() const;
     int32_t GetOtherChannelCount() const;
     bool HasTriggerChannel() const;
 
-    // Each entry starts with its in-use byte; the last further entry is the
-    // trigger entry.
-    std::array<std::array<uint8_t, 70>, 4> channels{};
-    std::array<std::array<uint8_t, 64>, 5> others{};
     int32_t counters[2] = {0, 0};
     uint8_t flag = 0;
 

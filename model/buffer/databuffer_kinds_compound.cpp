@@ -551,19 +551,16 @@ void DataBufferRecord::ResetExtra()
     counters[0] = counters[1] = 0;
     ResetLive();
     flag = 0;
-    for (auto& c : channels)
-        c.fill(0);
-    for (auto& o : others)
-        o.fill(0);
 }
 
 void DataBufferRecord::ResetRecorderState()
 {
     std::lock_guard guard(lock);
-    for (auto& c : channels)
-        c[0] = 0;
-    for (auto& o : others)
-        o[0] = 0;
+    for (RecorderAcLive& ac : live.ac)
+        ac.present = false;
+    for (RecorderDcLive& dc : live.dc)
+        dc.present = false;
+    live.speedPresent = false;
     changed = 1;
     hasRecord = 0;
 }
@@ -578,20 +575,20 @@ int32_t DataBufferRecord::GetSignalChannelCount() const
 {
     std::lock_guard guard(lock);
     return static_cast<int32_t>(
-        std::count_if(channels.begin(), channels.end(), [](const auto& c) { return c[0] != 0; }));
+        std::count_if(live.ac.begin(), live.ac.end(), [](const RecorderAcLive& c) { return c.present; }));
 }
 
 int32_t DataBufferRecord::GetOtherChannelCount() const
 {
     std::lock_guard guard(lock);
     return static_cast<int32_t>(
-        std::count_if(others.begin(), others.begin() + 4, [](const auto& o) { return o[0] != 0; }));
+        std::count_if(live.dc.begin(), live.dc.end(), [](const RecorderDcLive& c) { return c.present; }));
 }
 
 bool DataBufferRecord::HasTriggerChannel() const
 {
     std::lock_guard guard(lock);
-    return others[4][0] != 0;
+    return live.speedPresent;
 }
 
 // ------------------------------------------------------------------ Image

@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "core/base/freqtables.h"
+#include "core/base/recordstatus.h"
 #include "core/base/unitconv.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "model/buffer/recordstatus.h"
 
 namespace k7700
 {

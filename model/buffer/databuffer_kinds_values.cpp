@@ -33,13 +33,16 @@ void set_entry_values(ValueEntry& entry, double a, double b, double c)
     entry.values[2] = c;
 }
 
-// The running range of the readings of one record.
-void update_range(const DataRecordHeader& h, double v, double& minimum, double& maximum)
+// The running range of the readings of one record: the first reading (or
+// the first after a range without a value) starts it, a later one widens
+// it. A reading without a value (a line that had none) widens nothing: the
+// no-value mark is not a reading's size.
+void update_range(uint32_t readingsDone, double v, double& minimum, double& maximum)
 {
-    if (h.readingsDone <= 1) {
+    if (readingsDone <= 1 || !is_defined(minimum)) {
         minimum = v;
         maximum = v;
-    } else {
+    } else if (is_defined(v)) {
         minimum = std::min(minimum, v);
         maximum = std::max(maximum, v);
     }
@@ -120,10 +123,10 @@ bool DataBufferStatic::TestCondition(bool ignoreIcpErrors, bool ignoreOverloads,
                               [this](const ValueCondition& c) { return value_condition_met(c, value); });
 }
 
-void DataBufferStatic::UpdateValueRange(double v)
+void DataBufferStatic::UpdateValueRange(double v, uint32_t readingsDone)
 {
     Guard guard(lock);
-    update_range(*currentHeader, v, minimum, maximum);
+    update_range(readingsDone, v, minimum, maximum);
 }
 
 // --------------------------------------------------------------- Aps, Smax
@@ -192,10 +195,10 @@ bool DataBufferAps::TestCondition(bool ignoreIcpErrors, bool ignoreOverloads, ui
                               [this](const ValueCondition& c) { return value_condition_met(c, amplitude); });
 }
 
-void DataBufferAps::UpdateApsRange(double v)
+void DataBufferAps::UpdateApsRange(double v, uint32_t readingsDone)
 {
     Guard guard(lock);
-    update_range(*currentHeader, v, minimum, maximum);
+    update_range(readingsDone, v, minimum, maximum);
 }
 
 DataBufferSmax::~DataBufferSmax()

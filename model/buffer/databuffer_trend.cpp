@@ -54,7 +54,7 @@ void put_polar(TrendStore& store, uint32_t first, double a, double p)
     store.SetValue(first + 3, im);
 }
 
-double stored(const DirectoryEntry& e, size_t i)
+double stored_value(const DirectoryEntry& e, size_t i)
 {
     return i < e.staticValues.size() ? e.staticValues[i] : 0.0;
 }
@@ -161,7 +161,7 @@ void DataBufferStatic::RebuildTrend()
     Guard guard(lock);
     take_cell_unit(*trendStore2, item.typeParam);
     for (const DirectoryEntry& e : directory.entries) {
-        double v = stored(e, 0);
+        double v = stored_value(e, 0);
         ConvertLegacyLevel(v, e);
         v = in_buffer_unit(v, e, item.typeParam);
         trendStore2->Append(e.header);
@@ -184,8 +184,8 @@ void DataBufferUltrasound::RebuildTrend()
     Guard guard(lock);
     for (const DirectoryEntry& e : directory.entries) {
         trendStore2->Append(e.header);
-        trendStore2->SetValue(0, stored(e, 0));
-        trendStore2->SetValue(1, stored(e, 1));
+        trendStore2->SetValue(0, stored_value(e, 0));
+        trendStore2->SetValue(1, stored_value(e, 1));
     }
 }
 
@@ -209,8 +209,8 @@ void DataBufferAps::RebuildTrend()
     Guard guard(lock);
     take_cell_unit(*trendStore2, item.typeParam);
     for (const DirectoryEntry& e : directory.entries) {
-        const double a = in_buffer_unit(stored(e, 0), e, item.typeParam);
-        const double p = stored(e, 1);
+        const double a = in_buffer_unit(stored_value(e, 0), e, item.typeParam);
+        const double p = stored_value(e, 1);
         double first;
         double second;
         ToCartesian(a, p, first, second);
@@ -241,8 +241,8 @@ void DataBufferGaps::RebuildTrend()
     AnglePair pair;
     const Sensors none;
     for (const DirectoryEntry& e : directory.entries) {
-        const double g1 = in_buffer_unit(stored(e, 0), e, item.typeParam);
-        const double g2 = in_buffer_unit(stored(e, 1), e, item.typeParam);
+        const double g1 = in_buffer_unit(stored_value(e, 0), e, item.typeParam);
+        const double g2 = in_buffer_unit(stored_value(e, 1), e, item.typeParam);
         double x;
         double y;
         CentreLine(pair, e.sensors ? *e.sensors : none, g1, g2, x, y);
@@ -281,7 +281,7 @@ void DataBufferPhaseShift::RebuildTrend()
 {
     Guard guard(lock);
     for (const DirectoryEntry& e : directory.entries) {
-        const double v[3] = {stored(e, 0), stored(e, 1), stored(e, 2)};
+        const double v[3] = {stored_value(e, 0), stored_value(e, 1), stored_value(e, 2)};
         trendStore2->Append(e.header);
         put_phase_shift(*trendStore2, v);
     }

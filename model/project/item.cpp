@@ -270,7 +270,7 @@ bool k7700_item::operator==(const k7700_item& o) const
             return false;
         break;
     case ItemKind::Meas:
-        if (data.definition != o.data.definition)
+        if (!data.definition.EqualsEffective(o.data.definition))
             return false;
         break;
     default:

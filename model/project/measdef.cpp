@@ -331,9 +331,21 @@ bool same_speed_check(const std::unique_ptr<SpeedCheckSettings>& a,
 
 bool MeasDefinition::operator==(const MeasDefinition& o) const
 {
-    if (active != o.active || state != o.state || !cell_type.Equals(o.cell_type) || options != o.options ||
-        value_f != o.value_f || condition_id != o.condition_id || !same_entry(last_value, o.last_value) ||
-        own_delay != o.own_delay || delay_after_min != o.delay_after_min || ctrl_button != o.ctrl_button ||
+    return Equals(o, false);
+}
+
+bool MeasDefinition::EqualsEffective(const MeasDefinition& o) const
+{
+    return Equals(o, true);
+}
+
+bool MeasDefinition::Equals(const MeasDefinition& o, bool effectiveType) const
+{
+    const bool sameType =
+        effectiveType ? cell_type.EqualsEffective(o.cell_type) : cell_type.Equals(o.cell_type);
+    if (active != o.active || state != o.state || !sameType || options != o.options || value_f != o.value_f ||
+        condition_id != o.condition_id || !same_entry(last_value, o.last_value) || own_delay != o.own_delay ||
+        delay_after_min != o.delay_after_min || ctrl_button != o.ctrl_button ||
         has_save_params != o.has_save_params)
         return false;
     if (has_save_params && !(save_params == o.save_params))

@@ -78,6 +78,10 @@ struct MeasDefinition {
 
     bool operator==(const MeasDefinition& other) const;
     bool operator!=(const MeasDefinition& other) const { return !(*this == other); }
+    // The same comparison with the data-cell types compared by their
+    // tolerant equality (a sampling frequency of 0 is the one the frequency
+    // range implies): the item equality uses it.
+    bool EqualsEffective(const MeasDefinition& other) const;
     // Whether a processor made for `other` can serve this measurement.
     bool SameProcessing(const MeasDefinition& other) const;
 
@@ -130,6 +134,9 @@ struct MeasDefinition {
 
   private:
     bool ReadFields(BlockReader& reader);
+    // The definition equality; the cell types by the tolerant equality when
+    // `effectiveType`, else exactly.
+    bool Equals(const MeasDefinition& other, bool effectiveType) const;
 };
 
 // Whether two data-cell records describe the same processing, the narrower

@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <mutex>
 
+#include "core/base/recordstatus.h"
 #include "model/buffer/databuffer.h"
-#include "model/buffer/recordstatus.h"
 
 namespace SignalAnalysis
 {

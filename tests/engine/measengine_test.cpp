@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "core/base/datatype.h"
+#include "core/base/recordstatus.h"
 #include "core/base/speedlimits.h"
 #include "core/io/packed.h"
 #include "device/instrument/instrument.h"
@@ -30,7 +31,6 @@
 #include "files/moduleglobals.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/rawchannelblock.h"
-#include "model/buffer/recordstatus.h"
 #include "model/buffer/trendname.h"
 #include "model/param/speedsource.h"
 #include "model/project/machineclass.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/base/recordstatus.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "dsp/processors/overallprocessor.h"
@@ -14,7 +15,6 @@
 #include "engine/speeddetectiongroup.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/recordplayer.h"
-#include "model/buffer/recordstatus.h"
 #include "model/project/onlinescript.h"
 #include "online/sorvuvaluetree.h"
 #include "tests/engine/engine_testutil.h"

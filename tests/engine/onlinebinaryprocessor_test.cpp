@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "core/base/recordstatus.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "model/buffer/recordstatus.h"
 #include "tests/support/mainlog_capture.h"
 
 using namespace k7700;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/base/recordstatus.h"
 #include "core/io/stream.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
@@ -19,7 +20,6 @@
 #include "model/buffer/bufferoutput.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "model/buffer/recordstatus.h"
 #include "model/project/onlinescript.h"
 #include "modules/conditions/conditionreport.h"
 #include "modules/conditions/serialportregistry.h"
@@ -57,6 +57,24 @@ std::unique_ptr<DataBuffer> overall_buffer(int32_t id, const wchar_t* name)
     item.id = id;
     item.name = name;
     item.typeParam.SetType(DT_WIDEBAND, 0, true);
+    return std::unique_ptr<DataBuffer>(DataBuffer::Create(&item, nullptr));
+}
+
+// A 400-line spectrum to 25.6 kHz of the first channel, over `averages`
+// averages.
+std::unique_ptr<DataBuffer> spectrum_buffer(int32_t id, const wchar_t* name, uint32_t averages)
+{
+    MeasItem item;
+    item.id = id;
+    item.name = name;
+    item.typeParam.SetType(DT_SPEC, 0, true);
+    uint8_t channel = 0;
+    item.typeParam.SetChannel(&channel);
+    const float fmax = 25600.0f;
+    item.typeParam.SetFmax(&fmax);
+    const uint32_t lines = 400;
+    item.typeParam.SetLines(&lines);
+    item.typeParam.SetAvgnum(&averages);
     return std::unique_ptr<DataBuffer>(DataBuffer::Create(&item, nullptr));
 }
 
@@ -183,6 +201,32 @@ struct OnlineGeneratorRig {
     {
         engine.SetInstrument(&instrument);
         engine.SetOnline(Online(project));
+    }
+    // The buffer's measurement, put on line by the engine, measured until
+    // the engine stops by itself.
+    static void MeasureOnLine(MeasEngine& engine, DataBuffer& buffer)
+    {
+        std::vector<CString> errors, warnings;
+        int32_t code = -1;
+        ASSERT_TRUE(engine.AddMeas(&buffer, {&buffer}, code, errors, warnings));
+        ASSERT_TRUE(engine.EndInitialisation(errors));
+        ASSERT_NE(engine.Online(), nullptr);
+        ASSERT_TRUE(engine.Online()->ServersUp());
+        ASSERT_TRUE(engine.Start(errors));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (engine.IsRunning()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the measurement did not end";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // The cells' own logs (the summaries left out), one after the other.
+    std::string CellLogs() const
+    {
+        std::string logs;
+        for (const auto& entry : std::filesystem::directory_iterator(data.path() / "meas"))
+            if (entry.path().filename().string().find("summary") == std::string::npos)
+                logs += kr7test::read_bytes(entry.path());
+        return logs;
     }
 
     MainLogCapture log;
@@ -479,19 +523,8 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
 {
     OnlineGeneratorRig rig;
     Instrument& instrument = rig.instrument;
-    const kr7test::TempDir& data = rig.data;
 
-    MeasItem item;
-    item.id = 21;
-    item.name = L"spectrum";
-    item.typeParam.SetType(DT_SPEC, 0, true);
-    uint8_t channel = 0;
-    item.typeParam.SetChannel(&channel);
-    const float fmax = 25600.0f;
-    item.typeParam.SetFmax(&fmax);
-    const uint32_t lines = 400;
-    item.typeParam.SetLines(&lines);
-    std::unique_ptr<DataBuffer> spectrum(DataBuffer::Create(&item, nullptr));
+    std::unique_ptr<DataBuffer> spectrum = spectrum_buffer(21, L"spectrum", 1);
     ASSERT_TRUE(spectrum);
 
     MeasEngine engine;
@@ -508,15 +541,7 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
         return true;
     };
     engine.SetOnline(online);
-    std::vector<CString> errors, warnings;
-    int32_t code = -1;
-    ASSERT_TRUE(engine.AddMeas(spectrum.get(), {spectrum.get()}, code, errors, warnings));
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_NE(engine.Online(), nullptr);
-    ASSERT_TRUE(engine.Online()->ServersUp());
-    ASSERT_TRUE(engine.Start(errors));
-    while (engine.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NO_FATAL_FAILURE(rig.MeasureOnLine(engine, *spectrum));
 
     OnlineClient client(engine.Online()->Port(0));
     OnlineAnswer a;
@@ -546,11 +571,7 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
     // The cell's record listener went with the measurement: a buffer
     // measured again gathers none of the earlier ones.
     EXPECT_TRUE(spectrum->listeners.empty());
-    std::string cellLog;
-    for (const auto& entry : std::filesystem::directory_iterator(data.path() / "meas"))
-        if (entry.path().filename().string().find("summary") == std::string::npos)
-            cellLog += kr7test::read_bytes(entry.path());
-    EXPECT_NE(cellLog.find("one reading button"), std::string::npos);
+    EXPECT_NE(rig.CellLogs().find("one reading button"), std::string::npos);
     EXPECT_EQ(engine.Online(), nullptr);
     // The buffer outlives the measurement: a later reading no longer
     // reaches the deleted cell.
@@ -560,6 +581,42 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
     later.StoreReading(SignalAnalysis::ReadingHeader(), true, false);
     later.Unlock();
     EXPECT_EQ(spectrum->commitCount, commits + 1);
+}
+
+// A cell decides on saving once per complete reading: the averages that
+// build a reading up are committed to the buffer one by one, but only the
+// last of them, which completes the reading, reaches the cell's decision
+// (logged "saving" in its detail log).
+TEST(OnlineEngine, ACellDecidesOnSavingOncePerCompleteReadingNotAtEachAverage)
+{
+    OnlineGeneratorRig rig;
+    const uint32_t averages = 4;
+    std::unique_ptr<DataBuffer> spectrum = spectrum_buffer(22, L"averaged", averages);
+    ASSERT_TRUE(spectrum);
+
+    MeasEngine engine;
+    engine.SetInstrument(&rig.instrument);
+    MeasEngineOnline online = rig.Online(L"demo");
+    online.item = [](int32_t id, OnlineCellItem& cellItem) {
+        cellItem.id = id;
+        cellItem.idText = "022_averaged";
+        cellItem.ownLog = true;
+        cellItem.ownLogLevel = 4;
+        return true;
+    };
+    engine.SetOnline(online);
+    ASSERT_NO_FATAL_FAILURE(rig.MeasureOnLine(engine, *spectrum));
+    const uint32_t commits = spectrum->commitCount;
+    engine.Close();
+
+    // Every average was committed, the reading completed once.
+    EXPECT_EQ(commits, averages);
+    EXPECT_EQ(uint32_t{spectrum->header.readingsDone}, averages);
+    const std::string cellLog = rig.CellLogs();
+    size_t decisions = 0;
+    for (size_t at = cellLog.find("; saving"); at != std::string::npos; at = cellLog.find("; saving", at + 1))
+        ++decisions;
+    EXPECT_EQ(decisions, 1u) << cellLog;
 }
 
 // The engine hands the point-value tree of its online script to the online

@@ -1,5 +1,6 @@
 #include "modules/analyzer/gui/bumptestsubscreen.h"
 
+#include "core/base/recordstatus.h"
 #include "core/base/units.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
@@ -11,7 +12,6 @@
 #include "model/buffer/buffersprovider.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "model/buffer/recordstatus.h"
 #include "model/project/item.h"
 #include "model/project/projectbufferlink.h"
 #include "modules/analyzer/bumptestsettings.h"

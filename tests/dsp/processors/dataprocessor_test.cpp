@@ -1,6 +1,7 @@
 #include "dsp/processors/dataprocessor.h"
 
 #include "arrayinputs.h"
+#include "core/base/recordstatus.h"
 #include "core/log/logger.h"
 #include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
@@ -17,7 +18,6 @@
 #include "dsp/processors/timeprocessor.h"
 #include "dsp/processors/vfdbearingprocessors.h"
 #include "dsp/processors/zoomprocessor.h"
-#include "model/buffer/recordstatus.h"
 #include "recordingoutput.h"
 #include "tests/support/fixtures.h"
 

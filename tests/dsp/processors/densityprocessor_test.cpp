@@ -1,8 +1,8 @@
 #include "dsp/processors/densityprocessor.h"
 
+#include "core/base/recordstatus.h"
 #include "dsp/processors/staticprocessors.h"
 #include "model/buffer/densityhistogram.h"
-#include "model/buffer/recordstatus.h"
 #include "tests/dsp/processors/arrayinputs.h"
 #include "tests/dsp/processors/recordingoutput.h"
 

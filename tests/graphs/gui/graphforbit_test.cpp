@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 
+#include "core/base/recordstatus.h"
 #include "graphs/gui/plotresources.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "model/buffer/recordstatus.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "tests/ui/screenshot.h"
 #include "ui/widgets/theme.h"

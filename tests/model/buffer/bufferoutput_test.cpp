@@ -582,7 +582,7 @@ TEST(BufferOutput, TimeRecordsAndValuesGoToTheirClasses)
     EXPECT_EQ(t.header.speed, 12.5);
 
     // The value's range runs over the raw values of one record and starts
-    // again with the next record.
+    // again with the next record; a reading without a value widens nothing.
     auto overall = make_buffer(type_record(DT_WIDEBAND));
     BufferOutput valueOut(*overall);
     auto& s = dynamic_cast<DataBufferStatic&>(*overall);
@@ -590,7 +590,10 @@ TEST(BufferOutput, TimeRecordsAndValuesGoToTheirClasses)
         double value, raw;
         bool complete;
         double minimum, maximum;
-    } steps[] = {{1.0, 4.0, false, 4.0, 4.0}, {2.0, 1.0, true, 1.0, 4.0}, {5.0, 5.0, false, 5.0, 5.0}};
+    } steps[] = {{1.0, 4.0, false, 4.0, 4.0},
+                 {1.5, undef_value(), false, 4.0, 4.0}, // no value: the range stays
+                 {2.0, 1.0, true, 1.0, 4.0},
+                 {5.0, 5.0, false, 5.0, 5.0}};
     for (const auto& step : steps) {
         valueOut.SetValue(step.value, step.raw);
         valueOut.StoreReading(header, step.complete, true);
@@ -673,17 +676,32 @@ TEST(BufferOutput, GapsAmpPhaseUltrasoundValuesAndDensityCounts)
     EXPECT_EQ(g.centreY, 0.75);
 
     // Before, amp+phase buffers measured through the engine never got
-    // their values: a balancer run showed nothing.
+    // their values: a balancer run showed nothing. The buffer keeps the
+    // range of the single amplitudes handed with the readings of a record
+    // (a reading without a value widens nothing); the next record starts it
+    // afresh.
     for (const DataType type : {DT_APS, DT_COMPLEX_SMAX}) {
         auto aps = make_buffer(type_record(type));
         BufferOutput apsOut(*aps);
-        apsOut.SetRecordValues(values, 4);
-        apsOut.StoreReading(header, true, true);
         auto& a = dynamic_cast<DataBufferAps&>(*aps);
-        EXPECT_EQ(a.amplitude, 1.5) << type;
-        EXPECT_EQ(a.phase, -2.0) << type;
-        EXPECT_EQ(a.minimum, 0.25) << type;
-        EXPECT_EQ(a.maximum, 0.75) << type;
+        const struct {
+            double single;
+            bool complete;
+            double minimum, maximum;
+        } readings[] = {{0.5, false, 0.5, 0.5},
+                        {undef_value(), false, 0.5, 0.5},
+                        {0.25, false, 0.25, 0.5},
+                        {0.75, true, 0.25, 0.75},
+                        {2.0, true, 2.0, 2.0}};
+        for (const auto& r : readings) {
+            apsOut.SetRecordValues(values, 4);
+            apsOut.SetValue(values[0], r.single);
+            apsOut.StoreReading(header, r.complete, true);
+            EXPECT_EQ(a.amplitude, 1.5) << type;
+            EXPECT_EQ(a.phase, -2.0) << type;
+            EXPECT_EQ(a.minimum, r.minimum) << type << " single " << r.single;
+            EXPECT_EQ(a.maximum, r.maximum) << type << " single " << r.single;
+        }
     }
 
     // A phase shift keeps its gain, phase difference and coherence.

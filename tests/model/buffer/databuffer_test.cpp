@@ -10,10 +10,10 @@
 #include <sstream>
 #include <typeinfo>
 
+#include "core/base/recordstatus.h"
 #include "core/base/undef.h"
 #include "core/base/units.h"
 #include "model/buffer/databuffer_typeinfo.h"
-#include "model/buffer/recordstatus.h"
 #include "online/valuecondition.h"
 #include "tests/model/buffer/databuffer_support.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/recordstatus.h"
 #include "core/base/undef.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "model/buffer/recordstatus.h"
 #include "tests/model/buffer/databuffer_support.h"
 
 namespace

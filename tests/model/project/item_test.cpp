@@ -431,6 +431,36 @@ TEST(Item, EqualityLooksOnlyAtWhatCounts)
     }
 }
 
+// Two measurements are the same item when their cell types are equal by the
+// tolerant equality: a sampling frequency of 0 stands for the one the
+// frequency range implies. Their definitions themselves stay different.
+TEST(Item, MeasurementsCompareTheirCellTypesWithTheSamplingFrequencyTheRangeImplies)
+{
+    const struct {
+        float fmax, fsA, fsB;
+        bool sameItem;
+    } cases[] = {
+        {1600.0f, 0.0f, 4096.0f, true},     // 1600 Hz implies 4096 Hz
+        {1600.0f, 0.0f, 8192.0f, false},    // ... not 8192 Hz
+        {30000.0f, 0.0f, 196608.0f, true},  // above 25600 Hz: 196608 Hz
+        {0.0f, 0.0f, 4096.0f, false},       // no range: 0 only equals 0
+        {1600.0f, 4096.0f, 4096.0f, true},  // equal rates
+        {1600.0f, 2048.0f, 4096.0f, false}, // given rates compared as they are
+    };
+    for (const auto& c : cases) {
+        k7700_item a = rich_meas();
+        a.data.definition.cell_type.SetType(DT_TIME, 0, true);
+        a.data.definition.cell_type.SetFmax(&c.fmax);
+        k7700_item b = a;
+        a.data.definition.cell_type.SetFs(&c.fsA);
+        b.data.definition.cell_type.SetFs(&c.fsB);
+        SCOPED_TRACE(testing::Message() << "fmax " << c.fmax << ", fs " << c.fsA << " / " << c.fsB);
+        EXPECT_EQ(a == b, c.sameItem);
+        EXPECT_EQ(b == a, c.sameItem);
+        EXPECT_EQ(a.data.definition == b.data.definition, c.fsA == c.fsB);
+    }
+}
+
 TEST(Item, CopiesAreDeepAndMakersStartFromTheDefault)
 {
     k7700_item original = rich_meas_place();

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/recordstatus.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "model/buffer/recordstatus.h"
 
 using namespace k7700;
 using SignalAnalysis::TresholdGroup;

@@ -7,6 +7,7 @@
 
 #include "modules/analyzer/gui/analyserbufferexport.h"
 
+#include "core/base/recordstatus.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "device/instrument/instrument.h"
@@ -22,7 +23,6 @@
 #include "graphs/gui/textwindow.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "model/buffer/recordstatus.h"
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
 #include "model/project/triggerparam.h"

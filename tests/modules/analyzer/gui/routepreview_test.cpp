@@ -9,7 +9,7 @@
 
 #include "tests/modules/analyzer/gui/analyser_measuring.h"
 
-#include "model/buffer/recordstatus.h"
+#include "core/base/recordstatus.h"
 #include "model/project/measdef.h"
 #include "model/project/projectnames.h"
 #include "modules/analyzer/gui/routepreview.h"

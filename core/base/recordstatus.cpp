@@ -1,4 +1,4 @@
-#include "model/buffer/recordstatus.h"
+#include "core/base/recordstatus.h"
 
 #include "core/io/datarecordheader.h"
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/base/recordstatus.h"
 #include "core/io/datarecordheader.h"
-#include "model/buffer/recordstatus.h"
 
 using namespace k7700;
 
