@@ -3,9 +3,10 @@
 // 400-line spectrum, a 1024-sample time waveform and an overall value whose
 // readings never finish, so that every run plays the whole record. The rate
 // counter "signal_s_per_s" is seconds of signal measured per second of run
-// time (run it under `taskset -c 0` for the figure of one core), over 4 runs
-// of the record, every run timed whole. Its transform plans are the
-// program's (programplans.h).
+// time, over 4 runs of the record, every run timed whole. Each module
+// measures on a thread of its own, as in the record run: scripts/bench runs
+// it pinned to one core and to two, one for each module's thread. Its
+// transform plans are the program's (programplans.h).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -3,6 +3,8 @@
 #include "core/log/logger.h"
 #include "platform/sys/codepage.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace SignalAnalysis
 {
@@ -80,6 +84,79 @@ bool parse_slots(char (*slots)[kLineChars], CoefBlock& out)
     return true;
 }
 
+// The file a block was read from, as the system names it: a file written
+// anew or replaced since has another identity, so its blocks are read again.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identity_of(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// The blocks read so far in this process: every filter stage of every
+// channel reads its block from the same few files whenever a measurement
+// is set up, and a file's text is parsed once for each block it gives.
+struct ReadBlock {
+    std::wstring path;
+    double key = 0.0;
+    bool useLast = false;
+    CoefBlankLines blank = CoefBlankLines::LineFeedSpaceTab;
+    FileIdentity file;
+    CoefReadResult result;
+    CoefBlock block;
+};
+constexpr size_t kReadBlocksKept = 64;
+
+std::mutex& read_blocks_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<ReadBlock>& read_blocks()
+{
+    static std::vector<ReadBlock> blocks;
+    return blocks;
+}
+
+// The block read before for these arguments from the file as it is now.
+bool find_read_block(const std::wstring& path, double key, bool useLast, CoefBlankLines blank,
+                     CoefReadResult& result, CoefBlock& out)
+{
+    struct stat st;
+    if (::stat(sys::wide_to_utf8(path).c_str(), &st) != 0)
+        return false;
+    const FileIdentity file = identity_of(st);
+    std::lock_guard lock(read_blocks_mutex());
+    for (const ReadBlock& b : read_blocks()) {
+        if (b.key == key && b.useLast == useLast && b.blank == blank && b.file == file && b.path == path) {
+            result = b.result;
+            out = b.block;
+            return true;
+        }
+    }
+    return false;
+}
+
+void keep_read_block(std::FILE* f, const std::wstring& path, double key, bool useLast, CoefBlankLines blank,
+                     const CoefReadResult& result, const CoefBlock& block)
+{
+    struct stat st;
+    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    std::lock_guard lock(read_blocks_mutex());
+    std::vector<ReadBlock>& blocks = read_blocks();
+    if (blocks.size() >= kReadBlocksKept)
+        blocks.erase(blocks.begin());
+    blocks.push_back({path, key, useLast, blank, identity_of(st), result, block});
+}
+
 } // namespace
 
 int scan_numbers(const char* line, double* out, int max)
@@ -110,18 +187,13 @@ int scan_numbers(const char* line, double* out, int max)
     return count;
 }
 
-CoefReadResult read_coef_block(const std::wstring& path, double key, bool useLast, CoefBlankLines blank,
-                               CoefBlock& out)
+namespace
+{
+
+// read_coef_block on the opened file.
+CoefReadResult read_block(std::FILE* f, double key, bool useLast, CoefBlankLines blank, CoefBlock& out)
 {
     CoefReadResult result;
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(sys::wide_to_utf8(path).c_str(), "r"));
-    if (!file) {
-        result.status = CoefReadStatus::OpenFailed;
-        result.errorNumber = errno;
-        return result;
-    }
-    std::FILE* f = file.get();
     char line[kLineChars];
     char slots[kSlots][kLineChars];
     bool haveBlock = false;
@@ -163,6 +235,29 @@ CoefReadResult read_coef_block(const std::wstring& path, double key, bool useLas
         return result;
     }
     result.status = CoefReadStatus::Ok;
+    return result;
+}
+
+} // namespace
+
+CoefReadResult read_coef_block(const std::wstring& path, double key, bool useLast, CoefBlankLines blank,
+                               CoefBlock& out)
+{
+    CoefReadResult result;
+    if (find_read_block(path, key, useLast, blank, result, out))
+        return result;
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(sys::wide_to_utf8(path).c_str(), "r"));
+    if (!file) {
+        result.status = CoefReadStatus::OpenFailed;
+        result.errorNumber = errno;
+        return result;
+    }
+    result = read_block(file.get(), key, useLast, blank, out);
+    // Only a block found is kept: a damaged file is read again each time, so
+    // that each reading logs it as it finds it.
+    if (result.status == CoefReadStatus::Ok)
+        keep_read_block(file.get(), path, key, useLast, blank, result, out);
     return result;
 }
 

@@ -96,4 +96,52 @@ TEST(CoefFiles, TheCheckBeforeAStartNamesAFileThatCannotServe)
     EXPECT_EQ(SignalAnalysis::check_coef_files({}), "");
 }
 
+// Every filter stage of a measurement reads its block, from the same few
+// files: a block read again comes from the file as it is then, whether it
+// was replaced by another file or written anew in place.
+TEST(CoefFiles, ABlockReadAgainComesFromTheFileAsItIsNow)
+{
+    const auto file_of = [](double firstTap, const char* gainOut) {
+        const std::string section = "1 -2 1 1 -1.99 0.99\n";
+        return "100\n" + std::to_string(firstTap) + " -2 1 1 -1.99 0.99\n" + section + section + section +
+               section + "0\n1\n" + gainOut + "\n";
+    };
+    struct Case {
+        const char* what;
+        bool replaced; // a new file renamed over it, else written in place
+        double firstTap;
+        const char* gainOut;
+    };
+    const Case cases[] = {
+        {"the same file", false, 0.5, "0.25"},
+        {"replaced by a file of the same length", true, 0.75, "0.25"},
+        {"written anew, longer", false, 0.75, "0.125"},
+    };
+    kr7test::TempDir folder;
+    const std::filesystem::path path = folder.path() / "hp.txt";
+    std::ofstream(path, std::ios::binary) << file_of(0.5, "0.25");
+    SignalAnalysis::CoefBlock block;
+    ASSERT_EQ(SignalAnalysis::read_coef_block(path.wstring(), 100.0, false,
+                                              SignalAnalysis::CoefBlankLines::LineFeedSpaceTab, block)
+                  .status,
+              SignalAnalysis::CoefReadStatus::Ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.replaced) {
+            const std::filesystem::path other = folder.path() / "new.txt";
+            std::ofstream(other, std::ios::binary) << file_of(c.firstTap, c.gainOut);
+            std::filesystem::rename(other, path);
+        } else if (c.firstTap != 0.5) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << file_of(c.firstTap, c.gainOut);
+        }
+        SignalAnalysis::CoefBlock again;
+        ASSERT_EQ(SignalAnalysis::read_coef_block(path.wstring(), 100.0, false,
+                                                  SignalAnalysis::CoefBlankLines::LineFeedSpaceTab, again)
+                      .status,
+                  SignalAnalysis::CoefReadStatus::Ok);
+        EXPECT_EQ(again.taps[0], c.firstTap);
+        EXPECT_EQ(again.gainOut, std::stod(c.gainOut));
+    }
+}
+
 } // namespace
