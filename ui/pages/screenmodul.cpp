@@ -615,12 +615,18 @@ void ScreenModul::ApplyTemporarySensors(const k7700::Sensor* records, int n)
     // temporary records on their channels.
     k7700::MeasPointSettings point = instrument.GetPointSettings();
     std::set<uint8_t> usedAc, usedDc;
+    // Applied again before a restore, the channels' own records stay the
+    // ones kept first. The records are kept as the check puts the new ones
+    // in place: on a module that plays a record, the record's own sensors,
+    // so that leaving the page gives them back too.
+    const bool keep = savedSensors_.empty();
     for (int i = 0; i < n; ++i) {
-        const k7700::Sensor* own = instrument.GetChannelRaw(static_cast<uint32_t>(i));
+        const k7700::Sensor* own = instrument.GetChannel(static_cast<uint32_t>(i));
         k7700::MeasPointSettings* node = point.GetLink(i / 4);
         if (own == nullptr || node == nullptr)
             break;
-        savedSensors_.push_back(*own);
+        if (keep)
+            savedSensors_.push_back(*own);
         usedAc.insert(static_cast<uint8_t>(i));
         node->sensors[i % 4] = records[i];
     }
@@ -633,10 +639,10 @@ void ScreenModul::RestoreSensors(k7700::Sensor* out, int n)
         return;
     Instrument& instrument = GlobalInstrument();
     for (int i = 0; out != nullptr && i < n; ++i)
-        if (const k7700::Sensor* current = instrument.GetChannelRaw(static_cast<uint32_t>(i)))
+        if (const k7700::Sensor* current = instrument.GetChannel(static_cast<uint32_t>(i)))
             out[i] = *current;
     for (size_t i = 0; i < savedSensors_.size() && i < instrument.GetAcChannelCount(); ++i)
-        instrument.SetChannelRaw(static_cast<uint32_t>(i), savedSensors_[i]);
+        instrument.SetChannel(static_cast<uint32_t>(i), savedSensors_[i]);
     ApplyBoardChannels();
     savedSensors_.clear();
 }
