@@ -445,7 +445,8 @@ RECT ScreenModul::GraphArea()
 void ScreenModul::DeleteGraphWindow()
 {
     destroy_child(preview_);
-    destroy_child(graphWindow_);
+    graphWindow_ = nullptr;
+    container_ = nullptr;
 }
 
 void ScreenModul::CreateRecordPreview(RECT* rect)
@@ -469,40 +470,40 @@ void ScreenModul::CreateRecordPreview(RECT* rect)
         *rect = area;
 }
 
-void ScreenModul::SetGraphWindow(std::unique_ptr<CWnd> window, RECT rect)
+void ScreenModul::SetGraphWindow(CWnd* window, RECT rect)
 {
-    if (!window) {
+    if (window == nullptr) {
         DeleteGraphWindow();
         return;
     }
     // A graph container lays its own preview across its top.
-    const bool ownPreview = dynamic_cast<CGraphWnd*>(window.get()) != nullptr;
-    if (ownPreview) {
+    auto* container = dynamic_cast<CGraphWnd*>(window);
+    if (container != nullptr) {
         DeleteGraphWindow();
         if (is_empty(rect))
             rect = GraphArea();
     } else {
         CreateRecordPreview(&rect);
     }
-    graphWindow_ = std::move(window);
-    if (graphWindow_->m_hWnd)
-        graphWindow_->MoveWindow(&rect, TRUE);
+    graphWindow_ = window;
+    container_ = container;
+    if (window->m_hWnd)
+        window->MoveWindow(&rect, TRUE);
 }
 
-void ScreenModul::PlaceGraphWindow(std::unique_ptr<CWndDoubleBuffer> window, RECT rect)
+void ScreenModul::PlaceGraphWindow(CWndDoubleBuffer* window, RECT rect)
 {
-    CWndDoubleBuffer* placed = window.get();
-    SetGraphWindow(std::move(window), rect);
-    if (placed != nullptr && placed->m_hWnd)
-        placed->PaintNow();
+    SetGraphWindow(window, rect);
+    if (window != nullptr && window->m_hWnd)
+        window->PaintNow();
 }
 
 LayerWndRecPreview* ScreenModul::GetRecordPreview()
 {
     if (preview_)
         return preview_.get();
-    if (auto* container = dynamic_cast<CGraphWnd*>(graphWindow_.get()))
-        return container->preview;
+    if (container_ != nullptr)
+        return container_->preview;
     return nullptr;
 }
 

@@ -109,7 +109,8 @@ void ScreenModulMca::CreateWindow()
 void ScreenModulMca::MakeWindow()
 {
     window_ = std::make_unique<WndMca>(buffer_.Get());
-    window_->CreateOver(this, ResultArea());
+    window_->CreateOver(this, WorkArea());
+    PlaceResultWindow();
     window_->Refresh();
 }
 
