@@ -6,7 +6,7 @@
 // limit, logs the hang into the main log and calls a callback that can break
 // the block. The detector never ends or interrupts anything by itself.
 
-#include "app/workerthread.h"
+#include "app/threads/workerthread.h"
 
 #include <cstdint>
 #include <functional>

@@ -120,20 +120,16 @@ KR7Device::Watchdog::~Watchdog()
 
 void KR7Device::Watchdog::Start()
 {
-    if (thread_.joinable())
+    if (worker.IsRunning())
         return;
-    stop_.Reset();
     lastKick_ = sys::GetTickCount64();
-    running_ = true;
-    thread_ = std::thread([this] { Run(); });
+    Thread::Start();
 }
 
 void KR7Device::Watchdog::Stop()
 {
-    running_ = false;
-    stop_.Set();
-    if (thread_.joinable())
-        thread_.join();
+    Thread::Stop();
+    Join();
 }
 
 void KR7Device::Watchdog::Restart()
@@ -151,12 +147,12 @@ void KR7Device::Watchdog::Run()
 {
     // Waits until a minute has passed since the last kick (a stop ends the
     // wait); a kick within it moves the end on.
-    while (running_) {
+    while (worker.KeepRunning()) {
         const uint64_t now = sys::GetTickCount64();
         const uint64_t last = lastKick_.load(std::memory_order_relaxed);
         const uint64_t since = now > last ? now - last : 0;
         if (since < kWatchdogTimeoutMs) {
-            stop_.Wait(static_cast<uint32_t>(kWatchdogTimeoutMs - since));
+            WaitForStop(static_cast<uint32_t>(kWatchdogTimeoutMs - since));
             continue;
         }
         MainLog.SetDefaultLevel(0);
@@ -186,7 +182,7 @@ void KR7Device::Watchdog::ResetNow()
     }
     // The board needs its hold time; a stop request ends the wait.
     if (reset)
-        stop_.Wait(resetator_->HoldTime());
+        WaitForStop(resetator_->HoldTime());
 }
 
 // ------------------------------------------------------------------ device

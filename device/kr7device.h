@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/threads/workerthread.h"
 #include "device/boarddatahandler.h"
 #include "device/status/instrumentstatus.h"
 #include "model/celltype/recordersettings.h"
@@ -92,27 +93,29 @@ class KR7Device
     static constexpr int64_t kTicksPerSecond = 10'000'000;
 
     // Resets the board when no kick arrives for 60 s; also runs the reset
-    // sequence on the caller's thread when the loop asks for it.
-    class Watchdog
+    // sequence on the caller's thread when the loop asks for it. Its thread
+    // sleeps on the stop event of its worker (Thread::WaitForStop), so a
+    // stop ends every wait at once.
+    class Watchdog : public Thread
     {
       public:
         Watchdog(uint32_t board, std::shared_ptr<Resetator> resetator);
-        ~Watchdog();
-        Watchdog(const Watchdog&) = delete;
-        Watchdog& operator=(const Watchdog&) = delete;
+        ~Watchdog() override;
 
         // Notes the time of the kick; the watchdog's thread looks at it
         // when its wait ends, so a kick (one per chunk of data) never wakes
         // that thread.
         void Kick();
+        // Starts the thread unless it runs.
         void Start();
+        // Asks the thread to end and joins it.
         void Stop();
         void Restart();
         void ResetNow();
         uint32_t Board() const { return board_; }
 
       private:
-        void Run();
+        void Run() override;
 
         uint32_t board_;
         std::shared_ptr<Resetator> resetator_;
@@ -121,9 +124,6 @@ class KR7Device
         std::mutex resetLock_;
         // The program clock's milliseconds at the last kick (or the start).
         std::atomic<uint64_t> lastKick_{0};
-        sys::Event stop_{true};
-        std::atomic<bool> running_{false};
-        std::thread thread_;
     };
 
     KR7Device();

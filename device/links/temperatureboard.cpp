@@ -102,19 +102,17 @@ TemperatureBoard::TemperatureBoard(const std::wstring& name, const sys::SerialPo
 
 TemperatureBoard::~TemperatureBoard()
 {
-    stop_.Set();
-    if (thread_.joinable())
-        thread_.join();
+    // The thread uses the board's members: it ends before they go.
+    worker_.Stop(sys::INFINITE);
     log_.reset();
 }
 
 void TemperatureBoard::Start()
 {
-    if (thread_.joinable())
+    if (worker_.IsRunning())
         return;
     MainLog.LogFormat(-1, L"%s starting", device_.Name().c_str());
-    stop_.Reset();
-    thread_ = std::thread([this] { Run(); });
+    worker_.Start([this] { Run(); });
 }
 
 void TemperatureBoard::StopAndWait(TemperatureBoard* board)
@@ -122,12 +120,11 @@ void TemperatureBoard::StopAndWait(TemperatureBoard* board)
     if (board == nullptr)
         return;
     MainLog.LogFormat(-1, L"%s stopping", board->device_.Name().c_str());
-    board->stop_.Set();
+    board->worker_.RequestStop();
     // The waits of the thread end at once on the stop; a poll under way ends
     // within the serial layer's own time-outs, so the thread is joined
     // rather than left running over the board's members.
-    if (board->thread_.joinable())
-        board->thread_.join();
+    board->worker_.Stop(sys::INFINITE);
     MainLog.LogFormat(-1, L"%s finished", board->device_.Name().c_str());
 }
 
@@ -143,11 +140,11 @@ void TemperatureBoard::Run()
     const bool verbose = config_.logLevel > 0 || MainLog.GetLevel() > 0;
     lastPollFailed_ = false;
     if (SharesMultiplexerPort())
-        stop_.Wait(kSharedPortDelayMs);
-    if (!stop_.IsSet())
+        worker_.WaitForStop(kSharedPortDelayMs);
+    if (worker_.KeepRunning())
         Poll(true);
-    while (!stop_.IsSet()) {
-        if (stop_.Wait(intervalMs) == sys::WAIT_OBJECT_0)
+    while (worker_.KeepRunning()) {
+        if (worker_.WaitForStop(intervalMs) == sys::WAIT_OBJECT_0)
             break;
         Poll(verbose || lastPollFailed_);
     }
@@ -161,7 +158,7 @@ void TemperatureBoard::Poll(bool log)
         lastPollFailed_ = true;
         return;
     }
-    if (stop_.IsSet()) {
+    if (!worker_.KeepRunning()) {
         device_.Release(true);
         return;
     }

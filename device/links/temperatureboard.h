@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "app/threads/workerthread.h"
 #include "core/log/logger.h"
 #include "device/links/serialcom.h"
 #include "model/buffer/rawchannelblock.h"
@@ -83,6 +83,7 @@ class TemperatureBoard
     std::shared_ptr<TemperatureValue> value_ = std::make_shared<TemperatureValue>();
     std::unique_ptr<Logger> log_; // the temperature log; the board's thread only
     bool lastPollFailed_ = false;
-    sys::Event stop_{true};
-    std::thread thread_;
+    // The poller: it sleeps on the worker's stop event, so a stop ends every
+    // wait at once.
+    WorkerThread worker_;
 };

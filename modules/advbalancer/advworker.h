@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/workerthread.h"
+#include "app/threads/workerthread.h"
 #include "modules/advbalancer/advproject.h"
 
 namespace k7700

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "app/workerthread.h"
+#include "app/threads/workerthread.h"
 #include "device/links/commthread.h"
 #include "modules/calibration/kpmeasurement.h"
 #include "modules/calibration/kpsettings.h"

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/workerthread.h"
+#include "app/threads/workerthread.h"
 #include "engine/sources/signalsourcehw.h"
 
 class ModulSettings;

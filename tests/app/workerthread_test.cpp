@@ -1,4 +1,4 @@
-#include "app/workerthread.h"
+#include "app/threads/workerthread.h"
 
 #include "platform/sys/fakeclock.h"
 #include "platform/sys/sync.h"

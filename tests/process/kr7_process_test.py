@@ -2153,6 +2153,10 @@ class Kr7Process(unittest.TestCase):
         program = self.start()
         self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), no board\)")
         mark = program.open_page("ultrasound", click=False)
+        # The page first shows the sensor channel 1 hears through; OK
+        # closes the box.
+        time.sleep(1.5)
+        program.key("Return", pause=1.0)
         self.refused_at_start(program, mark, reason=NO_BOARD)
         program.stop()
 
@@ -2900,9 +2904,11 @@ class Kr7Process(unittest.TestCase):
         mark = len(program.log())
         program.key(*["Right"] * 14, pause=0.3)
         mark = program.press_until("Return", r"opening mcsa", mark)
+        # The page first shows the sensors it measures on; OK closes the box.
+        time.sleep(1.5)
+        program.key("Return", pause=1.5)
         # The settings open with the page: one phase (3 Phases: no), 4 poles
         # (the second of the list), Save (four rows below the poles).
-        time.sleep(1.5)
         program.key("Return", "Down", "Return", pause=0.8)
         program.key("Down", "Down", "Return", "Down", "Return", pause=0.8)
         program.key(*["Down"] * 4, pause=0.3)

@@ -151,9 +151,18 @@ void Screen::SetGraphKeys(CGraph* graph, LayerWndRecPreview* preview, int contex
     SoftKeys::SetKeyText(softkey::kRight, CString(), can(graph, &CGraph::CanMoveCursorRight), nullptr,
                          action(graph, kCursorRight));
     PairCaptions& c = captions();
+    // With a record playing, F2 leads to the record preview's keys, and
+    // START and STOP are on Enter and Escape. Where the panel has no right
+    // column, Enter and Escape show nothing on the screen: F2 keeps START
+    // and STOP, and the preview's key takes the spectral window's key when
+    // the graph offers no spectral window.
+    const bool windowOffered = (windowFirst || !noWindowKey) && GraphOffersWindowKeys(graph);
+    const bool record = preview != nullptr && has_records();
+    const bool noRightColumn = layout_metrics().rightButtonsWidth <= 0;
+    const bool recordOnWindowKey = record && noRightColumn && !windowOffered;
     switch (context) {
-    case 0:
-        if (preview != nullptr && has_records())
+    case 0: {
+        if (record && !noRightColumn)
             SoftKeys::SetKeyText(0, lang::SignalSource::Record(), true, nullptr, contextKeys[1].get());
         else if (IsMeasuring())
             SoftKeys::SetKeyText(0, lang::Buttons::Stop(), true, nullptr, &escapeKey);
@@ -161,19 +170,22 @@ void Screen::SetGraphKeys(CGraph* graph, LayerWndRecPreview* preview, int contex
             SoftKeys::SetKeyText(0, lang::Buttons::Start(), true, nullptr, &enterKey);
         SoftKeys::SetKeyText(1, lang::Graph::Zoom(), can(graph, &CGraph::CanZoom), nullptr,
                              contextKeys[2].get());
-        if (windowFirst) {
-            SoftKeys::SetKeyText(2, lang::Graph::SpectralWindow(), GraphOffersWindowKeys(graph), nullptr,
-                                 contextKeys[4].get());
-        } else {
+        if (!windowFirst) {
             SoftKeys::SetKeyText(2, lang::Graph::Control(), can(graph, &CGraph::CanMoveSegment), nullptr,
                                  contextKeys[3].get());
-            SoftKeys::SetKeyText(3, lang::Graph::SpectralWindow(),
-                                 !noWindowKey && GraphOffersWindowKeys(graph), nullptr, contextKeys[4].get());
             SoftKeys::DisableKey(4);
         }
+        const int windowKey = windowFirst ? 2 : 3;
+        if (recordOnWindowKey)
+            SoftKeys::SetKeyText(windowKey, lang::SignalSource::Record(), true, nullptr,
+                                 contextKeys[1].get());
+        else
+            SoftKeys::SetKeyText(windowKey, lang::Graph::SpectralWindow(), windowOffered, nullptr,
+                                 contextKeys[4].get());
         SoftKeys::SetKeyText(5, lang::Buttons::GraphProperties(), can(graph, &CGraph::HasProperties), nullptr,
                              &f3Key);
         break;
+    }
     case 1:
         SetPreviewKeys(preview);
         break;

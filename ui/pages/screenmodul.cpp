@@ -445,7 +445,8 @@ RECT ScreenModul::GraphArea()
 void ScreenModul::DeleteGraphWindow()
 {
     destroy_child(preview_);
-    destroy_child(graphWindow_);
+    graphWindow_ = nullptr;
+    container_ = nullptr;
 }
 
 void ScreenModul::CreateRecordPreview(RECT* rect)
@@ -469,40 +470,40 @@ void ScreenModul::CreateRecordPreview(RECT* rect)
         *rect = area;
 }
 
-void ScreenModul::SetGraphWindow(std::unique_ptr<CWnd> window, RECT rect)
+void ScreenModul::SetGraphWindow(CWnd* window, RECT rect)
 {
-    if (!window) {
+    if (window == nullptr) {
         DeleteGraphWindow();
         return;
     }
     // A graph container lays its own preview across its top.
-    const bool ownPreview = dynamic_cast<CGraphWnd*>(window.get()) != nullptr;
-    if (ownPreview) {
+    auto* container = dynamic_cast<CGraphWnd*>(window);
+    if (container != nullptr) {
         DeleteGraphWindow();
         if (is_empty(rect))
             rect = GraphArea();
     } else {
         CreateRecordPreview(&rect);
     }
-    graphWindow_ = std::move(window);
-    if (graphWindow_->m_hWnd)
-        graphWindow_->MoveWindow(&rect, TRUE);
+    graphWindow_ = window;
+    container_ = container;
+    if (window->m_hWnd)
+        window->MoveWindow(&rect, TRUE);
 }
 
-void ScreenModul::PlaceGraphWindow(std::unique_ptr<CWndDoubleBuffer> window, RECT rect)
+void ScreenModul::PlaceGraphWindow(CWndDoubleBuffer* window, RECT rect)
 {
-    CWndDoubleBuffer* placed = window.get();
-    SetGraphWindow(std::move(window), rect);
-    if (placed != nullptr && placed->m_hWnd)
-        placed->PaintNow();
+    SetGraphWindow(window, rect);
+    if (window != nullptr && window->m_hWnd)
+        window->PaintNow();
 }
 
 LayerWndRecPreview* ScreenModul::GetRecordPreview()
 {
     if (preview_)
         return preview_.get();
-    if (auto* container = dynamic_cast<CGraphWnd*>(graphWindow_.get()))
-        return container->preview;
+    if (container_ != nullptr)
+        return container_->preview;
     return nullptr;
 }
 
@@ -615,12 +616,18 @@ void ScreenModul::ApplyTemporarySensors(const k7700::Sensor* records, int n)
     // temporary records on their channels.
     k7700::MeasPointSettings point = instrument.GetPointSettings();
     std::set<uint8_t> usedAc, usedDc;
+    // Applied again before a restore, the channels' own records stay the
+    // ones kept first. The records are kept as the check puts the new ones
+    // in place: on a module that plays a record, the record's own sensors,
+    // so that leaving the page gives them back too.
+    const bool keep = savedSensors_.empty();
     for (int i = 0; i < n; ++i) {
-        const k7700::Sensor* own = instrument.GetChannelRaw(static_cast<uint32_t>(i));
+        const k7700::Sensor* own = instrument.GetChannel(static_cast<uint32_t>(i));
         k7700::MeasPointSettings* node = point.GetLink(i / 4);
         if (own == nullptr || node == nullptr)
             break;
-        savedSensors_.push_back(*own);
+        if (keep)
+            savedSensors_.push_back(*own);
         usedAc.insert(static_cast<uint8_t>(i));
         node->sensors[i % 4] = records[i];
     }
@@ -633,10 +640,10 @@ void ScreenModul::RestoreSensors(k7700::Sensor* out, int n)
         return;
     Instrument& instrument = GlobalInstrument();
     for (int i = 0; out != nullptr && i < n; ++i)
-        if (const k7700::Sensor* current = instrument.GetChannelRaw(static_cast<uint32_t>(i)))
+        if (const k7700::Sensor* current = instrument.GetChannel(static_cast<uint32_t>(i)))
             out[i] = *current;
     for (size_t i = 0; i < savedSensors_.size() && i < instrument.GetAcChannelCount(); ++i)
-        instrument.SetChannelRaw(static_cast<uint32_t>(i), savedSensors_[i]);
+        instrument.SetChannel(static_cast<uint32_t>(i), savedSensors_[i]);
     ApplyBoardChannels();
     savedSensors_.clear();
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class CGraphWnd;
 class CWndDoubleBuffer;
 class MeasEngine;
 class Processor;
@@ -166,18 +167,21 @@ class ScreenModul : public Screen
     const SpeedDetection* Detection() const { return detection_.get(); }
 
     // ---- the page's main content window
-    // Replaces the page's content window (a graph container or a result
-    // window; the page owns it) and moves it to `rect`, or to the page's
-    // graph area when `rect` is empty. While a module plays a record (and
-    // previewOff is clear) the record preview takes a strip at the top and
-    // keeps the active state of the one before; a graph container draws its
-    // own preview, so it gets the whole rectangle. A null window only
-    // removes the current one and its preview.
-    void SetGraphWindow(std::unique_ptr<CWnd> window, RECT rect = RECT{0, 0, 0, 0});
+    // Places the page's content window (a graph container or a result
+    // window; the page keeps it) in `rect`, or in the page's graph area
+    // when `rect` is empty, and forgets the one placed before. While a
+    // module plays a record (and previewOff is clear) the record preview,
+    // made anew, takes a strip at the top and keeps the active state of
+    // the one before; a graph container draws its own preview, so it gets
+    // the whole rectangle. A null window only removes the preview. A page
+    // calls DeleteGraphWindow (or places another window) before it
+    // destroys the one placed.
+    void SetGraphWindow(CWnd* window, RECT rect = RECT{0, 0, 0, 0});
     // The same, then the double-buffered window paints at once.
-    void PlaceGraphWindow(std::unique_ptr<CWndDoubleBuffer> window, RECT rect = RECT{0, 0, 0, 0});
+    void PlaceGraphWindow(CWndDoubleBuffer* window, RECT rect = RECT{0, 0, 0, 0});
+    // Deletes the record preview and forgets the placed window.
     void DeleteGraphWindow();
-    CWnd* GetGraphWindow() const { return graphWindow_.get(); }
+    CWnd* GetGraphWindow() const { return graphWindow_; }
     // Removes the content window and lays the record preview (when a
     // record plays) across the top of `rect` (the graph area when empty);
     // `rect` becomes what is left for the page's content.
@@ -302,7 +306,10 @@ class ScreenModul : public Screen
     std::unique_ptr<MeasEngine> engine_;
     std::unique_ptr<SpeedDetection> detection_;
     std::vector<k7700::Sensor> savedSensors_;
-    std::unique_ptr<CWnd> graphWindow_;
+    // The page's content window last placed and, when it is a graph
+    // container, the same as such (both the page's own).
+    CWnd* graphWindow_ = nullptr;
+    CGraphWnd* container_ = nullptr;
     std::unique_ptr<LayerWndRecPreview> preview_;
     std::unique_ptr<MeasCountDownWnd> countDown_;
     bool keysPushed_ = false;

@@ -21,20 +21,12 @@ RECT SingleWindowPage::WorkArea()
     return area;
 }
 
-RECT SingleWindowPage::ResultArea()
-{
-    RECT area = WorkArea();
-    CreateRecordPreview(&area);
-    return area;
-}
-
 void SingleWindowPage::PlaceResultWindow()
 {
     CWnd* window = ResultWindow();
     if (window == nullptr || !window->m_hWnd)
         return;
-    RECT area = ResultArea();
-    window->MoveWindow(&area, TRUE);
+    SetGraphWindow(window, WorkArea());
 }
 
 bool SingleWindowPage::OnKeyF3()

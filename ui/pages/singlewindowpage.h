@@ -51,9 +51,9 @@ class SingleWindowPage : public ScreenModul
 
     // The page's client area below the key strip rows.
     RECT WorkArea();
-    // The work area less the record preview's strip, which is made anew
-    // at its top while the instrument plays a stored record.
-    RECT ResultArea();
+    // Places the result window in the work area (ScreenModul::SetGraphWindow),
+    // below the record preview's strip, which is made anew at its top while
+    // the instrument plays a stored record.
     void PlaceResultWindow();
     // The preview follows the record on every tick.
     void UpdatePreview();

@@ -4,7 +4,7 @@
 // used the processor at that moment. The run starts at most once every ten
 // minutes and never while a previous run still goes.
 
-#include "app/workerthread.h"
+#include "app/threads/workerthread.h"
 
 #include <cstdint>
 #include <functional>

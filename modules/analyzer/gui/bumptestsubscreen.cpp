@@ -202,13 +202,14 @@ void BumpTestSubscreen::CreateValuesPanel()
     panel->SetCount(1);
     if (m_buffers.size() == 1)
         panel->SetLabel(0, first_channel(&m_buffers.front()->GetItem().typeParam));
-    // While the instrument plays a record its preview lies across the top
-    // of the graph area and the panel takes the rest.
-    RECT area = GetGraphArea();
-    m_page->CreateRecordPreview(&area);
+    // The page places the panel in the graph area; while the instrument
+    // plays a record its preview lies across the top and the panel takes
+    // the rest.
+    const RECT area = GetGraphArea();
     if (!panel->Create(m_page, area, 0))
         return;
     m_values = std::move(panel);
+    m_page->SetGraphWindow(m_values.get(), area);
     m_values->Update(&m_shown, 1);
     m_values->Redraw();
 }

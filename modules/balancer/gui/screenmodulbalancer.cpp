@@ -318,12 +318,13 @@ void ScreenModulBalancer::CreateMeasWnd(int mode)
         // the window's creation.
         CNotifyWnd note(CString(lang::Messages::LoadingBitmaps()), false, false);
         measWnd_.reset();
-        // While a record plays its preview lies across the top of the
-        // graph area, the measurement window below it.
-        RECT area = GraphArea();
-        CreateRecordPreview(&area);
+        // The page places the window in the graph area: while a record plays
+        // its preview lies across the top, the measurement window below it.
+        const RECT area = GraphArea();
         measWnd_ = std::make_unique<BalancerMeasWnd>();
-        if (!measWnd_->Create(this, &data_, area, mode))
+        if (measWnd_->Create(this, &data_, area, mode))
+            SetGraphWindow(measWnd_.get(), area);
+        else
             measWnd_.reset();
     }
     ShowTrialInstructions();
@@ -538,10 +539,8 @@ void ScreenModulBalancer::RebuildGraph()
 {
     if (!measWnd_)
         return;
-    RECT area = GraphArea();
-    CreateRecordPreview(&area);
     if (measWnd_->m_hWnd)
-        measWnd_->MoveWindow(&area, TRUE);
+        SetGraphWindow(measWnd_.get(), GraphArea());
     if (!HasRecordKey() && GetKeyContext() != 0)
         SetKeyContext(0);
     RefreshKeys();

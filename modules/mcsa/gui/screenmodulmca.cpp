@@ -57,15 +57,12 @@ void ScreenModulMca::Initialize()
 {
     ScreenModul::Initialize();
     GlobalConfig().LoadMca(true);
-    // The page's current sensors stand in for the instrument's own.
-    Instrument& instrument = GlobalInstrument();
+    // The page's current sensors stand in for the instrument's own: shown
+    // as the sensors in use when they differ, and sent to the boards.
     const McaSettings& s = GlobalModuleSettings().mca;
-    swapped_ = std::min<uint32_t>(static_cast<uint32_t>(s.sensors.size()), instrument.GetAcChannelCount());
-    for (uint32_t c = 0; c < swapped_; ++c) {
-        const k7700::Sensor* own = instrument.GetChannel(c);
-        ownSensors_[c] = own != nullptr ? *own : k7700::Sensor::Default();
-        instrument.SetChannel(c, s.sensors[c]);
-    }
+    swapped_ =
+        std::min<uint32_t>(static_cast<uint32_t>(s.sensors.size()), GlobalInstrument().GetAcChannelCount());
+    ApplyTemporarySensors(s.sensors.data(), static_cast<int>(swapped_));
     RefreshKeys();
     UpdateTitle();
 }
@@ -81,14 +78,9 @@ void ScreenModulMca::Cleanup(int)
     window_.reset();
     // Values handed for a measurement left running go with the page.
     SetModulSpeeds(0.0, 0.0);
-    // A sensor changed while on the page stays the page's.
-    Instrument& instrument = GlobalInstrument();
-    McaSettings& s = GlobalModuleSettings().mca;
-    for (uint32_t c = 0; c < swapped_; ++c) {
-        if (const k7700::Sensor* used = instrument.GetChannel(c))
-            s.sensors[c] = *used;
-        instrument.SetChannel(c, ownSensors_[c]);
-    }
+    // A sensor changed while on the page stays the page's; the instrument
+    // gets its own back.
+    RestoreSensors(GlobalModuleSettings().mca.sensors.data(), static_cast<int>(swapped_));
     swapped_ = 0;
     GlobalConfig().SaveMca();
 }
@@ -117,7 +109,8 @@ void ScreenModulMca::CreateWindow()
 void ScreenModulMca::MakeWindow()
 {
     window_ = std::make_unique<WndMca>(buffer_.Get());
-    window_->CreateOver(this, ResultArea());
+    window_->CreateOver(this, WorkArea());
+    PlaceResultWindow();
     window_->Refresh();
 }
 

@@ -91,6 +91,6 @@ class ScreenModulMca : public SingleWindowPage
     FtionVoid<ScreenModulMca> cursorRightKey_{this, &ScreenModulMca::CursorRight, true};
     // The instrument's own sensors of the first channels while the page's
     // stand in for them; `swapped` of them are held.
-    std::array<k7700::Sensor, McaSettings::kSensors> ownSensors_{};
+    // The channels that take the page's sensors while it is open.
     uint32_t swapped_ = 0;
 };

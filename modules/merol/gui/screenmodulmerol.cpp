@@ -75,7 +75,8 @@ void ScreenModulMerol::CreateWindow()
     item_.measurement.Create(Params());
     item_.measurement.SetUnit(VelocityUnit());
     window_ = std::make_unique<WndMerol>(&item_);
-    window_->CreateOver(this, ResultArea());
+    window_->CreateOver(this, WorkArea());
+    PlaceResultWindow();
     window_->Refresh();
 }
 

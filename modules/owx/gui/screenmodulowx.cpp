@@ -280,8 +280,10 @@ void ScreenModulOWX::SetLayout(int mode)
     layout_ = mode;
     if (view_ != nullptr)
         view_->Invalidate();
-    if (wasActive != graphActive_)
+    if (wasActive != graphActive_) {
         keySubLayout_ = 0;
+        SetKeyContext(0);
+    }
     RefreshKeys();
 }
 
@@ -989,10 +991,15 @@ void ScreenModulOWX::FillKeys()
                          CString(measuring ? lang::Buttons::Stop() : lang::Menu::CloseProject()), true,
                          nullptr, &escapeKey);
     if (graphActive_) {
-        if (keySubLayout_ == 0)
+        const bool mainKeys = keySubLayout_ == 0 && GetKeyContext() == 0;
+        if (mainKeys)
             BuildKeyStrip();
-        SetGraphWndKeys(graphWnd_.get(), 0, false);
-        if (keySubLayout_ == 0) {
+        // The framework's keys of the one graph shown, in the key context
+        // its Zoom, Record and Spectral Window keys lead to; with the
+        // spectral window on F4, F5 and F6 stay the page's own.
+        SetGraphKeys(graphWnd_ ? graphWnd_->GetSelectedGraph() : nullptr,
+                     graphWnd_ ? graphWnd_->preview : nullptr, GetKeyContext(), true, false);
+        if (mainKeys) {
             const bool fresh = HasNewRecord();
             SoftKeys::SetKeyText(softkey::kF5,
                                  CString(phase180_ ? lang::OWX::Button180Off() : lang::OWX::Button180On()),

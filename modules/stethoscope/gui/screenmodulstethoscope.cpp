@@ -84,8 +84,7 @@ void ScreenModulStethoscope::Initialize()
 
     levels_ = std::make_unique<CGraphValues>();
     levels_->SetCount(static_cast<unsigned>(ChannelCount()));
-    AddRecordPreview();
-    levels_->Create(this, ContentArea(), 1);
+    levels_->Create(this, GraphArea(), 1);
     UpdateOutputLabel();
     PlaceLevelDisplay();
     RefreshKeys();
@@ -116,8 +115,9 @@ void ScreenModulStethoscope::PlaceLevelDisplay()
 {
     if (!levels_ || !levels_->m_hWnd)
         return;
-    const RECT r = ContentArea();
-    levels_->MoveWindow(&r, FALSE);
+    // The page's window in the graph area, below the record preview while
+    // a record plays.
+    SetGraphWindow(levels_.get(), GraphArea());
     levels_->ShowWindow(SW_SHOW);
     levels_->Redraw();
 }

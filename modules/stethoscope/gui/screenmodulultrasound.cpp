@@ -70,13 +70,9 @@ void ScreenModulUltrasound::Initialize()
         timeGraph_.Create(this, timeBuffer_.get());
     LayoutWindows();
     // Channel 1 hears through the page's own sensor record while the page
-    // is open.
-    Instrument& instrument = GlobalInstrument();
-    if (const k7700::Sensor* own = instrument.GetChannel(0)) {
-        instrumentSensor_ = *own;
-        instrument.SetChannel(0, settings.sensor);
-        ownSensorInUse_ = true;
-    }
+    // is open: shown as the sensor in use when it differs, and sent to the
+    // board.
+    ApplyTemporarySensors(&settings.sensor, 1);
     RefreshKeys();
     UpdateTitle();
 }
@@ -89,15 +85,9 @@ void ScreenModulUltrasound::OnOpened()
 
 void ScreenModulUltrasound::Cleanup(int)
 {
-    if (ownSensorInUse_) {
-        // A change made on the page stays with the page for its next visit;
-        // the instrument gets its own record back.
-        Instrument& instrument = GlobalInstrument();
-        if (const k7700::Sensor* used = instrument.GetChannel(0))
-            GlobalModuleSettings().ultrasound.sensor = *used;
-        instrument.SetChannel(0, instrumentSensor_);
-        ownSensorInUse_ = false;
-    }
+    // A change made on the page stays with the page for its next visit;
+    // the instrument gets its own record back.
+    RestoreSensors(&GlobalModuleSettings().ultrasound.sensor, 1);
     DeleteCountDown();
     if (listener_)
         EndListener();
@@ -134,7 +124,7 @@ void ScreenModulUltrasound::RefreshData()
     ListeningPage::RefreshData();
     const Instrument& instrument = GlobalInstrument();
     const ModulSettings* modul = instrument.GetModulCount() > 0 ? instrument.GetModul(0) : nullptr;
-    if (ownSensorInUse_ && modul && modul->sourceKind == SOURCE_BOARD)
+    if (HasSavedSensors() && modul && modul->sourceKind == SOURCE_BOARD)
         if (const k7700::Sensor* used = instrument.GetChannel(0))
             GlobalModuleSettings().ultrasound.sensor = *used;
 }

@@ -77,8 +77,6 @@ class ScreenModulUltrasound : public ListeningPage
     CGraphTime timeGraph_;
     std::unique_ptr<CGraphUltrasound> display_;
     bool autoScaleDone_ = false;
-    bool ownSensorInUse_ = false;
-    k7700::Sensor instrumentSensor_;
 
   public:
     FtionVoid<ScreenModulUltrasound> playKey, stopKey, autoScaleKey;

@@ -47,7 +47,8 @@ void ScreenModulUnguo::CreateWindow()
     measurement_ = std::make_unique<UnguoMeasurement>();
     measurement_->Configure(GlobalModuleSettings().unguoChannel);
     window_ = std::make_unique<WndUnguo>(measurement_.get());
-    window_->CreateOver(this, ResultArea());
+    window_->CreateOver(this, WorkArea());
+    PlaceResultWindow();
 }
 
 void ScreenModulUnguo::RemoveWindow()

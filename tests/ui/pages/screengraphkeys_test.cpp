@@ -3,10 +3,13 @@
 // segment and the spectral-window contexts runs and when it is enabled.
 
 #include "graphs/gui/graph.h"
+#include "graphs/gui/layerwnd.h"
 #include "platform/gui/msgloop.h"
 #include "tests/model/buffer/databuffer_support.h"
+#include "tests/support/preview_record.h"
 #include "text/langtexts.h"
 #include "ui/pages/screen.h"
+#include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/softkeys.h"
 
 #include "tests/ui/test_page.h"
@@ -144,6 +147,65 @@ TEST_F(GraphKeyTest, TheMainKeysLeadToTheContextsTheGraphOffers)
     EXPECT_EQ(SoftKeys::GetKeyText(kF4), CString(lang::Graph::SpectralWindow()));
     EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(kF4));
     EXPECT_EQ(SoftKeys::GetKeyText(kF5), CString(L"Page's own"));
+}
+
+// With a record playing F2 leads to the record preview's keys, while Enter
+// and Escape start and stop. Where the panel has no right column Enter and
+// Escape show nothing, so F2 keeps START and STOP and the record's key takes
+// the spectral window's key (F4 with the window first, else F5) unless the
+// graph offers the spectral window there.
+TEST_F(GraphKeyTest, WithARecordPlayingTheRecordKeyNeverTakesStartAndStopOffAPanelWithoutItsRightColumn)
+{
+    kr7test::PlayingRecord playing(300);
+    LayerWndRecPreview preview;
+    ASSERT_TRUE(preview.Create(&playing.player(), L"Rec_01", page.get(), RECT{0, 0, 300, 40}, 0));
+    page->preview = &preview;
+    const int savedRight = layout_metrics().rightButtonsWidth;
+    const CString start(lang::Buttons::Start()), stop(lang::Buttons::Stop());
+    const CString record(lang::SignalSource::Record()), window(lang::Graph::SpectralWindow());
+    struct Case {
+        bool rightColumn, windowFirst, limits, measuring;
+        CString f2;
+        int recordKey; // -1: no key leads to the preview
+    };
+    const Case cases[] = {
+        {true, false, false, false, record, kF2}, {true, true, true, true, record, kF2},
+        {false, false, false, false, start, kF5}, {false, false, false, true, stop, kF5},
+        {false, true, false, true, stop, kF4},    {false, true, true, true, stop, -1},
+        {false, false, true, false, start, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "right column " << c.rightColumn << ", window first " << c.windowFirst << ", limits "
+                     << c.limits << ", measuring " << c.measuring);
+        layout_metrics().rightButtonsWidth = c.rightColumn ? savedRight : 0;
+        page->windowFirst = c.windowFirst;
+        page->measuring = c.measuring;
+        graph.can = c.limits ? std::set<std::string>{"limits"} : std::set<std::string>{};
+        page->RefreshKeys();
+        EXPECT_EQ(SoftKeys::GetKeyText(kF2), c.f2);
+        EXPECT_EQ(SoftKeys::GetHandlerAt(kF2), c.f2 == record ? page->contextKeys[1].get()
+                                               : c.measuring  ? static_cast<Ftion*>(&page->escapeKey)
+                                                              : static_cast<Ftion*>(&page->enterKey));
+        const int windowKey = c.windowFirst ? kF4 : kF5;
+        if (c.recordKey != kF2) {
+            EXPECT_EQ(SoftKeys::GetKeyText(windowKey), c.recordKey == windowKey ? record : window);
+            EXPECT_EQ(SoftKeys::GetHandlerAt(windowKey),
+                      page->contextKeys[c.recordKey == windowKey ? 1 : 4].get());
+        }
+        EXPECT_EQ(page->ContextAvailable(1), c.recordKey >= 0);
+    }
+    // The record's key leads to the preview's keys.
+    layout_metrics().rightButtonsWidth = 0;
+    page->windowFirst = true;
+    page->measuring = false;
+    graph.can = {};
+    page->RefreshKeys();
+    Press(VK_F4);
+    EXPECT_EQ(page->GetKeyContext(), 1);
+    EXPECT_EQ(SoftKeys::Caption(0), CString(lang::Graph::Cursor()));
+    layout_metrics().rightButtonsWidth = savedRight;
+    page->preview = nullptr;
 }
 
 TEST_F(GraphKeyTest, EachContextPutsTheGraphOperationsOnThePairs)

@@ -94,7 +94,7 @@ TEST_P(StartPageTest, WithoutARecordTheContentFillsTheGraphArea)
 {
     auto window = Content();
     CWnd* placed = window.get();
-    page->SetGraphWindow(std::move(window));
+    page->SetGraphWindow(placed);
     EXPECT_EQ(page->GetGraphWindow(), placed);
     EXPECT_EQ(page->GetRecordPreview(), nullptr);
     const RECT area = page->GraphArea();
@@ -113,7 +113,8 @@ TEST_P(StartPageTest, APlayedRecordPutsItsPreviewAboveTheContent)
 {
     kr7test::PlayingRecord playing(40);
     const RECT given{0, 100, 300, 400};
-    page->SetGraphWindow(Content(), given);
+    auto content = Content();
+    page->SetGraphWindow(content.get(), given);
     const int strip = RecordPreviewHeight();
     ASSERT_GT(strip, 0);
     LayerWndRecPreview* preview = page->GetRecordPreview();
@@ -126,7 +127,8 @@ TEST_P(StartPageTest, APlayedRecordPutsItsPreviewAboveTheContent)
     // The next content window keeps the preview's active state.
     preview->SetMode(true, true);
     EXPECT_TRUE(page->IsPreviewShowingAll());
-    page->SetGraphWindow(Content(), given);
+    auto next = Content();
+    page->SetGraphWindow(next.get(), given);
     ASSERT_NE(page->GetRecordPreview(), nullptr);
     EXPECT_TRUE(page->IsPreviewShowingAll());
 
@@ -136,7 +138,8 @@ TEST_P(StartPageTest, APlayedRecordPutsItsPreviewAboveTheContent)
 
     // A page that never shows the preview gives the content everything.
     page->previewOff = true;
-    page->SetGraphWindow(Content(), given);
+    auto whole = Content();
+    page->SetGraphWindow(whole.get(), given);
     EXPECT_EQ(page->GetRecordPreview(), nullptr);
     EXPECT_EQ(PlaceOf(page->GetGraphWindow()).top, 100);
 
@@ -156,11 +159,14 @@ TEST_P(StartPageTest, AGraphContainerDrawsTheOnlyPreview)
     auto container =
         std::make_unique<CGraphWnd>(page.get(), &page->KeyStrip1(), nullptr, RECT{0, 0, 300, 300});
     CGraphWnd* placed = container.get();
-    page->SetGraphWindow(std::move(container));
+    page->SetGraphWindow(placed);
     gui::PumpMessages(false);
     // No second preview over the container: the page's preview is its own.
     EXPECT_EQ(page->GetRecordPreview(), placed->preview);
     EXPECT_EQ(PlaceOf(placed).top, page->GraphArea().top);
+    // The page lets go of the container before it goes.
+    page->DeleteGraphWindow();
+    EXPECT_EQ(page->GetRecordPreview(), nullptr);
 }
 
 // A record read part-way in two readings: blocks 0 to 2, then 3 to 4.

@@ -22,6 +22,7 @@
 #include "modules/recorder/gui/screenmodulrecorder.h"
 #include "tests/ui/key_table.h"
 #include "tests/ui/modal_answer.h"
+#include "tests/ui/used_sensors_box.h"
 #include "text/formatsettings.h"
 
 namespace
@@ -62,6 +63,8 @@ class WithoutBoard : public analysertest::AnalyserMeasuring
     void OpenClosingItsSettings(int32_t page)
     {
         uitest::DialogScript settings;
+        // The motor-current page first shows the sensors it measures on.
+        uitest::close_used_sensors_box(settings);
         settings.when([] { return gui::current_modal_window() != nullptr; }, "the page's settings")
             .key(VK_ESCAPE);
         settings.start();
@@ -179,6 +182,13 @@ TEST_P(WithoutBoard, APageThatCannotMeasureSaysWhyAtStart)
             instrument.CloseSources();
         if (c.page == MODUL_CALIB || c.page == MODUL_MCSA) {
             ASSERT_NO_FATAL_FAILURE(OpenClosingItsSettings(c.page));
+        } else if (c.page == MODUL_ULTRASOUND) {
+            // The page first shows the sensor channel 1 hears through.
+            uitest::DialogScript box;
+            uitest::close_used_sensors_box(box);
+            box.start();
+            dialog_->PostMessage(WM_SWITCH_SCREEN, 0, c.page);
+            EXPECT_TRUE(RunUntil([&] { return box.finished(); }));
         } else {
             dialog_->PostMessage(WM_SWITCH_SCREEN, 0, c.page);
             gui::PumpMessages(false);

@@ -15,6 +15,7 @@
 #include "text/langtexts.h"
 
 #include "calib_window.h"
+#include "tests/ui/used_sensors_box.h"
 
 #include <algorithm>
 
@@ -100,6 +101,11 @@ TEST_F(WithoutCoefficients, EveryPageThatNeedsAFileRefusesStartNamingIt)
             settings.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; })
                 .key(VK_ESCAPE);
             open(c.page, &settings);
+        } else if (c.page == MODUL_ULTRASOUND) {
+            // The page first shows the sensor channel 1 hears through.
+            uitest::DialogScript box;
+            uitest::close_used_sensors_box(box);
+            open(c.page, &box);
         } else {
             open(c.page);
         }

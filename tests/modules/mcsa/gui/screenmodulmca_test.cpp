@@ -8,6 +8,7 @@
 
 #include "tests/modules/modulwindow.h"
 #include "tests/ui/graph_dialog_script.h"
+#include "tests/ui/used_sensors_box.h"
 
 #include "app/iniconfig.h"
 #include "core/base/unitconv.h"
@@ -22,8 +23,10 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/textlog.h"
 #include "platform/gui/vkeys.h"
+#include "text/channelnames.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "text/sensortexts.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/dlgselectspeed.h"
 #include "ui/dialogs/graphdialog.h"
@@ -119,12 +122,16 @@ class Mca : public ModulWindow
         StartWindow();
         BeforePage();
         uitest::DialogScript script;
+        uitest::close_used_sensors_box(script, &usedSensors);
         script.key(VK_ESCAPE);
         script.start();
         auto* page = SwitchTo<ScreenModulMca>(MODUL_MCSA);
         EXPECT_TRUE(script.finished());
         return page;
     }
+    // The lines of the box of the sensors in use that the page showed as it
+    // opened; empty without one.
+    std::wstring usedSensors;
     // What the instrument is set to once the window has read it.
     virtual void BeforePage() {}
 };
@@ -143,6 +150,14 @@ TEST_P(Mca, MeasuresTheCurrentsOfThreePhasesOnItsOwnSensors)
     ASSERT_NE(page->Window(), nullptr);
     EXPECT_EQ(mca_status_field(*page, 0), lang::Moduls::MCSA() + std::wstring(L" ") + lang::MCA::Rotor());
     EXPECT_EQ(instrument.GetChannel(0)->sensitivity, current.sensitivity);
+    // Opening, the page showed the four sensors it measures on, the first
+    // with its own sensitivity.
+    const std::wstring label = SensorLabel(&current).str();
+    const std::wstring first = (label.empty() ? label : label + L" ") +
+                               std::wstring(lang::Common::PrepositionOn_OnChannel()) + L" " +
+                               ChannelName(0).str() + L": " + SensorText(current, nullptr, false).str();
+    EXPECT_EQ(usedSensors.substr(0, usedSensors.find(L'\n')), first) << sys::wide_to_utf8(usedSensors);
+    EXPECT_EQ(std::count(usedSensors.begin(), usedSensors.end(), L'\n'), 3) << sys::wide_to_utf8(usedSensors);
     ASSERT_NE(dynamic_cast<k7700::DataBufferMca*>(page->Buffer()), nullptr);
 
     McaBoxAnswerer answerer;
@@ -341,6 +356,7 @@ TEST_P(Mca, TheSettingsAreTheGraphDialogOfAMotorCurrentMeasurement)
     };
     const auto look = [&](Seen& seen) {
         auto script = std::make_unique<uitest::DialogScript>();
+        uitest::close_used_sensors_box(*script);
         script->when([&] { return settings_dialog() != nullptr; }, "the settings dialog");
         script->then([] {}).then([&, settings_dialog] {
             CGraphDialog* d = settings_dialog();
@@ -420,6 +436,7 @@ TEST_P(Mca, TheSettingsRowsEditTheMotorByKeys)
         uitest::pick_graph_choice(script, label, text);
     };
     Rows opened, edited, openedBeside, editedBeside;
+    uitest::close_used_sensors_box(script);
     script.when([dialog] { return dialog() != nullptr; }, "the settings dialog");
     script.then([] {}).then([&] {
         note(opened, openedBeside);
@@ -774,6 +791,7 @@ TEST_P(Mca, OpensWithOnePhaseOnAnInstrumentOfTwoChannels)
     TwoChannelInstrument two;
     ASSERT_EQ(GlobalInstrument().GetAcChannelCount(), 2u);
     uitest::DialogScript script;
+    uitest::close_used_sensors_box(script);
     script.key(VK_ESCAPE);
     script.start();
     auto* page = SwitchTo<ScreenModulMca>(MODUL_MCSA);

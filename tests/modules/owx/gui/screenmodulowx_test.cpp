@@ -743,6 +743,73 @@ TEST_F(OwxOnThePanel, TheSoftKeysDriveTheViewAndTheZoomRowTheCamera)
     EXPECT_NE(page->View(), nullptr);
 }
 
+// With the graph active the panel carries the framework's keys of the one
+// graph (Start, Zoom, Spectral Window, Graph Properties; Up and Down unused)
+// beside the page's own 180° and save keys; F2 starts and, while the graph
+// measures, stops.
+TEST_F(OwxOnThePanel, TheActiveGraphTakesTheGraphKeysBesideThePagesOwnAndF2StartsAndStops)
+{
+    Start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_OWX);
+    gui::PumpMessages(false);
+    OpenFromList(L"Test Aps");
+    ScreenModulOWX* page = Page();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GraphWindow(), nullptr);
+    // Menu 1 steps through the layouts to the graph over the view.
+    for (int step = 0; step < 4 && page->Layout() != 2; ++step)
+        page->OnKeyMenu1();
+    ASSERT_EQ(page->Layout(), 2);
+    gui::PumpMessages(false);
+    struct Key {
+        int key;
+        std::wstring text;
+    };
+    const auto expectMainKeys = [&](bool fresh) {
+        for (const Key& k :
+             {Key{softkey::kF2, lang::Buttons::Start()}, Key{softkey::kF3, lang::Graph::Zoom()},
+              Key{softkey::kF4, lang::Graph::SpectralWindow()}, Key{softkey::kF5, lang::OWX::Button180On()},
+              Key{softkey::kF6, lang::OWX::ButtonSave()},
+              Key{softkey::kF7, lang::Buttons::GraphProperties()}})
+            EXPECT_EQ(sys::wide_to_utf8(SoftKeys::GetKeyText(k.key).str()), sys::wide_to_utf8(k.text))
+                << k.key;
+        EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->enterKey);
+        EXPECT_EQ(SoftKeys::IsKeyEnabledAt(softkey::kF5), fresh);
+        EXPECT_EQ(SoftKeys::IsKeyEnabledAt(softkey::kF6), fresh);
+        EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kF2));
+        EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(softkey::kUp));
+        EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(softkey::kDown));
+    };
+    // No new record yet: nothing to turn or save.
+    expectMainKeys(false);
+    Shot("owx_page_panel_graph");
+
+    // At the generator's own pace F2 starts a reading that F2 stops.
+    Tone(0.5);
+    modultest::play_generators_from(generators_.wstring(), 1.0);
+    Press(VK_F2);
+    ASSERT_TRUE(page->IsMeasuring());
+    gui::PumpMessages(false);
+    EXPECT_EQ(sys::wide_to_utf8(SoftKeys::GetKeyText(softkey::kF2).str()),
+              sys::wide_to_utf8(lang::Buttons::Stop()));
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->escapeKey);
+    Shot("owx_page_panel_graph_measuring");
+    Press(VK_F2);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); })) << "F2 did not stop the reading";
+
+    // Unpaced, a whole reading gives the new record that F5 turns.
+    modultest::play_generators_from(generators_.wstring());
+    Press(VK_F2);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    ASSERT_TRUE(page->HasNewRecord()) << (boxes_.empty() ? std::string() : sys::wide_to_utf8(boxes_.back()));
+    gui::PumpMessages(false);
+    expectMainKeys(true);
+    Press(VK_F5);
+    EXPECT_TRUE(page->Phase180());
+    EXPECT_EQ(sys::wide_to_utf8(SoftKeys::GetKeyText(softkey::kF5).str()),
+              sys::wide_to_utf8(lang::OWX::Button180Off()));
+}
+
 TEST(OwxDirectionEntry, TheTypedListSplitsAtCommasDotsAndMinusSigns)
 {
     struct Case {

@@ -15,6 +15,7 @@
 
 #include "tests/modules/modulwindow.h"
 #include "tests/support/preview_record.h"
+#include "tests/ui/used_sensors_box.h"
 
 #include <optional>
 
@@ -103,11 +104,28 @@ TEST_P(ListeningPreview, StethoscopeHandsTheArrowsToThePreviewOnF3)
     CheckPreviewKeys(*page, "stethoscope_preview_all");
 }
 
-TEST_P(ListeningPreview, UltrasoundHandsTheArrowsToThePreviewOnF3)
+// The ultrasound page hears the record's channel 1 through its own sensor
+// (it shows it as it opens), and leaving gives the record its own back.
+TEST_P(ListeningPreview, UltrasoundHandsTheArrowsToThePreviewOnF3AndGivesTheRecordItsSensorBack)
 {
-    auto* page = OpenWithRecord<ScreenModulUltrasound>(MODUL_ULTRASOUND);
+    StartWindow();
+    playing_.emplace(40);
+    const k7700::Sensor recorded = *GlobalInstrument().GetChannel(0);
+    ASSERT_FALSE(recorded == GlobalModuleSettings().ultrasound.sensor);
+    uitest::DialogScript script;
+    std::wstring shown;
+    uitest::close_used_sensors_box(script, &shown);
+    script.start();
+    auto* page = SwitchTo<ScreenModulUltrasound>(MODUL_ULTRASOUND);
+    EXPECT_TRUE(script.finished());
     ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(shown.empty()) << "no box of the sensor in use";
+    EXPECT_EQ(*GlobalInstrument().GetChannel(0), GlobalModuleSettings().ultrasound.sensor);
     CheckPreviewKeys(*page, "ultrasound_preview_all");
+
+    Press(VK_ESCAPE);
+    ASSERT_EQ(dialog_->Page(), nullptr);
+    EXPECT_EQ(*GlobalInstrument().GetChannel(0), recorded);
 }
 
 TEST_P(ListeningPreview, WithoutARecordThereIsNoPreviewAndF3ChangesNothing)

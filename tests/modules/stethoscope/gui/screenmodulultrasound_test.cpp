@@ -11,10 +11,13 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "modules/stethoscope/gui/listeningdialogs.h"
 #include "platform/gui/vkeys.h"
+#include "text/channelnames.h"
 #include "text/langtexts.h"
+#include "text/sensortexts.h"
 #include "ui/widgets/keylegend.h"
 
 #include "tests/modules/modulwindow.h"
+#include "tests/ui/used_sensors_box.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +38,20 @@ class Ultrasound : public ModulWindow
         // A tone in the band on channel 1.
         Generate(R"({"AC1": {"type": "sine", "ampl": 100, "freq": 40000}})");
     }
+    // The page as the launcher opens it; the box of the sensor in use that
+    // it shows (channel 1 hears through the page's own sensor) is closed
+    // and its lines kept.
+    ScreenModulUltrasound* OpenPage()
+    {
+        StartWindow();
+        uitest::DialogScript script;
+        uitest::close_used_sensors_box(script, &usedSensor_);
+        script.start();
+        auto* page = SwitchTo<ScreenModulUltrasound>(MODUL_ULTRASOUND);
+        EXPECT_TRUE(script.finished());
+        return page;
+    }
+    std::wstring usedSensor_;
     UINT StopKey() const { return panel() ? VK_F2 : VK_RETURN; }
     UINT AutoScaleKey() const { return panel() ? VK_F3 : VK_F2; }
     UINT SettingsKey() const { return panel() ? VK_F10 : VK_F7; }
@@ -73,7 +90,7 @@ TEST_P(Ultrasound, ShowsTheBandsLevelAndSignalOnAScaleThatFollowsItsPeak)
     };
     // At a board's pace.
     modultest::play_generators_from(GeneratorFolder().wstring(), 1.0);
-    auto* page = Open<ScreenModulUltrasound>(MODUL_ULTRASOUND);
+    auto* page = OpenPage();
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->Display(), nullptr);
     EXPECT_FALSE(page->HasSamples());
@@ -121,7 +138,7 @@ TEST_P(Ultrasound, ShowsTheBandsLevelAndSignalOnAScaleThatFollowsItsPeak)
 
 TEST_P(Ultrasound, SettingsRescaleTheLevelBarAsTyped)
 {
-    auto* page = Open<ScreenModulUltrasound>(MODUL_ULTRASOUND);
+    auto* page = OpenPage();
     ASSERT_NE(page, nullptr);
     std::deque<std::wstring> typed;
     TypeInto(typed);
@@ -155,13 +172,18 @@ TEST_P(Ultrasound, SettingsRescaleTheLevelBarAsTyped)
 
 TEST_P(Ultrasound, LeavingGivesTheInstrumentItsOwnSensorBack)
 {
-    auto* page = Open<ScreenModulUltrasound>(MODUL_ULTRASOUND);
+    auto* page = OpenPage();
     ASSERT_NE(page, nullptr);
     const k7700::Sensor own = channel1BeforePage_;
     const k7700::Sensor* used = GlobalInstrument().GetChannel(0);
     ASSERT_NE(used, nullptr);
     EXPECT_EQ(*used, GlobalModuleSettings().ultrasound.sensor);
     EXPECT_FALSE(*used == own);
+    // Opening, the page said which sensor channel 1 now hears through.
+    const std::wstring label = SensorLabel(used).str();
+    EXPECT_EQ(usedSensor_, (label.empty() ? label : label + L" ") +
+                               std::wstring(lang::Common::PrepositionOn_OnChannel()) + L" " +
+                               ChannelName(0).str() + L": " + SensorText(*used, nullptr, false).str());
 
     // A change made on the page (as the sensors dialog makes it) stays
     // with the page for its next visit.

@@ -203,6 +203,18 @@ TEST_P(UnguoPreview, F3HandsTheArrowsToTheRecordPreviewAboveTheWindow)
     EXPECT_EQ(record.GetRow(), row);
     Screenshot("unguo_preview_all");
 
+    // Placed again (as a changed language or setting places it), the
+    // window is the page's placed window below a new preview, which keeps
+    // showing all.
+    page->RebuildGraph();
+    EXPECT_EQ(page->GetGraphWindow(), page->Window());
+    preview = page->GetRecordPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(page->IsPreviewShowingAll());
+    preview->GetWindowRect(&strip);
+    page->Window()->GetWindowRect(&window);
+    EXPECT_LE(strip.bottom, window.top) << "the window lies below the preview";
+
     Press(VK_F3);
     EXPECT_FALSE(page->IsPreviewShowingAll());
 }

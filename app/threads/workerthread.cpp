@@ -1,4 +1,4 @@
-#include "app/workerthread.h"
+#include "app/threads/workerthread.h"
 
 #include "core/log/logger.h"
 #include "platform/sys/wformat.h"
