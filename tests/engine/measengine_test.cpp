@@ -2694,7 +2694,8 @@ TEST(MeasEngineBuffers, AMeasurementStoresAsManyReadingsAsItsDefinitionsRepeatCo
         int32_t repeat;
         int stored;
     } cases[] = {
-        {DT_WIDEBAND, 0, 1}, {DT_WIDEBAND, 1, 1}, {DT_WIDEBAND, 3, 3}, {DT_SPEC, 1, 1}, {DT_SPEC, 2, 2},
+        {DT_WIDEBAND, 0, 1}, {DT_WIDEBAND, 1, 1}, {DT_WIDEBAND, 3, 3}, {DT_SPEC, 1, 1},
+        {DT_SPEC, 2, 2},     {DT_APS, 1, 1},      {DT_APS, 3, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << int(c.type) << ", repeat count " << c.repeat);
@@ -2703,7 +2704,8 @@ TEST(MeasEngineBuffers, AMeasurementStoresAsManyReadingsAsItsDefinitionsRepeatCo
         InstrumentInputSettings input;
         Instrument instrument{NoFacts(), &mpx, &input};
         instrument.InitCnt(1, 1);
-        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 1, "freq": 160}})");
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 1, "freq": 25},
+                                                "TACHO": {"type": "square", "ampl": 5000, "freq": 25}})");
         ProjectAnalyser project;
         ASSERT_TRUE(projecttest::build_tree(project, {{1, "m"}, {2, "p"}, {3, "cell"}}));
         k7700_item item = *project.GetItem(4);
