@@ -465,6 +465,7 @@ void HwModul::StopModul(bool keepBuffered, bool askProcessors)
     std::lock_guard guard(modulLock_);
     paused_ = false;
     if (askProcessors && !stopPending_) {
+        FinishCompleteProcessors();
         const bool reading = std::any_of(items_.begin(), items_.end(),
                                          [](const Item& item) { return !item.processor->IsDone(); });
         if (reading) {
@@ -1177,6 +1178,12 @@ void HwModul::StartReadings()
     }
 }
 
+void HwModul::FinishCompleteProcessors()
+{
+    for (Item& item : items_)
+        item.processor->StopIfComplete();
+}
+
 void HwModul::FinishRunUp()
 {
     if (stopPending_) {
@@ -1184,6 +1191,7 @@ void HwModul::FinishRunUp()
         Terminate(false);
         return;
     }
+    FinishCompleteProcessors();
     const bool reading =
         std::any_of(items_.begin(), items_.end(), [](const Item& item) { return !item.processor->IsDone(); });
     if (!reading) {

@@ -100,8 +100,9 @@ class HwModul : public KR7Device, public RecordInput
     bool Start();
     // Waits until the measuring loop of the last Start has ended.
     void WaitLoopEnd();
-    // Asks the module to stop: with `askProcessors` and processors still
-    // reading, the stop waits until they all wait for a start.
+    // Asks the module to stop: with `askProcessors` the processors whose
+    // output is complete stop at once, and while others are still reading
+    // the stop waits until they all wait for a start.
     void StopModul(bool keepBuffered, bool askProcessors);
     // Ends the pass: stops the loop.
     void PollItems();
@@ -295,8 +296,13 @@ class HwModul : public KR7Device, public RecordInput
     // `done` and, in a start on the control key, of those that wait.
     template <typename Done> void LogUnfinished(const Done& done);
     void StartReadings();
-    // A run-up past its reading limit: ends now when every processor waits,
-    // else as soon as they all do.
+    // Every processor whose output holds a complete record and that has
+    // taken no reading of its current start stops now (the reading it began
+    // would only be thrown away or pass a limit).
+    void FinishCompleteProcessors();
+    // A run-up past its reading limit: the processors whose output is
+    // complete stop; it ends now when every processor waits, else as soon
+    // as they all do.
     void FinishRunUp();
     void ProcessBlock();
     // Binds the hub to the data handler's block and connects every

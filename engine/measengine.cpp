@@ -771,6 +771,11 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             meas.speedSource = std::move(speed.source);
         }
         meas.processing = processing_of(*buffer);
+        // The definition's repeat count is how many readings one start of
+        // the cell takes (1 and 0 both take one); the master of an order
+        // cell reads the blocks of that many measurements.
+        meas.cell.readings = meas.processing->repeat_count;
+        meas.cell.measurementCount = meas.processing->repeat_count;
     }
     SetIsoZones(meas.cell, *buffer, instrument.GetChannelMachine(first));
     const uint32_t dcPerModul = std::max<uint32_t>(instrument.GetDcPerModul(), 1);

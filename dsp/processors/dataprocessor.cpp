@@ -461,6 +461,14 @@ void DataProcessor::Stop()
     Restart();
 }
 
+bool DataProcessor::StopIfComplete()
+{
+    const bool nothingOpen = readingsTaken_ == 0 || uint32_t(readingsTaken_) >= readingsWanted_;
+    if (!done_ && nothingOpen && output_ != nullptr && output_->RecordComplete())
+        Stop();
+    return done_;
+}
+
 void DataProcessor::Interrupt()
 {
     if (!done_ && !gate_.IsTriggered())

@@ -427,6 +427,11 @@ class DataProcessor : public IOnlineCellCmdListener
     virtual void Poll();
     // Ends the measurement: done, partial data forgotten.
     virtual void Stop();
+    // Stops the processor when its output's record is complete and either
+    // no reading of the current start was taken yet or all wanted ones
+    // were: nothing measured is lost. Returns whether it is done. The
+    // module asks it when it finishes its measurement.
+    bool StopIfComplete();
     // Ends a reading still waiting for its trigger.
     virtual void Interrupt();
     // Of a reading still running: false ends it with status 0x8000; true

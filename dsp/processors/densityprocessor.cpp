@@ -33,7 +33,10 @@ bool DataProcessorDensity::Prepare()
     CellSettings inner = cell_;
     inner.dataType = cell_.innerType;
     inner.innerType = 0;
+    // One inner reading (of one measurement's blocks) per density value;
+    // the measurement's repeat count counts the density's own readings.
     inner.readings = 0;
+    inner.measurementCount = 0;
     // The time limit is the density's: each inner reading ends by its own
     // averages, so that every one gives a value.
     inner.timeLimit = 0;

@@ -241,6 +241,11 @@ class ProcessorOutput
         (void)speed;
         return false;
     }
+    // The output's current record is complete (or there is none): a reading
+    // that has handed nothing over since can be dropped without losing one.
+    // Outputs that keep no record answer false, so their readings always
+    // run to their end.
+    virtual bool RecordComplete() { return false; }
 };
 
 } // namespace SignalAnalysis

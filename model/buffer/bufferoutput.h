@@ -117,6 +117,8 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     bool TestTreshold() override;
     // The buffer's current record was stored with that status and speed.
     bool HoldsReading(uint32_t status, double speed) override;
+    // The buffer's current record is complete (DataBuffer::IsReadingComplete).
+    bool RecordComplete() override { return buffer_.IsReadingComplete(); }
     // The window of the buffer's measurement record now (cell_window_of);
     // false for the second window of a record without one.
     bool CurrentWindow(bool second, SignalAnalysis::CellWindow& window) override;

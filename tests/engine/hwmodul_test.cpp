@@ -10,12 +10,14 @@
 #include <thread>
 #include <tuple>
 
+#include "core/base/freqtables.h"
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/coeffiles.h"
 #include "dsp/octavebank.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
 #include "engine/speeddetectiongroup.h"
+#include "model/buffer/bufferoutput.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/meastimerecord.h"
 #include "model/buffer/recordplayer.h"
@@ -495,14 +497,108 @@ TEST_F(HwModulTest, ARunUpEndsOnceMoreReadingsThanItsLimitHaveStarted)
     modul_.runUpReadingLimit = 3;
     modul_.SetSpeedSource(std::make_shared<SignalAnalysis::ValueSpeedSource>(20.0));
     ASSERT_TRUE(modul_.Start());
-    // Start mode 1 would read on for ever: the limit ends the module, after
-    // the reading that passed it is complete.
+    // Start mode 1 would read on for ever: the limit ends the module. An
+    // output that keeps no record cannot say that the reading that passed
+    // the limit may go, so the module ends after that reading is complete.
     modul_.WaitLoopEnd();
     modul_.PollItems();
     EXPECT_EQ(modul_.ReadingsStarted(), 4u);
     ASSERT_EQ(output.readings.size(), 4u);
     EXPECT_TRUE(output.readings.back().complete);
     EXPECT_EQ(modul_.Status().GetReadingCount(), 4);
+}
+
+// A spectrum cell measured into a spectrum buffer whose record asks for the
+// same averages; counts the records the buffer stores as complete.
+struct BufferedSpectrum {
+    BufferedSpectrum(int lines, int averages)
+    {
+        cell = spectrum_cell(averages);
+        cell.lines = lines;
+        cell.valueCount = lines + 1;
+        cell.lineSpacing = kRate / k7700::fft_size_for_lines(lines);
+        cell.recordDuration = 1.0 / cell.lineSpacing;
+        k7700::MeasItem item;
+        item.id = 1;
+        item.typeParam.SetType(k7700::DT_SPEC, 0, true);
+        const uint32_t count = uint32_t(averages);
+        item.typeParam.SetAvgnum(&count);
+        buffer.reset(k7700::DataBuffer::Create(&item, nullptr));
+        output = std::make_unique<k7700::BufferOutput>(*buffer);
+        buffer->AddRecordListener([this](const k7700::DataBuffer* b) {
+            ++committed;
+            if (b->storeRecord != 0)
+                ++stored;
+        });
+    }
+    std::unique_ptr<SignalAnalysis::DataProcessor> Processor()
+    {
+        auto p = SignalAnalysis::CreateProcessor(cell);
+        EXPECT_TRUE(p->Init(output.get()));
+        return p;
+    }
+    SignalAnalysis::CellSettings cell;
+    std::unique_ptr<k7700::DataBuffer> buffer;
+    std::unique_ptr<k7700::BufferOutput> output;
+    std::atomic<int> committed{0}; // every hand-over, partial ones too
+    std::atomic<int> stored{0};    // complete readings
+};
+
+// A run-up past its reading limit ends without the reading it has just
+// begun when its buffer holds a complete record: it stores the limit's
+// readings.
+TEST_F(HwModulTest, ARunUpWithACompleteRecordStoresAsManyReadingsAsItsLimit)
+{
+    BufferedSpectrum spectrum(400, 1);
+    modul.startMode = 1;
+    modul.trigger.runupMinSpeed = 10;
+    modul.trigger.runupMaxSpeed = 50;
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    int32_t code = -1;
+    std::vector<CString> errors;
+    ASSERT_TRUE(modul_.AddMeas(spectrum.Processor(), 0, code, errors));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    modul_.runUp = true;
+    modul_.runUpReadingLimit = 3;
+    modul_.SetSpeedSource(std::make_shared<SignalAnalysis::ValueSpeedSource>(20.0));
+    ASSERT_TRUE(modul_.Start());
+    modul_.WaitLoopEnd();
+    modul_.PollItems();
+    EXPECT_EQ(modul_.ReadingsStarted(), 4u);
+    EXPECT_EQ(spectrum.stored, 3);
+    EXPECT_TRUE(spectrum.buffer->IsReadingComplete());
+}
+
+// A stop that asks the processors ends a reading at once when it has
+// handed nothing over and the buffer holds a complete one; a reading that
+// has handed over part of its averages is waited for.
+TEST_F(HwModulTest, AStopAskingTheProcessorsWaitsOnlyForAReadingThatHandedOverPartOfItself)
+{
+    const struct {
+        const char* name;
+        int lines;    // 25600: one reading spans eight blocks
+        int averages; // each average of 400 lines hands the reading over
+        bool waits;
+    } cases[] = {
+        {"a second reading that has handed nothing over", 25600, 1, false},
+        {"a reading with part of its averages handed over", 400, 100000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BufferedSpectrum spectrum(c.lines, c.averages);
+        modul.startMode = 1; // reads on until stopped
+        ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+        ASSERT_NO_FATAL_FAILURE(StartMeas(spectrum.Processor()));
+        // The first reading is stored (or, averaging, handed over in part)
+        // and the next has begun.
+        ASSERT_TRUE(wait_for(modul_, [&] {
+            return c.waits ? spectrum.committed > 0 : spectrum.stored > 0 && modul_.ReadingsStarted() > 1;
+        }));
+        modul_.StopModul(false, true);
+        EXPECT_EQ(modul_.IsStopPending(), c.waits);
+        Finish();
+        EXPECT_EQ(spectrum.buffer->IsReadingComplete(), !c.waits);
+    }
 }
 
 TEST_F(HwModulTest, TimeAndSpeedChangeModesWaitForTheirChange)

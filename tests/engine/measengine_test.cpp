@@ -2685,6 +2685,50 @@ TEST(MeasEngineBuffers, DependentCellsShareTheirMasterOnlyWhenTheirDefinitionsAr
     }
 }
 
+// The repeat count of a measurement's definition is how many readings one
+// start of the cell stores; a count of 1 or 0 stores one.
+TEST(MeasEngineBuffers, AMeasurementStoresAsManyReadingsAsItsDefinitionsRepeatCount)
+{
+    const struct {
+        DataType type;
+        int32_t repeat;
+        int stored;
+    } cases[] = {
+        {DT_WIDEBAND, 0, 1}, {DT_WIDEBAND, 1, 1}, {DT_WIDEBAND, 3, 3}, {DT_SPEC, 1, 1},
+        {DT_SPEC, 2, 2},     {DT_APS, 1, 1},      {DT_APS, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.type) << ", repeat count " << c.repeat);
+        GeneratorFolder folder;
+        MultiplexerSettings mpx;
+        InstrumentInputSettings input;
+        Instrument instrument{NoFacts(), &mpx, &input};
+        instrument.InitCnt(1, 1);
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 1, "freq": 25},
+                                                "TACHO": {"type": "square", "ampl": 5000, "freq": 25}})");
+        ProjectAnalyser project;
+        ASSERT_TRUE(projecttest::build_tree(project, {{1, "m"}, {2, "p"}, {3, "cell"}}));
+        k7700_item item = *project.GetItem(4);
+        ASSERT_EQ(item.data.kind, ItemKind::Meas);
+        item.data.definition.cell_type = cell_record(c.type, 0);
+        item.data.definition.repeat_count = c.repeat;
+        ASSERT_EQ(project.UpdateItem(item, false), 0);
+        ProjectBufferLink link(project);
+        std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(link.GetItem(4), &link));
+        ASSERT_NE(buffer, nullptr);
+        int stored = 0;
+        buffer->AddRecordListener([&stored](const DataBuffer* b) { stored += b->storeRecord != 0 ? 1 : 0; });
+        const std::vector<DataBuffer*> set = {buffer.get()};
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors;
+        ASSERT_TRUE(add_buffers(engine, set, errors));
+        ASSERT_TRUE(run_to_end(engine, errors));
+        engine.Close();
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
 TEST(MeasEngineBuffers, AMotorCurrentCellIsMeasuredWithTheMotorItsBufferPlans)
 {
     MainLogCapture log;

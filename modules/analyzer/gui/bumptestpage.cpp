@@ -333,8 +333,8 @@ bool ScreenModulBumpTest::OnKeyF3()
 {
     if (m_graphWnd)
         m_graphWnd->ShowGraphProperties();
-    else if (LayerWndRecPreview* preview = GetRecordPreview())
-        preview->SetMode(!preview->IsShowingAll(), true);
+    else
+        TogglePreviewShowingAll();
     return true;
 }
 
@@ -350,25 +350,7 @@ bool ScreenModulBumpTest::OnKey(UINT vk)
     const int step = RepeatCount();
     if (!m_graphWnd) {
         // Without graphs the arrows move the record preview that shows all.
-        LayerWndRecPreview* preview = GetRecordPreview();
-        if (preview == nullptr || !preview->IsShowingAll())
-            return Screen::OnKey(vk);
-        switch (vk) {
-        case VK_LEFT:
-            preview->NextRecord(step);
-            return true;
-        case VK_UP:
-            preview->OnKeyPrev();
-            return true;
-        case VK_RIGHT:
-            preview->PrevRecord(step);
-            return true;
-        case VK_DOWN:
-            preview->OnKeyNext();
-            return true;
-        default:
-            return Screen::OnKey(vk);
-        }
+        return PreviewArrowKey(vk) || Screen::OnKey(vk);
     }
     switch (vk) {
     case VK_LEFT:

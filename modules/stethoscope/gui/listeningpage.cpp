@@ -68,18 +68,10 @@ void ListeningPage::AddRecordPreview()
 
 bool ListeningPage::OnKey(UINT vk)
 {
-    if (IsPreviewShowingAll()) {
-        LayerWndRecPreview* preview = GetRecordPreview();
-        if (vk == VK_LEFT)
-            preview->NextRecord(RepeatCount());
-        else if (vk == VK_UP)
-            preview->OnKeyPrev();
-        else if (vk == VK_RIGHT)
-            preview->PrevRecord(RepeatCount());
-        else if (vk == VK_DOWN)
-            preview->OnKeyNext();
+    // While the preview shows all, the arrows are its own and no other
+    // key changes the volume.
+    if (PreviewArrowKey(vk) || IsPreviewShowingAll())
         return true;
-    }
     if (vk == VK_RIGHT)
         VolumeStepDown();
     else if (vk == VK_LEFT)
@@ -91,8 +83,7 @@ bool ListeningPage::OnKey(UINT vk)
 
 bool ListeningPage::OnKeyF3()
 {
-    if (LayerWndRecPreview* preview = GetRecordPreview())
-        preview->SetMode(!preview->IsShowingAll(), true);
+    TogglePreviewShowingAll();
     return true;
 }
 

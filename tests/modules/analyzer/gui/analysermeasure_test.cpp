@@ -1454,7 +1454,9 @@ TEST_P(AnalyserMeasuring, TheRunUpStartsEachModuleInTheModeOfItsRunUpStart)
 }
 
 // The run-up ends by itself once more readings than "max readings" have
-// started; the reading that passed the limit is completed and stored.
+// started: the reading that passed the limit has handed nothing over while
+// the buffer holds a complete one, so it is dropped and the run-up keeps
+// "max readings" records.
 TEST_P(AnalyserMeasuring, TheRunUpEndsAfterItsMaxReadings)
 {
     StartWindow();
@@ -1487,7 +1489,7 @@ TEST_P(AnalyserMeasuring, TheRunUpEndsAfterItsMaxReadings)
         records += piece->Cells()[0]->GetRecordCount();
     }
     Page()->Model().CloseReference();
-    EXPECT_EQ(records, 3u);
+    EXPECT_EQ(records, 2u);
 }
 
 // The octave analysis measures its set as the analyser does: a new set,
