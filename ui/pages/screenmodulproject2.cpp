@@ -60,9 +60,7 @@ ScreenModulProject2::~ScreenModulProject2()
 
 Project2Wnd* ScreenModulProject2::Window() const
 {
-    if (ownWindow_ != nullptr)
-        return ownWindow_.get();
-    return dynamic_cast<Project2Wnd*>(GetGraphWindow());
+    return ownWindow_.get();
 }
 
 CString ScreenModulProject2::GetMenuLabel()
@@ -101,8 +99,8 @@ void ScreenModulProject2::LayoutWindow()
     const RECT area = ProjectArea();
     // The page's graph window is placed anew, so that the record preview
     // across its top follows a record that came or went.
-    if (ownWindow_ == nullptr)
-        SetGraphWindow(std::move(graphWindow_), area);
+    if (ProjectWindowIsGraph())
+        SetGraphWindow(window, area);
     else
         window->MoveWindow(&area, TRUE);
     window->ShowWindow(SW_SHOW);
@@ -131,12 +129,10 @@ bool ScreenModulProject2::OpenProject(const CString& name)
     // The window that was open goes; the new one is the page's graph
     // window or fills the area below the key strip.
     const bool shown = opened != nullptr;
-    ownWindow_.reset();
     DeleteGraphWindow();
-    if (ProjectWindowIsGraph())
-        SetGraphWindow(std::move(opened), ProjectArea());
-    else
-        ownWindow_ = std::move(opened);
+    ownWindow_ = std::move(opened);
+    if (ownWindow_ != nullptr && ProjectWindowIsGraph())
+        SetGraphWindow(ownWindow_.get(), ProjectArea());
     if (!shown) {
         MainLog.LogFormat(0, L"error while opening project \"%s\"", name.GetString());
         return false;

@@ -161,7 +161,7 @@ class ScreenModulProject2 : public ScreenModulProject
     // The window is the page's graph and a record preview is shown.
     bool HasRecordKey();
 
-    // The window while it fills the area below the key strip; a window in
-    // the page's graph place is the page's graph window.
+    // The project's window; in the page's graph place it is also the
+    // page's graph window, which the page base only points at.
     std::unique_ptr<Project2Wnd> ownWindow_;
 };
