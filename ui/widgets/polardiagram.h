@@ -71,7 +71,8 @@ class PolarDiagram
     // Dashed rings, the solid outer circle, dashed diagonals and the axes.
     void DrawGrid(CDC* dc) const;
     // The values of the rings up the vertical axis, 0 at the centre, on a
-    // white background; nothing for a maximum of 0.
+    // white background, each beside an angle label DrawAngleTicks put in
+    // its place; nothing for a maximum of 0.
     void DrawScaleLabels(CDC* dc) const;
     // The text of scale label i for a step of a quarter of the maximum: three
     // significant digits for steps below 0.01, else the decimals the step
@@ -128,4 +129,7 @@ class PolarDiagram
     double angleOffset_ = 0.0;  // radians
     double positionStep_ = 0.0; // degrees
     RECT lastRect_{0, 0, 0, 0};
+    // Where DrawAngleTicks put its labels since the last layout: the scale
+    // labels drawn after them keep clear of them.
+    mutable std::vector<RECT> angleLabelRects_;
 };
