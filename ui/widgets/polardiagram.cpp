@@ -75,7 +75,7 @@ void PolarDiagram::Layout(const RECT& area, double maximum, int margin, int left
     cy_ = (plot_.top + plot_.bottom) / 2;
     radius_ = std::max(0, static_cast<int>(std::min(plot_.right - plot_.left, plot_.bottom - plot_.top)) / 2);
     scaleRadius_ = innerScale ? radius_ * 4 / 5 : radius_;
-    angleLabelRects_.clear();
+    labelRects_.clear();
     labelMargin_ = margin;
     maximum_ = maximum;
     scale_ = maximum > 0.0 ? scaleRadius_ / maximum : 0.0;
@@ -97,7 +97,7 @@ void PolarDiagram::LayoutWithAxes(CDC* dc, const RECT& area, double maximum, con
     cy_ = (plot_.top + plot_.bottom) / 2;
     radius_ = scaleRadius_ =
         std::max(0, static_cast<int>(std::min(plot_.right - plot_.left, plot_.bottom - plot_.top)) / 2);
-    angleLabelRects_.clear();
+    labelRects_.clear();
     labelMargin_ = c - kLabelGap - t;
     maximum_ = maximum;
     scale_ = maximum > 0.0 ? radius_ / maximum : 0.0;
@@ -111,7 +111,9 @@ void PolarDiagram::LayoutWithAxes(CDC* dc, const RECT& area, double maximum, con
     for (int i = 0; i < 4; ++i) {
         const SIZE s = text_size(dc, labels[i]);
         const double r = radius_ + std::max(s.cx, s.cy) / 2.0 + kLabelGap;
-        draw_centred(dc, labels[i], PolarToPoint(r, labelAngles[i] * kDegToRad));
+        const POINT at = PolarToPoint(r, labelAngles[i] * kDegToRad);
+        draw_centred(dc, labels[i], at);
+        labelRects_.push_back(centred_rect(at, s));
     }
     if (maximum > 0.0 && !cornerText.IsEmpty()) {
         // The largest bold font up to the sixth that fits the corner above
@@ -263,6 +265,7 @@ void PolarDiagram::DrawScaleLabels(CDC* dc) const
     const COLORREF oldText = dc->SetTextColor(theme().Colour(23));
     const int n = RingCount();
     const double step = maximum_ * 0.25;
+    std::vector<RECT> labels;
     // Up the vertical axis, one label on each ring from the centre: the
     // value's text with its left edge beside the axis, its bottom on the
     // ring. Where an angle label drawn before stands there (the one on the
@@ -273,11 +276,13 @@ void PolarDiagram::DrawScaleLabels(CDC* dc) const
         const SIZE s = text_size(dc, text);
         const int bottom = cy_ - scaleRadius_ * i / 4;
         RECT r{cx_ + 1, bottom - s.cy, cx_ + 1 + s.cx, bottom};
-        for (const RECT& label : angleLabelRects_)
+        for (const RECT& label : labelRects_)
             if (meets_any(r, {label}))
                 r = RECT{label.right + 2, r.top, label.right + 2 + s.cx, r.bottom};
         dc->DrawText(text.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+        labels.push_back(r);
     }
+    labelRects_.insert(labelRects_.end(), labels.begin(), labels.end());
     dc->SetTextColor(oldText);
     dc->SetBkColor(oldBk);
     dc->SetBkMode(oldMode);
@@ -385,7 +390,7 @@ void PolarDiagram::DrawAngleTicks(CDC* dc) const
             const CString text = AngleLabelText(c);
             const POINT at = PolarToPoint(radius_ - radius_ / 10, theta);
             draw_centred(dc, text, at);
-            angleLabelRects_.push_back(centred_rect(at, text_size(dc, text)));
+            labelRects_.push_back(centred_rect(at, text_size(dc, text)));
         }
     }
     dc->SetTextColor(oldText);

@@ -67,6 +67,10 @@ class PolarDiagram
     bool DrawPictureAtPosition(CDC* dc, int r, int position, const EmfPicture* picture, int halfSize);
     // Where the last picture went.
     const RECT& LastRect() const { return lastRect_; }
+    // The rectangles of the labels the layout with axes, the angle ticks
+    // and the scale labels drew since the last layout: what a caller's own
+    // labels keep clear of.
+    const std::vector<RECT>& LabelRects() const { return labelRects_; }
 
     // Dashed rings, the solid outer circle, dashed diagonals and the axes.
     void DrawGrid(CDC* dc) const;
@@ -129,7 +133,8 @@ class PolarDiagram
     double angleOffset_ = 0.0;  // radians
     double positionStep_ = 0.0; // degrees
     RECT lastRect_{0, 0, 0, 0};
-    // Where DrawAngleTicks put its labels since the last layout: the scale
-    // labels drawn after them keep clear of them.
-    mutable std::vector<RECT> angleLabelRects_;
+    // Where the diagram put its labels since the last layout (the axes',
+    // the angle ticks', the scale's): the scale labels drawn after the
+    // angle ticks keep clear of theirs.
+    mutable std::vector<RECT> labelRects_;
 };
