@@ -576,10 +576,13 @@ void CGraphStaticOrda::FillOrderTable(const double* amplitudes, const double* ph
 void CGraphStaticOrda::DrawOrderTable()
 {
     // Hung from the right edge of the amplitude plot, one text line below the
-    // top of its window, down to the plot's bottom.
+    // top of its window, down to the plot's last line but one: the last
+    // holds the axis's "ord" in the corner, which the table's rows and frame
+    // would cover.
     const CRect& r = orderAmplitudePlot.plotRect;
-    const RECT place{r.left, orderAmplitudePlot.windowRect.top + orderAmplitudePlot.lineHeight, r.right,
-                     r.bottom};
+    const int top = orderAmplitudePlot.windowRect.top + orderAmplitudePlot.lineHeight;
+    const RECT place{r.left, top, r.right,
+                     std::max(top, static_cast<int>(r.bottom) - orderAmplitudePlot.lineHeight)};
     CPen* oldPen = memDC.SelectObject(&GetPlotResources().axisPen);
     CBrush* oldBrush = memDC.SelectObject(&theme().graph.backgroundBrush);
     const COLORREF oldColour = memDC.SetTextColor(textColour);

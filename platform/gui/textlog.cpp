@@ -124,15 +124,30 @@ std::vector<DrawnText> DrawnTextLog::OfWindow(CWnd* wnd, bool keepCut) const
     return out;
 }
 
-std::vector<DrawnText> DrawnTextLog::OfPicture(const QImage& picture) const
+const DrawnTextLog::Picture* DrawnTextLog::ComposedPicture(const QImage& picture) const
 {
     if (picture.isNull())
-        return {};
+        return nullptr;
     // A window's picture, or a copy of it; the newest first.
     for (auto p = pictures.rbegin(); p != pictures.rend(); ++p)
         if (p->image.cacheKey() == picture.cacheKey() ||
             (p->image.size() == picture.size() && p->image == picture))
-            return p->texts;
+            return &*p;
+    return nullptr;
+}
+
+std::vector<DrawnText> DrawnTextLog::CutOfPicture(const QImage& picture) const
+{
+    const Picture* composed = ComposedPicture(picture);
+    return composed ? composed->cut : std::vector<DrawnText>();
+}
+
+std::vector<DrawnText> DrawnTextLog::OfPicture(const QImage& picture) const
+{
+    if (picture.isNull())
+        return {};
+    if (const Picture* composed = ComposedPicture(picture))
+        return composed->texts;
     // The image drawn on that it shares its pixels with or, for a copy, the
     // one it equals.
     const QImage* drawn = nullptr;
@@ -155,7 +170,9 @@ void text_log_composed(const QImage& picture, CWnd* wnd)
         std::vector<DrawnTextLog::Picture>& kept = log->pictures;
         if (kept.size() >= kKept)
             kept.erase(kept.begin());
-        kept.push_back({picture, log->OfWindow(wnd)});
+        std::vector<DrawnText> cut = log->OfWindow(wnd, true);
+        std::erase_if(cut, [](const DrawnText& t) { return t.marred != kCutByAWindow; });
+        kept.push_back({picture, log->OfWindow(wnd), std::move(cut)});
     }
 }
 

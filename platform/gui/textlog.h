@@ -62,6 +62,10 @@ class DrawnTextLog
     // it that shares its pixels) as OfWindow gave them when it was composed,
     // or of an image drawn on whose pixels it shares. Empty for any other.
     std::vector<DrawnText> OfPicture(const QImage& picture) const;
+    // The lines of a window's composed picture (or of a copy of it) that a
+    // window over them covered in part when it was composed, each marked
+    // "cut by a window over it"; empty for any other picture.
+    std::vector<DrawnText> CutOfPicture(const QImage& picture) const;
     void Clear();
 
     struct Entry {
@@ -76,8 +80,13 @@ class DrawnTextLog
     struct Picture {
         QImage image;
         std::vector<DrawnText> texts;
+        std::vector<DrawnText> cut; // the lines a window over them covers in part
     };
     std::vector<Picture> pictures;
+
+  private:
+    // The composed picture `picture` is, or a copy of; null for none.
+    const Picture* ComposedPicture(const QImage& picture) const;
 };
 
 // Watches the glyphs of the lines on `image` under `bounds` while one drawing

@@ -26,9 +26,35 @@
 namespace uitest
 {
 
+// Whether the pictures are also checked for texts that a window over them
+// cuts (a page's word ending beside a box): on for the whole run with
+// KR7_CUT_CHECK=1, and while a CutCheck of a test lives.
+inline int& cut_check_scopes()
+{
+    static int scopes = 0;
+    return scopes;
+}
+
+inline bool cut_check_on()
+{
+    const char* on = std::getenv("KR7_CUT_CHECK");
+    return cut_check_scopes() > 0 || (on != nullptr && std::string(on) == "1");
+}
+
+// Switches the cut check on for the pictures taken in its life.
+class CutCheck
+{
+  public:
+    CutCheck() { ++cut_check_scopes(); }
+    ~CutCheck() { --cut_check_scopes(); }
+    CutCheck(const CutCheck&) = delete;
+    CutCheck& operator=(const CutCheck&) = delete;
+};
+
 // The check alone, for a picture a test writes elsewhere (a part of it, or
 // under another folder's name): a text outside its key, cell or window,
-// struck by a line of its window, or an "undef" value fails the test.
+// struck by a line of its window, an "undef" value, or (with the cut check
+// on) a text a window over it cuts fails the test.
 inline void check_screenshot(const QImage& image, const std::string& name)
 {
     const gui::DrawnTextLog* log = gui::current_text_log();
@@ -38,6 +64,10 @@ inline void check_screenshot(const QImage& image, const std::string& name)
     std::vector<std::string> faults = outside_faults(texts);
     for (const std::vector<std::string>& more : {struck_faults(texts), undef_faults(texts)})
         faults.insert(faults.end(), more.begin(), more.end());
+    if (cut_check_on()) {
+        const std::vector<std::string> cut = cut_faults(log->CutOfPicture(image));
+        faults.insert(faults.end(), cut.begin(), cut.end());
+    }
     if (faults.empty())
         return;
     const char* folder = std::getenv("KR7_SCREENSHOTS");

@@ -75,6 +75,7 @@ void PolarDiagram::Layout(const RECT& area, double maximum, int margin, int left
     cy_ = (plot_.top + plot_.bottom) / 2;
     radius_ = std::max(0, static_cast<int>(std::min(plot_.right - plot_.left, plot_.bottom - plot_.top)) / 2);
     scaleRadius_ = innerScale ? radius_ * 4 / 5 : radius_;
+    labelRects_.clear();
     labelMargin_ = margin;
     maximum_ = maximum;
     scale_ = maximum > 0.0 ? scaleRadius_ / maximum : 0.0;
@@ -96,6 +97,7 @@ void PolarDiagram::LayoutWithAxes(CDC* dc, const RECT& area, double maximum, con
     cy_ = (plot_.top + plot_.bottom) / 2;
     radius_ = scaleRadius_ =
         std::max(0, static_cast<int>(std::min(plot_.right - plot_.left, plot_.bottom - plot_.top)) / 2);
+    labelRects_.clear();
     labelMargin_ = c - kLabelGap - t;
     maximum_ = maximum;
     scale_ = maximum > 0.0 ? radius_ / maximum : 0.0;
@@ -109,7 +111,9 @@ void PolarDiagram::LayoutWithAxes(CDC* dc, const RECT& area, double maximum, con
     for (int i = 0; i < 4; ++i) {
         const SIZE s = text_size(dc, labels[i]);
         const double r = radius_ + std::max(s.cx, s.cy) / 2.0 + kLabelGap;
-        draw_centred(dc, labels[i], PolarToPoint(r, labelAngles[i] * kDegToRad));
+        const POINT at = PolarToPoint(r, labelAngles[i] * kDegToRad);
+        draw_centred(dc, labels[i], at);
+        labelRects_.push_back(centred_rect(at, s));
     }
     if (maximum > 0.0 && !cornerText.IsEmpty()) {
         // The largest bold font up to the sixth that fits the corner above
@@ -261,16 +265,24 @@ void PolarDiagram::DrawScaleLabels(CDC* dc) const
     const COLORREF oldText = dc->SetTextColor(theme().Colour(23));
     const int n = RingCount();
     const double step = maximum_ * 0.25;
+    std::vector<RECT> labels;
     // Up the vertical axis, one label on each ring from the centre: the
     // value's text with its left edge beside the axis, its bottom on the
-    // ring.
+    // ring. Where an angle label drawn before stands there (the one on the
+    // axis, inside a small circle), the value moves right beside it, on
+    // its ring still.
     for (int i = 0; i < n; ++i) {
         const CString text = ScaleLabelText(step, i);
         const SIZE s = text_size(dc, text);
         const int bottom = cy_ - scaleRadius_ * i / 4;
         RECT r{cx_ + 1, bottom - s.cy, cx_ + 1 + s.cx, bottom};
+        for (const RECT& label : labelRects_)
+            if (meets_any(r, {label}))
+                r = RECT{label.right + 2, r.top, label.right + 2 + s.cx, r.bottom};
         dc->DrawText(text.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+        labels.push_back(r);
     }
+    labelRects_.insert(labelRects_.end(), labels.begin(), labels.end());
     dc->SetTextColor(oldText);
     dc->SetBkColor(oldBk);
     dc->SetBkMode(oldMode);
@@ -374,8 +386,12 @@ void PolarDiagram::DrawAngleTicks(CDC* dc) const
         if (c % 90 != 0)
             utils::DrawLine(dc, theme().Colour(23), 255, 0.5f, PolarToPoint(inner, theta),
                             PolarToPoint(outer, theta));
-        if (c % 30 == 0)
-            draw_centred(dc, AngleLabelText(c), PolarToPoint(radius_ - radius_ / 10, theta));
+        if (c % 30 == 0) {
+            const CString text = AngleLabelText(c);
+            const POINT at = PolarToPoint(radius_ - radius_ / 10, theta);
+            draw_centred(dc, text, at);
+            labelRects_.push_back(centred_rect(at, text_size(dc, text)));
+        }
     }
     dc->SetTextColor(oldText);
     dc->SetBkColor(oldBk);

@@ -67,11 +67,16 @@ class PolarDiagram
     bool DrawPictureAtPosition(CDC* dc, int r, int position, const EmfPicture* picture, int halfSize);
     // Where the last picture went.
     const RECT& LastRect() const { return lastRect_; }
+    // The rectangles of the labels the layout with axes, the angle ticks
+    // and the scale labels drew since the last layout: what a caller's own
+    // labels keep clear of.
+    const std::vector<RECT>& LabelRects() const { return labelRects_; }
 
     // Dashed rings, the solid outer circle, dashed diagonals and the axes.
     void DrawGrid(CDC* dc) const;
     // The values of the rings up the vertical axis, 0 at the centre, on a
-    // white background; nothing for a maximum of 0.
+    // white background, each beside an angle label DrawAngleTicks put in
+    // its place; nothing for a maximum of 0.
     void DrawScaleLabels(CDC* dc) const;
     // The text of scale label i for a step of a quarter of the maximum: three
     // significant digits for steps below 0.01, else the decimals the step
@@ -128,4 +133,8 @@ class PolarDiagram
     double angleOffset_ = 0.0;  // radians
     double positionStep_ = 0.0; // degrees
     RECT lastRect_{0, 0, 0, 0};
+    // Where the diagram put its labels since the last layout (the axes',
+    // the angle ticks', the scale's): the scale labels drawn after the
+    // angle ticks keep clear of theirs.
+    mutable std::vector<RECT> labelRects_;
 };

@@ -883,13 +883,30 @@ void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::Bal
     CFont* old = dc->SelectObject(&theme().fontSmall);
     const COLORREF oldText = dc->SetTextColor(theme().Colour(23));
     dc->SetBkMode(TRANSPARENT);
+    // Each run's label above and right of its dot, or, where a label placed
+    // before stands there (a run close by, the scale's or an angle's),
+    // below it, left above or left below; where every side is taken, above
+    // and right.
+    std::vector<RECT> taken = diagram.LabelRects();
+    const auto free = [&taken](const RECT& r) {
+        return std::none_of(taken.begin(), taken.end(), [&r](const RECT& o) {
+            return r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom;
+        });
+    };
     for (size_t i = 0; i < list.size(); ++i) {
         const CString label = RunLabel(static_cast<int>(i), planes);
         const POINT at = diagram.ComplexToPoint(std::complex<double>(list[i].x, list[i].y));
-        RECT r{at.x + 6, at.y - 16, at.x + 40, at.y};
-        RECT ground = r;
-        dc->DrawText(label.GetString(), -1, &ground, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-        dc->FillSolidRect(&ground, theme().Colour(2));
+        RECT size{0, 0, 0, 0};
+        dc->DrawText(label.GetString(), -1, &size, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+        const int w = size.right - size.left, h = size.bottom - size.top;
+        const RECT sides[4] = {RECT{at.x + 6, at.y - 16, at.x + 6 + w, at.y - 16 + h},
+                               RECT{at.x + 6, at.y + 4, at.x + 6 + w, at.y + 4 + h},
+                               RECT{at.x - 6 - w, at.y - 16, at.x - 6, at.y - 16 + h},
+                               RECT{at.x - 6 - w, at.y + 4, at.x - 6, at.y + 4 + h}};
+        const RECT* side = std::find_if(std::begin(sides), std::end(sides), free);
+        RECT r = side != std::end(sides) ? *side : sides[0];
+        taken.push_back(r);
+        dc->FillSolidRect(&r, theme().Colour(2));
         dc->DrawText(label.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
     }
     dc->SetTextColor(oldText);

@@ -38,12 +38,10 @@ class KpWnd : public CWnd
     CString Unit(int row) const;
     // The row's window (name, value and unit panels).
     const ValueRow& Row(int row) const { return *rowWnds_[static_cast<size_t>(row)]; }
-    // The three graph frames (signal, spectrum, bars), client coordinates;
-    // an empty frame for a graph not shown.
+    // The three graph frames (signal, spectrum, bars), client coordinates:
+    // the height below the panel in three equal parts, each graph in its
+    // place whether or not the results carry its data.
     const std::array<RECT, 3>& GraphFrames() const { return frames_; }
-    // The signal graph is always shown; the spectrum and the bars only
-    // while the results carry them (a calibration run leaves them out), so
-    // that no graph stands there saying it has no data while values come.
     // The cells' buffers: time, spectrum, order.
     k7700::DataBuffer* Buffer(int graph) const;
     CGraph* Graph(int graph) const { return graphs_[static_cast<size_t>(graph)].get(); }

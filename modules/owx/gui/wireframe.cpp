@@ -91,7 +91,10 @@ void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& f)
         return;
     const GraphColours& colours = theme().graph;
     const Model& model = *f.model;
-    std::vector<std::pair<std::wstring, QPoint>> names; // point names, lower left corners
+    // Each vertex's name and its lower left corner, beside the last disc
+    // drawn for it: a selected point drawn again enlarged shows its name
+    // once, beside the larger disc (the smaller disc's name lay under it).
+    std::vector<std::pair<std::wstring, QPoint>> names(model.vertices.size());
     std::vector<Label> labels;
 
     // Screen positions of the vertices; the first of an id is remembered.
@@ -115,17 +118,17 @@ void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& f)
         p.fillRect(QRect(client.left, client.top, client.right - client.left, client.bottom - client.top),
                    QtColour(colours.background));
 
-        auto disc = [&p, &names, &f](const std::string& id, QPointF c, int r) {
+        auto disc = [&p, &names, &f, &model](size_t vertex, QPointF c, int r) {
             const int x = Trunc(c.x()), y = Trunc(c.y());
             p.drawEllipse(QRect(x - r, y - r, 2 * r, 2 * r));
             if (f.showPointNames)
-                names.emplace_back(Widen(id), QPoint(x + 2 * r, y - 2 * r));
+                names[vertex] = {Widen(model.vertices[vertex].id), QPoint(x + 2 * r, y - 2 * r)};
         };
 
         p.setPen(Qt::NoPen);
         p.setBrush(QtColour(colours.vertices));
         for (size_t i = 0; i < model.vertices.size(); ++i)
-            disc(model.vertices[i].id, drawn[i], f.pointRadius);
+            disc(i, drawn[i], f.pointRadius);
 
         p.setPen(QPen(QtColour(colours.edges), 1, Qt::SolidLine));
         p.setBrush(Qt::NoBrush);
@@ -169,7 +172,7 @@ void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& f)
             p.setBrush(QtColour(colours.selectedVertices));
             for (size_t i = 0; i < model.vertices.size(); ++i)
                 if (f.enlarged.count(model.vertices[i].id))
-                    disc(model.vertices[i].id, drawn[i], f.selectedPointRadius);
+                    disc(i, drawn[i], f.selectedPointRadius);
         }
         p.setBrush(Qt::NoBrush);
         for (const Direction& d : model.directions)
@@ -187,7 +190,8 @@ void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& f)
     CFont* before = f.font != nullptr ? dc.SelectObject(f.font) : nullptr;
     dc.SetBkMode(TRANSPARENT);
     for (const auto& [text, corner] : names)
-        TextAt(dc, text, corner.x(), corner.y(), colours.vertices);
+        if (!text.empty())
+            TextAt(dc, text, corner.x(), corner.y(), colours.vertices);
     for (const Label& l : labels)
         TextBeyond(dc, l.text, l.start, l.tip, l.colour);
     for (const auto& [text, corner] : axisLabels)

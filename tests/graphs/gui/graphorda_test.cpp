@@ -8,11 +8,14 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "core/base/undef.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "platform/gui/textlog.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "tests/ui/screenshot.h"
 #include "ui/widgets/theme.h"
@@ -416,6 +419,13 @@ TEST(OrdaOrders, TheOrderTableListsAmplitudeAndPhaseOfTheShownOrdersWhenSwitched
         EXPECT_LE(frame.bottom, g.orderAmplitudePlot.plotRect.bottom);
         EXPECT_FALSE(uitest::ink_box(s.Picture(), frame, theme().graph.background).IsRectEmpty());
         uitest::check_screenshot(s.env.Screen(), halfOrder ? "order_table" : "order_table_no_half");
+        // The axis's "ord" in the amplitude plot's corner stays whole below
+        // the table, as in the phase plot.
+        std::vector<std::string> ords;
+        for (const gui::DrawnText& t : gui::current_text_log()->OfPicture(s.env.Screen()))
+            if (t.text == L"ord")
+                ords.push_back(t.marred.empty() ? "whole" : t.marred);
+        EXPECT_EQ(ords, (std::vector<std::string>{"whole", "whole"}));
         if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
             s.Picture().save(QString(folder) + (halfOrder ? "/order_table.png" : "/order_table_no_half.png"));
 

@@ -349,3 +349,44 @@ TEST(PolarDiagram, ALabelInsideTheCircleAndAPictureAtItsPoint)
 }
 
 } // namespace
+
+namespace
+{
+
+// The ring values drawn after the angle ticks (the balancing vectors'
+// diagram): in a circle too small for the value of the outer ring to stay
+// below the angle label on the vertical axis, that value stands beside the
+// label, on its ring still; in a large circle nothing moves. Whichever
+// angle the axis carries.
+TEST(PolarDiagram, ScaleLabelsDrawnAfterTheAngleTicksStandClearOfTheirLabels)
+{
+    uitest::UiEnvironment env(0);
+    const struct {
+        int size;      // of the square area
+        double offset; // the angle on the vertical axis, degrees
+    } cases[] = {{200, 0.0}, {270, 0.0}, {270, 90.0}, {500, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " at " + std::to_string(c.offset));
+        CloudCanvas canvas(c.size, c.size);
+        gui::DrawnTextLog log;
+        PolarDiagram diagram;
+        diagram.SetAngleOffset(90.0 - c.offset);
+        diagram.Layout(RECT{0, 0, c.size, c.size}, 40.0, 6, 5, 5, 5, 5, true);
+        diagram.DrawAngleTicks(&canvas.dc);
+        diagram.DrawScaleLabels(&canvas.dc);
+        const std::vector<gui::DrawnText> texts = log.On(canvas.dc.GetImage());
+        ASSERT_EQ(texts.size(), 12u + 5u);
+        EXPECT_EQ(uitest::joined_faults(uitest::text_faults(texts, {}, false)), "");
+        // The values in the order of their rings, each with its bottom on
+        // its ring.
+        const POINT centre = diagram.PolarToPoint(0.0, 0.0);
+        for (int i = 0; i < 5; ++i) {
+            const gui::DrawnText& value = texts[12 + static_cast<size_t>(i)];
+            EXPECT_EQ(value.text, PolarDiagram::ScaleLabelText(10.0, i));
+            EXPECT_EQ(value.box.bottom() + 1, centre.y - diagram.ScaleRadius() * i / 4) << i;
+            EXPECT_GT(value.box.left(), centre.x) << i;
+        }
+    }
+}
+
+} // namespace

@@ -422,3 +422,62 @@ TEST(TextCheck, EveryPictureFailsOnATextItsOwnLineStrikesAndOnAnUndefValue)
             << said;
     }
 }
+
+// With the cut check on (KR7_CUT_CHECK=1, or a CutCheck in the test), a
+// picture also fails on a text of a window that a window over it covers in
+// part: the end of "No Data" beside a box. A box that covers the whole text
+// or none of it is no finding, and with the check off nothing is.
+TEST(TextCheck, WithTheCutCheckOnAPictureFailsOnATextAWindowOverItCoversInPart)
+{
+    uitest::UiEnvironment env(0);
+    ASSERT_NE(gui::current_text_log(), nullptr);
+    const struct {
+        const char* name;
+        int boxLeft; // of the box over the text, which runs from x = 20 on
+        bool checked;
+        bool finding;
+    } cases[] = {
+        {"beside the text", 200, true, false},
+        {"over its end", 45, true, true},
+        {"over all of it", 10, true, false},
+        {"over its end, unchecked", 45, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // KR7_CUT_CHECK=1 checks every picture of the run.
+        if (!c.checked && uitest::cut_check_on())
+            continue;
+        CWnd page;
+        page.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 120}, nullptr, 0);
+        CWnd box;
+        box.Create(nullptr, L"", WS_CHILD, RECT{c.boxLeft, 10, 290, 60}, &page, 1);
+        gui::PumpMessages(false);
+        {
+            CClientDC dc(&page);
+            dc.SetBkMode(TRANSPARENT);
+            dc.TextOut(20, 20, L"No Data");
+        }
+        box.ShowWindow(SW_SHOW);
+        gui::PumpMessages(false);
+        const QImage picture = gui::compose_window_image(&page);
+        ::testing::TestPartResultArray failures;
+        {
+            std::unique_ptr<uitest::CutCheck> check;
+            if (c.checked)
+                check = std::make_unique<uitest::CutCheck>();
+            ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            uitest::save_screenshot(picture, "text_cut");
+        }
+        if (!c.finding) {
+            EXPECT_EQ(failures.size(), 0);
+        } else {
+            ASSERT_EQ(failures.size(), 1);
+            const std::string said = failures.GetTestPartResult(0).message();
+            EXPECT_NE(said.find("\"No Data\" at ("), std::string::npos) << said;
+            EXPECT_NE(said.find(gui::kCutByAWindow), std::string::npos) << said;
+        }
+        box.DestroyWindow();
+        page.DestroyWindow();
+    }
+}

@@ -13,6 +13,7 @@
 #include "core/base/ampphase.h"
 #include "core/base/undef.h"
 #include "kr7_test_paths.h"
+#include "model/project/balancervectorset.h"
 #include "modules/balancer/gui/balancermeaswnd.h"
 #include "modules/balancer/gui/balancerweightpainter.h"
 #include "modules/balancer/projectbalancer.h"
@@ -20,6 +21,7 @@
 #include "platform/gui/textlog.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/screenshot.h"
+#include "tests/ui/text_check.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/langtexts.h"
 #include "ui/widgets/theme.h"
@@ -316,6 +318,38 @@ TEST(BalancerWeightPicture, ASmallAngleKeepsItsArcUnmarked)
         geometry.Setup(scratch.dc(), scratch.rect(), project.GetViewRotation(0),
                        record.angles_against_rotation != 0);
         EXPECT_EQ(canvas.IsRed(geometry.PointAt(geometry.OuterRadius(), angle / 2.0)), angle >= 10.0);
+    }
+}
+
+// The runs' labels in the vector pictures: each where no label drawn before
+// stands (a run close by, the scale's "0" at the centre, an angle's), in the
+// live graph with its axes and in the vector diagram with its angle ticks.
+// Runs close together: the initial run and both trial runs near 10 mm/s at
+// 0 degrees, the correction run at the centre.
+TEST(BalancerVectorPicture, RunLabelsStandClearOfEachOtherAndOfTheDiagramsLabels)
+{
+    uitest::UiEnvironment env{0};
+    k7700::BalancerVectorSet vectors;
+    vectors.Init(1, k7700::units::mm_s, 0);
+    for (const auto& [x, y] : {std::pair{9.0, 0.0}, {9.6, -0.6}, {9.3, -0.2}, {0.1, 0.0}})
+        vectors.AddPoint(0, x, y);
+    for (const bool diagram : {false, true}) {
+        SCOPED_TRACE(diagram ? "vector diagram" : "live graph");
+        WeightCanvas canvas;
+        gui::DrawnTextLog log;
+        BalancerMeasWnd::PaintRunsPolar(canvas.dc(), canvas.rect(), vectors, 0, 3, 10.0, false, L"mm/s",
+                                        nullptr, 2, nullptr, diagram);
+        const std::vector<gui::DrawnText> texts = log.On(&canvas.image());
+        std::vector<std::wstring> runs;
+        for (const gui::DrawnText& t : texts)
+            if (t.text == L"IR" || t.text.starts_with(L"TR") || t.text.starts_with(L"CR"))
+                runs.push_back(t.text);
+        EXPECT_EQ(runs, (std::vector<std::wstring>{L"IR", L"TR1", L"TR2", L"CR1"}));
+        std::vector<std::string> overlaps;
+        for (const std::string& f : uitest::text_faults(texts, {}, false))
+            if (f.find(" overlaps ") != std::string::npos)
+                overlaps.push_back(f);
+        EXPECT_EQ(uitest::joined_faults(overlaps), "");
     }
 }
 

@@ -4,12 +4,14 @@
 // displacement.
 
 #include "modules/owx/gui/owxwindow.h"
+#include "platform/gui/textlog.h"
 
 #include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -299,6 +301,43 @@ TEST(OwxView, StopReturnsToTheRestingShapeAndTheTimersFollowTheState)
     EXPECT_FALSE(s.view.IsAnimating());
     EXPECT_EQ(s.view.GetTime(), 0.0);
     EXPECT_EQ(s.view.GetDisplacement("a").x, 0.0);
+}
+
+// With the point names on, every point shows its name once; a selected
+// point, drawn again with the larger disc, beside that disc (the small
+// disc's name would stand beside it, the two a smear of letters).
+TEST(OwxView, ASelectedPointShowsItsNameOnceBesideItsEnlargedDisc)
+{
+    ViewScene s;
+    s.view.SetModel(Plate());
+    s.view.azimuth = 0.5;
+    s.view.elevation = 0.6;
+    s.view.FitToWindow();
+    s.view.SetShowPointNames(true);
+    s.view.SetPointRadius(3);
+    s.view.SetSelectedPointRadius(6);
+    ASSERT_TRUE(s.view.SetSelection({1})); // a direction of point "a"
+    const QImage image = s.Draw();
+    const gui::DrawnTextLog* log = gui::current_text_log();
+    ASSERT_NE(log, nullptr);
+    const std::vector<gui::DrawnText> texts = log->OfPicture(image);
+    std::vector<std::wstring> names;
+    const gui::DrawnText* a = nullptr;
+    for (const gui::DrawnText& t : texts)
+        if (t.text.size() == 1 && t.text[0] >= L'a' && t.text[0] <= L'd') {
+            names.push_back(t.text);
+            if (t.text == L"a")
+                a = &t;
+        }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"a", L"b", L"c", L"d"}));
+    ASSERT_NE(a, nullptr);
+    // The enlarged disc's centre: its name's lower left corner lies twice
+    // its radius right of it and above it.
+    const QPointF disc =
+        CentreOf(image, theme().graph.selectedVertices, a->box.left() - 12.0, a->box.bottom() + 12.0, 9);
+    EXPECT_NEAR(disc.x(), a->box.left() - 12.0, 1.5);
+    EXPECT_NEAR(disc.y(), a->box.bottom() + 1 + 12.0, 1.5);
 }
 
 TEST(OwxView, ArrowsAndLabelsShowTheStateOfEachDirection)
