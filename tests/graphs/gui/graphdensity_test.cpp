@@ -44,6 +44,27 @@ int bar_top(const WindowForDensity& w, int b, COLORREF ink, const QImage& image)
     return -1;
 }
 
+// The title names how long one density record gathers: minutes and
+// seconds, the hours in front from one hour up.
+TEST(GraphDensity, TheTitleTellsTheRecordsDuration)
+{
+    struct Case {
+        uint32_t seconds;
+        const wchar_t* text;
+    };
+    const Case cases[] = {{0, L""}, {90, L"01:30"}, {600, L"10:00"}, {3700, L"01:01:40"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        k7700::DataCellTypeParam type = density_type();
+        uint32_t* duration = type.GetDuration();
+        ASSERT_NE(duration, nullptr);
+        *duration = c.seconds;
+        Scene scene(type);
+        scene.Show();
+        EXPECT_EQ(scene.graph.durationText.str(), std::wstring(c.text));
+    }
+}
+
 TEST(GraphDensity, ASineShowsItsArcsineDistributionOnBothSides)
 {
     Scene scene(density_type());
