@@ -144,7 +144,9 @@ void CGraph::BuildAveragesText()
     }
     const k7700::DataRecordHeader& h = Header();
     if (!durationText.IsEmpty())
-        averagesText.Format(L"%s / %s", SecondsToClockText(static_cast<int32_t>(h.secondsDone)),
+        averagesText.Format(L"%s / %s",
+                            CString(DurationText(static_cast<uint32_t>(std::min<uint64_t>(
+                                uint64_t{h.secondsDone} * 1000, std::numeric_limits<uint32_t>::max())))),
                             durationText);
     else if (!averageTargetText.IsEmpty())
         averagesText.Format(L"%d/%s", static_cast<int>(h.readingsDone), averageTargetText);
