@@ -12,6 +12,7 @@
 #include "core/base/json.h"
 #include "core/base/textconv.h"
 #include "core/base/units.h"
+#include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
@@ -569,7 +570,8 @@ void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring
     };
 
     refusedImports_.clear();
-    const std::wstring replacement = discRoot.empty() ? std::wstring() : discRoot + L"/KR7.cfg";
+    const std::wstring replacement =
+        discRoot.empty() ? std::wstring() : k7700::GetSettingsFilePathIn(discRoot);
     // A disc folder that is the settings folder offers the settings file
     // itself: importing it would delete it.
     std::error_code same;

@@ -23,6 +23,8 @@ class FindFileIterator
 
     bool IsValid() const { return valid_; }
     bool IsDirectory() const;
+    // The entry is a symbolic link (IsDirectory then tells what it points at).
+    bool IsLink() const;
     uint64_t GetSize() const;
     std::wstring GetName() const { return entry_.cFileName; }
     std::wstring GetPath() const;

@@ -1273,8 +1273,12 @@ void MeasEngine::CreateOnline()
     MainLog.LogFormat(0, L"MeasEngine: registering OnlineInterface");
     OnlineInterfaceSettings settings = online_.interface;
     settings.server = ServerSettingsOf(config);
-    if (settings.dataDirectory.empty())
+    if (settings.dataDirectory.empty()) {
         settings.dataDirectory = k7700::app_paths().data_dir;
+        settings.regulatorDirectory = k7700::GetRegulatorDir();
+        // A project name that would lead out of the data folder names no file.
+        settings.regulatorsFile = k7700::GetRegulatorsCfgPath(online_.projectName);
+    }
     if (settings.logDirectory.empty())
         settings.logDirectory = k7700::GetOnlineCellLogDir();
     onlineInterface_ =

@@ -17,11 +17,6 @@
 namespace
 {
 
-std::wstring join(const std::wstring& directory, const std::wstring& name)
-{
-    return (std::filesystem::path(directory) / name).wstring();
-}
-
 std::mutex sorvuReportLock;
 
 OnlineInterface::SorvuReportWriter& sorvu_report_writer()
@@ -49,11 +44,9 @@ OnlineInterface::OnlineInterface(const std::wstring& projectName, bool dataLogge
     : config_(config), settings_(settings)
 {
     std::error_code ec;
-    std::filesystem::create_directories(join(settings.dataDirectory, L"regulator"), ec);
-    // A project name that would lead out of the data directory names no file.
-    config.loadIds(k7700::is_valid_file_name(projectName)
-                       ? join(settings.dataDirectory, L"regulators_" + projectName + L".cfg")
-                       : std::wstring());
+    if (!settings.regulatorDirectory.empty())
+        std::filesystem::create_directories(settings.regulatorDirectory, ec);
+    config.loadIds(settings.regulatorsFile);
     if (config.UseQueue()) {
         MainLog.LogFormat(0, L"OnlineInterface: creating OnlineQueue, ProjectName: %s, DataLogger: %d",
                           projectName.c_str(), dataLogger ? 1 : 0);

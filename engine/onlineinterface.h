@@ -38,6 +38,10 @@ struct OnlineInterfaceSettings {
     uint32_t retryMs = 5000;
     std::wstring dataDirectory;
     std::wstring logDirectory; // of the cell logs
+    // The regulators' folder, made when missing, and the project's file of
+    // regulator id groups; none when empty.
+    std::wstring regulatorDirectory;
+    std::wstring regulatorsFile;
 };
 
 // The servers' settings that the online configuration gives: the listening

@@ -3,7 +3,6 @@
 #include "device/instrument/instrumentglobals.h"
 #include "model/buffer/bufferproject.h"
 #include "model/celltype/datacelltype.h"
-#include "model/celltype/windowops.h"
 
 AxisMeasurement AxisMeasurementOf(const k7700::DataCellTypeParam& type)
 {
@@ -12,7 +11,7 @@ AxisMeasurement AxisMeasurementOf(const k7700::DataCellTypeParam& type)
         m.unit = *unit;
     m.effectiveDataType = type.dataType;
     m.deltaX = type.GetDeltaX();
-    m.windowNoiseBandwidth = k7700::window_noise_bandwidth(type.GetWindowType());
+    m.windowNoiseBandwidth = type.GetWindowFactor();
     return m;
 }
 

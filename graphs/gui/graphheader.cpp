@@ -2,10 +2,12 @@
 // status) and their drawing, the "No Data" and status messages.
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "core/base/timespanms.h"
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
@@ -63,9 +65,11 @@ void CGraph::BuildHeader()
 
     durationText.Empty();
     if (type.dataType == k7700::DT_DENSITY || type.dataType == k7700::DT_MIN_MAX) {
-        const int64_t seconds = type.GetDurationTicks() / 10'000'000;
-        if (seconds > 0)
-            durationText = SecondsToClockText(static_cast<int32_t>(std::min<int64_t>(seconds, INT32_MAX)));
+        // Minutes and seconds, the hours in front from one hour up.
+        const int64_t milliseconds = type.GetDurationTicks() / 10'000;
+        if (milliseconds >= 1000)
+            durationText = CString(DurationText(static_cast<uint32_t>(
+                std::min<int64_t>(milliseconds, std::numeric_limits<uint32_t>::max()))));
     }
 
     if (type.subtype == k7700::KR7_SUBTYPE_MANUAL_ENTRY && type.IsStaticType())
@@ -140,7 +144,9 @@ void CGraph::BuildAveragesText()
     }
     const k7700::DataRecordHeader& h = Header();
     if (!durationText.IsEmpty())
-        averagesText.Format(L"%s / %s", SecondsToClockText(static_cast<int32_t>(h.secondsDone)),
+        averagesText.Format(L"%s / %s",
+                            CString(DurationText(static_cast<uint32_t>(std::min<uint64_t>(
+                                uint64_t{h.secondsDone} * 1000, std::numeric_limits<uint32_t>::max())))),
                             durationText);
     else if (!averageTargetText.IsEmpty())
         averagesText.Format(L"%d/%s", static_cast<int>(h.readingsDone), averageTargetText);

@@ -12,7 +12,6 @@
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "model/celltype/windowops.h"
 #include "model/project/measpoint.h"
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
@@ -174,7 +173,7 @@ double CGraphSpectrum::LineX(double line) const
 
 double CGraphSpectrum::NoiseBandwidth() const
 {
-    const double nbw = k7700::window_noise_bandwidth(Type().GetWindowType());
+    const double nbw = Type().GetWindowFactor();
     return nbw > 0.0 ? nbw : 1.0;
 }
 

@@ -65,9 +65,17 @@ CString InnerTypeText(const DataCellTypeParam& type)
     return DataTypeText(type.innerType);
 }
 
+// A channel number by the kind of input the record measures: binary input,
+// tacho, DC, and every other type an AC channel.
 CString ChannelText(const uint8_t* channel, const DataCellTypeParam& type)
 {
-    return TypedChannelNumberText(channel, type.GetEffectiveType(), 1);
+    if (type.IsBinaryInput())
+        return BinaryInputNumberText(channel, 1);
+    if (type.IsSpeedType())
+        return TachoChannelNumberText(channel, 1);
+    if (type.IsDcType())
+        return DcChannelNumberText(channel, 1);
+    return ChannelNumberText(channel, 1);
 }
 
 CString OrdersText(const DataCellTypeParam& type)

@@ -490,13 +490,19 @@ class Builder
             return std::make_shared<ParamDstNumOrders>(Field<float>(spec), format, options,
                                                        Link<ParamDstTemplate<int32_t>>(spec, 0));
         }
-        case Row::ResolutionAps:
-            return std::make_shared<ParamDstResolutionAps>(Field<uint32_t>(spec),
-                                                           Link<ParamDstUFloatTempl<float>>(spec, 0),
-                                                           Link<ParamDstFrequency>(spec, 1));
-        case Row::ResolutionOrders:
-            return std::make_shared<ParamDstResolutionOrders>(Field<uint32_t>(spec),
-                                                              Link<ParamDstTemplate<OrdersParam>>(spec, 0));
+        case Row::ResolutionAps: {
+            auto row = std::make_shared<ParamDstResolutionAps>(Field<uint32_t>(spec),
+                                                               Link<ParamDstUFloatTempl<float>>(spec, 0),
+                                                               Link<ParamDstFrequency>(spec, 1));
+            row->SetStepSource([r = &rec] { return r->GetOrderStep(); });
+            return row;
+        }
+        case Row::ResolutionOrders: {
+            auto row = std::make_shared<ParamDstResolutionOrders>(
+                Field<uint32_t>(spec), Link<ParamDstTemplate<OrdersParam>>(spec, 0));
+            row->SetStepSource([r = &rec] { return r->GetOrderStep(); });
+            return row;
+        }
         case Row::FrespResult:
             return std::make_shared<ParamDstFrespResult>(Field<FrespResult>(spec));
         case Row::OctResolution:

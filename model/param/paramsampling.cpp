@@ -432,7 +432,7 @@ CString& ParamDstResolution::GetName(CString& out) const
 
 VariableList ParamDstResolution::GetAllowedValues() const
 {
-    const std::vector<int> multiples = allowed_multiples(GetStep(), static_cast<int>(kMaxResolution));
+    const std::vector<int> multiples = allowed_multiples(Step(), static_cast<int>(kMaxResolution));
     return values_list<uint32_t>(multiples, true);
 }
 
@@ -466,7 +466,12 @@ void ParamDstResolution::CheckTyped(const uint32_t& value) const
 
 uint32_t ParamDstResolution::FittingValue() const
 {
-    return std::min(find_integral_multiplier(GetStep()), kMaxResolution);
+    return std::min(find_integral_multiplier(Step()), kMaxResolution);
+}
+
+float ParamDstResolution::Step() const
+{
+    return stepSource_ ? static_cast<float>(stepSource_()) : GetStep();
 }
 
 ParamDstResolutionAps::ParamDstResolutionAps(uint32_t* destination,

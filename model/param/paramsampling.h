@@ -178,9 +178,13 @@ class ParamDstResolution : public ParamDstUInt32Common
   public:
     using ParamDstUInt32Common::ParamDstUInt32Common;
 
-    // The fraction of the base one resolution step stands for.
+    // The fraction of the base one resolution step stands for, as the
+    // linked rows give it.
     virtual float GetStep() const = 0;
     virtual CString& GetBaseText(CString& out) const = 0;
+    // The record's own order step, when the list's builder hands it over:
+    // the row then offers and fits by it.
+    void SetStepSource(std::function<double()> source) { stepSource_ = std::move(source); }
 
     CString& GetName(CString& out) const override;
     uint32_t GetDefault() const override { return 4; }
@@ -196,6 +200,10 @@ class ParamDstResolution : public ParamDstUInt32Common
   protected:
     // The smallest resolution that the step allows; the followers' value.
     uint32_t FittingValue() const;
+    float Step() const;
+
+  private:
+    std::function<double()> stepSource_;
 };
 
 class ParamDstResolutionAps : public ParamDstResolution

@@ -165,22 +165,19 @@ uint32_t ProjectAnalyser::SubtreeEnd(uint32_t position) const
 {
     if (position >= items_.size())
         return static_cast<uint32_t>(items_.size());
-    const uint32_t kind = kind_of(*items_[position]);
-    uint32_t end = position + 1;
-    while (end < items_.size() && kind_of(*items_[end]) > kind)
-        ++end;
-    return end;
+    // A subtree walked to its end leaves the walk at the first position
+    // after it.
+    EnumeratorItems walk(items_, position);
+    while (walk.IsValid())
+        walk.Next();
+    return walk.Position();
 }
 
 std::vector<k7700_item*> ProjectAnalyser::GetChildren(int32_t id) const
 {
     std::vector<k7700_item*> children;
-    const uint32_t position = IndexOf(id);
-    const uint32_t end = SubtreeEnd(position);
-    for (uint32_t i = position + 1; i < end; ++i) {
-        if (items_[i]->parent == id)
-            children.push_back(items_[i].get());
-    }
+    for (EnumeratorChildren child(items_, IndexOf(id)); child.IsValid(); child.Next())
+        children.push_back(child.Current());
     return children;
 }
 
@@ -492,16 +489,16 @@ void ProjectAnalyser::Renumber(std::vector<std::unique_ptr<k7700_item>>& copies,
                                int32_t& nextId)
 {
     k7700_item& item = *copies[position];
+    // Direct children, found by the old id before it changes.
+    std::vector<uint32_t> children;
+    for (EnumeratorChildren child(copies, static_cast<uint32_t>(position)); child.IsValid(); child.Next())
+        children.push_back(child.Position());
     const int32_t oldId = item.id;
     const int32_t newId = nextId++;
     item.id = newId;
-    // Direct children: the following copies of a greater kind whose parent
-    // is the old id.
-    for (size_t i = position + 1; i < copies.size() && kind_of(*copies[i]) > kind_of(item); ++i) {
-        if (copies[i]->parent == oldId) {
-            Renumber(copies, i, nextId);
-            copies[i]->parent = newId;
-        }
+    for (const uint32_t i : children) {
+        Renumber(copies, i, nextId);
+        copies[i]->parent = newId;
     }
     if (extension_.isObject() && extension_.isMember("limits")) {
         Json::Value& limits = extension_["limits"];
@@ -603,14 +600,11 @@ k7700_item* ProjectAnalyser::GetNextSibling(int32_t parentId, int32_t id) const
     const uint32_t position = IndexOf(id);
     if (position >= items_.size() || items_[position]->parent != parentId)
         return nullptr;
-    const uint32_t kind = kind_of(*items_[position]);
-    for (uint32_t i = SubtreeEnd(position); i < items_.size() && kind_of(*items_[i]) >= kind; ++i) {
-        const k7700_item& item = *items_[i];
-        if (item.parent != parentId)
+    for (EnumeratorSiblings sibling(items_, position); sibling.IsValid(); sibling.Next()) {
+        k7700_item* item = sibling.Current();
+        if (is_meas(*item) && !item->data.definition.active)
             continue;
-        if (is_meas(item) && !item.data.definition.active)
-            continue;
-        return items_[i].get();
+        return item;
     }
     return nullptr;
 }

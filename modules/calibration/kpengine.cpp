@@ -93,14 +93,16 @@ void KpEngine::Prepare()
     }
     const uint32_t perModul = instrument_.GetAcPerModul();
     const uint32_t channels = instrument_.GetAcChannelCount();
-    // Only the measured channel may have its ICP supply on.
+    // Only the measured channel may have its ICP supply on. The channels'
+    // own records are switched, not a played record's copies: the supply
+    // belongs to the board's channel.
     for (uint32_t i = 0; i < channels; ++i) {
-        const k7700::Sensor* sensor = instrument_.GetChannel(i);
+        const k7700::Sensor* sensor = instrument_.GetChannelRaw(i);
         if (sensor == nullptr)
             continue;
         k7700::Sensor copy = *sensor;
         copy.icp = i == active_.meas.board.channel ? active_.meas.board.icp : false;
-        instrument_.SetChannel(i, copy);
+        instrument_.SetChannelRaw(i, copy);
     }
     const uint32_t c = active_.meas.board.channel;
     ModulSettings* modul = perModul == 0 || c >= channels ? nullptr : instrument_.GetModul(c / perModul);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/base/recordstatus.h"
+#include "core/fs/apppaths.h"
 #include "core/io/stream.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
@@ -514,6 +515,43 @@ TEST(OnlineInterfaceServers, APortInUseIsRetriedUntilItIsFree)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(online.ServersUp());
     EXPECT_EQ(online.Port(0), taken);
+}
+
+// The program's engine puts the regulators' folder and the project's file
+// of regulator id groups in the data folder of the work directory.
+TEST(OnlineEngine, TheProgramsEngineTakesTheRegulatorGroupsOfTheProjectFromTheDataFolder)
+{
+    OnlineGeneratorRig rig;
+    kr7test::TempDir work;
+    k7700::InitPaths(work.path().wstring());
+    const std::filesystem::path dataDir(k7700::app_paths().data_dir);
+    ASSERT_TRUE(std::filesystem::is_directory(dataDir));
+    {
+        std::ofstream groups(dataDir / "regulators_demo.cfg");
+        groups << "[5, 6]\r\nlog=7\r\n";
+    }
+
+    MeasItem item;
+    item.id = 5;
+    item.typeParam.SetType(DT_WIDEBAND, 0, true);
+    uint8_t channel = 0;
+    item.typeParam.SetChannel(&channel);
+    std::unique_ptr<DataBuffer> overall(DataBuffer::Create(&item, nullptr));
+    ASSERT_TRUE(overall);
+    MeasEngine engine;
+    engine.SetInstrument(&rig.instrument);
+    MeasEngineOnline online = rig.Online(L"demo");
+    online.interface.dataDirectory.clear();
+    online.interface.logDirectory.clear();
+    engine.SetOnline(online);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.AddMeas(overall.get(), {overall.get()}, code, errors, warnings));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_NE(engine.Online(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(dataDir / "regulator"));
+    ASSERT_EQ(TheOnlineQueueCfg().groups.size(), 1u);
+    EXPECT_EQ(TheOnlineQueueCfg().groups[0].ids, (std::vector<int32_t>{5, 6}));
 }
 
 // A generator measurement put on line by the engine: the monitoring system

@@ -60,9 +60,12 @@ std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> CGraphDialog::MakeCo
             return instrument->IsMeasTypeSupported(type);
         };
     // Beside the type: how the module that measures it is triggered.
-    if (instrument_ != nullptr)
-        if (const ModulSettings* modul = instrument_->GetModulOfCell(working_.cell_type))
-            conditions->typeSetText = TriggerText(&modul->trigger.source, &modul->startMode);
+    if (const int16_t modul = working_.cell_type.GetFirstGroup(); instrument_ != nullptr && modul >= 0) {
+        const k7700::TriggerParam* trigger = instrument_->GetModulTrigger(static_cast<uint32_t>(modul));
+        const int32_t* startMode = instrument_->GetModulStartMode(static_cast<uint32_t>(modul));
+        if (trigger != nullptr && startMode != nullptr)
+            conditions->typeSetText = TriggerText(&trigger->source, startMode);
+    }
     return conditions;
 }
 

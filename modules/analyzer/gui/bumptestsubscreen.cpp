@@ -466,9 +466,7 @@ void BumpTestSubscreen::OnTick()
             m_shown.overload = true;
         // Each channel's status bits land in its own slot of the shown word.
         const uint32_t slot = static_cast<uint32_t>(i);
-        m_shown.status |= status & 0xF9FFFFC0u;
-        status_set_slot_error(m_shown.status, slot, status_slot_error(0, status));
-        status_set_slot_overload(m_shown.status, slot, status_slot_overload(0, status));
+        take_over_status(m_shown.status, status, 0, slot, false);
         const uint8_t channel = first_channel(buffer.currentType);
         m_shown.channels.push_back(channel);
         if (channel == peakChannel)

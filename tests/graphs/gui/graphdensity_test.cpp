@@ -44,6 +44,42 @@ int bar_top(const WindowForDensity& w, int b, COLORREF ink, const QImage& image)
     return -1;
 }
 
+// The title names how long one density record gathers and how long the
+// record in hand has gathered: minutes and seconds, the hours in front from
+// one hour up.
+TEST(GraphDensity, TheTitleTellsTheRecordsDuration)
+{
+    struct Case {
+        uint32_t seconds;
+        const wchar_t* text;
+        const wchar_t* gathered; // after 75 seconds
+    };
+    const Case cases[] = {{0, L"", L""},
+                          {90, L"01:30", L"01:15 / 01:30"},
+                          {600, L"10:00", L"01:15 / 10:00"},
+                          {3700, L"01:01:40", L"01:15 / 01:01:40"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        k7700::DataCellTypeParam type = density_type();
+        uint32_t* duration = type.GetDuration();
+        ASSERT_NE(duration, nullptr);
+        *duration = c.seconds;
+        Scene scene(type);
+        fill_density(*scene.buffer, graphtest::sine_values(400));
+        scene.Show();
+        EXPECT_EQ(scene.graph.durationText.str(), std::wstring(c.text));
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            ASSERT_NE(scene.buffer->currentHeader, nullptr);
+            scene.buffer->currentHeader->secondsDone = 75;
+        }
+        scene.Redraw();
+        scene.SavePng("density_duration_" + std::to_string(c.seconds));
+        if (*c.gathered != 0)
+            EXPECT_EQ(scene.graph.averagesText.str(), std::wstring(c.gathered));
+    }
+}
+
 TEST(GraphDensity, ASineShowsItsArcsineDistributionOnBothSides)
 {
     Scene scene(density_type());

@@ -95,6 +95,7 @@ std::vector<ValueCase> ValueCases()
         {"demodulation band", Rec(DT_DEMOD_TIME).Set(&P::GetEnvFmax, 10000.0f), 16, false, L"10000", L"10000"},
         {"dc on the second input", Rec(DT_DC).Set(&P::GetChannel, uint8_t(1)), 7, false, L"2", L"2"},
         {"speed on tacho input 0", Rec(DT_SPEED).Set(&P::GetChannel, uint8_t(0)), 7, false, L"1", L"1"},
+        {"binary input 3", Rec(DT_BINARY_INPUT).Set(&P::GetChannel, uint8_t(2)), 7, false, L"3", L"3"},
         {"second channel", Rec(DT_ORBIT).Set(&P::GetChannel2, uint8_t(3)), 8, false, L"4", L"4"},
         {"no second channel", Rec(DT_TIME), 8, false, L"???", L"???"},
         {"no parameter", Rec(DT_SPEC), 49, false, L"???", L"???"},

@@ -12,6 +12,7 @@
 #include "model/param/paramenums.h"
 #include "model/param/paramfreqmisc.h"
 #include "model/param/paramnumeric.h"
+#include "model/param/paramsampling.h"
 #include "model/param/paramtrigger.h"
 #include "platform/sys/codepage.h"
 
@@ -477,4 +478,48 @@ TEST(ParamList, ParametersAreFoundByKey)
     // The order-limited low-pass is never found by key.
     DataCellTypeParam orders = record_of(DT_ORDERS);
     EXPECT_FALSE(find_param_by_key(orders.ToParamList(two_boards(), true), L"Bmax"));
+}
+
+// The resolution row offers the multiples of the record's order step: the
+// order of an amplitude-and-phase record referred to the speed, 1 for one
+// referred to a frequency, half orders for an orders record that has them.
+TEST(ParamList, TheResolutionRowFollowsTheRecordsOrderStep)
+{
+    auto conditions = two_boards();
+    auto first_resolutions = [&](DataCellTypeParam& record) {
+        std::vector<uint32_t> out;
+        for (const auto& param : record.ToParamList(conditions, true)) {
+            if (dynamic_cast<ParamDstResolution*>(param.get()) == nullptr)
+                continue;
+            for (const auto& value : param->GetAllowedValues())
+                if (!value->IsUser() && out.size() < 3)
+                    out.push_back(*variable_value<uint32_t>(*value));
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int type;
+        float order;
+        double frequency;
+        uint8_t halfOrders;
+        std::vector<uint32_t> first;
+    };
+    const Case cases[] = {
+        {"order 1/3 of the speed", DT_APS, 1.0f / 3.0f, 0.0, 0, {12, 24, 60}},
+        {"order 1/3 beside a frequency", DT_APS, 1.0f / 3.0f, 50.0, 0, {4, 8, 16}},
+        {"whole orders", DT_ORDERS, 0.0f, 0.0, 0, {4, 8, 16}},
+        {"half orders", DT_ORDERS, 0.0f, 0.0, 1, {8, 16, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataCellTypeParam record = record_of(c.type);
+        if (c.type == DT_APS) {
+            record.params.aps.order = c.order;
+            record.params.aps.frequency = c.frequency;
+        } else {
+            record.params.orda.orders.halfOrder = c.halfOrders;
+        }
+        EXPECT_EQ(first_resolutions(record), c.first);
+    }
 }

@@ -236,6 +236,39 @@ TEST_F(GraphDialogTest, EveryTypeShowsTheRowsOfItsParameterList)
     }
 }
 
+// The Type row tells how the module that measures the definition is
+// triggered and started; a definition on no module of the instrument tells
+// nothing.
+TEST_F(GraphDialogTest, TheTypeRowTellsHowItsModuleIsTriggered)
+{
+    ModulSettings* modul = instrument.GetModul(0);
+    ASSERT_NE(modul, nullptr);
+    modul->trigger.source = 3; // amplitude
+    modul->startMode = 1;      // retrig
+    struct Case {
+        uint8_t channel;
+        std::wstring info;
+    };
+    const Case cases[] = {
+        {1, lang::TrigDlg::TriggerAmplitude() + L", " + lang::TrigDlg::TrigmodeRetrig()},
+        {static_cast<uint8_t>(4 * instrument.GetModulCount()), L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "channel " << int(c.channel));
+        CGraphDialog d;
+        d.SetInstrument(&instrument, nullptr);
+        d.Init(definition_of(k7700::DT_SPEC, c.channel), &k7700::instrument_limits(), false, false, false,
+               true);
+        std::wstring info = L"<not shown>";
+        DialogScript s;
+        s.then([&] { info = d.Row(0)->subText.str(); });
+        s.key(VK_ESCAPE);
+        s.start();
+        EXPECT_FALSE(d.DoModal(false));
+        EXPECT_EQ(info, c.info);
+    }
+}
+
 // The frequency rows say their unit: the value beside them is a bare number.
 TEST_F(GraphDialogTest, FrequencyRowsNameTheirUnit)
 {

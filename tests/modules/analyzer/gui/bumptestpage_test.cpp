@@ -257,14 +257,15 @@ TEST_P(BumpTestPage, TriggerSettingEndsOnTheLargestPeakUnlessTheLastReadingIsFau
         const char* name;
         uint32_t lastStatus; // of the last reading, whose peak is the hum's
         bool toHits;
+        uint32_t shown; // the status word the panel shows
     };
     const Case cases[] = {
-        {"whole readings", 0, true},
-        {"the last cut short by a stop", SignalAnalysis::kStatusInterrupted, true},
+        {"whole readings", 0, true, 0},
+        {"the last cut short by a stop", SignalAnalysis::kStatusInterrupted, true, 0},
         {"the last cut short by the record's end", kStatusEndOfRecord | SignalAnalysis::kStatusInterrupted,
-         true},
-        {"the last overloaded", kStatusSlotOverload[0], false},
-        {"the last with a stream error", kStatusStreamError, false},
+         true, 0},
+        {"the last overloaded", kStatusSlotOverload[0], false, kStatusSlotOverload[0]},
+        {"the last with a stream error", kStatusStreamError, false, kStatusStreamError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +287,7 @@ TEST_P(BumpTestPage, TriggerSettingEndsOnTheLargestPeakUnlessTheLastReadingIsFau
         }
         sub.OnTick();
         EXPECT_DOUBLE_EQ(sub.Shown().value, 1.0) << "the panel shows the strike";
+        EXPECT_EQ(sub.Shown().status, c.shown);
         sub.Finish();
         EXPECT_EQ(hits, c.toHits ? 1 : 0);
         EXPECT_EQ(sub.IsActive(), !c.toHits);
