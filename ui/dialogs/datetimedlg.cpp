@@ -3,6 +3,7 @@
 #include "core/log/logger.h"
 #include "platform/sys/settime.h"
 #include "platform/sys/winerror.h"
+#include "text/datetexts.h"
 #include "text/langtexts.h"
 #include "ui/widgets/layoutmetrics.h"
 
@@ -10,21 +11,6 @@
 
 namespace
 {
-
-CString date_format_text(int32_t format)
-{
-    const std::wstring& d = lang::DateFormat::DayShortcut();
-    const std::wstring& m = lang::DateFormat::MonthShortcut();
-    const std::wstring& y = lang::DateFormat::YearShortcut();
-    CString s;
-    if (format == 1)
-        s.Format(L"%s/%s/%s", y.c_str(), m.c_str(), d.c_str());
-    else if (format == 2)
-        s.Format(L"%s/%s/%s", m.c_str(), d.c_str(), y.c_str());
-    else
-        s.Format(L"%s.%s.%s", d.c_str(), m.c_str(), y.c_str());
-    return s;
-}
 
 void to_twelve_hour(uint16_t& hour, int32_t& pm)
 {
@@ -131,8 +117,8 @@ void CDateTimeDialog::BuildRows()
         twelveHourForm_ = false;
     }
     if (IsPanelLayout())
-        AddRow(CString(lang::GlobalDlg::DateFormat()), date_format_text(settings.dateFormat), kRowDateFormat,
-               &settings.dateFormat, &settings.dateFormat, 4);
+        AddRow(CString(lang::GlobalDlg::DateFormat()), DateFormatPatternText(&settings.dateFormat),
+               kRowDateFormat, &settings.dateFormat, &settings.dateFormat, 4);
     struct Field {
         const std::wstring& (*label)();
         uint16_t* value;
@@ -152,17 +138,17 @@ void CDateTimeDialog::BuildRows()
         AddRow(CString(f.label()), value, kRowField, f.value, f.value, 2);
     }
     if (twelve)
-        AddRow(CString(), CString(pm ? L"p.m." : L"a.m."), kRowAmPm, &pm, &pm, 4);
+        AddRow(CString(), AmPmText(&pm), kRowAmPm, &pm, &pm, 4);
 }
 
 void CDateTimeDialog::FillChoices(int id)
 {
     if (id == kRowDateFormat) {
         for (int32_t format = 0; format < 3; ++format)
-            AddChoice<int32_t>(date_format_text(format), format);
+            AddChoice<int32_t>(DateFormatPatternText(&format), format);
     } else if (id == kRowAmPm) {
-        AddChoice<int32_t>(L"a.m.", 0);
-        AddChoice<int32_t>(L"p.m.", 1);
+        for (int32_t half = 0; half < 2; ++half)
+            AddChoice<int32_t>(AmPmText(&half), half);
     }
 }
 

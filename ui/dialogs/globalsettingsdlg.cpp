@@ -1,6 +1,7 @@
 #include "ui/dialogs/globalsettingsdlg.h"
 
 #include "core/base/units.h"
+#include "text/datetexts.h"
 #include "text/enumtexts.h"
 #include "text/langtexts.h"
 #include "text/sensortexts.h"
@@ -95,27 +96,6 @@ const EnumRow* enum_row(int id)
 constexpr int32_t kFrequencyUnits[] = {k7700::UNIT_HZ, 14, 25, 24}; // Hz, RPM, CPS, CPM
 constexpr int32_t kCascadeCounts[] = {32, 64, 128, 512, 1024};
 
-CString globals_date_format_text(int32_t format)
-{
-    const std::wstring& d = lang::DateFormat::DayShortcut();
-    const std::wstring& m = lang::DateFormat::MonthShortcut();
-    const std::wstring& y = lang::DateFormat::YearShortcut();
-    CString s;
-    switch (format) {
-    case 0:
-        s.Format(L"%s.%s.%s", d.c_str(), m.c_str(), y.c_str());
-        return s;
-    case 1:
-        s.Format(L"%s/%s/%s", y.c_str(), m.c_str(), d.c_str());
-        return s;
-    case 2:
-        s.Format(L"%s/%s/%s", m.c_str(), d.c_str(), y.c_str());
-        return s;
-    default:
-        return L"???";
-    }
-}
-
 CString unit_name(int32_t id)
 {
     return CString(k7700::unit_info(id).display);
@@ -209,8 +189,8 @@ void CGlobalSettingsDialog::BuildRows()
     cascade.Format(L"%d", g.cascadeSpectra);
     AddRow(CString(D::SpectraInCascade()), cascade, kRowCascade, &g.cascadeSpectra, &g.cascadeSpectra, 4);
     if (!IsPanelLayout()) {
-        AddRow(CString(D::DateFormat()), globals_date_format_text(g.dateFormat), kRowDateFormat,
-               &g.dateFormat, &g.dateFormat, 4);
+        AddRow(CString(D::DateFormat()), DateFormatPatternText(&g.dateFormat), kRowDateFormat, &g.dateFormat,
+               &g.dateFormat, 4);
         if (languages.size() >= 2)
             AddRow(CString(D::Language()), CString(g.language), kRowLanguage, &languageIndex, &languageIndex,
                    4);
@@ -273,7 +253,7 @@ void CGlobalSettingsDialog::FillChoices(int id)
         return;
     case kRowDateFormat:
         for (int32_t format = 0; format < 3; ++format)
-            AddChoice<int32_t>(globals_date_format_text(format), format);
+            AddChoice<int32_t>(DateFormatPatternText(&format), format);
         return;
     case kRowLanguage:
         for (size_t i = 0; i < languages.size(); ++i)

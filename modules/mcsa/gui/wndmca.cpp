@@ -62,6 +62,9 @@ bool WndMca::CreateOver(CWnd* parent, const RECT& rect)
         spectrum->showSpeed = false;
         spectrum->showCursor = false;
         spectrum->showNumber = false;
+        // Clicks act in the spectrum, and its header counts no single
+        // average.
+        spectrum->simpleMode = true;
     }
     if (!Create(parent, rect, 1))
         return false;

@@ -52,6 +52,8 @@ bool WndMerol::CreateOver(CWnd* parent, const RECT& rect)
 {
     spectrum_->showCursor = false;
     spectrum_->showNumber = false;
+    // Clicks act in the spectrum, and its header counts no single average.
+    spectrum_->simpleMode = true;
     spectrum_->showSpeedHarmonics = true;
     orders_->showNumber = false;
     merol_->showNumber = false;

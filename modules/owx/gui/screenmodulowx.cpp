@@ -1042,7 +1042,12 @@ void ScreenModulOWX::FillKeys()
                 true, nullptr, &toggleHideKey);
         SoftKeys::SetKeyText(softkey::kF7, CString(lang::OWX::Zoom()), true, nullptr, &zoomLayoutKey);
     } else {
-        static const CString zoom(lang::OWX::Zoom()), move(lang::OWX::Move()), rotate(lang::OWX::Rotate());
+        // The panel keeps pointers to the texts; they are set anew at every
+        // key update, so that a change of language shows on the keys.
+        static CString zoom, move, rotate;
+        zoom = CString(lang::OWX::Zoom());
+        move = CString(lang::OWX::Move());
+        rotate = CString(lang::OWX::Rotate());
         SoftKeys::SetKeyPairIconsB(0, &zoom, true, &zoomInKey, true, &zoomOutKey);
         SoftKeys::SetKeyPairIconsB(1, &move, true, &moveUpKey, true, &moveDownKey);
         SoftKeys::SetKeyPairIconsB(2, &rotate, true, &rotateUpKey, true, &rotateDownKey);

@@ -444,8 +444,11 @@ void LayerWndRecPreviewAll::UpdateKeysOld()
     KeyLegend& legend = NormalKeyLegend();
     ShowBtnLabels(true);
     legend.SetKeyEnabled(0, 0, 0);
-    static const CString arrowMode(lang::Buttons::ArrowSwitch());
-    static const CString saveAs(lang::Buttons::SaveSelectionAs());
+    // The legend keeps pointers to the texts; they are set anew at every
+    // key update, so that a change of language shows on the keys.
+    static CString arrowMode, saveAs;
+    arrowMode = CString(lang::Buttons::ArrowSwitch());
+    saveAs = CString(lang::Buttons::SaveSelectionAs());
     legend.SetKeyTextRef(1, &arrowMode, 0);
     legend.SetKeyEnabled(1, 1, 0);
     legend.SetKeyTextRef(3, &saveAs, 0);

@@ -461,7 +461,10 @@ void ScreenModulRecorder::UpdateTitle()
 void ScreenModulRecorder::BuildKeyStrip()
 {
     const bool measuring = IsMeasuring();
-    static const CString recorder(lang::Moduls::Recorder());
+    // The panel keeps pointers to the texts; the language texts are set anew
+    // at every key update, so that a change of language shows on the keys.
+    static CString recorder;
+    recorder = CString(lang::Moduls::Recorder());
     static const CString menu(L"MENU");
     // Key 6 is free unless a list or dialog uses it; 8 the record's
     // settings, 9 the system menu.
@@ -502,10 +505,15 @@ void ScreenModulRecorder::FillKeys()
     const bool measuring = IsMeasuring();
     static const CString start(L"START"), stop(L"STOP");
     if (LayerWndRecPreviewAll* p = preview_.get()) {
-        static const CString length(lang::Graph::Length()), zoom(lang::OWX::Zoom()),
-            zoomX(lang::Graph::ZoomX()), zoomY(lang::Graph::ZoomY()), moveX(lang::Graph::MoveX()),
-            moveY(lang::Graph::MoveY()), saveAs(lang::Buttons::SaveSelectionAs()),
-            properties(lang::Buttons::Properties());
+        static CString length, zoom, zoomX, zoomY, moveX, moveY, saveAs, properties;
+        length = CString(lang::Graph::Length());
+        zoom = CString(lang::OWX::Zoom());
+        zoomX = CString(lang::Graph::ZoomX());
+        zoomY = CString(lang::Graph::ZoomY());
+        moveX = CString(lang::Graph::MoveX());
+        moveY = CString(lang::Graph::MoveY());
+        saveAs = CString(lang::Buttons::SaveSelectionAs());
+        properties = CString(lang::Buttons::Properties());
         SoftKeys::SetKeyTextRef(softkey::kEnter, &start, !measuring, nullptr, &enterKey);
         SoftKeys::SetKeyTextRef(softkey::kEscape, nullptr, true, nullptr, &escapeKey);
         SoftKeys::MapKeyIndex(softkey::kTab, true, &tabKey);

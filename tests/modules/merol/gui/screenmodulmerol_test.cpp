@@ -32,6 +32,7 @@
 
 #include "tests/modules/modulwindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <regex>
@@ -153,6 +154,7 @@ TEST_P(Merol, JudgesAShaftToneAtTheTypedSpeed)
     SettledScreenshot("merol_idle");
 
     // The speed is asked; one beyond the limit is refused, then taken.
+    gui::DrawnTextLog log;
     RunDialog(VK_RETURN, [this](uitest::DialogScript& s) {
         TypeSpeed(s, L"99999999");
         TakeBox(s);
@@ -212,6 +214,21 @@ TEST_P(Merol, JudgesAShaftToneAtTheTypedSpeed)
         EXPECT_EQ(lines.first, 0);
         EXPECT_NEAR(lines.origin + lines.step * lines.last, 200.0, lines.step);
     }
+    // Clicks act in the spectrum, so its header counts no single average:
+    // its title row holds the type and the speed, and no "1/1".
+    gui::PumpMessages(false);
+    const std::vector<gui::DrawnText> drawn = log.OfWindow(page->Window());
+    const auto title = std::find_if(drawn.begin(), drawn.end(), [](const gui::DrawnText& text) {
+        return text.text.rfind(L"spectrum ch:1", 0) == 0;
+    });
+    ASSERT_NE(title, drawn.end());
+    std::vector<std::wstring> row;
+    for (const gui::DrawnText& text : drawn)
+        if (&text != &*title && std::abs(text.box.center().y() - title->box.center().y()) <= 2)
+            row.push_back(text.text);
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0].find(L'/'), std::wstring::npos) << row[0];
+    EXPECT_NE(row[0].find(L"Hz"), std::wstring::npos) << row[0];
     SettledScreenshot("merol_measured");
 
     // The measurement runs on; Esc stops it and stays, Esc again leaves.

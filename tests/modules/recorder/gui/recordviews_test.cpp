@@ -14,10 +14,13 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "text/langstore.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/widgets/keylegend.h"
 
 #include "tests/device/instrument/testrecords.h"
+#include "tests/support/fixtures.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/modal_answer.h"
 #include "tests/ui/ui_fixture.h"
@@ -119,6 +122,30 @@ TEST_F(PreviewAll, EachTitleGivesItsRangeWithTheUnit)
         ASSERT_GE(name.size(), unit.size() + 1) << i;
         EXPECT_EQ(name.substr(name.size() - unit.size() - 1), L")" + unit) << name;
     }
+}
+
+// The key legend holds the keys' texts by reference: a change of language
+// shows on them at the next key update.
+TEST_F(PreviewAll, TheLegendsKeyTextsFollowAChangeOfLanguage)
+{
+    LayerWndRecPreviewAll& p = Show(8);
+    const auto key_text = [](int key) {
+        const CString* text = NormalKeyLegend().Entry(key, 0).textRef;
+        return text != nullptr ? text->str() : std::wstring();
+    };
+    p.UpdateKeysOld();
+    EXPECT_EQ(key_text(1), lang::Buttons::ArrowSwitch());
+    EXPECT_EQ(key_text(3), lang::Buttons::SaveSelectionAs());
+    kr7test::TempDir folder;
+    kr7test::write_bytes(folder / "CZE.txt",
+                         "\xFF\xFE" + sys::wide_to_utf16le(L"[Buttons]\r\nArrowSwitch=Rezim sipek\r\n"
+                                                           L"SaveSelectionAs=Ulozit vyber\r\n"));
+    lang::language_store().Load((folder / "CZE.txt").wstring(), std::wstring());
+    p.UpdateKeysOld();
+    const std::wstring arrowMode = key_text(1), saveAs = key_text(3);
+    lang::language_store().Load(std::wstring(), std::wstring());
+    EXPECT_EQ(arrowMode, L"Rezim sipek");
+    EXPECT_EQ(saveAs, L"Ulozit vyber");
 }
 
 TEST_F(PreviewAll, ARecordOfOneBlockIsOneWindowThatNeitherMovesNorShrinks)
