@@ -256,20 +256,30 @@ bool MyCellBox::AllChecked() const
     return true;
 }
 
+std::vector<int> MyCellBox::CheckedOrCurrent(int& firstIndex) const
+{
+    std::vector<int> indexes;
+    for (int i = 0; i < Count(); ++i)
+        if (IsChecked(i))
+            indexes.push_back(i);
+    if (indexes.empty() && CurIndex() >= 0)
+        indexes.push_back(CurIndex());
+    firstIndex = indexes.empty() ? -1 : indexes.front();
+    return indexes;
+}
+
 void MyCellBox::GetCheckedIds(std::vector<int>& ids, int& firstIndex) const
 {
     ids.clear();
-    firstIndex = -1;
-    for (int i = 0; i < Count(); ++i)
-        if (IsChecked(i)) {
-            if (firstIndex < 0)
-                firstIndex = i;
-            ids.push_back(GetId(i));
-        }
-    if (ids.empty() && CurIndex() >= 0) {
-        firstIndex = CurIndex();
-        ids.push_back(GetCurId());
-    }
+    for (int i : CheckedOrCurrent(firstIndex))
+        ids.push_back(GetId(i));
+}
+
+void MyCellBox::GetCheckedTexts(std::vector<std::wstring>& texts, int& firstIndex) const
+{
+    texts.clear();
+    for (int i : CheckedOrCurrent(firstIndex))
+        texts.push_back(Cell(i)->GetText().str());
 }
 
 // ---------------------------------------------------------------- layout

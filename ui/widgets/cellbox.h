@@ -129,9 +129,11 @@ class MyCellBox : public CWnd
     bool IsChecked(int index) const;
     bool HasChecked() const;
     bool AllChecked() const;
-    // The ids of the checked cells, or the current one alone when none is
-    // checked; `firstIndex` the index of the first (-1 with none).
+    // The ids or texts of the checked cells in index order, or the current
+    // one alone when none is checked; `firstIndex` the index of the first
+    // (-1 with none).
     void GetCheckedIds(std::vector<int>& ids, int& firstIndex) const;
+    void GetCheckedTexts(std::vector<std::wstring>& texts, int& firstIndex) const;
     int ColumnCount() const { return static_cast<int>(columnWidths_.size()); }
     int RowCount() const { return static_cast<int>(rowHeights_.size()); }
     int ColumnWidth(int column) const { return columnWidths_[static_cast<size_t>(column)]; }
@@ -243,6 +245,8 @@ class MyCellBox : public CWnd
     void InvalidateCell(int index);
     void SetCurrentIndex(uint32_t index);
     void Page(bool down);
+    // The indexes of the checked cells, or the current one alone.
+    std::vector<int> CheckedOrCurrent(int& firstIndex) const;
 
     struct Separator {
         int column, firstRow, lastRow;

@@ -543,13 +543,9 @@ void ScreenModulAnalyser::OnDialogResult(WPARAM code, LPARAM id, int value, int 
 void ScreenModulAnalyser::ExportCheckedRecords(bool toDisc)
 {
     std::vector<std::wstring> names;
-    if (MySelectDlg* list = DialogList()) {
-        for (int i = 0; i < list->Count(); ++i)
-            if (list->IsChecked(i))
-                names.push_back(list->Cell(i)->GetText().str());
-        if (names.empty() && list->CurIndex() >= 0)
-            names.push_back(list->GetCurText().str());
-    }
+    int first = -1;
+    if (MySelectDlg* list = DialogList())
+        list->GetCheckedTexts(names, first);
     CloseDialogList(true);
     if (!names.empty())
         ExportRecords(toDisc, names);

@@ -1035,12 +1035,8 @@ std::vector<int32_t> ScreenModulAnalyser::ChosenItems() const
     std::vector<int32_t> ids;
     if (!IsItemListOpen())
         return ids;
-    const MySelectDlg& list = *SecondList();
-    for (int i = 0; i < list.Count(); ++i)
-        if (list.IsChecked(i))
-            ids.push_back(list.GetId(i));
-    if (ids.empty() && list.Count() > 0)
-        ids.push_back(list.GetCurId());
+    int first = -1;
+    SecondList()->GetCheckedIds(ids, first);
     return ids;
 }
 

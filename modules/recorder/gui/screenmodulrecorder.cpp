@@ -798,19 +798,8 @@ std::vector<std::wstring> ScreenModulRecorder::GetCheckedRecords(int* firstIndex
 {
     std::vector<std::wstring> names;
     int first = -1;
-    if (RecordListShown()) {
-        const MySelectDlg& list = *SecondList();
-        for (int i = 0; i < list.Count(); ++i)
-            if (list.IsChecked(i)) {
-                if (first < 0)
-                    first = i;
-                names.push_back(list.Cell(i)->GetText().str());
-            }
-        if (names.empty() && list.CurIndex() >= 0) {
-            first = list.CurIndex();
-            names.push_back(list.GetCurText().str());
-        }
-    }
+    if (RecordListShown())
+        SecondList()->GetCheckedTexts(names, first);
     if (firstIndex != nullptr)
         *firstIndex = first;
     return names;

@@ -240,6 +240,35 @@ TEST_F(CellBoxTest, CheckedIdsFallBackToTheCurrentCell)
     EXPECT_EQ(first, 0);
 }
 
+// The texts of the ticked rows in row order with the index of the first;
+// with none ticked the current row alone; with no current row nothing.
+TEST_F(CellBoxTest, CheckedTextsAreTheTickedRowsOrTheCurrentOne)
+{
+    // A heading first: the list starts without a current row.
+    list.AddCell(new SizedCell(100, 30, 0, false, L"heading"));
+    for (const wchar_t* text : {L"alpha", L"beta", L"gamma"})
+        list.AddCell(new SizedCell(100, 30, 1, true, text));
+    Create();
+    std::vector<std::wstring> texts{L"stale"};
+    int first = 7;
+    list.GetCheckedTexts(texts, first);
+    EXPECT_EQ(texts, std::vector<std::wstring>{});
+    EXPECT_EQ(first, -1);
+
+    list.SetCurSel(3, false);
+    list.GetCheckedTexts(texts, first);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"gamma"}));
+    EXPECT_EQ(first, 3);
+
+    list.SetMultiSelect(true);
+    list.SetChecked(3, true);
+    list.SetChecked(1, true);
+    list.SetChecked(0, true); // a heading takes no tick
+    list.GetCheckedTexts(texts, first);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"alpha", L"gamma"}));
+    EXPECT_EQ(first, 1);
+}
+
 TEST_F(CellBoxTest, PagingMovesAPageAndScrollsTheRowToTheTop)
 {
     Rows(20);
