@@ -38,6 +38,11 @@ bool FindFileIterator::IsDirectory() const
     return (entry_.dwFileAttributes & sys::FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool FindFileIterator::IsLink() const
+{
+    return (entry_.dwFileAttributes & sys::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 uint64_t FindFileIterator::GetSize() const
 {
     return (static_cast<uint64_t>(entry_.nFileSizeHigh) << 32) + entry_.nFileSizeLow;

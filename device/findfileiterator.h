@@ -23,6 +23,9 @@ class FindFileIterator
 
     bool IsValid() const { return valid_; }
     bool IsDirectory() const;
+    // The entry is a symbolic link (to a folder or a file), which a walk
+    // must not follow.
+    bool IsLink() const;
     uint64_t GetSize() const;
     std::wstring GetName() const { return entry_.cFileName; }
     std::wstring GetPath() const;

@@ -16,6 +16,7 @@
 #include "core/fs/ownentries.h"
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
+#include "device/findfileiterator.h"
 #include "files/utilserror.h"
 #include "model/project/projectrecorder.h"
 #include "platform/sys/codepage.h"
@@ -277,8 +278,8 @@ std::wstring TmpName(const std::wstring& path)
 
 void RemoveEmptySubdirectories(const std::wstring& directory)
 {
-    k7700::DirIterator it(directory);
-    while (it.Next()) {
+    FindFileIterator it;
+    for (it.Open(directory, L"*"); it.IsValid(); it.Next()) {
         if (!it.IsDirectory() || it.IsLink())
             continue;
         uint64_t bytes = 0;
