@@ -11,9 +11,11 @@
 #include "core/base/freqtables.h"
 #include "core/base/textconv.h"
 #include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/instrumentname.h"
 #include "device/instrument/modulsettings.h"
 #include "device/links/multiplexer.h"
 #include "device/links/temperatureboard.h"
@@ -1283,6 +1285,17 @@ void MeasEngine::CreateOnline()
         settings.logDirectory = k7700::GetOnlineCellLogDir();
     onlineInterface_ =
         std::make_unique<OnlineInterface>(online_.projectName, online_.dataLogger, config, settings);
+    // A PC program watching the configuration folder learns which
+    // instrument measures on line; a failed write is logged and the
+    // measurement goes on.
+    if (instrument_ != nullptr) {
+        const std::wstring& settingsFile = k7700::app_paths().settings_file;
+        const std::wstring infoDirectory = !online_.infoDirectory.empty() ? online_.infoDirectory
+                                           : settingsFile.empty()         ? std::wstring()
+                                                                          : k7700::parent_path(settingsFile);
+        if (!infoDirectory.empty())
+            instrument_->WriteInfoFile(infoDirectory, InstrumentGeneration());
+    }
     for (const std::unique_ptr<k7700::BufferOutput>& output : outputs_) {
         k7700::DataBuffer& buffer = output->Buffer();
         OnlineCellItem item;

@@ -138,6 +138,10 @@ struct MeasEngineOnline {
     // The online settings of the project's item of a buffer's id; false
     // when the project has none (the buffer's own item then serves).
     std::function<bool(int32_t id, OnlineCellItem& item)> item;
+    // The configuration folder, where the instrument information file
+    // "info" is brought up to date each time a measurement goes on line;
+    // empty for the program's (the folder of the settings file).
+    std::wstring infoDirectory;
 };
 
 // The "LOG" settings of the IO boards' current-loop log "loops.log"

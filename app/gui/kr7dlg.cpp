@@ -16,7 +16,6 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
-#include "device/instrument/instrumentinfo.h"
 #include "device/instrument/sourceplaylist.h"
 #include "device/kr7device.h"
 #include "device/links/batterychecker.h"
@@ -504,12 +503,8 @@ BOOL CKR7Dlg::OnInitDialog()
     SignalSourceHw::SetWakeUpTick(0);
 
     // The data volume tells a PC program which instrument this is.
-    if (const std::wstring volume = GetFlashDiscPath(); !volume.empty()) {
-        InstrumentInfo info;
-        GlobalInstrument().GetInstrumentInfo(info, kind);
-        if (const int error = info.WriteIfChanged(volume); error != 0)
-            MainLog.LogFormat(0, L"Error while writing info file (%d)", error);
-    }
+    if (const std::wstring volume = GetFlashDiscPath(); !volume.empty())
+        GlobalInstrument().WriteInfoFile(volume, kind);
 
     GlobalConfig().Load(true);
     Instrument& instrument = GlobalInstrument();

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentinfo.h"
@@ -119,6 +120,17 @@ void Instrument::GetInstrumentInfo(InstrumentInfo& info, int32_t layoutType) con
     info.cpu = sys::wide_to_utf8(cpuName_);
     info.hwVersion = sys::wide_to_utf8(platformRevision_);
     info.charger = sys::wide_to_utf8(powerAdapterRating_);
+}
+
+int Instrument::WriteInfoFile(const std::wstring& directory, int32_t layoutType) const
+{
+    InstrumentInfo info;
+    GetInstrumentInfo(info, layoutType);
+    const int error = info.WriteIfChanged(directory);
+    if (error != 0)
+        MainLog.LogFormat(0, L"Error while writing info file (%d): %s", error,
+                          k7700::join_path(directory, L"info").c_str());
+    return error;
 }
 
 std::string Instrument::GetBrandName() const

@@ -61,6 +61,11 @@ class Instrument
     std::wstring GetSerialNumber() const;
     std::wstring GetExportTypeName(int32_t layoutType) const;
     void GetInstrumentInfo(InstrumentInfo& info, int32_t layoutType) const;
+    // Writes this instrument's information file "info" into `directory`
+    // when its content changed (InstrumentInfo::WriteIfChanged). A failure
+    // is logged ("Error while writing info file") and stops nobody: the
+    // result, 0 or the file's error code, is only for the caller's record.
+    int WriteInfoFile(const std::wstring& directory, int32_t layoutType) const;
 
     uint8_t GetBrand() const { return brand_; }
     std::string GetBrandName() const;

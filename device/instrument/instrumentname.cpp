@@ -16,6 +16,11 @@ void SetInstrumentGeneration(int32_t layoutType)
     g_generation.store(layoutType);
 }
 
+int32_t InstrumentGeneration()
+{
+    return g_generation.load();
+}
+
 std::wstring InstrumentName()
 {
     const int32_t generation = g_generation.load();

@@ -8,6 +8,7 @@
 
 // The generation: the layout type 0, 1 or 2; any negative value: not known.
 void SetInstrumentGeneration(int32_t layoutType);
+int32_t InstrumentGeneration();
 
 // "KR7", "KR7 II" or "KR8" by the generation; "Unknown Brenk Instrument"
 // while it is not known.

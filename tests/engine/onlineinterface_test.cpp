@@ -15,6 +15,8 @@
 #include "core/fs/apppaths.h"
 #include "core/io/stream.h"
 #include "device/instrument/instrument.h"
+#include "device/instrument/instrumentinfo.h"
+#include "device/instrument/instrumentname.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/measengine.h"
@@ -619,6 +621,47 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
     later.StoreReading(SignalAnalysis::ReadingHeader(), true, false);
     later.Unlock();
     EXPECT_EQ(spectrum->commitCount, commits + 1);
+}
+
+// A measurement that goes on line brings the instrument information file of
+// the configuration folder up to date for a PC program; a folder it cannot
+// write to is logged and the measurement goes on line all the same.
+TEST(OnlineEngine, AMeasurementGoingOnLineWritesTheInstrumentInfoFileIntoTheConfigurationFolder)
+{
+    const struct {
+        const char* folder;
+        bool written;
+    } cases[] = {{"cfg", true}, {"missing/cfg", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        OnlineGeneratorRig rig;
+        rig.instrument.SetVersionText(L"7.1.2");
+        std::filesystem::create_directories(rig.data.path() / "cfg");
+        const std::filesystem::path folder = rig.data.path() / c.folder;
+        std::unique_ptr<DataBuffer> spectrum = spectrum_buffer(21, L"spectrum", 1);
+        ASSERT_TRUE(spectrum);
+
+        MeasEngine engine;
+        engine.SetInstrument(&rig.instrument);
+        MeasEngineOnline online = rig.Online(L"demo");
+        online.infoDirectory = folder.wstring();
+        engine.SetOnline(online);
+        std::vector<CString> errors, warnings;
+        int32_t code = -1;
+        ASSERT_TRUE(engine.AddMeas(spectrum.get(), {spectrum.get()}, code, errors, warnings));
+        ASSERT_TRUE(engine.EndInitialisation(errors));
+        EXPECT_NE(engine.Online(), nullptr);
+
+        InstrumentInfo expected, stored;
+        rig.instrument.GetInstrumentInfo(expected, InstrumentGeneration());
+        EXPECT_EQ(stored.Load((folder / "info").wstring()) == 0, c.written);
+        if (c.written) {
+            EXPECT_EQ(stored, expected);
+            EXPECT_EQ(stored.firmware, "7.1.2");
+        }
+        EXPECT_EQ(rig.log.Count("Error while writing info file") > 0, !c.written);
+        engine.Close();
+    }
 }
 
 // A cell decides on saving once per complete reading: the averages that

@@ -964,7 +964,7 @@ class Kr7Process(unittest.TestCase):
         program.key("Return", pause=0.8)  # the proposed name
         mark = program.press_until("Return", r'project "Recorder01" opened', mark)
         time.sleep(1)
-        program.key("Down", "Down")  # Group, AC A1 (on already)
+        program.key("Down")  # AC A1 (on already); one module: no Group row
         for _ in range(7):  # AC A2 .. DC A4: on
             program.key("Down", "Return", "Up", "Return")
         program.key("Down", "Down", "Return", pause=0.5)  # Length: its units
@@ -1009,7 +1009,7 @@ class Kr7Process(unittest.TestCase):
         program.key("Return", pause=0.8)  # the proposed name
         mark = program.press_until("Return", r'project "Recorder01" opened', mark)
         time.sleep(1)
-        program.key("Down", "Down")  # Group, AC A1 (on already)
+        program.key("Down")  # AC A1 (on already); one module: no Group row
         program.key(*["Down"] * 9)  # AC A2 .. DC A4 (off), the speed (on)
         program.key("Return", pause=0.5)  # Length: its units
         program.key("Down", "Down", "Return", pause=0.8)  # seconds

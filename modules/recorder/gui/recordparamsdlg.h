@@ -3,13 +3,20 @@
 // rate, the length, the start trigger and the pretrigger, over a copy of
 // the record's settings. The caller copies `record` back after Save.
 
+#include <memory>
+
+#include "model/celltype/paramlist.h"
 #include "model/celltype/recorderlist.h"
 #include "model/celltype/recordersettings.h"
 #include "ui/dialogs/paramsnewdlg.h"
 
-// The recorder limits of the program's instrument: its AC sensors, one
-// group per module and the display settings.
-k7700::RecorderLimits InstrumentRecorderLimits();
+// The parameter conditions of the program's instrument: its sensors, its
+// modules (the recorder's groups) with their channel counts, and the
+// display settings.
+std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> InstrumentRecorderConditions();
+// The recorder limits those conditions give; they point into the
+// conditions' sensors, which must outlive them.
+k7700::RecorderLimits InstrumentRecorderLimits(const k7700::DataCellTypeParam::ParamsConditions& conditions);
 
 class RecordParamsDlg : public ParamsNewDlg
 {
@@ -21,6 +28,7 @@ class RecordParamsDlg : public ParamsNewDlg
     const k7700::RecordSettings& GetRecordSettings() const { return record.recordSettings; }
 
     k7700::RecorderParams record;
+    std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> conditions;
     k7700::RecorderLimits limits;
 
   protected:

@@ -285,8 +285,9 @@ bool ScreenModulRecorder::StartRecording()
     if (CheckBattery(true))
         return false;
     std::vector<CString> messages;
+    const auto conditions = InstrumentRecorderConditions();
     if (!k7700::RecorderParams::Check(record_.GetInfo().source, record_.GetInfo().settings,
-                                      InstrumentRecorderLimits(), true, &messages)) {
+                                      InstrumentRecorderLimits(*conditions), true, &messages)) {
         LogStartRefused(CString(), messages);
         MsgDlgOkJoined(lang::Messages::RecordError(), messages);
         return false;
@@ -1282,25 +1283,20 @@ bool CopyRecordBlocks(k7700::ProjectRecorder& source, k7700::ProjectRecorder& ta
 
 // ---- the record settings dialog ------------------------------------------------------
 
-k7700::RecorderLimits InstrumentRecorderLimits()
+std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> InstrumentRecorderConditions()
 {
-    const Instrument& instrument = GlobalInstrument();
+    return GlobalInstrument().GetParamsConditions(false, &GlobalSettings());
+}
+
+k7700::RecorderLimits InstrumentRecorderLimits(const k7700::DataCellTypeParam::ParamsConditions& conditions)
+{
     k7700::RecorderLimits limits;
-    const uint32_t modules = std::max<uint32_t>(1, instrument.GetModulCount());
-    limits.maxGroup = static_cast<int32_t>(modules);
-    for (uint32_t c = 0; c < modules * 4; ++c)
-        limits.sensors.push_back(instrument.GetChannel(c));
-    // The rate's row names its frequency range in the user's frequency
-    // unit; the limits keep a pointer to the unit's text.
-    static CString frequencyText;
-    frequencyText = CString(k7700::frequency_unit_label().c_str());
-    limits.frequencyDisplay = {k7700::frequency_unit_factor(), &frequencyText};
-    return limits;
+    return conditions.GetRecorderLimits(limits);
 }
 
 RecordParamsDlg::RecordParamsDlg(const k7700::SignalSourceSettings& source,
                                  const k7700::RecordSettings& settings)
-    : limits(InstrumentRecorderLimits())
+    : conditions(InstrumentRecorderConditions()), limits(InstrumentRecorderLimits(*conditions))
 {
     record.signalSource = source;
     record.recordSettings = settings;

@@ -8,8 +8,10 @@
 #include "modules/recorder/gui/screenmodulrecorder.h"
 #include "modules/recorder/gui/wavexportdlg.h"
 
+#include "device/instrument/instrument.h"
 #include "model/buffer/recordplayer.h"
 #include "model/buffer/recordpreview.h"
+#include "model/param/paramchannel.h"
 #include "model/project/projectrecorder.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
@@ -384,6 +386,46 @@ TEST(RecordSettingsRows, TheRateNamesTheFrequencyRangeWithItsUnit)
     CString info;
     rows.front()->GetInfoText(info);
     EXPECT_EQ(info.str(), L"Frequency Range=25600Hz");
+}
+
+// The group row offers the instrument's modules and no more: a one-module
+// instrument shows no group row, and a record set on a group it lacks is
+// refused before it is recorded.
+TEST(RecordSettingsRows, TheGroupRowOffersTheInstrumentsModulesOnly)
+{
+    Instrument& instrument = GlobalInstrument();
+    const uint32_t boards = instrument.GetBoardCount();
+    const uint32_t modules = instrument.GetModulCount();
+    const struct {
+        uint32_t modules;
+        uint32_t group;
+        bool shown;
+        size_t groups;
+        bool valid;
+    } cases[] = {
+        {1, 0, false, 1, true},
+        {1, 1, true, 1, false},
+        {2, 1, true, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.modules << " modules, group " << c.group);
+        instrument.InitCnt(c.modules, c.modules);
+        k7700::SignalSourceSettings source;
+        source.sampleRate = 65536;
+        source.group = c.group;
+        source.acOn[0] = true;
+        RecordParamsDlg dialog(source, k7700::RecordSettings());
+        const k7700::ParamList rows = dialog.record.ToParamList(dialog.limits);
+        const auto group = std::find_if(rows.begin(), rows.end(), [](const std::shared_ptr<k7700::Param>& p) {
+            return dynamic_cast<const k7700::ParamDstGroup*>(p.get()) != nullptr;
+        });
+        ASSERT_NE(group, rows.end());
+        EXPECT_EQ((*group)->IsVisible(), c.shown);
+        EXPECT_EQ((*group)->GetAllowedValues().size(), c.groups);
+        EXPECT_EQ(k7700::RecorderParams::Check(source, k7700::RecordSettings(), dialog.limits, true, nullptr),
+                  c.valid);
+    }
+    instrument.InitCnt(boards, modules);
 }
 
 } // namespace
