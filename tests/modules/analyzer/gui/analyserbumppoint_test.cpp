@@ -413,7 +413,9 @@ TEST_P(AnalyserBumpRun, TheRoutePointSetsItsTriggerAndMeasuresItsHitsIntoItsSpec
     EXPECT_EQ(trigger->source, k7700::TRIGGER_AMPLITUDE);
     EXPECT_NEAR(trigger->level, 0.25 * bump->MaxPeak(), 1e-6);
     ASSERT_NE(Page()->GraphWnd(), nullptr);
-    EXPECT_TRUE(Page()->IsMeasuring());
+    // The generator is not paced: under load the two hits may be measured
+    // before this line runs, so the hits are under way or already taken.
+    EXPECT_TRUE(Page()->IsMeasuring() || ReadingsDone() > 0);
     EXPECT_EQ(bump->ValuesPanel(), nullptr);
     ASSERT_TRUE(wndtest::pump_until([&] { return !Page()->IsMeasuring(); }, std::chrono::seconds(40)));
     const std::vector<k7700::DataBuffer*> shown = Shown();
@@ -516,7 +518,8 @@ TEST_P(AnalyserBumpRun, TheSettingsKeyEditsThePointsBumpTestAndNewTestSetsTheTri
 
     // START once the hits are done measures them again with that trigger.
     Press(RunKey(VK_RETURN));
-    EXPECT_TRUE(Page()->IsMeasuring());
+    // Under way, or (the generator is not paced) already measured anew.
+    EXPECT_TRUE(Page()->IsMeasuring() || Page()->Model().IsModified());
     EXPECT_FALSE(bump->IsActive());
     ASSERT_NE(Page()->GraphWnd(), nullptr);
     ASSERT_TRUE(wndtest::pump_until([&] { return !Page()->IsMeasuring(); }, std::chrono::seconds(40)));
