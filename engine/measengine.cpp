@@ -39,6 +39,7 @@
 #include "model/buffer/bufferoutput.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/frespdisplay.h"
 #include "model/buffer/trendname.h"
 #include "model/param/speedsource.h"
 #include "model/project/isozoneclassifier.h"
@@ -841,6 +842,15 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         for (size_t i = 0; i < dcChannels.size(); ++i)
             if (const k7700::SensorType* record = meas.modul->GetSensorType(dcChannels[i] % dcPerModul))
                 buffer->SetSensorType(uint32_t(i), *record);
+    }
+    // A frequency response's network takes its units from the sensors just
+    // set, its phases' sign from the angle counting and its views from the
+    // display settings, so that what it shows while measuring is right
+    // before any graph builds it again.
+    if (buffer->IsFrequencyResponse()) {
+        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+        buffer->BuildSignals(SignalAnalysis::angles_counting());
+        buffer->ApplyDisplaySettings(k7700::fresp_display_settings(GlobalSettings()));
     }
     auto output = std::make_unique<k7700::BufferOutput>(*buffer);
     output->SetTriggerType(meas.cell.triggerType);

@@ -1383,6 +1383,51 @@ TEST(MeasEngineBuffers, AnglesCountingTurnsTheMeasuredPhasesAndMarksTheRecords)
     EXPECT_FALSE(shapesMarked);
 }
 
+TEST(MeasEngineBuffers, AFrequencyResponseShowsItsPhasesInThePhaseRangeOfTheSettings)
+{
+    // The response, on the second channel, lags the excitation by 90
+    // degrees at 640 Hz: the measured response reads 1 at -90 degrees, and
+    // its phase view 270 degrees when "phase range" is 0..360, with no graph
+    // having built the buffer's views.
+    InstrumentGlobals& globals = GlobalSettings();
+    const int32_t saved = globals.phaseRange;
+    globals.phaseRange = 1;
+    DataCellTypeParam record = cell_record(DT_FRESP, 0);
+    record.params.fresp.channel2 = 1;
+    auto buffer = buffer_of(record, 11, L"frf");
+    ASSERT_NE(buffer, nullptr);
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640},
+                                            "AC2": {"type": "sine", "ampl": 100, "freq": 640, "phase": -90}})");
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors;
+    ASSERT_TRUE(add_buffers(engine, {buffer.get()}, errors));
+    ASSERT_TRUE(run_to_end(engine, errors));
+    engine.Close();
+    globals.phaseRange = saved;
+
+    auto& frf = dynamic_cast<DataBufferFrf&>(*buffer);
+    std::lock_guard guard(frf.GetLock());
+    ASSERT_TRUE(frf.hasRecord);
+    // The tone's line is the excitation spectrum's highest.
+    const std::vector<double>& excitation = frf.ain.FindValues(0);
+    ASSERT_FALSE(excitation.empty());
+    const size_t line = size_t(std::max_element(excitation.begin(), excitation.end()) - excitation.begin());
+    const std::vector<double>& amplitudes = frf.GetAmplSignal()->Update(0).FindValues(0);
+    const std::vector<double>& phases = frf.GetPhaseSignal()->Update(0).FindValues(0);
+    const std::vector<double>& shown = frf.GetPhaseView()->Update(0).FindValues(0);
+    ASSERT_LT(line, std::min({amplitudes.size(), phases.size(), shown.size()}));
+    EXPECT_NEAR(amplitudes[line], 1.0, 0.05) << "line " << line;
+    EXPECT_NEAR(phases[line], -90.0, 2.0);
+    EXPECT_NEAR(shown[line], 270.0, 2.0);
+}
+
 TEST(MeasEngineBuffers, StoredRecordsCarryTheirModulesTriggerType)
 {
     // A spectrum measured on a module with an amplitude trigger, then on a
