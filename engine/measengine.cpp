@@ -975,8 +975,12 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         meas.record = dynamic_cast<k7700::DataBufferRecord*>(buffer);
     SignalAnalysis::DataProcessorMerol* merolProcessor = nullptr;
     if (type.dataType == k7700::DT_MEROL)
-        meas.configure = [&merolProcessor](DataProcessor& processor, std::vector<CString>&) {
+        meas.configure = [&merolProcessor, buffer](DataProcessor& processor, std::vector<CString>&) {
             merolProcessor = dynamic_cast<SignalAnalysis::DataProcessorMerol*>(&processor);
+            // The inner buffers take the cell's channel and bands, and the
+            // amplitude and phase a fresh live trend.
+            if (auto* merol = dynamic_cast<k7700::DataBufferMerol*>(buffer); merol != nullptr)
+                merol->PrepareChildren();
             return true;
         };
     if (!AddMeas(meas, errorCode, errors, warnings))

@@ -1071,6 +1071,51 @@ TEST(MeasEngineBuffers, AMerolCellGivesItsVelocitiesInMmPerSecondAndItsAccelerat
     }
 }
 
+TEST(MeasEngineBuffers, AMerolCellsInnerBuffersTakeItsChannelAndTheFirstOrderATrend)
+{
+    // A Merol cell on the second channel: its inner spectrum and first-order
+    // buffers are of that channel, the spectrum and the velocity of its
+    // velocity band, and the first order keeps a trend of its readings.
+    DataCellTypeParam record = cell_record(DT_MEROL, 1);
+    record.params.merol.velFmin = 10.0f;
+    record.params.merol.accFmin = 500.0f;
+    auto buffer = buffer_of(record, 14, L"merol");
+    ASSERT_NE(buffer, nullptr);
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC2": {"type": "sine", "ampl": 100, "freq": 25}})");
+    instrument.SetReferenceValue(25.0, 0, 0);
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors;
+    ASSERT_TRUE(add_buffers(engine, {buffer.get()}, errors));
+    ASSERT_TRUE(run_to_end(engine, errors));
+    engine.Close();
+
+    auto& merol = dynamic_cast<DataBufferMerol&>(*buffer);
+    ASSERT_TRUE(merol.hasRecord);
+    for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(merol.inner[k]) << k;
+    const DataCellParams& velocity = merol.inner[0]->item.typeParam.params;
+    const DataCellParams& acceleration = merol.inner[1]->item.typeParam.params;
+    const DataCellParams& spectrum = merol.inner[2]->item.typeParam.params;
+    EXPECT_EQ(velocity.wideband.channel, 1);
+    EXPECT_EQ(velocity.wideband.fmin, 10.0f);
+    EXPECT_EQ(acceleration.wideband.channel, 1);
+    EXPECT_EQ(acceleration.wideband.fmin, 500.0f);
+    EXPECT_EQ(spectrum.spec.channel, 1);
+    EXPECT_EQ(spectrum.spec.fmin, 10.0f);
+    EXPECT_EQ(merol.inner[3]->item.typeParam.params.aps.channel, 1);
+    std::lock_guard guard(merol.inner[3]->GetLock());
+    EXPECT_TRUE(merol.inner[3]->hasRecord);
+    ASSERT_NE(merol.inner[3]->trendStore, nullptr);
+    EXPECT_GT(merol.inner[3]->trendStore->count, 0u);
+}
+
 // One measurement of `buffers` on a module whose first channel carries the
 // generator `signal` (in millivolts, 100 a unit of the default sensor).
 ::testing::AssertionResult measure_buffers(const std::string& signal, const std::vector<DataBuffer*>& buffers)
