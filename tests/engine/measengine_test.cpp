@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -1071,6 +1072,32 @@ TEST(MeasEngineBuffers, AMerolCellGivesItsVelocitiesInMmPerSecondAndItsAccelerat
     }
 }
 
+// One measurement of `buffers` on a module whose channels carry the
+// generators of `rig` (in millivolts, 100 a unit of the default sensor);
+// `prepare` sets the instrument up further before the engine takes it.
+::testing::AssertionResult measure_rig(const std::string& rig, const std::vector<DataBuffer*>& buffers,
+                                       const std::function<void(Instrument&)>& prepare = {})
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), rig);
+    if (prepare)
+        prepare(instrument);
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors;
+    ::testing::AssertionResult added = add_buffers(engine, buffers, errors);
+    if (!added)
+        return added;
+    ::testing::AssertionResult ran = run_to_end(engine, errors);
+    engine.Close();
+    return ran;
+}
+
 TEST(MeasEngineBuffers, AMerolCellsInnerBuffersTakeItsChannelAndTheFirstOrderATrend)
 {
     // A Merol cell on the second channel: its inner spectrum and first-order
@@ -1081,20 +1108,8 @@ TEST(MeasEngineBuffers, AMerolCellsInnerBuffersTakeItsChannelAndTheFirstOrderATr
     record.params.merol.accFmin = 500.0f;
     auto buffer = buffer_of(record, 14, L"merol");
     ASSERT_NE(buffer, nullptr);
-    MainLogCapture log;
-    GeneratorFolder folder;
-    MultiplexerSettings mpx;
-    InstrumentInputSettings input;
-    Instrument instrument{NoFacts(), &mpx, &input};
-    instrument.InitCnt(1, 1);
-    folder.Use(*instrument.GetModul(0), R"({"AC2": {"type": "sine", "ampl": 100, "freq": 25}})");
-    instrument.SetReferenceValue(25.0, 0, 0);
-    MeasEngine engine;
-    engine.SetInstrument(&instrument);
-    std::vector<CString> errors;
-    ASSERT_TRUE(add_buffers(engine, {buffer.get()}, errors));
-    ASSERT_TRUE(run_to_end(engine, errors));
-    engine.Close();
+    ASSERT_TRUE(measure_rig(R"({"AC2": {"type": "sine", "ampl": 100, "freq": 25}})", {buffer.get()},
+                            [](Instrument& instrument) { instrument.SetReferenceValue(25.0, 0, 0); }));
 
     auto& merol = dynamic_cast<DataBufferMerol&>(*buffer);
     ASSERT_TRUE(merol.hasRecord);
@@ -1120,22 +1135,7 @@ TEST(MeasEngineBuffers, AMerolCellsInnerBuffersTakeItsChannelAndTheFirstOrderATr
 // generator `signal` (in millivolts, 100 a unit of the default sensor).
 ::testing::AssertionResult measure_buffers(const std::string& signal, const std::vector<DataBuffer*>& buffers)
 {
-    MainLogCapture log;
-    GeneratorFolder folder;
-    MultiplexerSettings mpx;
-    InstrumentInputSettings input;
-    Instrument instrument{NoFacts(), &mpx, &input};
-    instrument.InitCnt(1, 1);
-    folder.Use(*instrument.GetModul(0), R"({"AC1": )" + signal + "}");
-    MeasEngine engine;
-    engine.SetInstrument(&instrument);
-    std::vector<CString> errors;
-    ::testing::AssertionResult added = add_buffers(engine, buffers, errors);
-    if (!added)
-        return added;
-    ::testing::AssertionResult ran = run_to_end(engine, errors);
-    engine.Close();
-    return ran;
+    return measure_rig(R"({"AC1": )" + signal + "}", buffers);
 }
 
 TEST(MeasEngineBuffers, DemodulatedCellsReadTheEnvelopeOfTheirBand)
@@ -1441,21 +1441,12 @@ TEST(MeasEngineBuffers, AFrequencyResponseShowsItsPhasesInThePhaseRangeOfTheSett
     record.params.fresp.channel2 = 1;
     auto buffer = buffer_of(record, 11, L"frf");
     ASSERT_NE(buffer, nullptr);
-    MainLogCapture log;
-    GeneratorFolder folder;
-    MultiplexerSettings mpx;
-    InstrumentInputSettings input;
-    Instrument instrument{NoFacts(), &mpx, &input};
-    instrument.InitCnt(1, 1);
-    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640},
-                                            "AC2": {"type": "sine", "ampl": 100, "freq": 640, "phase": -90}})");
-    MeasEngine engine;
-    engine.SetInstrument(&instrument);
-    std::vector<CString> errors;
-    ASSERT_TRUE(add_buffers(engine, {buffer.get()}, errors));
-    ASSERT_TRUE(run_to_end(engine, errors));
-    engine.Close();
+    const ::testing::AssertionResult measured =
+        measure_rig(R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640},
+                                          "AC2": {"type": "sine", "ampl": 100, "freq": 640, "phase": -90}})",
+                    {buffer.get()});
     globals.phaseRange = saved;
+    ASSERT_TRUE(measured);
 
     auto& frf = dynamic_cast<DataBufferFrf&>(*buffer);
     std::lock_guard guard(frf.GetLock());

@@ -74,6 +74,33 @@ bool CommitTime(DataBuffer& buffer, const std::vector<double>& values, int64_t s
     return t.CommitRecord(h, true, false);
 }
 
+// A frequency response of two lines up to 100 Hz, from a force (2.25 mV / N)
+// to an acceleration (100 mV / g), whose current record holds the real and
+// imaginary parts given, with coherences 1 and 0.5; null when the commit
+// failed.
+std::unique_ptr<DataBuffer> CommittedFrf(const std::vector<double>& re, const std::vector<double>& im)
+{
+    DataCellTypeParam type = type_record(DT_FRESP);
+    type.params.fresp.lines = 2;
+    type.params.fresp.fmax = 100.0f;
+    type.params.fresp.frespResult = FRESP_RESULT_H1;
+    auto buffer = make_buffer(type);
+    auto& frf = dynamic_cast<DataBufferFrf&>(*buffer);
+    std::lock_guard guard(frf.GetLock());
+    frf.sensors.sensors = {Sensor(false, 2.25f, units::N), Sensor(true, 100.0f, units::gAcc)};
+    frf.BuildSignals(false);
+    frf.re.WriteValues(0) = re;
+    frf.im.WriteValues(0) = im;
+    frf.coh.WriteValues(0) = {1.0, 0.5};
+    DataRecordHeader h = frf.header;
+    h.time = at(9);
+    h.readingsDone = 1;
+    h.valueCount = 2;
+    if (!frf.CommitRecord(h, false, false))
+        return nullptr;
+    return buffer;
+}
+
 class CsvExport : public ::testing::Test
 {
   protected:
@@ -274,25 +301,8 @@ TEST_F(CsvExport, DensityWritesItsOwnTextOneFilePerRecord)
 
 TEST_F(CsvExport, FrequencyResponseViewsAgainstFrequency)
 {
-    DataCellTypeParam type = type_record(DT_FRESP);
-    type.params.fresp.lines = 2;
-    type.params.fresp.fmax = 100.0f;
-    type.params.fresp.frespResult = FRESP_RESULT_H1;
-    auto buffer = make_buffer(type);
-    auto& frf = dynamic_cast<DataBufferFrf&>(*buffer);
-    {
-        std::lock_guard guard(frf.GetLock());
-        frf.sensors.sensors = {Sensor(false, 2.25f, units::N), Sensor(true, 100.0f, units::gAcc)};
-        frf.BuildSignals(false);
-        frf.re.WriteValues(0) = {3.0, 0.0};
-        frf.im.WriteValues(0) = {4.0, -1.0};
-        frf.coh.WriteValues(0) = {1.0, 0.5};
-        DataRecordHeader h = frf.header;
-        h.time = at(9);
-        h.readingsDone = 1;
-        h.valueCount = 2;
-        ASSERT_TRUE(frf.CommitRecord(h, false, false));
-    }
+    auto buffer = CommittedFrf({3.0, 0.0}, {4.0, -1.0});
+    ASSERT_NE(buffer, nullptr);
     GlobalSettings().csvInViewUnit = false;
 
     EXPECT_TRUE(Export(true, {{buffer.get(), dir / "frf"}}).empty());
@@ -310,25 +320,8 @@ TEST_F(CsvExport, FrequencyResponseViewsAgainstFrequency)
 // at 225 degrees, not -135, though no graph showed the buffer before.
 TEST_F(CsvExport, FrequencyResponseViewsTakeTheDisplaySettings)
 {
-    DataCellTypeParam type = type_record(DT_FRESP);
-    type.params.fresp.lines = 2;
-    type.params.fresp.fmax = 100.0f;
-    type.params.fresp.frespResult = FRESP_RESULT_H1;
-    auto buffer = make_buffer(type);
-    auto& frf = dynamic_cast<DataBufferFrf&>(*buffer);
-    {
-        std::lock_guard guard(frf.GetLock());
-        frf.sensors.sensors = {Sensor(false, 2.25f, units::N), Sensor(true, 100.0f, units::gAcc)};
-        frf.BuildSignals(false);
-        frf.re.WriteValues(0) = {3.0, -1.0};
-        frf.im.WriteValues(0) = {4.0, -1.0};
-        frf.coh.WriteValues(0) = {1.0, 0.5};
-        DataRecordHeader h = frf.header;
-        h.time = at(9);
-        h.readingsDone = 1;
-        h.valueCount = 2;
-        ASSERT_TRUE(frf.CommitRecord(h, false, false));
-    }
+    auto buffer = CommittedFrf({3.0, -1.0}, {4.0, -1.0});
+    ASSERT_NE(buffer, nullptr);
     GlobalSettings().csvInViewUnit = true;
     GlobalSettings().phaseRange = 1;
 
