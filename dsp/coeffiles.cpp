@@ -40,7 +40,7 @@ bool starts_number(const char* p)
     return false;
 }
 
-bool is_blank(const char* line, CoefBlankLines blank)
+bool is_blank_line(const char* line, CoefBlankLines blank)
 {
     const char c = line[0];
     if (blank == CoefBlankLines::AnyWhiteSpace)
@@ -56,7 +56,7 @@ struct FileCloser {
 bool next_line(std::FILE* f, char* line, CoefBlankLines blank)
 {
     while (std::fgets(line, kLineChars, f)) {
-        if (!is_blank(line, blank))
+        if (!is_blank_line(line, blank))
             return true;
     }
     return false;

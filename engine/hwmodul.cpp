@@ -17,7 +17,9 @@
 #include "dsp/processors/mcaprocessor.h"
 #include "dsp/processors/octaveprocessors.h"
 #include "dsp/processors/overallprocessor.h"
+#include "dsp/processors/pairframeprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
+#include "dsp/processors/zoomprocessor.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
 #include "engine/sources/signalsourcedemo.h"
@@ -53,6 +55,20 @@ int dc_channels_read(const SignalAnalysis::CellSettings& cell)
     if (type == k7700::DT_DC)
         return 1;
     return type == k7700::DT_CENTER_LINE ? 2 : 0;
+}
+
+// The local channel a processor reads beside its own as the second of a
+// pair stepped together (a frequency response's response, a full spectrum's
+// or an Smax's second probe); -1 for a processor of one signal. A zoom
+// spectrum's pair is its own band's real and imaginary part.
+int32_t pair_channel(const SignalAnalysis::DataProcessor& processor)
+{
+    const SignalAnalysis::ChannelLists& channels = processor.Channels();
+    if (channels.acCount < 2 || channels.ac[1] < 0 || channels.ac[1] >= SigBlock::kChannels ||
+        dynamic_cast<const SignalAnalysis::PairFrameProcessor*>(&processor) == nullptr ||
+        dynamic_cast<const SignalAnalysis::DataProcessorSpecZoom*>(&processor) != nullptr)
+        return -1;
+    return channels.ac[1];
 }
 
 // A module running at `current` samples/s can feed a processor of `needed`:
@@ -211,6 +227,8 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
     // (the phases of a motor-current analysis).
     for (const Item& item : items_) {
         request.acOn[item.channel] = true;
+        if (const int32_t second = pair_channel(*item.processor); second >= 0)
+            request.acOn[size_t(second)] = true;
         for (int32_t c = 0; c < SigBlock::kChannels; ++c)
             request.acOn[size_t(c)] = request.acOn[size_t(c)] || item.processor->UsesAcChannel(c);
     }
@@ -636,7 +654,12 @@ void HwModul::ConnectInputs()
         item.input = nullptr;
         try {
             // A zoom spectrum reads its band mixed down to 0 Hz, as pairs.
-            item.input = request.filter.centred ? flow_.ConnectZoom(request) : flow_.ConnectInput(request);
+            const int32_t pairChannel = pair_channel(*item.processor);
+            SigInputRequest second = request;
+            second.filter.channel = static_cast<uint8_t>(std::max(pairChannel, 0));
+            item.input = request.filter.centred
+                             ? flow_.ConnectZoom(request)
+                             : flow_.ConnectInput(request, pairChannel >= 0 ? &second : nullptr);
             // Octave banks and DC values come from the hub bound to this
             // pass.
             if (item.input != nullptr && !item.processor->Connect(item.channel)) {

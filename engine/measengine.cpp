@@ -41,6 +41,7 @@
 #include "model/buffer/bufferoutput.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/frespdisplay.h"
 #include "model/buffer/trendname.h"
 #include "model/param/speedsource.h"
 #include "model/project/isozoneclassifier.h"
@@ -849,6 +850,15 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             if (const k7700::SensorType* record = meas.modul->GetSensorType(dcChannels[i] % dcPerModul))
                 buffer->SetSensorType(uint32_t(i), *record);
     }
+    // A frequency response's network takes its units from the sensors just
+    // set, its phases' sign from the angle counting and its views from the
+    // display settings, so that what it shows while measuring is right
+    // before any graph builds it again.
+    if (buffer->IsFrequencyResponse()) {
+        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+        buffer->BuildSignals(SignalAnalysis::angles_counting());
+        buffer->ApplyDisplaySettings(k7700::fresp_display_settings(GlobalSettings()));
+    }
     auto output = std::make_unique<k7700::BufferOutput>(*buffer);
     output->SetTriggerType(meas.cell.triggerType);
     output->SetAgainstRotation(SignalAnalysis::angles_counting());
@@ -972,8 +982,12 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         meas.record = dynamic_cast<k7700::DataBufferRecord*>(buffer);
     SignalAnalysis::DataProcessorMerol* merolProcessor = nullptr;
     if (type.dataType == k7700::DT_MEROL)
-        meas.configure = [&merolProcessor](DataProcessor& processor, std::vector<CString>&) {
+        meas.configure = [&merolProcessor, buffer](DataProcessor& processor, std::vector<CString>&) {
             merolProcessor = dynamic_cast<SignalAnalysis::DataProcessorMerol*>(&processor);
+            // The inner buffers take the cell's channel and bands, and the
+            // amplitude and phase a fresh live trend.
+            if (auto* merol = dynamic_cast<k7700::DataBufferMerol*>(buffer); merol != nullptr)
+                merol->PrepareChildren();
             return true;
         };
     if (!AddMeas(meas, errorCode, errors, warnings))

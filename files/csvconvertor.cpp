@@ -22,6 +22,7 @@
 #include "files/utilserror.h"
 #include "graphs/axis/abscissanotes.h"
 #include "model/buffer/databuffer.h"
+#include "model/buffer/frespdisplay.h"
 #include "model/buffer/signalnode.h"
 #include "model/celltype/celltypetexts.h"
 #include "model/celltype/datacelltype.h"
@@ -382,6 +383,9 @@ void CsvConvertor::WriteArray(k7700::DataBuffer& buffer, bool ownFile)
 
 void CsvConvertor::WriteResponse(k7700::DataBuffer& buffer, bool ownFile)
 {
+    // The views take the program's display settings (units, phase range)
+    // here, as the graph does: no graph need have shown the buffer before.
+    buffer.ApplyDisplaySettings(k7700::fresp_display_settings(GlobalSettings()));
     std::vector<k7700::Signal*> views;
     if (ConvertToViewUnits())
         buffer.GetDisplaySignals(views);

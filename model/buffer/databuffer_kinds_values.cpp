@@ -20,12 +20,6 @@ namespace
 
 using Guard = std::lock_guard<sys::CriticalSection>;
 
-// Value i of a stored static record; a missing one reads as 0.0.
-double stored_value(const DirectoryEntry& e, size_t i)
-{
-    return i < e.staticValues.size() ? e.staticValues[i] : 0.0;
-}
-
 void set_entry_values(ValueEntry& entry, double a, double b, double c)
 {
     entry.values[0] = a;
@@ -91,7 +85,7 @@ bool DataBufferStatic::ReadRecord(uint32_t index)
     const DirectoryEntry* e = EntryAt(index);
     if (!e)
         return false;
-    value = stored_value(*e, 0);
+    value = e->StoredValue(0);
     minimum = maximum = undef_value();
     ConvertLegacyLevel(value, *e);
     return true;
@@ -105,7 +99,7 @@ void DataBufferStatic::ResetExtra()
 void DataBufferStatic::FillValueEntry(ValueEntry& entry, const DirectoryEntry& e)
 {
     DataBuffer::FillValueEntry(entry, e);
-    double v = stored_value(e, 0);
+    double v = e.StoredValue(0);
     ConvertLegacyLevel(v, e);
     set_entry_values(entry, v, undef_value(), undef_value());
 }
@@ -154,8 +148,8 @@ bool DataBufferAps::ReadRecord(uint32_t index)
     const DirectoryEntry* e = EntryAt(index);
     if (!e)
         return false;
-    amplitude = stored_value(*e, 0);
-    phase = stored_value(*e, 1);
+    amplitude = e->StoredValue(0);
+    phase = e->StoredValue(1);
     minimum = maximum = undef_value();
     return true;
 }
@@ -168,7 +162,7 @@ void DataBufferAps::ResetExtra()
 void DataBufferAps::FillValueEntry(ValueEntry& entry, const DirectoryEntry& e)
 {
     DataBuffer::FillValueEntry(entry, e);
-    set_entry_values(entry, stored_value(e, 0), stored_value(e, 1), undef_value());
+    set_entry_values(entry, e.StoredValue(0), e.StoredValue(1), undef_value());
 }
 
 void DataBufferAps::FillValueEntry(ValueEntry& entry)
@@ -236,8 +230,8 @@ bool DataBufferGaps::ReadRecord(uint32_t index)
     const DirectoryEntry* e = EntryAt(index);
     if (!e)
         return false;
-    gap1 = stored_value(*e, 0);
-    gap2 = stored_value(*e, 1);
+    gap1 = e->StoredValue(0);
+    gap2 = e->StoredValue(1);
     return true;
 }
 
@@ -268,7 +262,7 @@ void DataBufferGaps::CentreLine(AnglePair& pair, const Sensors& s, double g1, do
 void DataBufferGaps::FillValueEntry(ValueEntry& entry, const DirectoryEntry& e)
 {
     DataBuffer::FillValueEntry(entry, e);
-    set_entry_values(entry, stored_value(e, 0), stored_value(e, 1), undef_value());
+    set_entry_values(entry, e.StoredValue(0), e.StoredValue(1), undef_value());
 }
 
 void DataBufferGaps::FillValueEntry(ValueEntry& entry)
@@ -304,7 +298,7 @@ bool DataBufferPhaseShift::ReadRecord(uint32_t index)
     if (!e)
         return false;
     for (size_t i = 0; i < 3; ++i)
-        values[i] = stored_value(*e, i);
+        values[i] = e->StoredValue(i);
     return true;
 }
 
@@ -316,7 +310,7 @@ void DataBufferPhaseShift::ResetExtra()
 void DataBufferPhaseShift::FillValueEntry(ValueEntry& entry, const DirectoryEntry& e)
 {
     DataBuffer::FillValueEntry(entry, e);
-    set_entry_values(entry, stored_value(e, 0), stored_value(e, 1), stored_value(e, 2));
+    set_entry_values(entry, e.StoredValue(0), e.StoredValue(1), e.StoredValue(2));
 }
 
 void DataBufferPhaseShift::FillValueEntry(ValueEntry& entry)
@@ -353,8 +347,8 @@ bool DataBufferUltrasound::ReadRecord(uint32_t index)
     const DirectoryEntry* e = EntryAt(index);
     if (!e)
         return false;
-    value1 = stored_value(*e, 0);
-    value2 = stored_value(*e, 1);
+    value1 = e->StoredValue(0);
+    value2 = e->StoredValue(1);
     return true;
 }
 
@@ -370,7 +364,7 @@ void DataBufferUltrasound::ResetExtra()
 void DataBufferUltrasound::FillValueEntry(ValueEntry& entry, const DirectoryEntry& e)
 {
     DataBuffer::FillValueEntry(entry, e);
-    set_entry_values(entry, stored_value(e, 0), stored_value(e, 1), undef_value());
+    set_entry_values(entry, e.StoredValue(0), e.StoredValue(1), undef_value());
 }
 
 void DataBufferUltrasound::FillValueEntry(ValueEntry& entry)

@@ -54,11 +54,6 @@ void put_polar(TrendStore& store, uint32_t first, double a, double p)
     store.SetValue(first + 3, im);
 }
 
-double stored_value(const DirectoryEntry& e, size_t i)
-{
-    return i < e.staticValues.size() ? e.staticValues[i] : 0.0;
-}
-
 // A stored value in the unit of the entry's own type record, in the unit of
 // the buffer's; an inconvertible value stays as it is.
 double in_buffer_unit(double v, const DirectoryEntry& e, const DataCellTypeParam& bufferType)
@@ -161,7 +156,7 @@ void DataBufferStatic::RebuildTrend()
     Guard guard(lock);
     take_cell_unit(*trendStore2, item.typeParam);
     for (const DirectoryEntry& e : directory.entries) {
-        double v = stored_value(e, 0);
+        double v = e.StoredValue(0);
         ConvertLegacyLevel(v, e);
         v = in_buffer_unit(v, e, item.typeParam);
         trendStore2->Append(e.header);
@@ -184,8 +179,8 @@ void DataBufferUltrasound::RebuildTrend()
     Guard guard(lock);
     for (const DirectoryEntry& e : directory.entries) {
         trendStore2->Append(e.header);
-        trendStore2->SetValue(0, stored_value(e, 0));
-        trendStore2->SetValue(1, stored_value(e, 1));
+        trendStore2->SetValue(0, e.StoredValue(0));
+        trendStore2->SetValue(1, e.StoredValue(1));
     }
 }
 
@@ -209,8 +204,8 @@ void DataBufferAps::RebuildTrend()
     Guard guard(lock);
     take_cell_unit(*trendStore2, item.typeParam);
     for (const DirectoryEntry& e : directory.entries) {
-        const double a = in_buffer_unit(stored_value(e, 0), e, item.typeParam);
-        const double p = stored_value(e, 1);
+        const double a = in_buffer_unit(e.StoredValue(0), e, item.typeParam);
+        const double p = e.StoredValue(1);
         double first;
         double second;
         ToCartesian(a, p, first, second);
@@ -241,8 +236,8 @@ void DataBufferGaps::RebuildTrend()
     AnglePair pair;
     const Sensors none;
     for (const DirectoryEntry& e : directory.entries) {
-        const double g1 = in_buffer_unit(stored_value(e, 0), e, item.typeParam);
-        const double g2 = in_buffer_unit(stored_value(e, 1), e, item.typeParam);
+        const double g1 = in_buffer_unit(e.StoredValue(0), e, item.typeParam);
+        const double g2 = in_buffer_unit(e.StoredValue(1), e, item.typeParam);
         double x;
         double y;
         CentreLine(pair, e.sensors ? *e.sensors : none, g1, g2, x, y);
@@ -281,7 +276,7 @@ void DataBufferPhaseShift::RebuildTrend()
 {
     Guard guard(lock);
     for (const DirectoryEntry& e : directory.entries) {
-        const double v[3] = {stored_value(e, 0), stored_value(e, 1), stored_value(e, 2)};
+        const double v[3] = {e.StoredValue(0), e.StoredValue(1), e.StoredValue(2)};
         trendStore2->Append(e.header);
         put_phase_shift(*trendStore2, v);
     }

@@ -199,6 +199,9 @@ struct DirectoryEntry {
     uint64_t payloadOffset = 0;
     std::vector<double> staticValues; // static types: the leading values
     uint8_t binaryState = 0;          // binary input: the first payload byte
+
+    // Value i of a stored static record; a missing one reads as 0.0.
+    double StoredValue(size_t i) const { return i < staticValues.size() ? staticValues[i] : 0.0; }
 };
 
 // What follows the last whole record of a file that was read.

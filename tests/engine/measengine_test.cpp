@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -1071,9 +1072,11 @@ TEST(MeasEngineBuffers, AMerolCellGivesItsVelocitiesInMmPerSecondAndItsAccelerat
     }
 }
 
-// One measurement of `buffers` on a module whose first channel carries the
-// generator `signal` (in millivolts, 100 a unit of the default sensor).
-::testing::AssertionResult measure_buffers(const std::string& signal, const std::vector<DataBuffer*>& buffers)
+// One measurement of `buffers` on a module whose channels carry the
+// generators of `rig` (in millivolts, 100 a unit of the default sensor);
+// `prepare` sets the instrument up further before the engine takes it.
+::testing::AssertionResult measure_rig(const std::string& rig, const std::vector<DataBuffer*>& buffers,
+                                       const std::function<void(Instrument&)>& prepare = {})
 {
     MainLogCapture log;
     GeneratorFolder folder;
@@ -1081,7 +1084,9 @@ TEST(MeasEngineBuffers, AMerolCellGivesItsVelocitiesInMmPerSecondAndItsAccelerat
     InstrumentInputSettings input;
     Instrument instrument{NoFacts(), &mpx, &input};
     instrument.InitCnt(1, 1);
-    folder.Use(*instrument.GetModul(0), R"({"AC1": )" + signal + "}");
+    folder.Use(*instrument.GetModul(0), rig);
+    if (prepare)
+        prepare(instrument);
     MeasEngine engine;
     engine.SetInstrument(&instrument);
     std::vector<CString> errors;
@@ -1091,6 +1096,46 @@ TEST(MeasEngineBuffers, AMerolCellGivesItsVelocitiesInMmPerSecondAndItsAccelerat
     ::testing::AssertionResult ran = run_to_end(engine, errors);
     engine.Close();
     return ran;
+}
+
+TEST(MeasEngineBuffers, AMerolCellsInnerBuffersTakeItsChannelAndTheFirstOrderATrend)
+{
+    // A Merol cell on the second channel: its inner spectrum and first-order
+    // buffers are of that channel, the spectrum and the velocity of its
+    // velocity band, and the first order keeps a trend of its readings.
+    DataCellTypeParam record = cell_record(DT_MEROL, 1);
+    record.params.merol.velFmin = 10.0f;
+    record.params.merol.accFmin = 500.0f;
+    auto buffer = buffer_of(record, 14, L"merol");
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_TRUE(measure_rig(R"({"AC2": {"type": "sine", "ampl": 100, "freq": 25}})", {buffer.get()},
+                            [](Instrument& instrument) { instrument.SetReferenceValue(25.0, 0, 0); }));
+
+    auto& merol = dynamic_cast<DataBufferMerol&>(*buffer);
+    ASSERT_TRUE(merol.hasRecord);
+    for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(merol.inner[k]) << k;
+    const DataCellParams& velocity = merol.inner[0]->item.typeParam.params;
+    const DataCellParams& acceleration = merol.inner[1]->item.typeParam.params;
+    const DataCellParams& spectrum = merol.inner[2]->item.typeParam.params;
+    EXPECT_EQ(velocity.wideband.channel, 1);
+    EXPECT_EQ(velocity.wideband.fmin, 10.0f);
+    EXPECT_EQ(acceleration.wideband.channel, 1);
+    EXPECT_EQ(acceleration.wideband.fmin, 500.0f);
+    EXPECT_EQ(spectrum.spec.channel, 1);
+    EXPECT_EQ(spectrum.spec.fmin, 10.0f);
+    EXPECT_EQ(merol.inner[3]->item.typeParam.params.aps.channel, 1);
+    std::lock_guard guard(merol.inner[3]->GetLock());
+    EXPECT_TRUE(merol.inner[3]->hasRecord);
+    ASSERT_NE(merol.inner[3]->trendStore, nullptr);
+    EXPECT_GT(merol.inner[3]->trendStore->count, 0u);
+}
+
+// One measurement of `buffers` on a module whose first channel carries the
+// generator `signal` (in millivolts, 100 a unit of the default sensor).
+::testing::AssertionResult measure_buffers(const std::string& signal, const std::vector<DataBuffer*>& buffers)
+{
+    return measure_rig(R"({"AC1": )" + signal + "}", buffers);
 }
 
 TEST(MeasEngineBuffers, DemodulatedCellsReadTheEnvelopeOfTheirBand)
@@ -1381,6 +1426,42 @@ TEST(MeasEngineBuffers, AnglesCountingTurnsTheMeasuredPhasesAndMarksTheRecords)
     EXPECT_FALSE(withMarked);
     EXPECT_TRUE(againstMarked);
     EXPECT_FALSE(shapesMarked);
+}
+
+TEST(MeasEngineBuffers, AFrequencyResponseShowsItsPhasesInThePhaseRangeOfTheSettings)
+{
+    // The response, on the second channel, lags the excitation by 90
+    // degrees at 640 Hz: the measured response reads 1 at -90 degrees, and
+    // its phase view 270 degrees when "phase range" is 0..360, with no graph
+    // having built the buffer's views.
+    InstrumentGlobals& globals = GlobalSettings();
+    const int32_t saved = globals.phaseRange;
+    globals.phaseRange = 1;
+    DataCellTypeParam record = cell_record(DT_FRESP, 0);
+    record.params.fresp.channel2 = 1;
+    auto buffer = buffer_of(record, 11, L"frf");
+    ASSERT_NE(buffer, nullptr);
+    const ::testing::AssertionResult measured =
+        measure_rig(R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640},
+                                          "AC2": {"type": "sine", "ampl": 100, "freq": 640, "phase": -90}})",
+                    {buffer.get()});
+    globals.phaseRange = saved;
+    ASSERT_TRUE(measured);
+
+    auto& frf = dynamic_cast<DataBufferFrf&>(*buffer);
+    std::lock_guard guard(frf.GetLock());
+    ASSERT_TRUE(frf.hasRecord);
+    // The tone's line is the excitation spectrum's highest.
+    const std::vector<double>& excitation = frf.ain.FindValues(0);
+    ASSERT_FALSE(excitation.empty());
+    const size_t line = size_t(std::max_element(excitation.begin(), excitation.end()) - excitation.begin());
+    const std::vector<double>& amplitudes = frf.GetAmplSignal()->Update(0).FindValues(0);
+    const std::vector<double>& phases = frf.GetPhaseSignal()->Update(0).FindValues(0);
+    const std::vector<double>& shown = frf.GetPhaseView()->Update(0).FindValues(0);
+    ASSERT_LT(line, std::min({amplitudes.size(), phases.size(), shown.size()}));
+    EXPECT_NEAR(amplitudes[line], 1.0, 0.05) << "line " << line;
+    EXPECT_NEAR(phases[line], -90.0, 2.0);
+    EXPECT_NEAR(shown[line], 270.0, 2.0);
 }
 
 TEST(MeasEngineBuffers, StoredRecordsCarryTheirModulesTriggerType)

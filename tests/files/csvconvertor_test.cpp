@@ -74,6 +74,33 @@ bool CommitTime(DataBuffer& buffer, const std::vector<double>& values, int64_t s
     return t.CommitRecord(h, true, false);
 }
 
+// A frequency response of two lines up to 100 Hz, from a force (2.25 mV / N)
+// to an acceleration (100 mV / g), whose current record holds the real and
+// imaginary parts given, with coherences 1 and 0.5; null when the commit
+// failed.
+std::unique_ptr<DataBuffer> CommittedFrf(const std::vector<double>& re, const std::vector<double>& im)
+{
+    DataCellTypeParam type = type_record(DT_FRESP);
+    type.params.fresp.lines = 2;
+    type.params.fresp.fmax = 100.0f;
+    type.params.fresp.frespResult = FRESP_RESULT_H1;
+    auto buffer = make_buffer(type);
+    auto& frf = dynamic_cast<DataBufferFrf&>(*buffer);
+    std::lock_guard guard(frf.GetLock());
+    frf.sensors.sensors = {Sensor(false, 2.25f, units::N), Sensor(true, 100.0f, units::gAcc)};
+    frf.BuildSignals(false);
+    frf.re.WriteValues(0) = re;
+    frf.im.WriteValues(0) = im;
+    frf.coh.WriteValues(0) = {1.0, 0.5};
+    DataRecordHeader h = frf.header;
+    h.time = at(9);
+    h.readingsDone = 1;
+    h.valueCount = 2;
+    if (!frf.CommitRecord(h, false, false))
+        return nullptr;
+    return buffer;
+}
+
 class CsvExport : public ::testing::Test
 {
   protected:
@@ -274,25 +301,8 @@ TEST_F(CsvExport, DensityWritesItsOwnTextOneFilePerRecord)
 
 TEST_F(CsvExport, FrequencyResponseViewsAgainstFrequency)
 {
-    DataCellTypeParam type = type_record(DT_FRESP);
-    type.params.fresp.lines = 2;
-    type.params.fresp.fmax = 100.0f;
-    type.params.fresp.frespResult = FRESP_RESULT_H1;
-    auto buffer = make_buffer(type);
-    auto& frf = dynamic_cast<DataBufferFrf&>(*buffer);
-    {
-        std::lock_guard guard(frf.GetLock());
-        frf.sensors.sensors = {Sensor(false, 2.25f, units::N), Sensor(true, 100.0f, units::gAcc)};
-        frf.BuildSignals(false);
-        frf.re.WriteValues(0) = {3.0, 0.0};
-        frf.im.WriteValues(0) = {4.0, -1.0};
-        frf.coh.WriteValues(0) = {1.0, 0.5};
-        DataRecordHeader h = frf.header;
-        h.time = at(9);
-        h.readingsDone = 1;
-        h.valueCount = 2;
-        ASSERT_TRUE(frf.CommitRecord(h, false, false));
-    }
+    auto buffer = CommittedFrf({3.0, 0.0}, {4.0, -1.0});
+    ASSERT_NE(buffer, nullptr);
     GlobalSettings().csvInViewUnit = false;
 
     EXPECT_TRUE(Export(true, {{buffer.get(), dir / "frf"}}).empty());
@@ -303,6 +313,24 @@ TEST_F(CsvExport, FrequencyResponseViewsAgainstFrequency)
         CsvFile({"u:KR7;ch:AC 1,AC 2;n:2;d:4;t:2022-06-18 04:26:49.000;s:-;sensor: 2.25 mV / N, 100 mV / g;",
                  "f[Hz];Re[g / N];Im[g / N];A[g / N];P;Coh;", "0;3.00000;4.00000;5.00000;53.1301;1.00000;",
                  "4;0.00000;-1.00000;1.00000;-90.0000;0.500000;"}));
+}
+
+// In the view units the export takes the program's display settings
+// itself, as the graph does: a phase range of 0..360 shows the second line
+// at 225 degrees, not -135, though no graph showed the buffer before.
+TEST_F(CsvExport, FrequencyResponseViewsTakeTheDisplaySettings)
+{
+    auto buffer = CommittedFrf({3.0, -1.0}, {4.0, -1.0});
+    ASSERT_NE(buffer, nullptr);
+    GlobalSettings().csvInViewUnit = true;
+    GlobalSettings().phaseRange = 1;
+
+    EXPECT_TRUE(Export(true, {{buffer.get(), dir / "frf"}}).empty());
+    EXPECT_EQ(
+        kr7test::read_bytes(dir / "frf.csv"),
+        CsvFile({"u:KR7;ch:AC 1,AC 2;n:2;d:4;t:2022-06-18 04:26:49.000;s:-;sensor: 2.25 mV / N, 100 mV / g;",
+                 "f[Hz];Re[g / N];Im[g / N];A[g / N];P;Coh;", "0;3.00000;4.00000;5.00000;53.1301;1.00000;",
+                 "4;-1.00000;-1.00000;1.41421;225.000;0.500000;"}));
 }
 
 TEST_F(CsvExport, AFailingDiscLeavesThePreviousFilesWhole)

@@ -65,7 +65,7 @@ bool EditItemNotes(const std::wstring& itemFolder, const std::wstring& noticesFo
 bool EditAnalyserItemNotes(const std::wstring& itemFolder, unsigned noteIndex, const CString& subtitle,
                            bool* changed, int option1, int option2)
 {
-    const std::wstring folder = k7700::join_path(itemFolder, L"notices");
+    const std::wstring folder = k7700::project_notices_dir(itemFolder);
     return EditItemNotes(itemFolder, folder, k7700::notices_file_in(folder, static_cast<int32_t>(noteIndex)),
                          subtitle, changed, option1, option2);
 }
