@@ -18,6 +18,18 @@ QString qstr(const std::wstring& s)
     return QString::fromStdWString(s);
 }
 
+// The text as the device context draws and measures it. GDI expands tabs
+// only for DT_EXPANDTABS, which no text of the program asks for; Qt would
+// widen each tab to the next tab stop. Here a tab takes no room, so that a
+// number and its unit written with a tab between ("12.5\t ms") stay
+// together.
+QString shown_text(const std::wstring& s)
+{
+    QString text = qstr(s);
+    text.remove(QLatin1Char('\t'));
+    return text;
+}
+
 std::wstring from_count(const wchar_t* text, int count)
 {
     if (!text)
@@ -164,7 +176,7 @@ CSize CDC::GetTextExtent(const std::wstring& text) const
     if (!st_)
         return CSize();
     const FontData* f = gdi_font(st_.get());
-    return CSize(advance(f, qstr(text)), f->metrics.tmHeight);
+    return CSize(advance(f, shown_text(text)), f->metrics.tmHeight);
 }
 
 BOOL GetTextExtentPoint32W(HDC dc, const wchar_t* text, int count, SIZE* size)
@@ -223,7 +235,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const std::ws
         clip &= gdi_world(st).map(QRegion(qrect(rect).normalized()));
     }
     const FontData* f = gdi_font(st);
-    const QString s = qstr(text);
+    const QString s = shown_text(text);
     const int width = advance(f, s);
     const UINT align = st->a.textAlign;
     int left = x;
@@ -254,7 +266,7 @@ int CDC::DrawText(const wchar_t* text, int count, RECT* rect, UINT format)
     std::wstring raw = from_count(text, count);
     if (!(format & DT_NOPREFIX))
         raw = strip_prefix(raw);
-    const QString s = qstr(raw);
+    const QString s = shown_text(raw);
     const int lineHeight = f->metrics.tmHeight;
     const bool single = (format & DT_SINGLELINE) != 0;
 

@@ -74,19 +74,6 @@ CString wireless_unit_text(const k7700::Sensor& sensor)
     return UnitText(&unit);
 }
 
-CString contact_angle_text(double angle)
-{
-    if (angle >= FLT_MAX)
-        return L"-";
-    if (CurrentFormatSettings().phaseRange == 1 && angle < 0)
-        angle += 360.0;
-    else if (CurrentFormatSettings().phaseRange == 0 && angle > 180.0)
-        angle -= 360.0;
-    CString text;
-    text.Format(L"%+.1f", angle);
-    return text;
-}
-
 } // namespace
 
 AcPointDialog::AcPointDialog() = default;
@@ -281,7 +268,8 @@ void AcPointDialog::BuildBearingRows()
         CODE_BEARING_PITCH_DIAMETER, &b.data.pitch_diameter, &b.data.pitch_diameter, 8);
     CString angleLabel;
     angleLabel.Format(L"%s [\u00B0]", lang::BearingSettingsDlg::FI().c_str());
-    AddRow(angleLabel, FormatRowValue(CODE_BEARING_CONTACT_ANGLE, contact_angle_text(b.data.contact_angle)),
+    AddRow(angleLabel,
+           FormatRowValue(CODE_BEARING_CONTACT_ANGLE, FormatSignedOneDecimal(b.data.contact_angle)),
            CODE_BEARING_CONTACT_ANGLE, &b.data.contact_angle, &b.data.contact_angle, 8);
 }
 

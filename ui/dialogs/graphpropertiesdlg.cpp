@@ -526,9 +526,7 @@ std::vector<GraphPropertiesDlg::Choice> GraphPropertiesDlg::ChoicesOf(int id)
         for (const k7700::Unit& c : {u::RPM, u::Hz, u::CPM, u::CPS,     u::gAcc, u::m_s2, u::mm_s, u::m_s,
                                      u::ips, u::um, u::mm,  u::mil,     u::degC, u::degF, u::K,    u::N,
                                      u::Pa,  u::W,  u::T,   u::percent, u::mA,   u::A,    u::mV,   u::V}) {
-            const int32_t own = k7700::unit_info(c.id).system;
-            const bool fits = system == k7700::SYSTEM_BOTH || own == system || own == k7700::SYSTEM_BOTH;
-            if (fits && measured && k7700::units_convertible(measured, &c, related, related))
+            if (c.IsInSystem(system) && measured && k7700::units_convertible(measured, &c, related, related))
                 out.push_back(Choice{UnitText(&c), bytes_of(c), true});
         }
         break;

@@ -1,6 +1,7 @@
 #include "ui/dialogs/sensortachodlg.h"
 
 #include "core/base/exceptions.h"
+#include "core/base/instrumentlimits.h"
 #include "core/base/textconv.h"
 #include "device/instrument/settingcodes.h"
 #include "text/formatsettings.h"
@@ -111,11 +112,13 @@ bool CSensorTachoDlg::SetTextValue(const CString& text, int id)
             MsgDlgMustBeGreater(lang::TachoSensorDlg::TrigLevel().c_str(), text.GetString(), L"0");
             return false;
         }
-        if (level > kMaxTriggerLevel) {
+        // The largest level the instrument's tacho inputs take, in volts.
+        const float highest = k7700::instrument_limits().maxTachoEntry;
+        if (level > highest) {
             // The one value that is corrected instead of refused.
             MsgDlgMustBeLess(lang::TachoSensorDlg::TrigLevel().c_str(), text.GetString(),
-                             engineering(kMaxTriggerLevel, precision()).GetString());
-            tacho_.trigThreshold = kMaxTriggerLevel;
+                             engineering(highest, precision()).GetString());
+            tacho_.trigThreshold = highest;
             return true;
         }
         tacho_.trigThreshold = level;

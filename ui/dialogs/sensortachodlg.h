@@ -10,8 +10,6 @@
 class CSensorTachoDlg : public ModalParamDlg
 {
   public:
-    // The largest trigger level the inputs take, in volts.
-    static constexpr float kMaxTriggerLevel = 10.0f;
     static constexpr double kMaxSpeedMultiplier = 100000.0;
 
     void Setup(const k7700::SensorTacho& tacho) { tacho_ = tacho; }

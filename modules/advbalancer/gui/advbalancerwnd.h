@@ -70,6 +70,9 @@ class AdvBalancerWnd : public Project2Wnd
     int SaveProject();
     // True (and the wait note shown) while a computation runs.
     bool IsBusy();
+    // The project stays open while a computation runs: closing it would
+    // drop the result the worker is about to hand back.
+    bool KeepOpen() override { return IsBusy(); }
 
     // ---- the measurement the page runs (amp+phase of the 1x order at the
     // points of the measuring group)

@@ -217,6 +217,28 @@ TEST(GdiText, DrawTextClipsToItsRectangleUnlessNoClip)
     EXPECT_GT(c.ink().right, 30);
 }
 
+TEST(GdiText, ATabTakesNoRoomInMeasuringOrDrawing)
+{
+    // Opaque text shows its cell box: a tab between the two letters must
+    // neither widen it nor leave a gap, whichever way the text is drawn.
+    TextCanvas c;
+    EXPECT_EQ(c.dc.GetTextExtent(std::wstring(L"H\tH")), c.extent);
+    const CRect box(10, 10, 150, 60);
+    CRect measured = box;
+    c.dc.DrawText(std::wstring(L"H\tH"), &measured, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_EQ(measured.Width(), c.extent.cx);
+    c.dc.FillSolidRect(0, 0, 160, 100, kWhite);
+    c.dc.SetBkColor(kGreen);
+    CRect r = box;
+    c.dc.DrawText(std::wstring(L"H\tH"), &r, DT_RIGHT | DT_SINGLELINE);
+    EXPECT_EQ(c.ink(), CRect(150 - c.extent.cx, 10, 150, 10 + c.extent.cy));
+    c.dc.FillSolidRect(0, 0, 160, 100, kWhite);
+    c.dc.SetBkColor(kGreen);
+    c.dc.SetTextAlign(TA_LEFT | TA_TOP);
+    c.dc.TextOut(20, 30, std::wstring(L"H\tH"));
+    EXPECT_EQ(c.ink(), CRect(20, 30, 20 + c.extent.cx, 30 + c.extent.cy));
+}
+
 TEST(GdiText, TextOutAlignsToThePoint)
 {
     TextCanvas c;

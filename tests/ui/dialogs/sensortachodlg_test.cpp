@@ -3,6 +3,7 @@
 
 #include "ui/dialogs/sensortachodlg.h"
 
+#include "core/base/instrumentlimits.h"
 #include "core/fs/apppaths.h"
 #include "files/sensorsfiles.h"
 #include "platform/gui/msgloop.h"
@@ -169,6 +170,44 @@ TEST_F(SensorDialogTest, TachoRefusesTypedNumbersThatAreNotFinite)
         EXPECT_EQ(dlg.GetTacho(), k7700::SensorTacho{});
         EXPECT_EQ(boxes, std::vector<std::wstring>{c.box});
     }
+}
+
+// Row 0, Trig Level: a level above the highest the instrument's limits give
+// is set to that highest and said; 0 is refused.
+TEST_F(SensorDialogTest, TachoTrigLevelStopsAtTheInstrumentsHighestLevel)
+{
+    k7700::InstrumentLimits& limits = k7700::instrument_limits();
+    const float kept = limits.maxTachoEntry;
+    struct Case {
+        float highest;
+        const wchar_t* text;
+        float level;
+        const wchar_t* box;
+    };
+    const Case cases[] = {
+        {10.0f, L"12", 10.0f, L"Error|Trig Level [V]: must be less than 10"},
+        {10.0f, L"10", 10.0f, nullptr},
+        {10.0f, L"0", 1.0f, L"Error|Trig Level [V]: must be greater than 0"},
+        {5.0f, L"6", 5.0f, L"Error|Trig Level [V]: must be less than 5"},
+        {5.0f, L"4.5", 4.5f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        limits.maxTachoEntry = c.highest;
+        boxes.clear();
+        CSensorTachoDlg dlg;
+        dlg.Setup(k7700::SensorTacho{});
+        DialogScript script;
+        Type(script, dlg, 0, c.text);
+        script.key(VK_LEFT).start();
+        EXPECT_TRUE(dlg.DoModal(false));
+        EXPECT_FLOAT_EQ(dlg.GetTacho().trigThreshold, c.level);
+        if (c.box)
+            EXPECT_EQ(boxes, std::vector<std::wstring>{c.box});
+        else
+            EXPECT_TRUE(boxes.empty());
+    }
+    limits.maxTachoEntry = kept;
 }
 
 // Rows: Sensitivity, Offset, Unit, Name, Position. The Name row's "save"

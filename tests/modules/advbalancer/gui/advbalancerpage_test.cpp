@@ -425,6 +425,23 @@ TEST_P(AdvBalancerPage, TypedRunsGiveTheReferenceWeightsAndResiduals)
     ASSERT_EQ(stored.Load(project.GetPath()), 0);
     EXPECT_EQ(stored.GetCorrectionWeight(2, 0, 0).magnitude, project.GetCorrectionWeight(2, 0, 0).magnitude);
 
+    // Escape while the run is computed again keeps the project open and
+    // shows the wait note; the key is queued before the worker starts, so
+    // it comes before the worker's answer.
+    {
+        CWnd* target = CWnd::GetFocus() ? CWnd::GetFocus() : dialog_.get();
+        target->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        target->PostMessage(WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0000001));
+        wnd->RecalculateCurrentRun();
+        ASSERT_TRUE(wnd->Busy());
+        gui::PumpMessages(false);
+        ASSERT_EQ(page->Window(), wnd);
+        Settle();
+        ASSERT_EQ(page->Window(), wnd);
+        EXPECT_FALSE(wnd->Busy());
+        EXPECT_EQ(wnd->WaitNote(), nullptr);
+    }
+
     // The text report from menu 1 (its soft key on the panel).
     if (GetParam() < 2)
         return;
