@@ -560,6 +560,19 @@ int AcPointDialog::GetSubmenuMaxBottom(int id)
     return ModalParamDlg::GetSubmenuMaxBottom(id);
 }
 
+int AcPointDialog::GetSubmenuWidth(int id)
+{
+    // The choices are as wide as the help that comes with them.
+    if (id == CODE_FLAG1 && groupHelp_ && groupHelp_->m_hWnd) {
+        RECT r{};
+        groupHelp_->GetWindowRect(&r);
+        return r.right - r.left;
+    }
+    if (id == CODE_RANGE && angleHelp_ && angleHelp_->m_hWnd)
+        return angleHelp_->GetWidth();
+    return ModalParamDlg::GetSubmenuWidth(id);
+}
+
 void AcPointDialog::OnSubmenuOpened()
 {
     if (GetCurId() == CODE_FLAG1 && groupHelp_ && groupHelp_->m_hWnd)

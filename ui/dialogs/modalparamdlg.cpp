@@ -405,6 +405,7 @@ void ModalParamDlg::OpenSubmenu()
     p.top = me.top + (IsPanelLayout() ? 0 : row.top);
     p.bottom = me.top + row.bottom;
     submenu_->CreateList(p, GetParent(), this, 2);
+    submenu_->minimumWidth = GetSubmenuWidth(id);
     FillChoices(id);
     if (submenu_->Count() == 0) {
         submenu_.reset();

@@ -64,6 +64,14 @@ int CSensorDCDialog::GetSubmenuMaxBottom(int id)
     return ModalParamDlg::GetSubmenuMaxBottom(id);
 }
 
+int CSensorDCDialog::GetSubmenuWidth(int id)
+{
+    // The Position choices are as wide as the angle picture.
+    if (id == CODE_RANGE && angleHelp_ && angleHelp_->m_hWnd)
+        return angleHelp_->GetWidth();
+    return ModalParamDlg::GetSubmenuWidth(id);
+}
+
 void CSensorDCDialog::OnSubmenuOpened()
 {
     if (GetCurId() == CODE_RANGE && angleHelp_ && angleHelp_->m_hWnd)

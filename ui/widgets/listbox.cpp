@@ -277,6 +277,7 @@ void MyListBox::FitToContent(bool keepTop)
         width += 2;
         height += 2;
     }
+    width = std::max(width, minimumWidth);
     int top = p.top;
     if (top + height > p.maxY) {
         top = p.bottom - height;

@@ -80,6 +80,8 @@ class MyListBox : public MyCellBox
 
     // Sizes and places the window inside the bounding area.
     void FitToContent(bool keepTop);
+    // The width FitToContent gives the list at least (0: its rows' width).
+    int minimumWidth = 0;
     // The corner text of the first row labelled exactly `label`; nothing
     // when there is none.
     void SetCornerTextByLabel(const CString& label, const CString& text);

@@ -203,6 +203,40 @@ TEST_F(AcPointTest, ThePositionChoicesEndAboveTheAnglePicture)
     }
 }
 
+// The Position choices take the angle picture's width, in both sensor
+// dialogs; the choices of another row keep their own width.
+TEST_F(AcPointTest, ThePositionChoicesAreAsWideAsTheAnglePicture)
+{
+    const auto choices_width = [](ModalParamDlg& dlg, int row) {
+        int width = 0;
+        DialogScript script;
+        script.then([&dlg, row] { dlg.SetCurSel(row, true); }).key(VK_RIGHT).then([] {}).then([&] {
+            RECT r{};
+            if (dlg.Submenu())
+                dlg.Submenu()->GetWindowRect(&r);
+            width = r.right - r.left;
+        });
+        script.key(VK_ESCAPE).key(VK_ESCAPE).start();
+        dlg.DoModal(false);
+        return width;
+    };
+    AcPointDialog ac;
+    ac.SetupChannel(probe(), k7700::Bearing{}, k7700::MachineClass{});
+    CSensorDCDialog dc;
+    dc.Setup(k7700::SensorType{}, false, false);
+    for (ModalParamDlg* dlg : {static_cast<ModalParamDlg*>(&ac), static_cast<ModalParamDlg*>(&dc)}) {
+        SensorHelperWindow* help = dlg == &ac ? ac.AngleHelp() : dc.AngleHelp();
+        ASSERT_NE(help, nullptr);
+        RECT picture{};
+        help->GetWindowRect(&picture);
+        ASSERT_GT(picture.right - picture.left, 0);
+        EXPECT_EQ(choices_width(*dlg, 4), picture.right - picture.left);
+        const int other = choices_width(*dlg, 2);
+        EXPECT_GT(other, 0) << "another row's choices";
+        EXPECT_LT(other, picture.right - picture.left) << "another row's choices";
+    }
+}
+
 TEST_F(AcPointTest, RowsFollowTheUnitAndTheGroup)
 {
     AcPointDialog dlg;
