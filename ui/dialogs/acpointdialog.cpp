@@ -1,6 +1,5 @@
 #include "ui/dialogs/acpointdialog.h"
 
-#include "core/base/ampphase.h"
 #include "core/base/textconv.h"
 #include "core/base/unitconv.h"
 #include "core/fs/apppaths.h"
@@ -8,6 +7,7 @@
 #include "device/instrument/settingcodes.h"
 #include "dsp/parameditstates.h"
 #include "files/utilserror.h"
+#include "graphs/axis/graphutils.h"
 #include "modules/conditions/bearingdb.h"
 #include "text/enumtexts.h"
 #include "text/formatsettings.h"
@@ -483,7 +483,7 @@ bool AcPointDialog::SetTextValue(const CString& text, int id)
             static_cast<float>(number);
         return true;
     case CODE_RANGE:
-        sensor_.angle = number >= FLT_MAX ? FLT_MAX : static_cast<float>(k7700::normalize_angle_180(number));
+        sensor_.angle = number >= FLT_MAX ? FLT_MAX : static_cast<float>(NormalizeAngle180(number));
         return true;
     case CODE_UNIT:
         sensor_.unit.SetUser(text.str().substr(0, 19));
@@ -515,7 +515,7 @@ bool AcPointDialog::SetTextValue(const CString& text, int id)
         bearing_.data.pitch_diameter = std::fabs(number) * lengthFactor_;
         return true;
     case CODE_BEARING_CONTACT_ANGLE:
-        bearing_.data.contact_angle = k7700::normalize_angle_180(number);
+        bearing_.data.contact_angle = NormalizeAngle180(number);
         return true;
     default:
         return true;

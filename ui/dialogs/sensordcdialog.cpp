@@ -1,10 +1,10 @@
 #include "ui/dialogs/sensordcdialog.h"
 
-#include "core/base/ampphase.h"
 #include "core/base/unitconv.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/settingcodes.h"
 #include "dsp/parameditstates.h"
+#include "graphs/axis/graphutils.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
@@ -200,7 +200,7 @@ bool CSensorDCDialog::SetTextValue(const CString& text, int id)
         sensor_.offset = static_cast<float>(number);
         return true;
     case CODE_RANGE:
-        sensor_.angle = number >= FLT_MAX ? FLT_MAX : static_cast<float>(k7700::normalize_angle_180(number));
+        sensor_.angle = number >= FLT_MAX ? FLT_MAX : static_cast<float>(NormalizeAngle180(number));
         return true;
     case CODE_UNIT:
         sensor_.unit.SetUser(text.str().substr(0, 19));
