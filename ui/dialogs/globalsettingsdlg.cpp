@@ -5,6 +5,7 @@
 #include "text/langtexts.h"
 #include "text/sensortexts.h"
 #include "text/settingstexts.h"
+#include "text/triggertexts.h"
 #include "text/valuetexts.h"
 #include "ui/widgets/layoutmetrics.h"
 
@@ -201,8 +202,7 @@ void CGlobalSettingsDialog::BuildRows()
     std::wstring unit;
     double factor = 1;
     FrequencyUnit(unit, factor);
-    CString label;
-    label.Format(L"%s[%s]", D::PowerFrequency().c_str(), unit.c_str());
+    const CString label = LineFrequencyCaption(CString(unit.c_str()));
     AddRow(label, LineFrequencyText(g.utilityFreq), kRowLineFrequency, &g.utilityFreq, &g.utilityFreq, 8);
     enumerated(kRowPhaseRange, PhaseRangeText(&g.phaseRange));
     CString cascade;
