@@ -225,7 +225,7 @@ void AcPointDialog::BuildSensorRows()
            sensorrows::HasLinearisation(s.name) ? CString(lang::SensorDlg::linearized()) : CString());
     if (showAllChannels_ || IsWireless())
         return;
-    AddRow(lang::SensorDlg::Position(), AngleOrUndefText(s.angle), CODE_RANGE, &s.angle, &s.angle, 4);
+    AddRow(PositionHeaderText(), AngleOrUndefText(s.angle), CODE_RANGE, &s.angle, &s.angle, 4);
     const int32_t quantity = s.unit.GetQuantityClass();
     if (quantity == k7700::QUANTITY_DISPLACEMENT || quantity == k7700::QUANTITY_VOLTAGE)
         AddRow(DcGapChannelLabel(), DcGapChannelText(&s.option), CODE_OPTION, &s.option, &s.option, 1);

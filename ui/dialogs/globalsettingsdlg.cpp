@@ -122,13 +122,10 @@ CString unit_name(int32_t id)
     return CString(k7700::unit_info(id).display);
 }
 
+// "against rotation (°AR)" or "with rotation (°WR)".
 CString angles_text(bool against)
 {
-    CString s;
-    s.Format(L"%s (%s)",
-             (against ? lang::GlobalDlg::againstrotation() : lang::GlobalDlg::withrotation()).c_str(),
-             RotationDegreeSuffixText(against).GetString());
-    return s;
+    return RotationDirectionText(&against);
 }
 
 } // namespace
@@ -221,8 +218,8 @@ void CGlobalSettingsDialog::BuildRows()
     enumerated(kRowRecordSpeed, named(kRowRecordSpeed, g.recPlaySpeed));
     enumerated(kRowRecordStart, named(kRowRecordStart, g.recPlayStart));
     enumerated(kRowWavEncoding, named(kRowWavEncoding, g.wavEncoding));
-    AddRow(CString(D::AnglesCounting()), angles_text(g.anglesCounting), kRowAnglesCounting, &g.anglesCounting,
-           &g.anglesCounting, 1);
+    AddRow(CString(D::AnglesCounting()), RotationDirectionText(&g.anglesCounting), kRowAnglesCounting,
+           &g.anglesCounting, &g.anglesCounting, 1);
     enumerated(kRowIsoOrder, named(kRowIsoOrder, g.isoFilteringOrder));
 }
 

@@ -6,6 +6,7 @@
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
+#include "text/sensortexts.h"
 #include "text/settingstexts.h"
 #include "text/triggertexts.h"
 #include "text/unittexts.h"
@@ -126,7 +127,6 @@ void CMeasSettingsDialog::BuildRows()
     if (!single && t.source == k7700::TRIGGER_AMPLITUDE)
         t.source = k7700::TRIGGER_FREE_RUN;
     const double speedFactor = SpeedUnitFactor();
-    const std::wstring speedLabel = SpeedUnitLabel();
     auto speed_text = [speedFactor](float hz) {
         return FormatNumber(hz * speedFactor, 3, true, true, true, false);
     };
@@ -142,10 +142,10 @@ void CMeasSettingsDialog::BuildRows()
            CString(), CString(), 0, bySpeed);
     AddRow(RunupTimeCaption(), FormatNumber(t.timeChange, precision(), true, true, true, false),
            kRowTimeChange, &t.timeChange, &t.timeChange, 4, CString(), CString(), 0, byTime);
-    label.Format(L"%s [%s]", lang::TrigDlg::RunupMinimumSpeed().c_str(), speedLabel.c_str());
+    label = SpeedUnitSuffixedText(CString(lang::TrigDlg::RunupMinimumSpeed()));
     AddRow(label, t.runupMinSpeed == 0 ? CString(lang::MeasDlg::undef()) : speed_text(t.runupMinSpeed),
            kRowMinSpeed, &t.runupMinSpeed, &t.runupMinSpeed, 4);
-    label.Format(L"%s [%s]", lang::TrigDlg::RunupMaximumSpeed().c_str(), speedLabel.c_str());
+    label = SpeedUnitSuffixedText(CString(lang::TrigDlg::RunupMaximumSpeed()));
     AddRow(label, t.runupMaxSpeed == FLT_MAX ? CString(lang::MeasDlg::undef()) : speed_text(t.runupMaxSpeed),
            kRowMaxSpeed, &t.runupMaxSpeed, &t.runupMaxSpeed, 4);
     AddRow(TriggerSourceCaption(), name_of(kSources, t.source), kRowTriggerSource, &t.source, &t.source, 4);

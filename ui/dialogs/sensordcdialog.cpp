@@ -105,7 +105,7 @@ void CSensorDCDialog::BuildRows()
     AddRow(lang::SensorDlg::Name(), FormatRowValue(CODE_NAME, SensorDisplayName(s.name, s.typeKind)),
            CODE_NAME, s.name, nullptr, static_cast<int>(k7700::kSensorNameCapacity));
     if (!showAllChannels_)
-        AddRow(lang::SensorDlg::Position(), FormatRowValue(CODE_RANGE, AngleOrUndefText(s.angle)), CODE_RANGE,
+        AddRow(PositionHeaderText(), FormatRowValue(CODE_RANGE, AngleOrUndefText(s.angle)), CODE_RANGE,
                &s.angle, &s.angle, 4);
 }
 
