@@ -4,39 +4,20 @@
 #include <cwchar>
 
 #include "model/celltype/datacelltype.h"
+#include "text/datetexts.h"
 
-namespace
-{
-
-std::wstring without(const std::wstring& text, const wchar_t* removed)
-{
-    std::wstring out;
-    for (wchar_t c : text)
-        if (std::wcschr(removed, c) == nullptr)
-            out += c;
-    return out;
-}
-
-constexpr const wchar_t* kNameRemoved = L"/\\|?*<>:\"";
-constexpr const wchar_t* kBaseRemoved = L"/\\|?*<>:\".";
-
-} // namespace
-
+// The type text loses the characters no file name may hold; the numbered name
+// also loses its full stops.
 std::wstring TimedTypeName(const std::wstring& typeText, int number, const sys::FILETIME& time)
 {
-    sys::SYSTEMTIME st{};
-    sys::FileTimeToSystemTime(time, st);
-    wchar_t stamp[64];
-    std::swprintf(stamp, 64, L"%04d_%02d_%02d_%02d_%02d_%02d_%03d", int{st.wYear}, int{st.wMonth},
-                  int{st.wDay}, int{st.wHour}, int{st.wMinute}, int{st.wSecond}, int{st.wMilliseconds});
-    return without(typeText, kNameRemoved) + L"_" + std::to_wstring(number) + L"_" + stamp;
+    CString name;
+    TypeTimeFileName(CString(typeText), number, time, name);
+    return name.str();
 }
 
 std::wstring IndexedTypeName(const std::wstring& typeText, int number)
 {
-    wchar_t digits[16];
-    std::swprintf(digits, 16, L"%03d", number);
-    return without(typeText, kBaseRemoved) + L"_" + digits;
+    return TypeFileName(CString(typeText), number).str();
 }
 
 std::wstring MeasChannelText(const k7700::DataCellTypeParam& type)

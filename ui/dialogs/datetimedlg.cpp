@@ -3,6 +3,7 @@
 #include "core/log/logger.h"
 #include "platform/sys/settime.h"
 #include "platform/sys/winerror.h"
+#include "text/datetexts.h"
 #include "text/langtexts.h"
 #include "ui/widgets/layoutmetrics.h"
 
@@ -11,19 +12,11 @@
 namespace
 {
 
+// A format other than the three reads as day.month.year, as the clock does.
 CString date_format_text(int32_t format)
 {
-    const std::wstring& d = lang::DateFormat::DayShortcut();
-    const std::wstring& m = lang::DateFormat::MonthShortcut();
-    const std::wstring& y = lang::DateFormat::YearShortcut();
-    CString s;
-    if (format == 1)
-        s.Format(L"%s/%s/%s", y.c_str(), m.c_str(), d.c_str());
-    else if (format == 2)
-        s.Format(L"%s/%s/%s", m.c_str(), d.c_str(), y.c_str());
-    else
-        s.Format(L"%s.%s.%s", d.c_str(), m.c_str(), y.c_str());
-    return s;
+    const int32_t shown = format == 1 || format == 2 ? format : 0;
+    return DateFormatPatternText(&shown);
 }
 
 void to_twelve_hour(uint16_t& hour, int32_t& pm)
@@ -152,7 +145,7 @@ void CDateTimeDialog::BuildRows()
         AddRow(CString(f.label()), value, kRowField, f.value, f.value, 2);
     }
     if (twelve)
-        AddRow(CString(), CString(pm ? L"p.m." : L"a.m."), kRowAmPm, &pm, &pm, 4);
+        AddRow(CString(), AmPmText(&pm), kRowAmPm, &pm, &pm, 4);
 }
 
 void CDateTimeDialog::FillChoices(int id)
@@ -161,8 +154,8 @@ void CDateTimeDialog::FillChoices(int id)
         for (int32_t format = 0; format < 3; ++format)
             AddChoice<int32_t>(date_format_text(format), format);
     } else if (id == kRowAmPm) {
-        AddChoice<int32_t>(L"a.m.", 0);
-        AddChoice<int32_t>(L"p.m.", 1);
+        for (const int32_t half : {0, 1})
+            AddChoice<int32_t>(AmPmText(&half), half);
     }
 }
 

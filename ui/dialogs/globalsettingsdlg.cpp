@@ -1,6 +1,7 @@
 #include "ui/dialogs/globalsettingsdlg.h"
 
 #include "core/base/units.h"
+#include "text/datetexts.h"
 #include "text/enumtexts.h"
 #include "text/langtexts.h"
 #include "text/sensortexts.h"
@@ -98,23 +99,7 @@ constexpr int32_t kCascadeCounts[] = {32, 64, 128, 512, 1024};
 
 CString globals_date_format_text(int32_t format)
 {
-    const std::wstring& d = lang::DateFormat::DayShortcut();
-    const std::wstring& m = lang::DateFormat::MonthShortcut();
-    const std::wstring& y = lang::DateFormat::YearShortcut();
-    CString s;
-    switch (format) {
-    case 0:
-        s.Format(L"%s.%s.%s", d.c_str(), m.c_str(), y.c_str());
-        return s;
-    case 1:
-        s.Format(L"%s/%s/%s", y.c_str(), m.c_str(), d.c_str());
-        return s;
-    case 2:
-        s.Format(L"%s/%s/%s", m.c_str(), d.c_str(), y.c_str());
-        return s;
-    default:
-        return L"???";
-    }
+    return DateFormatPatternText(&format);
 }
 
 CString unit_name(int32_t id)
