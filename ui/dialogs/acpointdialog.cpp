@@ -199,7 +199,7 @@ void AcPointDialog::BuildSensorRows()
             AddRow(IcpLabel(), FormatRowValue(CODE_ICP, on_off(s.icp)), CODE_ICP, &s.icp, &s.icp, 1);
             const bool unitsDiffer = editStates && editStates->IsDifferent(CODE_UNIT);
             AddRow(MvSensitivityUnitHeaderText(unitsDiffer ? nullptr : &s.unit),
-                   FormatRowValue(CODE_SENSITIVITY, digits(s.sensitivity, 5)), CODE_SENSITIVITY,
+                   FormatRowValue(CODE_SENSITIVITY, SensitivityValueText(s.sensitivity)), CODE_SENSITIVITY,
                    &s.sensitivity, &s.sensitivity, 4);
             AddRow(lang::SensorDlg::Unit(), FormatRowValue(CODE_UNIT, UnitText(&s.unit)), CODE_UNIT, &s.unit,
                    &s.unit, sizeof(k7700::Unit), CString(),

@@ -96,8 +96,8 @@ void CSensorDCDialog::BuildRows()
     k7700::SensorType& s = sensor_;
     const bool unitsDiffer = editStates && editStates->IsDifferent(CODE_UNIT);
     AddRow(DcSensitivityUnitHeaderText(unitsDiffer ? nullptr : &s.unit),
-           FormatRowValue(CODE_SENSITIVITY, digits5(s.sensitivity)), CODE_SENSITIVITY, &s.sensitivity,
-           &s.sensitivity, 4);
+           FormatRowValue(CODE_SENSITIVITY, SensitivityValueText(s.sensitivity)), CODE_SENSITIVITY,
+           &s.sensitivity, &s.sensitivity, 4);
     AddRow(OffsetLabel(), FormatRowValue(CODE_OFFSET, digits5(s.offset)), CODE_OFFSET, &s.offset, &s.offset,
            4);
     AddRow(lang::SensorDlg::Unit(), FormatRowValue(CODE_UNIT, UnitText(&s.unit)), CODE_UNIT, &s.unit, &s.unit,
