@@ -255,6 +255,12 @@ void MyListBox::UpdateColumns()
         c->preferredWidth = style.labelColumnWidth + marker_width() + style.valueColumnWidth;
 }
 
+void MyListBox::SetMinimumWidth(int width)
+{
+    const int chrome = ListScrollBarWidth() + (second_layout() ? 0 : 2);
+    defaultColumnWidth = std::max(defaultColumnWidth, width - chrome);
+}
+
 void MyListBox::FitToContent(bool keepTop)
 {
     Placement& p = placement_;
@@ -277,7 +283,6 @@ void MyListBox::FitToContent(bool keepTop)
         width += 2;
         height += 2;
     }
-    width = std::max(width, minimumWidth);
     int top = p.top;
     if (top + height > p.maxY) {
         top = p.bottom - height;

@@ -4,6 +4,7 @@
 // sensors, and the questions before Save.
 
 #include "ui/dialogs/acpointdialog.h"
+#include "ui/dialogs/mydialog.h"
 #include "ui/widgets/sensorangle.h"
 
 #include "core/fs/apppaths.h"
@@ -203,23 +204,34 @@ TEST_F(AcPointTest, ThePositionChoicesEndAboveTheAnglePicture)
     }
 }
 
-// The Position choices take the angle picture's width, in both sensor
-// dialogs; the choices of another row keep their own width.
+// The Position choices take the angle picture's width, as far as there is
+// room beside the dialog (they never cover it), in both sensor dialogs; the
+// choices of another row keep their own width.
 TEST_F(AcPointTest, ThePositionChoicesAreAsWideAsTheAnglePicture)
 {
-    const auto choices_width = [](ModalParamDlg& dlg, int row) {
-        int width = 0;
+    struct Seen {
+        RECT choices{0, 0, 0, 0};
+        int dialogRight = 0;
+        int room = 0; // right of the dialog, on the page
+    };
+    const auto open_row = [](ModalParamDlg& dlg, int row) {
+        Seen seen;
         DialogScript script;
         script.then([&dlg, row] { dlg.SetCurSel(row, true); }).key(VK_RIGHT).then([] {}).then([&] {
-            RECT r{};
-            if (dlg.Submenu())
-                dlg.Submenu()->GetWindowRect(&r);
-            width = r.right - r.left;
+            WINDOWPLACEMENT wp{};
+            dlg.GetWindowPlacement(&wp);
+            seen.dialogRight = wp.rcNormalPosition.right;
+            seen.room = DialogPageRect().right - seen.dialogRight;
+            if (dlg.Submenu()) {
+                dlg.Submenu()->GetWindowPlacement(&wp);
+                seen.choices = wp.rcNormalPosition;
+            }
         });
         script.key(VK_ESCAPE).key(VK_ESCAPE).start();
         dlg.DoModal(false);
-        return width;
+        return seen;
     };
+    const auto width_of = [](const RECT& r) { return r.right - r.left; };
     AcPointDialog ac;
     ac.SetupChannel(probe(), k7700::Bearing{}, k7700::MachineClass{});
     CSensorDCDialog dc;
@@ -229,11 +241,14 @@ TEST_F(AcPointTest, ThePositionChoicesAreAsWideAsTheAnglePicture)
         ASSERT_NE(help, nullptr);
         RECT picture{};
         help->GetWindowRect(&picture);
-        ASSERT_GT(picture.right - picture.left, 0);
-        EXPECT_EQ(choices_width(*dlg, 4), picture.right - picture.left);
-        const int other = choices_width(*dlg, 2);
-        EXPECT_GT(other, 0) << "another row's choices";
-        EXPECT_LT(other, picture.right - picture.left) << "another row's choices";
+        ASSERT_GT(width_of(picture), 0);
+        const Seen position = open_row(*dlg, 4);
+        ASSERT_GT(position.room, 0);
+        EXPECT_EQ(width_of(position.choices), std::min<int>(width_of(picture), position.room));
+        EXPECT_GE(position.choices.left, position.dialogRight) << "the choices cover the dialog";
+        const Seen other = open_row(*dlg, 2);
+        EXPECT_GT(width_of(other.choices), 0) << "another row's choices";
+        EXPECT_LT(width_of(other.choices), width_of(position.choices)) << "another row's choices";
     }
 }
 
