@@ -256,11 +256,11 @@ void AcPointDialog::BuildBearingRows()
 {
     k7700::Bearing& b = bearing_;
     bearingChoice_ = b.GetDefinedKind();
-    CString name = lang::MeasDlg::undef();
-    if (bearingChoice_ == kBearingGeometry)
-        name = lang::MeasDlg::user();
-    else if (bearingChoice_ == kBearingNamed)
-        name = CString(b.data.name);
+    // A kind the dialog does not know reads as undefined.
+    const int32_t shown = bearingChoice_ == kBearingNamed || bearingChoice_ == kBearingGeometry
+                              ? bearingChoice_
+                              : kBearingUndefined;
+    const CString name = BearingNameText(&shown, CString(b.data.name));
     AddRow(lang::BearingSettingsDlg::Bearing(), FormatRowValue(CODE_BEARING, name), CODE_BEARING,
            &bearingChoice_, &bearingChoice_, 4);
     if (bearingChoice_ == kBearingUndefined)
@@ -362,11 +362,10 @@ void AcPointDialog::FillChoices(int id)
                         0, nullptr, &v, 1);
         break;
     case CODE_BEARING: {
-        const int32_t fixed[] = {kBearingNamed, kBearingGeometry, kBearingUndefined};
-        const CString texts[] = {lang::BearingSettingsDlg::BearingTypeDatabase(), user,
-                                 lang::MeasDlg::undef()};
-        for (int i = 0; i < 3; ++i)
-            list.AddRow(CString(), texts[i], 0, nullptr, &fixed[i], 4);
+        for (const int32_t kind : {kBearingNamed, kBearingGeometry, kBearingUndefined}) {
+            const auto kindByte = static_cast<uint8_t>(kind);
+            list.AddRow(CString(), BearingTypeText(&kindByte), 0, nullptr, &kind, 4);
+        }
         const auto& recent = GlobalInstrument().GetRecentBearings();
         for (size_t i = recent.size(); i-- > 0;) {
             const int32_t v = 3 + static_cast<int32_t>(i);
