@@ -12,6 +12,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "files/datadisc.h"
+#include "graphs/axis/graphutils.h"
 #include "modules/analyzer/sequencetest.h"
 #include "modules/calibration/gui/keyboardtest.h"
 #include "platform/gui/vkeys.h"
@@ -30,13 +31,11 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <filesystem>
 #include <sstream>
 
 namespace
 {
 
-constexpr double kGigabyte = 1073741824.0;
 constexpr int kMargin = 10;
 
 // The service passwords of the interface board are settings; their
@@ -47,24 +46,6 @@ constexpr const wchar_t* kTestBoardKey = L"extif test password";
 // The test-unlock sequences are settings too.
 constexpr const wchar_t* kPanelUnlockKey = L"test unlock keys panel";
 constexpr const wchar_t* kLegendUnlockKey = L"test unlock keys";
-
-struct Space {
-    double total = 0, free = 0; // bytes
-    bool known = false;
-};
-
-Space space_of(const std::wstring& path)
-{
-    Space s;
-    std::error_code ec;
-    const std::filesystem::space_info info = std::filesystem::space(sys::wide_to_utf8(path), ec);
-    if (ec || info.capacity == 0)
-        return s;
-    s.total = static_cast<double>(info.capacity);
-    s.free = static_cast<double>(info.available);
-    s.known = true;
-    return s;
-}
 
 CString file_time_text(const std::wstring& path, bool created)
 {
@@ -104,15 +85,15 @@ void AboutDlg::FillRows()
     valueTexts_[0] = ProgramVersionText();
     valueTexts_[1] = file_time_text(paths.program_path, false);
     valueTexts_[2] = file_time_text(paths.program_path, true);
-    const Space work = space_of(paths.work_dir);
-    const double freePercent = work.known ? work.free / work.total * 100.0 : 0.0;
-    valueTexts_[3].Format(L"%.1fGB", work.total / kGigabyte);
-    valueTexts_[4].Format(L"%.1fGB (%.1f%%)", (work.total - work.free) / kGigabyte, 100.0 - freePercent);
-    valueTexts_[5].Format(L"%.1fGB (%.1f%%)", work.free / kGigabyte, freePercent);
+    // Sizes in units of 2^30 bytes; the free space is what this program may use.
+    double total = 0, free = 0, used = 0, freePercent = 0, usedPercent = 0;
+    DiskSpaceGiB(paths.work_dir, total, free, used, freePercent, usedPercent);
+    valueTexts_[3].Format(L"%.1fGB", total);
+    valueTexts_[4].Format(L"%.1fGB (%.1f%%)", used, usedPercent);
+    valueTexts_[5].Format(L"%.1fGB (%.1f%%)", free, freePercent);
     const std::wstring disc = k7700::find_data_disc();
-    const Space flash = disc.empty() ? Space{} : space_of(disc);
-    if (flash.known)
-        valueTexts_[6].Format(L"%.1f%%", flash.free / flash.total * 100.0);
+    if (!disc.empty() && DiskSpaceGiB(disc, total, free, used, freePercent, usedPercent))
+        valueTexts_[6].Format(L"%.1f%%", freePercent);
     else
         valueTexts_[6] = L"-";
     valueTexts_[kBatteryRow] = BatteryText(sys::GetSystemPowerStatus(powerRoot));

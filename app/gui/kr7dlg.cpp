@@ -36,6 +36,7 @@
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnddc.h"
 #include "platform/sys/codepage.h"
+#include "text/counttexts.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/blockingwnd.h"
@@ -826,19 +827,15 @@ void CKR7Dlg::OnTimer(UINT_PTR id)
         MainLog.Log(-1, L"Timer shutdown 1 elapsed");
         KillTimer(kTimerShutdown);
         countDownNotice_ = std::make_unique<CNotifyWnd>(lang::Messages::AutoPowerOff().c_str(), false, false);
-        CString text;
-        text.Format(L"%d s", countDown_);
-        countDownNotice_->SetSecondText(text);
+        countDownNotice_->SetSecondText(SecondsText(countDown_));
         SetTimer(kTimerCountDown, 1000);
         return;
     }
     case kTimerCountDown: {
         --countDown_;
         if (countDown_ > 0) {
-            CString text;
-            text.Format(L"%d s", countDown_);
             if (countDownNotice_)
-                countDownNotice_->SetSecondText(text);
+                countDownNotice_->SetSecondText(SecondsText(countDown_));
             return;
         }
         MainLog.Log(-1, L"Timer shutdown 2 elapsed");

@@ -6,6 +6,8 @@
 #include "model/celltype/datacelltype.h"
 #include "text/datetexts.h"
 
+// The type text loses the characters no file name may hold; the numbered name
+// also loses its full stops.
 std::wstring TimedTypeName(const std::wstring& typeText, int number, const sys::FILETIME& time)
 {
     CString name;

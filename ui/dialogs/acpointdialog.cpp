@@ -1,6 +1,5 @@
 #include "ui/dialogs/acpointdialog.h"
 
-#include "core/base/ampphase.h"
 #include "core/base/textconv.h"
 #include "core/base/unitconv.h"
 #include "core/fs/apppaths.h"
@@ -8,6 +7,7 @@
 #include "device/instrument/settingcodes.h"
 #include "dsp/parameditstates.h"
 #include "files/utilserror.h"
+#include "graphs/axis/graphutils.h"
 #include "modules/conditions/bearingdb.h"
 #include "text/enumtexts.h"
 #include "text/formatsettings.h"
@@ -186,7 +186,7 @@ void AcPointDialog::BuildSensorRows()
             AddRow(IcpLabel(), FormatRowValue(CODE_ICP, on_off(s.icp)), CODE_ICP, &s.icp, &s.icp, 1);
             const bool unitsDiffer = editStates && editStates->IsDifferent(CODE_UNIT);
             AddRow(MvSensitivityUnitHeaderText(unitsDiffer ? nullptr : &s.unit),
-                   FormatRowValue(CODE_SENSITIVITY, digits(s.sensitivity, 5)), CODE_SENSITIVITY,
+                   FormatRowValue(CODE_SENSITIVITY, SensitivityValueText(s.sensitivity)), CODE_SENSITIVITY,
                    &s.sensitivity, &s.sensitivity, 4);
             AddRow(lang::SensorDlg::Unit(), FormatRowValue(CODE_UNIT, UnitText(&s.unit)), CODE_UNIT, &s.unit,
                    &s.unit, sizeof(k7700::Unit), CString(),
@@ -212,7 +212,7 @@ void AcPointDialog::BuildSensorRows()
            sensorrows::HasLinearisation(s.name) ? CString(lang::SensorDlg::linearized()) : CString());
     if (showAllChannels_ || IsWireless())
         return;
-    AddRow(lang::SensorDlg::Position(), AngleOrUndefText(s.angle), CODE_RANGE, &s.angle, &s.angle, 4);
+    AddRow(PositionHeaderText(), AngleOrUndefText(s.angle), CODE_RANGE, &s.angle, &s.angle, 4);
     const int32_t quantity = s.unit.GetQuantityClass();
     if (quantity == k7700::QUANTITY_DISPLACEMENT || quantity == k7700::QUANTITY_VOLTAGE)
         AddRow(DcGapChannelLabel(), DcGapChannelText(&s.option), CODE_OPTION, &s.option, &s.option, 1);
@@ -243,11 +243,11 @@ void AcPointDialog::BuildBearingRows()
 {
     k7700::Bearing& b = bearing_;
     bearingChoice_ = b.GetDefinedKind();
-    CString name = lang::MeasDlg::undef();
-    if (bearingChoice_ == kBearingGeometry)
-        name = lang::MeasDlg::user();
-    else if (bearingChoice_ == kBearingNamed)
-        name = CString(b.data.name);
+    // A kind the dialog does not know reads as undefined.
+    const int32_t shown = bearingChoice_ == kBearingNamed || bearingChoice_ == kBearingGeometry
+                              ? bearingChoice_
+                              : kBearingUndefined;
+    const CString name = BearingNameText(&shown, CString(b.data.name));
     AddRow(lang::BearingSettingsDlg::Bearing(), FormatRowValue(CODE_BEARING, name), CODE_BEARING,
            &bearingChoice_, &bearingChoice_, 4);
     if (bearingChoice_ == kBearingUndefined)
@@ -350,11 +350,10 @@ void AcPointDialog::FillChoices(int id)
                         0, nullptr, &v, 1);
         break;
     case CODE_BEARING: {
-        const int32_t fixed[] = {kBearingNamed, kBearingGeometry, kBearingUndefined};
-        const CString texts[] = {lang::BearingSettingsDlg::BearingTypeDatabase(), user,
-                                 lang::MeasDlg::undef()};
-        for (int i = 0; i < 3; ++i)
-            list.AddRow(CString(), texts[i], 0, nullptr, &fixed[i], 4);
+        for (const int32_t kind : {kBearingNamed, kBearingGeometry, kBearingUndefined}) {
+            const auto kindByte = static_cast<uint8_t>(kind);
+            list.AddRow(CString(), BearingTypeText(&kindByte), 0, nullptr, &kind, 4);
+        }
         const auto& recent = GlobalInstrument().GetRecentBearings();
         for (size_t i = recent.size(); i-- > 0;) {
             const int32_t v = 3 + static_cast<int32_t>(i);
@@ -471,7 +470,7 @@ bool AcPointDialog::SetTextValue(const CString& text, int id)
             static_cast<float>(number);
         return true;
     case CODE_RANGE:
-        sensor_.angle = number >= FLT_MAX ? FLT_MAX : static_cast<float>(k7700::normalize_angle_180(number));
+        sensor_.angle = number >= FLT_MAX ? FLT_MAX : static_cast<float>(NormalizeAngle180(number));
         return true;
     case CODE_UNIT:
         sensor_.unit.SetUser(text.str().substr(0, 19));
@@ -503,7 +502,7 @@ bool AcPointDialog::SetTextValue(const CString& text, int id)
         bearing_.data.pitch_diameter = std::fabs(number) * lengthFactor_;
         return true;
     case CODE_BEARING_CONTACT_ANGLE:
-        bearing_.data.contact_angle = k7700::normalize_angle_180(number);
+        bearing_.data.contact_angle = NormalizeAngle180(number);
         return true;
     default:
         return true;
@@ -546,6 +545,19 @@ int AcPointDialog::GetSubmenuMaxBottom(int id)
     if (id == CODE_RANGE && angleHelp_ && angleHelp_->m_hWnd)
         return std::min(ModalParamDlg::GetSubmenuMaxBottom(id), angleHelp_->GetTop());
     return ModalParamDlg::GetSubmenuMaxBottom(id);
+}
+
+int AcPointDialog::GetSubmenuWidth(int id)
+{
+    // The choices are as wide as the help that comes with them.
+    if (id == CODE_FLAG1 && groupHelp_ && groupHelp_->m_hWnd) {
+        RECT r{};
+        groupHelp_->GetWindowRect(&r);
+        return r.right - r.left;
+    }
+    if (id == CODE_RANGE && angleHelp_ && angleHelp_->m_hWnd)
+        return angleHelp_->GetWidth();
+    return ModalParamDlg::GetSubmenuWidth(id);
 }
 
 void AcPointDialog::OnSubmenuOpened()

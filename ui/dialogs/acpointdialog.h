@@ -47,6 +47,7 @@ class AcPointDialog : public ModalParamDlg
     void ApplyChoice() override;
     bool CanClose() override;
     int GetSubmenuMaxBottom(int id) override;
+    int GetSubmenuWidth(int id) override;
     CString GetCurNumberText() override;
     int GetEditMode() override;
     int GetEditMaxLength(int id) override;

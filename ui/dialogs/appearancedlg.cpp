@@ -4,6 +4,7 @@
 #include "files/datadisc.h"
 #include "platform/sys/cstring.h"
 #include "text/langtexts.h"
+#include "text/valuetexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/widgets/theme.h"
 
@@ -14,16 +15,7 @@ namespace
 
 CString scheme_text(int32_t scheme, const std::wstring& name)
 {
-    switch (scheme) {
-    case 0:
-        return CString(lang::GlobalDlg::ColorSchemeBlack());
-    case 1:
-        return CString(lang::GlobalDlg::ColorSchemeWhite());
-    case CAppearanceDlg::kCustomScheme:
-        return CString(name);
-    default:
-        return CString(L"???");
-    }
+    return ColorSchemeText(&scheme, CString(name));
 }
 
 } // namespace
@@ -48,12 +40,8 @@ void CAppearanceDlg::BuildRows()
            scheme_text(settings.colorScheme, settings.colorSchemeName), kRowColorScheme,
            &settings.colorScheme, &settings.colorScheme, 4);
     if (layoutMode < 2) {
-        CString colour(L"???");
-        if (settings.buttonTextColor == 0)
-            colour = lang::GlobalDlg::ButtonTextColorBlack();
-        else if (settings.buttonTextColor == 0xFFFFFF)
-            colour = lang::GlobalDlg::ButtonTextColorWhite();
-        AddRow(CString(lang::GlobalDlg::ButtonTextColor()), colour, kRowButtonTextColor,
+        AddRow(CString(lang::GlobalDlg::ButtonTextColor()),
+               ButtonTextColorText(static_cast<uint32_t>(settings.buttonTextColor)), kRowButtonTextColor,
                &settings.buttonTextColor, &settings.buttonTextColor, 4);
     }
 }

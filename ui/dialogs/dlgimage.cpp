@@ -66,5 +66,5 @@ void DlgImage::OnPaint()
     dc.DrawText(caption_.str().c_str(), -1, &caption, DT_CENTER | DT_NOPREFIX);
     dc.SelectObject(old);
     if (!picture_.IsEmpty())
-        picture_.DrawAt(&dc, pictureRect_.left, pictureRect_.top);
+        picture_.Draw(&dc, POINT{pictureRect_.left, pictureRect_.top});
 }

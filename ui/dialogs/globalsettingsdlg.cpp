@@ -6,6 +6,7 @@
 #include "text/langtexts.h"
 #include "text/sensortexts.h"
 #include "text/settingstexts.h"
+#include "text/triggertexts.h"
 #include "text/valuetexts.h"
 #include "ui/widgets/layoutmetrics.h"
 
@@ -101,13 +102,10 @@ CString unit_name(int32_t id)
     return CString(k7700::unit_info(id).display);
 }
 
+// "against rotation (°AR)" or "with rotation (°WR)".
 CString angles_text(bool against)
 {
-    CString s;
-    s.Format(L"%s (%s)",
-             (against ? lang::GlobalDlg::againstrotation() : lang::GlobalDlg::withrotation()).c_str(),
-             RotationDegreeSuffixText(against).GetString());
-    return s;
+    return RotationDirectionText(&against);
 }
 
 } // namespace
@@ -181,8 +179,7 @@ void CGlobalSettingsDialog::BuildRows()
     std::wstring unit;
     double factor = 1;
     FrequencyUnit(unit, factor);
-    CString label;
-    label.Format(L"%s[%s]", D::PowerFrequency().c_str(), unit.c_str());
+    const CString label = LineFrequencyCaption(CString(unit.c_str()));
     AddRow(label, LineFrequencyText(g.utilityFreq), kRowLineFrequency, &g.utilityFreq, &g.utilityFreq, 8);
     enumerated(kRowPhaseRange, PhaseRangeText(&g.phaseRange));
     CString cascade;
@@ -201,8 +198,8 @@ void CGlobalSettingsDialog::BuildRows()
     enumerated(kRowRecordSpeed, named(kRowRecordSpeed, g.recPlaySpeed));
     enumerated(kRowRecordStart, named(kRowRecordStart, g.recPlayStart));
     enumerated(kRowWavEncoding, named(kRowWavEncoding, g.wavEncoding));
-    AddRow(CString(D::AnglesCounting()), angles_text(g.anglesCounting), kRowAnglesCounting, &g.anglesCounting,
-           &g.anglesCounting, 1);
+    AddRow(CString(D::AnglesCounting()), RotationDirectionText(&g.anglesCounting), kRowAnglesCounting,
+           &g.anglesCounting, &g.anglesCounting, 1);
     enumerated(kRowIsoOrder, named(kRowIsoOrder, g.isoFilteringOrder));
 }
 

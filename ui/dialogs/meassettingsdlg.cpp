@@ -6,7 +6,9 @@
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
+#include "text/sensortexts.h"
 #include "text/settingstexts.h"
+#include "text/triggertexts.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/msgdlg.h"
 
@@ -96,6 +98,15 @@ MeasTriggerSettings CMeasSettingsDialog::Result() const
     return result;
 }
 
+CString CMeasSettingsDialog::TriggerLevelLabel() const
+{
+    const k7700::Sensor* sensor = modul_ ? modul_->GetSensor(settings_.trigger.channel) : nullptr;
+    if (!sensor)
+        return AmplTrigLevelUnitCaption(nullptr);
+    const k7700::Unit unit = sensor->GetUnit();
+    return AmplTrigLevelUnitCaption(&unit);
+}
+
 CString CMeasSettingsDialog::UnitLabel(const std::wstring& text) const
 {
     CString label;
@@ -116,43 +127,38 @@ void CMeasSettingsDialog::BuildRows()
     if (!single && t.source == k7700::TRIGGER_AMPLITUDE)
         t.source = k7700::TRIGGER_FREE_RUN;
     const double speedFactor = SpeedUnitFactor();
-    const std::wstring speedLabel = SpeedUnitLabel();
     auto speed_text = [speedFactor](float hz) {
         return FormatNumber(hz * speedFactor, 3, true, true, true, false);
     };
 
-    AddRow(CString(lang::TrigDlg::AnalyzerTriggerMode()), name_of(kAnalyzerModes, t.startOnTrigger),
-           kRowAnalyzerMode, &t.startOnTrigger, &t.startOnTrigger, 4);
-    AddRow(CString(lang::TrigDlg::RunupTriggerMode()), name_of(kRunupModes, t.runupStart), kRowRunupMode,
-           &t.runupStart, &t.runupStart, 4);
-    CString label;
-    label.Format(lang::TrigDlg::RunupSpeed().c_str(), speedLabel.c_str());
+    AddRow(AnalyzerTriggerModeCaption(), AnalyzerTriggerModeText(&t.startOnTrigger), kRowAnalyzerMode,
+           &t.startOnTrigger, &t.startOnTrigger, 4);
+    AddRow(RunupTriggerModeCaption(), RunupModeText(&t.runupStart), kRowRunupMode, &t.runupStart,
+           &t.runupStart, 4);
+    CString label = RunupSpeedCaption();
     const bool bySpeed = t.runupStart == k7700::RUNUP_SPEED || t.runupStart == k7700::RUNUP_TIME_OR_SPEED;
     const bool byTime = t.runupStart == k7700::RUNUP_TIME || t.runupStart == k7700::RUNUP_TIME_OR_SPEED;
-    AddRow(label, FormatNumber(t.speedChange * speedFactor, precision(), false, true, true, false),
-           kRowSpeedChange, &t.speedChange, &t.speedChange, 4, CString(), CString(), 0, bySpeed);
-    AddRow(CString(lang::TrigDlg::RunupTime()),
-           FormatNumber(t.timeChange, precision(), true, true, true, false), kRowTimeChange, &t.timeChange,
-           &t.timeChange, 4, CString(), CString(), 0, byTime);
-    label.Format(L"%s [%s]", lang::TrigDlg::RunupMinimumSpeed().c_str(), speedLabel.c_str());
+    AddRow(label, RunupSpeedStepText(&t.speedChange), kRowSpeedChange, &t.speedChange, &t.speedChange, 4,
+           CString(), CString(), 0, bySpeed);
+    AddRow(RunupTimeCaption(), FormatNumber(t.timeChange, precision(), true, true, true, false),
+           kRowTimeChange, &t.timeChange, &t.timeChange, 4, CString(), CString(), 0, byTime);
+    label = SpeedUnitSuffixedText(CString(lang::TrigDlg::RunupMinimumSpeed()));
     AddRow(label, t.runupMinSpeed == 0 ? CString(lang::MeasDlg::undef()) : speed_text(t.runupMinSpeed),
            kRowMinSpeed, &t.runupMinSpeed, &t.runupMinSpeed, 4);
-    label.Format(L"%s [%s]", lang::TrigDlg::RunupMaximumSpeed().c_str(), speedLabel.c_str());
+    label = SpeedUnitSuffixedText(CString(lang::TrigDlg::RunupMaximumSpeed()));
     AddRow(label, t.runupMaxSpeed == FLT_MAX ? CString(lang::MeasDlg::undef()) : speed_text(t.runupMaxSpeed),
            kRowMaxSpeed, &t.runupMaxSpeed, &t.runupMaxSpeed, 4);
-    AddRow(CString(lang::TrigDlg::Trigger()), name_of(kSources, t.source), kRowTriggerSource, &t.source,
-           &t.source, 4);
+    AddRow(TriggerSourceCaption(), name_of(kSources, t.source), kRowTriggerSource, &t.source, &t.source, 4);
 
     if (single) {
         const bool amplitude = t.source == k7700::TRIGGER_AMPLITUDE;
         const bool levelInUse = amplitude || t.levelTacho != 0;
         AddRow(CString(lang::TrigDlg::UseAmplTacho()), yes_no(t.levelTacho), kRowUseAmplTacho, &t.levelTacho,
                &t.levelTacho, 1);
-        AddRow(CString(lang::TrigDlg::TresholdChannel()), ChannelNumberText(&t.channel, 1), kRowChannel,
-               &t.channel, &t.channel, 1, CString(), CString(), 0, levelInUse);
-        AddRow(UnitLabel(lang::TrigDlg::TresholdLevel()),
-               FormatNumber(t.level, precision(), true, true, true, false), kRowLevel, &t.level, &t.level, 4,
-               CString(), CString(), 0, levelInUse);
+        AddRow(AmplTrigChannelCaption(), ChannelNumberText(&t.channel, 1), kRowChannel, &t.channel,
+               &t.channel, 1, CString(), CString(), 0, levelInUse);
+        AddRow(TriggerLevelLabel(), FormatNumber(t.level, precision(), true, true, true, false), kRowLevel,
+               &t.level, &t.level, 4, CString(), CString(), 0, levelInUse);
         AddRow(UnitLabel(lang::TrigDlg::AmplTachoHysteresis()),
                FormatNumber(t.hysteresis, precision(), true, true, true, false), kRowHysteresis,
                &t.hysteresis, &t.hysteresis, 4, CString(), CString(), 0, t.levelTacho != 0);

@@ -60,6 +60,8 @@ class CMeasSettingsDialog : public ModalParamDlg
 
   private:
     CString UnitLabel(const std::wstring& text) const;
+    // "Ampl Trig Level [<unit>]" of the trigger channel's sensor.
+    CString TriggerLevelLabel() const;
 
     MeasTriggerSettings settings_;
     // The pretrigger as the rows edit it (percent); the record holds a byte.

@@ -405,6 +405,9 @@ void ModalParamDlg::OpenSubmenu()
     p.top = me.top + (IsPanelLayout() ? 0 : row.top);
     p.bottom = me.top + row.bottom;
     submenu_->CreateList(p, GetParent(), this, 2);
+    // As wide as the row asks, as far as there is room beside the dialog.
+    if (const int width = std::min(GetSubmenuWidth(id), static_cast<int>(page.right - me.right)); width > 0)
+        submenu_->SetMinimumWidth(width);
     FillChoices(id);
     if (submenu_->Count() == 0) {
         submenu_.reset();

@@ -106,6 +106,9 @@ class ModalParamDlg : public MyListBox
     virtual void ApplyChoice() {}
     virtual bool CanClose() { return true; }
     virtual int GetSubmenuMaxBottom(int id);
+    // The width the row's choice list takes at least; 0: as wide as its
+    // choices.
+    virtual int GetSubmenuWidth(int) { return 0; }
     virtual CString GetCurTextTrimmed();
     virtual CString GetCurNumberText();
     virtual int GetEditMode() { return 1; }

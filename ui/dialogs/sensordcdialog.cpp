@@ -1,10 +1,10 @@
 #include "ui/dialogs/sensordcdialog.h"
 
-#include "core/base/ampphase.h"
 #include "core/base/unitconv.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/settingcodes.h"
 #include "dsp/parameditstates.h"
+#include "graphs/axis/graphutils.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
@@ -64,6 +64,14 @@ int CSensorDCDialog::GetSubmenuMaxBottom(int id)
     return ModalParamDlg::GetSubmenuMaxBottom(id);
 }
 
+int CSensorDCDialog::GetSubmenuWidth(int id)
+{
+    // The Position choices are as wide as the angle picture.
+    if (id == CODE_RANGE && angleHelp_ && angleHelp_->m_hWnd)
+        return angleHelp_->GetWidth();
+    return ModalParamDlg::GetSubmenuWidth(id);
+}
+
 void CSensorDCDialog::OnSubmenuOpened()
 {
     if (GetCurId() == CODE_RANGE && angleHelp_ && angleHelp_->m_hWnd)
@@ -88,8 +96,8 @@ void CSensorDCDialog::BuildRows()
     k7700::SensorType& s = sensor_;
     const bool unitsDiffer = editStates && editStates->IsDifferent(CODE_UNIT);
     AddRow(DcSensitivityUnitHeaderText(unitsDiffer ? nullptr : &s.unit),
-           FormatRowValue(CODE_SENSITIVITY, digits5(s.sensitivity)), CODE_SENSITIVITY, &s.sensitivity,
-           &s.sensitivity, 4);
+           FormatRowValue(CODE_SENSITIVITY, SensitivityValueText(s.sensitivity)), CODE_SENSITIVITY,
+           &s.sensitivity, &s.sensitivity, 4);
     AddRow(OffsetLabel(), FormatRowValue(CODE_OFFSET, digits5(s.offset)), CODE_OFFSET, &s.offset, &s.offset,
            4);
     AddRow(lang::SensorDlg::Unit(), FormatRowValue(CODE_UNIT, UnitText(&s.unit)), CODE_UNIT, &s.unit, &s.unit,
@@ -97,7 +105,7 @@ void CSensorDCDialog::BuildRows()
     AddRow(lang::SensorDlg::Name(), FormatRowValue(CODE_NAME, SensorDisplayName(s.name, s.typeKind)),
            CODE_NAME, s.name, nullptr, static_cast<int>(k7700::kSensorNameCapacity));
     if (!showAllChannels_)
-        AddRow(lang::SensorDlg::Position(), FormatRowValue(CODE_RANGE, AngleOrUndefText(s.angle)), CODE_RANGE,
+        AddRow(PositionHeaderText(), FormatRowValue(CODE_RANGE, AngleOrUndefText(s.angle)), CODE_RANGE,
                &s.angle, &s.angle, 4);
 }
 
@@ -192,7 +200,7 @@ bool CSensorDCDialog::SetTextValue(const CString& text, int id)
         sensor_.offset = static_cast<float>(number);
         return true;
     case CODE_RANGE:
-        sensor_.angle = number >= FLT_MAX ? FLT_MAX : static_cast<float>(k7700::normalize_angle_180(number));
+        sensor_.angle = number >= FLT_MAX ? FLT_MAX : static_cast<float>(NormalizeAngle180(number));
         return true;
     case CODE_UNIT:
         sensor_.unit.SetUser(text.str().substr(0, 19));

@@ -34,6 +34,7 @@ class CSensorDCDialog : public ModalParamDlg
     bool IsTextRow(int id) override;
     void SelectCurrentChoice(int id) override;
     int GetSubmenuMaxBottom(int id) override;
+    int GetSubmenuWidth(int id) override;
     void OnSubmenuOpened() override;
     void OnSubmenuClosed() override;
 

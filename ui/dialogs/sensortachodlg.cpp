@@ -9,6 +9,7 @@
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/settingstexts.h"
+#include "text/triggertexts.h"
 #include "ui/dialogs/msgdlg.h"
 
 #include <cmath>
@@ -42,9 +43,8 @@ constexpr float kLowestMinSpeed = 0.01f;
 void CSensorTachoDlg::BuildRows()
 {
     k7700::SensorTacho& t = tacho_;
-    AddRow(lang::TachoSensorDlg::TrigLevel(),
-           FormatRowValue(CODE_TRIG_LEVEL, engineering(t.trigThreshold, precision())), CODE_TRIG_LEVEL,
-           &t.trigThreshold, &t.trigThreshold, 4);
+    AddRow(TachoLevelCaption(), FormatRowValue(CODE_TRIG_LEVEL, engineering(t.trigThreshold, precision())),
+           CODE_TRIG_LEVEL, &t.trigThreshold, &t.trigThreshold, 4);
     AddRow(TrigEdgeLabel(), FormatRowValue(CODE_TRIG_EDGE, TrigEdgeText(&t.trigEdge)), CODE_TRIG_EDGE,
            &t.trigEdge, &t.trigEdge, 4);
     AddRow(PulsesPerRotationLabel(), FormatRowValue(CODE_PPR, engineering(t.ppr, 5)), CODE_PPR, &t.ppr,

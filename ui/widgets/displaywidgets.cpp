@@ -10,6 +10,7 @@
 #include "ui/widgets/drawutils.h"
 #include "ui/widgets/gdiresources.h"
 #include "ui/widgets/membitmap.h"
+#include "ui/widgets/textfit.h"
 #include "ui/widgets/theme.h"
 
 namespace
@@ -31,25 +32,6 @@ int height_of(const RECT& r)
 RECT shrunk(const RECT& r, int by)
 {
     return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by};
-}
-
-// One line in `font`, or in the largest font of the normal table that fits
-// the rectangle when it does not (entry 0 when none does).
-void draw_line_fitted(CDC* dc, const CString& text, const RECT& rect, CFont* font, UINT format)
-{
-    dc->SetBkMode(TRANSPARENT);
-    CFont* previous = dc->SelectObject(font);
-    const CSize size = MeasureText(dc, text);
-    if (size.cx > width_of(rect) || size.cy > height_of(rect)) {
-        const FontTable& table = theme().normalFonts;
-        const int index =
-            table.FindFittingIndex(dc, width_of(rect), height_of(rect), text, FontTable::kCount - 1);
-        dc->SelectObject(table.Get(std::max(index, 0)));
-    }
-    RECT r = rect;
-    dc->DrawText(text.str(), &r, format | DT_SINGLELINE | DT_NOPREFIX);
-    if (previous)
-        dc->SelectObject(previous);
 }
 
 bool is_value(float angle)
@@ -186,7 +168,7 @@ void DisplayIconBars::DrawBars(CDC* dc, const CString& title, int lit)
 {
     DrawIcon(dc);
     if (chooser && !title.IsEmpty())
-        draw_line_fitted(dc, title, textRect, chooser->Font(), DT_CENTER | DT_VCENTER);
+        DrawTextFitted(dc, title, textRect, chooser->Font(), DT_CENTER | DT_VCENTER);
     DrawStair(dc, std::clamp(lit, 0, kBars));
 }
 
@@ -197,11 +179,10 @@ void DisplayIconBars::DrawLevel(CDC* dc, const CString& title, uint8_t level)
         return;
     }
     DrawIcon(dc);
-    const FontTable& fonts = theme().normalFonts;
     if (!title.IsEmpty())
-        draw_line_fitted(dc, title, textRect, fonts.Get(kTitleFontIndex), DT_CENTER | DT_VCENTER);
-    draw_line_fitted(dc, CString(lang::MeasDlg::undef()), secondTextRect, fonts.Get(kUndefFontIndex),
-                     DT_CENTER | DT_VCENTER);
+        DrawTextFittedIndex(dc, title, textRect, kTitleFontIndex, DT_CENTER | DT_VCENTER);
+    DrawTextFittedIndex(dc, CString(lang::MeasDlg::undef()), secondTextRect, kUndefFontIndex,
+                        DT_CENTER | DT_VCENTER);
 }
 
 // ----------------------------------------------------------- DisplayIconIso

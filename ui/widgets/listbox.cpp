@@ -255,6 +255,12 @@ void MyListBox::UpdateColumns()
         c->preferredWidth = style.labelColumnWidth + marker_width() + style.valueColumnWidth;
 }
 
+void MyListBox::SetMinimumWidth(int width)
+{
+    const int chrome = ListScrollBarWidth() + (second_layout() ? 0 : 2);
+    defaultColumnWidth = std::max(defaultColumnWidth, width - chrome);
+}
+
 void MyListBox::FitToContent(bool keepTop)
 {
     Placement& p = placement_;

@@ -80,6 +80,10 @@ class MyListBox : public MyCellBox
 
     // Sizes and places the window inside the bounding area.
     void FitToContent(bool keepTop);
+    // Widens the columns so that FitToContent makes the list at least
+    // `width` wide, scroll bar and border included; before the rows are
+    // added.
+    void SetMinimumWidth(int width);
     // The corner text of the first row labelled exactly `label`; nothing
     // when there is none.
     void SetCornerTextByLabel(const CString& label, const CString& text);

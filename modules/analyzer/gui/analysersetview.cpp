@@ -304,7 +304,8 @@ void ScreenModulAnalyser::ShowReferenceTrend()
 {
     if (!graphWnd_)
         return;
-    graphWnd_->LoadHistoryGraphs(graphWnd_->GetSelectedId(), false);
+    // The same graph selected, alone when it was shown alone.
+    graphWnd_->ReloadHistoryGraphs();
     graphWnd_->RefreshAll(true);
     RefreshKeys();
     UpdateTitle();

@@ -94,6 +94,8 @@ void RouteGalery::OnListMoved(const MyCellBox& list)
     area.left =
         std::min<LONG>(wp.rcNormalPosition.right, area.right - (area.right - wp.rcNormalPosition.left) / 3);
     window_->MoveWindow(&area, TRUE);
+    // Each picture then takes its own shape inside that area.
+    window_->SetFitArea(area);
 }
 
 void RouteGalery::Load(int32_t id)

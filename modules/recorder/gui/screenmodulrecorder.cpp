@@ -51,6 +51,7 @@
 #include "ui/widgets/softkeys.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cwctype>
 #include <functional>
@@ -1225,9 +1226,11 @@ void ScreenModulRecorder::SaveSelection()
         k7700::ProjectRecorder target;
         uint32_t cause = sys::ERROR_SUCCESS;
         if (target.Open(recordsDir_, proposal.str()) == 0) {
-            BusyNote note(lang::Recorder::RecSavingSelection(), false, true, 0, 100);
+            // The bar runs over the blocks of the selection.
+            const int span = static_cast<int>(std::min<int64_t>(std::max<int64_t>(last - first, 0), INT_MAX));
+            BusyNote note(lang::Recorder::RecSavingSelection(), false, true, 0, span);
             sys::SetLastError(sys::ERROR_SUCCESS);
-            saved = CopyRecordBlocks(record_, target, first, last);
+            saved = CopyRecordBlocks(record_, target, first, last, &note);
             cause = saved ? sys::ERROR_SUCCESS : sys::GetLastError();
             target.Close();
         }
@@ -1254,7 +1257,7 @@ void ScreenModulRecorder::ShowSelectionNotSaved(const CString& name, const CStri
 }
 
 bool CopyRecordBlocks(k7700::ProjectRecorder& source, k7700::ProjectRecorder& target, int64_t first,
-                      int64_t last)
+                      int64_t last, BusyNote* progress)
 {
     if (!source.IsOpen() || !target.IsOpen())
         return false;
@@ -1275,6 +1278,8 @@ bool CopyRecordBlocks(k7700::ProjectRecorder& source, k7700::ProjectRecorder& ta
     for (int64_t b = first; ok && b <= last; ++b) {
         ok = source.ReadData(block.data(), blockSize) == 0 && source.ReadPreview(preview.data(), values) &&
              target.WriteData(block.data(), blockSize) && target.WritePreview(preview.data(), values);
+        if (ok && progress != nullptr)
+            progress->Step();
     }
     source.CloseData();
     source.ClosePreview();

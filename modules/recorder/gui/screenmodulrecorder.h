@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class BusyNote;
+
 class CGraphRecActual;
 class LayerWndRecPreviewAll;
 namespace k7700
@@ -165,5 +167,7 @@ class ScreenModulRecorder : public ScreenModul
 // source's header and the time of the first block and finished with the
 // source's tail. False when a record is not open or a block cannot be
 // read or written. A first block after the last copies nothing (true).
+// Each block copied is one step of `progress` (a busy note whose range is
+// first .. last), when one is given.
 bool CopyRecordBlocks(k7700::ProjectRecorder& source, k7700::ProjectRecorder& target, int64_t first,
-                      int64_t last);
+                      int64_t last, BusyNote* progress = nullptr);

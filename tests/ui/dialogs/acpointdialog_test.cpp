@@ -4,6 +4,7 @@
 // sensors, and the questions before Save.
 
 #include "ui/dialogs/acpointdialog.h"
+#include "ui/dialogs/mydialog.h"
 #include "ui/widgets/sensorangle.h"
 
 #include "core/fs/apppaths.h"
@@ -200,6 +201,54 @@ TEST_F(AcPointTest, ThePositionChoicesEndAboveTheAnglePicture)
     for (const Opened& o : seen) {
         ASSERT_GT(o.choices.bottom, o.choices.top);
         EXPECT_LE(o.choices.bottom, o.picture.top);
+    }
+}
+
+// The Position choices take the angle picture's width, as far as there is
+// room beside the dialog (they never cover it), in both sensor dialogs; the
+// choices of another row keep their own width.
+TEST_F(AcPointTest, ThePositionChoicesAreAsWideAsTheAnglePicture)
+{
+    struct Seen {
+        RECT choices{0, 0, 0, 0};
+        int dialogRight = 0;
+        int room = 0; // right of the dialog, on the page
+    };
+    const auto open_row = [](ModalParamDlg& dlg, int row) {
+        Seen seen;
+        DialogScript script;
+        script.then([&dlg, row] { dlg.SetCurSel(row, true); }).key(VK_RIGHT).then([] {}).then([&] {
+            WINDOWPLACEMENT wp{};
+            dlg.GetWindowPlacement(&wp);
+            seen.dialogRight = wp.rcNormalPosition.right;
+            seen.room = DialogPageRect().right - seen.dialogRight;
+            if (dlg.Submenu()) {
+                dlg.Submenu()->GetWindowPlacement(&wp);
+                seen.choices = wp.rcNormalPosition;
+            }
+        });
+        script.key(VK_ESCAPE).key(VK_ESCAPE).start();
+        dlg.DoModal(false);
+        return seen;
+    };
+    const auto width_of = [](const RECT& r) { return r.right - r.left; };
+    AcPointDialog ac;
+    ac.SetupChannel(probe(), k7700::Bearing{}, k7700::MachineClass{});
+    CSensorDCDialog dc;
+    dc.Setup(k7700::SensorType{}, false, false);
+    for (ModalParamDlg* dlg : {static_cast<ModalParamDlg*>(&ac), static_cast<ModalParamDlg*>(&dc)}) {
+        SensorHelperWindow* help = dlg == &ac ? ac.AngleHelp() : dc.AngleHelp();
+        ASSERT_NE(help, nullptr);
+        RECT picture{};
+        help->GetWindowRect(&picture);
+        ASSERT_GT(width_of(picture), 0);
+        const Seen position = open_row(*dlg, 4);
+        ASSERT_GT(position.room, 0);
+        EXPECT_EQ(width_of(position.choices), std::min<int>(width_of(picture), position.room));
+        EXPECT_GE(position.choices.left, position.dialogRight) << "the choices cover the dialog";
+        const Seen other = open_row(*dlg, 2);
+        EXPECT_GT(width_of(other.choices), 0) << "another row's choices";
+        EXPECT_LT(width_of(other.choices), width_of(position.choices)) << "another row's choices";
     }
 }
 

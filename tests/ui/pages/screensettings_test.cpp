@@ -960,6 +960,28 @@ TEST_F(AboutTest, RowsWithoutTheirFactsTakeNoPlace)
     EXPECT_EQ(Posted(WM_SWITCH_SCREEN), 0);
 }
 
+// The space rows read the volumes through the file-system layer: the work
+// folder's and the data disc's sizes, used and free, in units of 2^30 bytes.
+TEST_F(AboutTest, TheSpaceRowsGiveTheVolumesSizesInGigabytes)
+{
+    k7700::FsHooks hooks;
+    hooks.diskSpace = [](const std::wstring&, uint64_t& freeBytes, uint64_t& total) {
+        total = uint64_t{10} << 30;
+        freeBytes = uint64_t{3} << 29; // 1.5 GiB
+        return true;
+    };
+    k7700::set_fs_hooks(&hooks);
+    std::vector<std::wstring> shown;
+    Run(24, {Until<AboutDlg>(), LookAbout(shown), VK_RETURN});
+    k7700::set_fs_hooks(nullptr);
+    namespace A = lang::AboutDlg;
+    ASSERT_GE(shown.size(), 7u);
+    EXPECT_EQ(shown[3], A::Capacity() + L"|10.0GB");
+    EXPECT_EQ(shown[4], A::UsedSpace() + L"|8.5GB (85.0%)");
+    EXPECT_EQ(shown[5], A::FreeSpace() + L"|1.5GB (15.0%)");
+    EXPECT_EQ(shown[6], A::FlashFreeSpace() + L"|15.0%");
+}
+
 TEST_F(AboutTest, F6OpensTheKeyboardTestAndItsEscapeReturnsToTheDialog)
 {
     bool tested = false;

@@ -97,6 +97,33 @@ TEST_P(AnalyserMeasuring, AddsMeasuresSavesAndShowsTheTrendAfterReopening)
         EXPECT_EQ(uitest::legend_of_entry(KeyLegend::kEscapeKey, false), lang::Menu::MainScreen());
 }
 
+// The stored trend opens the way the actual view was left: with one graph
+// of the set shown alone (F2), the trend shows that graph alone too.
+TEST_P(AnalyserMeasuring, TheTrendKeepsTheSingleGraphView)
+{
+    if (GetParam() >= 2)
+        GTEST_SKIP() << "F2 shows one graph alone in the key-legend layouts";
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    Measure();
+    ASSERT_NO_FATAL_FAILURE(SaveCloseAndReopen());
+    CGraphWnd* graphs = Page()->GraphWnd();
+    ASSERT_EQ(graphs->graphs.size(), 2u);
+    Press(VK_F2);
+    ASSERT_TRUE(graphs->singleView);
+    const int32_t alone = graphs->GetSelectedId();
+
+    Choose(1, ScreenModulAnalyser::kViewTrend);
+    ASSERT_TRUE(Page()->IsTrendView());
+    ASSERT_EQ(Page()->GraphWnd(), graphs);
+    EXPECT_TRUE(graphs->singleView);
+    EXPECT_EQ(graphs->GetSelectedId(), alone);
+    SettledScreenshot("analyser_trend_single");
+}
+
 // A point opened again shows what was measured on it last: every graph
 // holds its newest stored record (nothing to save, no "No Data" drawn),
 // and a new measurement over it is measured and saved as a record of its

@@ -107,6 +107,15 @@ TEST_P(RouteGaleryTest, FollowsTheListAndPagesThroughThePictures)
     EXPECT_GE(picturePlace.rcNormalPosition.left, listPlace.rcNormalPosition.left);
     EXPECT_GT(picturePlace.rcNormalPosition.right, listPlace.rcNormalPosition.right);
     EXPECT_GT(picturePlace.rcNormalPosition.bottom - picturePlace.rcNormalPosition.top, 50);
+    // The window takes the shape of the picture it shows: "a" lies wide
+    // (320 x 200), "b" stands tall (100 x 300).
+    const auto shape_of_shown = [&]() {
+        WINDOWPLACEMENT wp{};
+        window.GetWindowPlacement(&wp);
+        const RECT& r = wp.rcNormalPosition;
+        return static_cast<double>(r.right - r.left) / static_cast<double>(r.bottom - r.top);
+    };
+    EXPECT_EQ(shape_of_shown() > 1.0, Shown() == L"a.png") << sys::wide_to_utf8(Shown());
     SettledScreenshot("analyser_gallery");
 
     // Swipes: more than 10 pixels turns the page, 10 or less does not, and
@@ -120,6 +129,7 @@ TEST_P(RouteGaleryTest, FollowsTheListAndPagesThroughThePictures)
         Swipe(c.dx);
         EXPECT_EQ(Galery().CurrentIndex(), c.index) << "swipe " << c.dx;
         EXPECT_EQ(Shown(), Galery().Names()[static_cast<size_t>(c.index)]) << "swipe " << c.dx;
+        EXPECT_EQ(shape_of_shown() > 1.0, Shown() == L"a.png") << "swipe " << c.dx;
     }
 
     // M2: a file that is not a picture, and one that is gone, each show the

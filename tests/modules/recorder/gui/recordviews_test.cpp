@@ -19,7 +19,9 @@
 #include "text/langstore.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/notifywnd.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/progresbar.h"
 
 #include "tests/device/instrument/testrecords.h"
 #include "tests/support/fixtures.h"
@@ -317,6 +319,38 @@ TEST(CopyRecordBlocks, RefusesClosedRecordsAndBlocksBeyondTheEnd)
     EXPECT_FALSE(CopyRecordBlocks(closed, target, 0, 0));
     EXPECT_TRUE(CopyRecordBlocks(source, target, 1, 0));  // nothing to copy
     EXPECT_FALSE(CopyRecordBlocks(source, target, 1, 2)); // block 2 does not exist
+}
+
+TEST(CopyRecordBlocks, EachCopiedBlockIsOneStepOfTheBusyNote)
+{
+    uitest::UiEnvironment env(0);
+    TestRecords records;
+    make_record_with_preview(records, L"src", 4);
+    k7700::ProjectRecorder source;
+    ASSERT_EQ(source.Open(records.Folder(), L"src"), 0);
+    struct Case {
+        const wchar_t* name;
+        int64_t first, last;
+        bool copied;
+        int percent; // a range under 100 blocks raises the bar a percent a block
+    };
+    const Case cases[] = {
+        {L"all", 0, 3, true, 4},
+        {L"tail", 2, 3, true, 2},
+        {L"beyond", 3, 4, false, 1}, // block 4 does not exist: block 3 was copied
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << sys::wide_to_utf8(c.name));
+        ASSERT_EQ(k7700::ProjectRecorder::CreateRecordDir(records.Folder(), c.name), 0);
+        k7700::ProjectRecorder target;
+        ASSERT_EQ(target.Open(records.Folder(), c.name), 0);
+        BusyNote note(L"Copying", false, true, 0, static_cast<int>(c.last - c.first));
+        EXPECT_EQ(CopyRecordBlocks(source, target, c.first, c.last, &note), c.copied);
+        EXPECT_EQ(note.Percent(), c.percent);
+        CString shown;
+        shown.Format(L"%d%%", c.percent);
+        EXPECT_EQ(note.Note()->Bar()->text, shown);
+    }
 }
 
 // ---- the WAV export settings -------------------------------------------------------
