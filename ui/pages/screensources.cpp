@@ -194,10 +194,12 @@ void Screen::OnSignalSourceResult(int value, const CString& text)
     // A source chosen on a page that took the modules over stands when the
     // page is left.
     keptSources_.reset();
-    MainLog.LogFormat(-1, L"Signal source: %s", instrument.GetSourceName().c_str());
     GlobalSettings().record =
         instrument.HasRecModul() ? instrument.GetRecSourcePath() : std::wstring(L"live");
     GlobalConfig().SaveRecordSource();
+    // Said once the choice is kept in the settings file, so that whoever
+    // reads the line finds the file saying the same.
+    MainLog.LogFormat(-1, L"Signal source: %s", instrument.GetSourceName().c_str());
     RebuildGraph();
     CloseDialogList(true);
 }
