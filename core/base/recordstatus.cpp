@@ -63,10 +63,7 @@ void status_set_slot_overload(uint32_t& status, uint32_t slot, bool on)
 
 bool status_has_fault(bool ignoreIcpErrors, bool ignoreOverloads, bool ignoreConditions, uint32_t status)
 {
-    uint32_t rest = without_ignored(ignoreIcpErrors, ignoreOverloads, status);
-    if (ignoreConditions)
-        rest &= ~kStatusConditionBits;
-    return rest != 0;
+    return status_filter(ignoreIcpErrors, ignoreOverloads, ignoreConditions, false, status) != 0;
 }
 
 bool status_has_fault_outside(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t mask, uint32_t status)
