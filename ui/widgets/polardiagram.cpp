@@ -35,16 +35,17 @@ SIZE text_size(CDC* dc, const CString& text)
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-void draw_centred(CDC* dc, const CString& text, POINT p)
-{
-    const SIZE s = text_size(dc, text);
-    RECT r{p.x - s.cx / 2, p.y - s.cy / 2, p.x - s.cx / 2 + s.cx, p.y - s.cy / 2 + s.cy};
-    dc->DrawText(text.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
-}
-
 RECT centred_rect(POINT p, SIZE s)
 {
     return RECT{p.x - s.cx / 2, p.y - s.cy / 2, p.x - s.cx / 2 + s.cx, p.y - s.cy / 2 + s.cy};
+}
+
+// A label centred on its point; returns the rectangle it takes.
+RECT draw_centred(CDC* dc, const CString& text, POINT p)
+{
+    RECT r = centred_rect(p, text_size(dc, text));
+    dc->DrawText(text.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
+    return r;
 }
 
 bool meets_any(const RECT& r, const std::vector<RECT>& obstacles)
@@ -112,8 +113,7 @@ void PolarDiagram::LayoutWithAxes(CDC* dc, const RECT& area, double maximum, con
         const SIZE s = text_size(dc, labels[i]);
         const double r = radius_ + std::max(s.cx, s.cy) / 2.0 + kLabelGap;
         const POINT at = PolarToPoint(r, labelAngles[i] * kDegToRad);
-        draw_centred(dc, labels[i], at);
-        labelRects_.push_back(centred_rect(at, s));
+        labelRects_.push_back(draw_centred(dc, labels[i], at));
     }
     if (maximum > 0.0 && !cornerText.IsEmpty()) {
         // The largest bold font up to the sixth that fits the corner above
@@ -387,10 +387,8 @@ void PolarDiagram::DrawAngleTicks(CDC* dc) const
             utils::DrawLine(dc, theme().Colour(23), 255, 0.5f, PolarToPoint(inner, theta),
                             PolarToPoint(outer, theta));
         if (c % 30 == 0) {
-            const CString text = AngleLabelText(c);
-            const POINT at = PolarToPoint(radius_ - radius_ / 10, theta);
-            draw_centred(dc, text, at);
-            labelRects_.push_back(centred_rect(at, text_size(dc, text)));
+            labelRects_.push_back(
+                draw_centred(dc, AngleLabelText(c), PolarToPoint(radius_ - radius_ / 10, theta)));
         }
     }
     dc->SetTextColor(oldText);
