@@ -149,6 +149,8 @@ void BM_EightChannelPage(benchmark::State& state)
         for (uint32_t m = 0; m < 2; ++m)
             GlobalInstrument().GetModul(m)->SetBoardSource();
         std::vector<std::unique_ptr<k7700::DataBuffer>> owned;
+        // The page only points at its graph window, so the window outlives it.
+        std::unique_ptr<CGraphWnd> graphs;
         auto page = std::make_unique<BenchPage>();
         for (uint8_t c = 0; c < 8; ++c) {
             owned.push_back(make_buffer(k7700::DT_SPEC, c, 100 + c));
@@ -160,9 +162,9 @@ void BM_EightChannelPage(benchmark::State& state)
             state.SkipWithError("the page was not created");
             return;
         }
-        auto graphs = std::make_unique<CGraphWnd>(page.get(), &page->KeyStrip1(), nullptr, page->GraphArea());
+        graphs = std::make_unique<CGraphWnd>(page.get(), &page->KeyStrip1(), nullptr, page->GraphArea());
         graphs->AddGraphsFromList(page->buffers);
-        page->SetGraphWindow(std::move(graphs));
+        page->SetGraphWindow(graphs.get());
         std::vector<CString> errors;
         if (!page->StartEngine(page->buffers, errors, state.range(0) != 0)) {
             std::string why = "the engine did not start";
