@@ -112,7 +112,7 @@ std::unique_ptr<AxeNotes> CreateAxeNotes(k7700::DataBuffer& buffer)
     std::lock_guard guard(buffer.GetLock());
     const k7700::DataCellTypeParam& type = CurrentType(buffer);
     AbscissaSource source;
-    source.kind = AbscissaKindOf(type);
+    source.kind = GetAbscissaKind(buffer);
     // The values of the current record; classes with one value per record
     // have no abscissa points.
     const unsigned values = buffer.currentHeader ? buffer.currentHeader->valueCount : type.GetValueCount();

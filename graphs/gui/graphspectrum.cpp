@@ -69,12 +69,17 @@ std::vector<std::pair<int, double>> FindPeaks(const double* v, int n, int slots)
     for (int j = 1; j + 1 < n; ++j)
         if (v[j] >= v[j - 1] && v[j] >= v[j + 1])
             offer(j);
+    // The last line has no right neighbour: it joins only when it is at
+    // least its left neighbour and at least the lowest peak kept, so a
+    // spectrum that merely rises to its end lists no peak there.
     const int last = n - 1;
-    if (v[last] >= v[last - 1]) {
-        if (int(kept.size()) < slots)
-            kept.emplace_back(last, v[last]);
-        else if (const auto low = lowest(); v[last] >= low->second)
-            *low = {last, v[last]};
+    if (!kept.empty() && v[last] >= v[last - 1]) {
+        if (const auto low = lowest(); v[last] >= low->second) {
+            if (int(kept.size()) < slots)
+                kept.emplace_back(last, v[last]);
+            else
+                *low = {last, v[last]};
+        }
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });

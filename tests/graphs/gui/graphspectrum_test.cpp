@@ -53,6 +53,10 @@ TEST(GraphSpectrum, FindPeaksKeepsTheHighestLocalPeaksHighestFirst)
         {{3.0, 1.0, 2.0, 2.0, 0.5}, {{0, 3.0}, {2, 2.0}, {3, 2.0}}},
         // The last line, the highest, not below its neighbour, is listed.
         {{0.0, 4.0, 1.0, 2.0, 1.0, 6.0}, {{5, 6.0}, {1, 4.0}, {3, 2.0}}},
+        // A last line below the lowest peak kept, or a spectrum that only
+        // rises to its end, lists nothing there.
+        {{10.0, 0.0, 8.0, 0.0, 2.0, 3.0}, {{0, 10.0}, {2, 8.0}}},
+        {{0.0, 1.0, 2.0, 3.0}, {}},
         // Seven peaks: the five highest stay, the later higher ones replace
         // the lowest kept.
         {{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0}, {{12, 7.0}, {10, 6.0}, {8, 5.0}, {6, 4.0}, {4, 3.0}}},
