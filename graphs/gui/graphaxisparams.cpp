@@ -9,7 +9,7 @@ AxisMeasurement AxisMeasurementOf(const k7700::DataCellTypeParam& type)
     AxisMeasurement m;
     if (const k7700::Unit* unit = type.GetDisplayUnit())
         m.unit = *unit;
-    m.effectiveDataType = type.dataType;
+    m.effectiveDataType = type.GetEffectiveType();
     m.deltaX = type.GetDeltaX();
     m.windowNoiseBandwidth = type.GetWindowFactor();
     return m;

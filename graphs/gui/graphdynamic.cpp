@@ -275,11 +275,7 @@ void CGraphDynamicTimeOrbit::DrawSegmentReadout(SignalWindow2D& window, const do
     case kTimeCursorPeriodic: {
         const int width = ChosenWidth();
         const int count = static_cast<int>(GlobalSettings().graphProperties.periodicLines);
-        for (int k = 1; k <= count; ++k) {
-            for (const int line : {w.cursor + k * width, w.cursor - k * width})
-                if (line >= w.first && line <= w.last)
-                    window.DrawCursorLine(dc, &g.cursorDotPen, line);
-        }
+        window.DrawSidebandCursors(dc, &g.cursorDotPen, w.cursor, width, count);
         window.DrawCrossCursor(dc, &g.cursorPen, w.cursor, value, labels, labels);
         ReadoutSegment(window, w.cursor, width, value, name, L"totRMS", totRms, L"tot0P", tot0P);
         break;
