@@ -67,9 +67,10 @@ DeviceLoopSettings& device_loop_settings();
 class KR7Device
 {
   public:
-    // Makes the source of a module settings record by its source kind;
-    // `driverLoaded` tells a board kind whether the board driver is there.
-    // Null when no source can be made. Installed by the program.
+    // Makes the source of a module settings record by its source kind.
+    // Null when no source can be made. Installed by the program. A board
+    // kind is asked for only where the installed presence (SetBoardPresence)
+    // found a board; without the board driver the discovery finds none.
     using SourceFactory = std::function<std::unique_ptr<SignalSource>(ModulSettings& modul)>;
     static void SetSourceFactory(SourceFactory factory);
     // Tells whether the key board's USB manager has a command pending.

@@ -145,6 +145,10 @@ void MeasEngine::SwitchPosition()
         if (device.Modul() == nullptr || address_of(device) != position)
             continue;
         device.multiplexed = more;
+        // A failed pass starts the next one by itself only where the engine
+        // does not cycle through positions; there the engine comes back to
+        // the module on its next cycle, and the other positions go first.
+        device.restart = !device_loop_settings().multiplexerCycling;
         if (!device.Start())
             continue;
         positionDevices_.push_back(&device);

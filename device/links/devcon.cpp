@@ -36,8 +36,18 @@ bool WriteAttribute(const fs::path& file, const char* value)
     return put == 1;
 }
 
+// A USB interface's folder in sysfs ("1-1.2:1.0"), as against a device's
+// ("1-1.2", "usb1"): only an interface's name holds a ':'.
+bool IsUsbInterface(const std::string& name)
+{
+    return name.find(':') != std::string::npos;
+}
+
 // The USB device folder above the tty of `port`: the first folder, going up
-// from the tty's device, that holds an "authorized" attribute.
+// from the tty's device, that holds an "authorized" attribute and is no
+// interface. An interface ("1-1.2:1.0") has that attribute too, but one
+// authorised again is left without its driver until it is probed by hand,
+// so its port would not come back.
 fs::path FindUsbDevice(const std::string& root, int32_t port)
 {
     std::error_code ec;
@@ -52,7 +62,7 @@ fs::path FindUsbDevice(const std::string& root, int32_t port)
             sys::format("Devcon::GetDeviceByComPort Error: device not found (port = %d)", port));
     const fs::path top = fs::canonical(root, ec);
     for (; !ec && dir != top && dir.has_relative_path(); dir = dir.parent_path()) {
-        if (fs::exists(dir / "authorized", ec))
+        if (!IsUsbInterface(dir.filename().string()) && fs::exists(dir / "authorized", ec))
             return dir;
     }
     throw DeviceControlError(
@@ -81,8 +91,8 @@ std::vector<PresentDevice> ListUsbDevices(const std::string& usbDevices)
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        // Device folders only: "usb1", "1-1.2"; interfaces hold a ':'.
-        if (name.empty() || name[0] == '.' || name.find(':') != std::string::npos)
+        // Device folders only: "usb1", "1-1.2".
+        if (name.empty() || name[0] == '.' || IsUsbInterface(name))
             continue;
         names.push_back(name);
     }

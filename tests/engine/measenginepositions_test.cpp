@@ -20,6 +20,7 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "model/project/onlinescript.h"
 #include "modules/conditions/serialportregistry.h"
+#include "tests/device/boardblocks_testutil.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
@@ -166,6 +167,38 @@ TEST_F(MeasEnginePositionsTest, AFailingSwitchIsRetriedUntilTheEngineIsStopped)
     EXPECT_FALSE(device_loop_settings().multiplexerSwitching);
     for (const RecordingOutput& output : outputs)
         EXPECT_TRUE(output.readings.empty());
+}
+
+// A module whose pass fails gives its position up to the next one: at two
+// or more positions its loop does not start the pass again by itself, the
+// engine comes back to it on its next cycle.
+TEST_F(MeasEnginePositionsTest, AModuleWhosePassFailsLeavesItsPositionToTheNext)
+{
+    const std::wstring generators = folder.dir.path().wstring();
+    KR7Device::SetSourceFactory([generators](ModulSettings& modul) -> std::unique_ptr<SignalSource> {
+        if (modul.modulIndex == 0) {
+            // Its transfer never starts, so every pass of it fails.
+            auto refusing = std::make_unique<boardtest::ChunkSource>(boardtest::make_header(1, 32768));
+            refusing->startOk = false;
+            return refusing;
+        }
+        std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
+        if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))
+            generator->SetGeneratorFolder(generators);
+        return source;
+    });
+    AddSpectra();
+    ASSERT_TRUE(engine.Start(errors));
+    ASSERT_TRUE(eventually([&] { return !outputs[1].readings.empty() && !outputs[2].readings.empty(); }))
+        << "the positions after the failing module were not measured";
+    EXPECT_EQ(peak_line(outputs[1]), 4);
+    EXPECT_EQ(peak_line(outputs[2]), 6);
+    // Its position comes round again on the next cycle.
+    ASSERT_TRUE(eventually([&] { return starting_with(mux.Commands(), "MPX:").size() >= 4; }));
+    EXPECT_EQ(starting_with(mux.Commands(), "MPX:")[3], "MPX:0,ff;");
+    EXPECT_TRUE(outputs[0].readings.empty());
+    engine.StopAll();
+    engine.Close();
 }
 
 TEST_F(MeasEnginePositionsTest, WithoutAMultiplexerOnlyTheFirstPositionIsMeasured)

@@ -15,7 +15,8 @@ namespace
 
 namespace fs = std::filesystem;
 
-// A sysfs tree of our own: the tty of COM 4 under a USB device folder.
+// A sysfs tree of our own: the tty of COM 4 under an interface of a USB
+// device. Both folders hold an "authorized" attribute, as the kernel's do.
 class SysfsTree : public ::testing::Test
 {
   protected:
@@ -26,6 +27,7 @@ class SysfsTree : public ::testing::Test
         ::setenv("KR7_COM4", (dir / "dev/ttyUSB3").c_str(), 1);
         usb = dir / "sys/devices/pci0/usb1/1-1";
         fs::create_directories(usb / "1-1:1.0/ttyUSB3");
+        kr7test::write_bytes(usb / "1-1:1.0/authorized", "i");
         fs::create_directories(dir / "sys/class/tty/ttyUSB3");
         fs::create_directory_symlink(usb / "1-1:1.0/ttyUSB3", dir / "sys/class/tty/ttyUSB3/device");
     }
@@ -42,6 +44,9 @@ TEST_F(SysfsTree, RestartReauthorisesTheUsbDeviceAboveThePort)
     SysfsDeviceControl control((dir / "sys").string());
     control.RestartCom(4);
     EXPECT_EQ(kr7test::read_bytes(usb / "authorized"), "1");
+    // The interface is not what restarts: an interface authorised again
+    // stays without its driver, and the port would not come back.
+    EXPECT_EQ(kr7test::read_bytes(usb / "1-1:1.0/authorized"), "i");
 }
 
 TEST_F(SysfsTree, APortWithoutDeviceOrUsbParentIsAnError)
