@@ -2,6 +2,7 @@
 
 #include "core/base/textconv.h"
 #include "core/log/logger.h"
+#include "text/langtexts.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ CString MeasStateLine::Update(bool realTime, int32_t readings)
     const wchar_t* mode = realTime ? L"RT" : L"nonRT";
     CString line;
     if (!showDisc_) {
-        line.Format(L"%s;%s", L"Measuring", mode);
+        line.Format(L"%s;%s", lang::DeviceMsg::Measuring().c_str(), mode);
         return line;
     }
     CString space;
@@ -36,8 +37,9 @@ CString MeasStateLine::Update(bool realTime, int32_t readings)
             space.Format(L"%.1fGB", gb);
     }
     if (showLoops_)
-        line.Format(L"%s;%s;%d;%s", L"Continual Saving", mode, readings, space.GetString());
+        line.Format(L"%s;%s;%d;%s", lang::DeviceMsg::ContinualSaving().c_str(), mode, readings,
+                    space.GetString());
     else
-        line.Format(L"%s;%s;%s", L"Measuring", mode, space.GetString());
+        line.Format(L"%s;%s;%s", lang::DeviceMsg::Measuring().c_str(), mode, space.GetString());
     return line;
 }

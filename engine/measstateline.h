@@ -1,6 +1,7 @@
 #pragma once
 // The state line a measuring page shows in its status bar on every tick:
-// "Measuring" or "Continual Saving", real time or not, the reading count
+// "Measuring" or "Continual Saving" (the language's DeviceMsg texts), real
+// time or not, the reading count
 // and the free space of the data volume. Below 0.9995 GB of free space the
 // measurement must stop ("Not enough space" at its end). A free space that
 // cannot be read is neither a full nor an empty disc: the line shows the

@@ -791,6 +791,9 @@ class DataBufferSorvu : public DataBufferMerolVal
     int32_t PayloadSize(uint32_t) override;
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    // The old form of a Sorvu point is the point block as it is stored.
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
 
     SorvuValueSet point;
 };
@@ -899,6 +902,9 @@ class DataBufferDensity : public DataBuffer
     // Interval, bands, seconds done and total, then one line per band of
     // the negative values, the zero count, one line per positive band.
     void Describe(std::ostream& out) override;
+    // The old form of a density record is the histogram's stored block.
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
 
     // Replaces the inner buffer by one of the cell's inner type, empties
     // the histogram and takes the cell's classes (base and classes per

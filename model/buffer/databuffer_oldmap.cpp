@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/io/stream.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/databufferold.h"
 
@@ -86,6 +87,34 @@ void store_bytes(DataBufferOld& old, const uint8_t* in, uint32_t size)
 {
     const auto n = std::min<uint32_t>(size, static_cast<uint32_t>(std::max(old.ByteSize(), 0)));
     std::memcpy(old.Data(), in, n);
+}
+
+// The byte form of Density and Sorvu: the block as the class stores it,
+// written into the old object's byte vector through a memory stream. Any
+// other old layout takes nothing; a block that cannot be written leaves the
+// vector empty.
+template <class Block> void block_to_old(DataBufferOld& old, const Block& block, uint32_t size)
+{
+    auto* bytes = dynamic_cast<DataBufferOldBytes*>(&old);
+    if (bytes == nullptr)
+        return;
+    bytes->bytes.assign(size, 0);
+    StreamMem stream;
+    if (size == 0 || !stream.Attach(bytes->bytes.data(), size) || !block.Write(stream))
+        bytes->bytes.clear();
+}
+
+// Reads the block back from the old object's bytes; false when they hold
+// none or it does not read.
+template <class Block> bool block_from_old(const DataBufferOld& old, Block& block)
+{
+    const auto* bytes = dynamic_cast<const DataBufferOldBytes*>(&old);
+    if (bytes == nullptr || bytes->bytes.empty())
+        return false;
+    // Only read through the stream, never written.
+    auto* data = const_cast<uint8_t*>(bytes->bytes.data());
+    StreamMem stream;
+    return stream.Attach(data, static_cast<uint32_t>(bytes->bytes.size())) && block.Read(stream);
 }
 
 } // namespace
@@ -274,6 +303,31 @@ void DataBufferMca::ToOldBuffer(DataBufferOld& old)
 void DataBufferMca::FromOldBuffer(const DataBufferOld& old)
 {
     load_bytes(old, result.data(), kResultSize);
+}
+
+void DataBufferSorvu::ToOldBuffer(DataBufferOld& old)
+{
+    block_to_old(old, point, SorvuValueSet::StoredSize());
+}
+
+void DataBufferSorvu::FromOldBuffer(const DataBufferOld& old)
+{
+    block_from_old(old, point);
+}
+
+void DataBufferDensity::ToOldBuffer(DataBufferOld& old)
+{
+    block_to_old(old, histogram, histogram.StoredSize());
+}
+
+void DataBufferDensity::FromOldBuffer(const DataBufferOld& old)
+{
+    // As a stored record: emptied, then read when the bytes hold more than
+    // the block's size word.
+    histogram.Clear();
+    const auto* bytes = dynamic_cast<const DataBufferOldBytes*>(&old);
+    if (bytes != nullptr && bytes->bytes.size() > 4)
+        block_from_old(old, histogram);
 }
 
 // ------------------------------------------------------ frequency response

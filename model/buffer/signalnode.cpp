@@ -23,12 +23,16 @@ Signal::Signal(std::wstring name, SignalCharacteristicsPtr characteristics, Sign
     : name_(std::move(name)), unit_(NoSignalUnit()), abscissa_(DefaultAbscissa()), owner_(owner)
 {
     packets_[0] = std::make_shared<SignalPacket>(0, std::move(characteristics));
+    if (owner_)
+        owner_->outputs.push_back(this);
 }
 
 Signal::Signal(Signal* input, SignalTransform* owner)
     : nameSource_(input), dataSource_(input), unitSource_(input), abscissaSource_(input), owner_(owner)
 {
     input->AddDependent(this);
+    if (owner_)
+        owner_->outputs.push_back(this);
 }
 
 Signal::Signal(Signal* input1, Signal* input2, SignalTransform* owner) : Signal(input1, owner)
@@ -238,6 +242,16 @@ void Signal::SetAbscissaSource(Signal* node)
 
 // ------------------------------------------------------------- invalidation
 
+template <typename Pass> void Signal::ForEachOutput(Pass pass)
+{
+    if (!owner_) {
+        pass(*this);
+        return;
+    }
+    for (Signal* out : owner_->outputs)
+        pass(*out);
+}
+
 void Signal::Invalidate()
 {
     if (owner_) {
@@ -246,6 +260,11 @@ void Signal::Invalidate()
         owner_->prepared = false;
         owner_->computed.clear();
     }
+    ForEachOutput([](Signal& out) { out.PassInvalidate(); });
+}
+
+void Signal::PassInvalidate()
+{
     for (Signal* d : dependents_)
         d->Invalidate();
     for (auto& [index, packet] : packets_)
@@ -262,6 +281,11 @@ void Signal::InvalidateValues()
             return;
         owner_->computed.clear();
     }
+    ForEachOutput([](Signal& out) { out.PassInvalidateValues(); });
+}
+
+void Signal::PassInvalidateValues()
+{
     for (Signal* d : dependents_)
         d->InvalidateValues();
     for (auto& [index, packet] : packets_)
@@ -276,6 +300,11 @@ void Signal::InvalidateIndex(int32_t index)
             return;
         it->second = false;
     }
+    ForEachOutput([index](Signal& out) { out.PassInvalidateIndex(index); });
+}
+
+void Signal::PassInvalidateIndex(int32_t index)
+{
     for (Signal* d : dependents_)
         d->InvalidateIndex(index);
     auto it = packets_.find(index);

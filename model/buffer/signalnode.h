@@ -40,6 +40,10 @@ class SignalTransform
 
     bool prepared = false;
     std::map<int32_t, bool> computed;
+    // The nodes this transform computes, in the order they were made. The
+    // two flags above are the state of all of them at once, so a change that
+    // clears them is passed on by every one (amplitude and phase alike).
+    std::vector<Signal*> outputs;
 };
 
 class Signal
@@ -105,6 +109,12 @@ class Signal
     const Signal* DataNode() const;
     Signal* DataNode();
     void MarkOwnerComputed(int32_t index);
+    // Calls `pass` on every output of the owner (on this node alone when it
+    // has none): each passes a change on to its dependents and its packets.
+    template <typename Pass> void ForEachOutput(Pass pass);
+    void PassInvalidate();
+    void PassInvalidateValues();
+    void PassInvalidateIndex(int32_t index);
 
     std::wstring name_;
     SignalUnitPtr unit_;

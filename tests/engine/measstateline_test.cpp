@@ -4,7 +4,10 @@
 
 #include <optional>
 
+#include "platform/sys/codepage.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "text/langstore.h"
 
 namespace
 {
@@ -62,6 +65,28 @@ TEST(MeasStateLine, AFailedQueryIsLoggedOnceAndKeepsMeasuring)
     fail = false;
     EXPECT_STREQ(state.Update(true, 0).GetString(), L"Measuring;RT;");
     EXPECT_TRUE(state.StopRequested());
+}
+
+// The line's words are the language's: a loaded language file rewords the
+// status bar of every measuring page, and the defaults bring the English back.
+TEST(MeasStateLine, WordsFollowTheLoadedLanguage)
+{
+    kr7test::TempDir dir;
+    const std::string file = (dir / "lang.txt").string();
+    kr7test::write_bytes(file, "\xFF\xFE" +
+                                   sys::wide_to_utf16le(L"[DeviceMsg]\r\nMeasuring=M\u011B\u0159en\u00ED\r\n"
+                                                        L"ContinualSaving=Pr\u016Fb\u011B\u017En\u011B\r\n"));
+    lang::language_store().Load(sys::utf8_to_wide(file), std::wstring());
+    const auto full = [](uint64_t& bytes) {
+        bytes = 2 * kGb;
+        return true;
+    };
+    const CString bare = MeasStateLine(false, false, full).Update(true, 3);
+    const CString saving = MeasStateLine(true, true, full).Update(false, 3);
+    lang::language_store().Load(std::wstring(), std::wstring());
+    EXPECT_STREQ(bare.GetString(), L"M\u011B\u0159en\u00ED;RT");
+    EXPECT_STREQ(saving.GetString(), L"Pr\u016Fb\u011B\u017En\u011B;nonRT;3;2.0GB");
+    EXPECT_STREQ(MeasStateLine(false, false, full).Update(true, 3).GetString(), L"Measuring;RT");
 }
 
 } // namespace

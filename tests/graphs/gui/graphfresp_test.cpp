@@ -134,6 +134,27 @@ TEST(GraphFresp, AmplitudeAndPhasePanesShowTheResonance)
     EXPECT_NEAR(last_field(g.readoutText.str()), std::arg(h) * 180.0 / M_PI, 5.0);
 }
 
+// The phase view alone: a second reading, of the inverse response, is drawn
+// with its own phases, not those of the first reading the pane showed.
+TEST(GraphFresp, ThePhaseViewShowsEachNewReading)
+{
+    Shown shown(kFrespPhase);
+    Scene& scene = shown.scene;
+    CGraphFresp& g = scene.graph;
+    const double step = scene.Window().step;
+    shown.CursorAt(kResonanceHz);
+    const int line = scene.Window().cursor;
+    const double first = std::arg(resonator(line * step)) * 180.0 / M_PI;
+    ASSERT_NE(g.phase, nullptr);
+    ASSERT_GT(std::fabs(first), 10.0);
+    EXPECT_NEAR(g.phase[line], first, 5.0);
+    graphtest::fill_resonance(*scene.buffer, 0.0, true);
+    scene.Redraw();
+    ASSERT_NE(g.phase, nullptr);
+    EXPECT_NEAR(g.phase[line], -first, 5.0);
+    EXPECT_NEAR(last_field(g.readoutText.str()), -first, 5.0);
+}
+
 TEST(GraphFresp, CoherenceFallsWhereTheOutputNoiseOutweighsTheResponse)
 {
     // |H|^2 is about 500 at the resonance and below 1 at 900 Hz against an

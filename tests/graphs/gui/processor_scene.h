@@ -168,7 +168,9 @@ inline void fill_octave_tone(k7700::DataBuffer& buffer, double level, double fre
 // y[n] = x[n] + 2 r cos(w0) y[n-1] - r^2 y[n-2] as the output, with output
 // noise of sigma `noise` the input does not see: 32 blocks through the
 // frequency-response processor.
-inline void fill_resonance(k7700::DataBuffer& buffer, double noise)
+// With `swapped` the channels trade places, so the response measured is the
+// inverse one (its phase negated).
+inline void fill_resonance(k7700::DataBuffer& buffer, double noise, bool swapped = false)
 {
     const SignalAnalysis::CellSettings cell = cell_settings_of(buffer.item.typeParam);
     constexpr size_t n = 32 * 1024;
@@ -184,7 +186,10 @@ inline void fill_resonance(k7700::DataBuffer& buffer, double noise)
         y1 = out;
         y[i] = out + noise * normal(random);
     }
-    run_processor(buffer, x, &y);
+    if (swapped)
+        run_processor(buffer, y, &x);
+    else
+        run_processor(buffer, x, &y);
 }
 
 // Fifteen harmonics of 50 Hz: a cepstrum peaks at one period, 20 ms.

@@ -143,6 +143,30 @@ TEST(FrespBuffer, DisplayInDecibelsAndDetection)
                 1e-9);
 }
 
+// The phase pane reads the phase view alone. A record loaded after it was
+// shown writes new Re and Im values (as ReadRecord does), and the pane shows
+// that record's phases, in either phase range, not the earlier ones.
+TEST(FrespBuffer, ThePhaseViewShowsEachNewRecordWhenReadAlone)
+{
+    for (const bool range360 : {false, true}) {
+        SCOPED_TRACE(range360);
+        auto b = make_fresp<DataBufferFrf>(FRESP_RESULT_H1, {hammer, accelerometer});
+        b->BuildSignals(false);
+        FrespDisplaySettings settings = display_settings();
+        settings.phase360 = range360;
+        b->ApplyDisplaySettings(settings);
+        auto record = [&b](double re, double im) {
+            b->re.ResizeValues(1, 0)[0] = re;
+            b->im.ResizeValues(1, 0)[0] = im;
+            b->coh.ResizeValues(1, 0)[0] = 1.0;
+        };
+        record(0.0, 1.0);
+        EXPECT_NEAR(b->GetPhaseView()->Update(0).FindValues(0)[0], 90.0, 1e-12);
+        record(0.0, -1.0);
+        EXPECT_NEAR(b->GetPhaseView()->Update(0).FindValues(0)[0], range360 ? 270.0 : -90.0, 1e-12);
+    }
+}
+
 TEST(FrespBuffer, ViewModesChooseTheDisplaySignals)
 {
     auto frf = make_fresp<DataBufferFrf>(FRESP_RESULT_H1, {hammer, accelerometer});

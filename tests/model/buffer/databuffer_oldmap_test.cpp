@@ -153,5 +153,58 @@ TEST(BufferOldForm, AResponseWithoutItsValuesIsSentAsZeros)
         EXPECT_EQ(old->DoubleAt(at), 0.0) << at;
 }
 
+// Density and Sorvu points have no flat layout of their own: their old form
+// (what the online exchange sends) is the block the class stores, the same
+// bytes as the record's payload, and it is taken back as it was.
+TEST(BufferOldForm, DensityAndSorvuPointsGoAsTheirStoredBlock)
+{
+    auto density = make_buffer(type_record(DT_DENSITY));
+    ASSERT_TRUE(density);
+    auto& d = dynamic_cast<DataBufferDensity&>(*density);
+    d.histogram.interval = 10;
+    d.histogram.bandsPerInterval = 4;
+    d.histogram.zeroCount = 2;
+    d.histogram.positive = {{0, 3}, {5, 1}};
+    d.histogram.negative = {{-2, 7}};
+
+    auto sorvu = make_buffer(type_record(DT_SORVU_POINT));
+    ASSERT_TRUE(sorvu);
+    auto& s = dynamic_cast<DataBufferSorvu&>(*sorvu);
+    s.point.SetId(4321);
+
+    for (DataBuffer* buffer : {density.get(), sorvu.get()}) {
+        const auto type = static_cast<int32_t>(buffer->GetItem().typeParam.dataType);
+        SCOPED_TRACE(type);
+        std::vector<uint8_t> payload;
+        payload.reserve(4096);
+        StreamMem stored;
+        ASSERT_TRUE(stored.AttachVector(&payload));
+        const int32_t written = buffer->WritePayload(stored);
+        // The Sorvu payload is its 79-byte result, then the point block.
+        const size_t skip = type == DT_SORVU_POINT ? 79 : 0;
+        ASSERT_GT(written, 0);
+        const std::vector<uint8_t> block(payload.begin() + static_cast<std::ptrdiff_t>(skip), payload.end());
+
+        auto old = DataBufferOld::Create(type, 0);
+        ASSERT_TRUE(old);
+        old->Allocate(1);
+        buffer->ToOldBuffer(*old);
+        ASSERT_EQ(old->ByteSize(), static_cast<int32_t>(block.size()));
+        EXPECT_EQ(std::vector<uint8_t>(old->Data(), old->Data() + old->ByteSize()), block);
+
+        auto back = make_buffer(type_record(type));
+        ASSERT_TRUE(back);
+        back->FromOldBuffer(*old);
+        auto again = DataBufferOld::Create(type, 0);
+        back->ToOldBuffer(*again);
+        EXPECT_EQ(std::vector<uint8_t>(again->Data(), again->Data() + again->ByteSize()), block);
+    }
+    // An empty byte form empties the histogram, as a stored record of no
+    // block does.
+    auto empty = DataBufferOld::Create(DT_DENSITY, 0);
+    density->FromOldBuffer(*empty);
+    EXPECT_EQ(d.histogram.Total(), 0u);
+}
+
 } // namespace
 } // namespace buftest

@@ -150,6 +150,44 @@ TEST(SignalTransform, PhaseWrapsIntoTheChosenRange)
     }
 }
 
+// The amplitude and the phase are two outputs of one transform. A new record
+// written into Re and Im must reach a reader of the phase alone (the phase
+// pane) as well as one of the amplitude, whichever output the change meets
+// first, for a new index value, new values and a new configuration alike.
+TEST(SignalTransform, ANewRecordReachesTheSecondOutputOfATwoOutputTransform)
+{
+    struct Case {
+        const char* change;
+        void (*apply)(FrfChain&);
+    } cases[] = {
+        {"one index written",
+         [](FrfChain& c) {
+             c.re.WriteValues(0) = {-2.0, 0.0, 4.0};
+         }},
+        {"all values",
+         [](FrfChain& c) {
+             c.re.WriteValues(0) = {-2.0, 0.0, 4.0};
+             c.re.InvalidateValues();
+         }},
+        {"configuration",
+         [](FrfChain& c) {
+             c.re.WriteValues(0) = {-2.0, 0.0, 4.0};
+             c.re.Invalidate();
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.change);
+        FrfChain c;
+        c.phase.SetRange360(true); // the phase view computes values of its own
+        EXPECT_NEAR(c.phase.output.Update(0).FindValues(0)[0], 0.0, 1e-12);
+        k.apply(c);
+        // Re 2 -> -2 turns the first phase from 0 to 180 degrees.
+        EXPECT_NEAR(c.phase.output.Update(0).FindValues(0)[0], 180.0, 1e-12);
+        EXPECT_NEAR(c.ap.output2.Update(0).FindValues(0)[2], 0.0, 1e-12);
+        EXPECT_EQ(c.ap.output1.GetCharacteristics(0)->GetMaxAbs(), 4.0);
+    }
+}
+
 TEST(SignalTransform, DisplayUnitInDecibelsAndItsMaximum)
 {
     Signal a(L"A", std::make_shared<SignalCharacteristicsAmpl>());
