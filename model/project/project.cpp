@@ -208,9 +208,13 @@ bool ProjectAnalyser::NameExists(int32_t parentId, const char* name, uint32_t co
 {
     k7700_item probe;
     probe.SetName(name, codePage);
-    const std::wstring wanted = probe.GetName();
+    return ChildNamed(parentId, probe.GetName());
+}
+
+bool ProjectAnalyser::ChildNamed(int32_t parentId, const std::wstring& name) const
+{
     for (const k7700_item* child : GetChildren(parentId)) {
-        if (child->GetName() == wanted)
+        if (child->GetName() == name)
             return true;
     }
     return false;
@@ -373,13 +377,8 @@ int32_t ProjectAnalyser::InsertItem(k7700_item** out, int32_t parentId, int32_t 
         return code;
     if (kind_of(templ) != kind_of(*parent) + 1)
         return kProjectKindMismatch;
-    if (checkName) {
-        const std::wstring wanted = templ.GetName();
-        for (const k7700_item* child : GetChildren(parentId)) {
-            if (child->GetName() == wanted)
-                return kProjectNameExists;
-        }
-    }
+    if (checkName && ChildNamed(parentId, templ.GetName()))
+        return kProjectNameExists;
     const k7700_item* sibling = GetChild(parentId, positionId);
     const uint32_t point =
         sibling != nullptr ? SubtreeEnd(IndexOf(positionId)) : SubtreeEnd(IndexOf(parentId));

@@ -385,6 +385,8 @@ class ProjectAnalyser : public Project
   private:
     // Sets the open flag, the root directory and the name.
     void PlaceAt(const std::wstring& rootDir, const std::wstring& name);
+    // A direct child of the parent has exactly this name (case included).
+    bool ChildNamed(int32_t parentId, const std::wstring& name) const;
     void Renumber(std::vector<std::unique_ptr<k7700_item>>& copies, size_t position, int32_t& nextId);
     int32_t LogClearing(const std::string& what, const std::function<int32_t()>& clear);
     void DropMember(const char* member, int32_t id);

@@ -30,7 +30,7 @@ int32_t check_name_characters(const std::wstring& name)
     if (name.empty())
         return kErrorEmptyName;
     for (wchar_t c : name) {
-        if (c < 0x20 || c == 0x7F || std::wcschr(L"/\\:*?\"<>|", c) != nullptr)
+        if (is_forbidden_name_char(c))
             return kResultInvalidName;
     }
     const wchar_t last = name.back();
@@ -138,6 +138,11 @@ std::wstring notices_file_in(const std::wstring& dir, int32_t id)
 std::wstring project_borders_dir(const std::wstring& project)
 {
     return join_path(project, kBordersFolder);
+}
+
+bool is_forbidden_name_char(wchar_t c)
+{
+    return c < 0x20 || c == 0x7F || std::wcschr(L"/\\:*?\"<>|", c) != nullptr;
 }
 
 int32_t check_project_name(const std::wstring& name)

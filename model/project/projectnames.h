@@ -59,6 +59,10 @@ constexpr size_t kProjectNameLength = 49;
 // The longest item name, in bytes of its code page.
 constexpr size_t kItemNameBytes = 49;
 
+// Whether a file or folder name cannot hold the character: a path separator,
+// a control character or one of : * ? " < > |.
+bool is_forbidden_name_char(wchar_t c);
+
 // 0 when `name` can name a project folder; otherwise the core's error code,
 // whose text (ErrorCodeText) the page shows under its heading: 18 for an
 // empty name, 12 for a name longer than kProjectNameLength characters or one

@@ -1,11 +1,11 @@
 #include "model/project/projectutils.h"
 
 #include <cmath>
-#include <cwchar>
 
 #include "core/base/json.h"
 #include "core/base/undef.h"
 #include "model/celltype/recorderlist.h"
+#include "model/project/projectnames.h"
 
 namespace k7700
 {
@@ -23,9 +23,10 @@ bool CheckParams(const ParamList& params, std::vector<std::wstring>* messages)
 
 void MakeValidFileName(std::wstring& text)
 {
+    // The characters the name check refuses: the result passes it, length
+    // and a trailing dot or blank aside.
     for (wchar_t& c : text) {
-        // Control characters cannot stand in a file name either.
-        if (c < 0x20 || c == 0x7F || std::wcschr(L"/\\:*?\"<>|", c) != nullptr)
+        if (is_forbidden_name_char(c))
             c = L'_';
     }
 }

@@ -139,7 +139,7 @@ DataCellTypeParam make_record(const DefaultRow& row, int32_t subtype)
 DataCellTypeParam& MeasTemplate::GetTypeParam(DataCellTypeParam& out, const Unit& speedUnit,
                                               bool imperial) const
 {
-    out = record;
+    out = definition;
     if (IsCustom())
         return out;
     Unit* unit = out.GetUnit();
@@ -154,7 +154,7 @@ DataCellTypeParam& MeasTemplate::GetTypeParam(DataCellTypeParam& out, const Unit
 
 CString MeasTemplate::GetDisplayName() const
 {
-    return TypeOrCustomNameText(record.subtype, name);
+    return TypeOrCustomNameText(definition.subtype, name);
 }
 
 // ------------------------------------------------------------ the list
@@ -166,7 +166,7 @@ MeasTemplateList MakeDefaultMeasTemplates()
     for (const DefaultRow& row : kDefaults) {
         MeasTemplate templ;
         templ.name = row.name;
-        templ.record = make_record(row, subtype++);
+        templ.definition = make_record(row, subtype++);
         list.templates.push_back(templ);
     }
     return list;
@@ -187,7 +187,7 @@ bool MeasTemplateList::Read(k7700::Stream& stream)
         k7700::BlockReader block;
         if (!block.Begin(stream) || !block.ReadString(templ.name))
             return false;
-        if (block.HasMore() && !templ.record.Read(stream))
+        if (block.HasMore() && !templ.definition.Read(stream))
             return false;
         if (!block.End())
             return false;
@@ -202,7 +202,7 @@ bool MeasTemplateList::Write(k7700::Stream& stream) const
         return false;
     for (const MeasTemplate& templ : templates) {
         // The record writer refreshes legacy fields: it works on a copy.
-        DataCellTypeParam record = templ.record;
+        DataCellTypeParam record = templ.definition;
         const auto size = static_cast<uint32_t>(4 + 4 + templ.name.size() + record.StoredSize());
         k7700::BlockWriter block;
         if (!block.Begin(stream, size) || !block.WriteString(templ.name) || !record.Write(stream) ||

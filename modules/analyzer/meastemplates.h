@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/celltype/datacelltype.h"
+#include "model/project/basicmeas.h"
 #include "platform/sys/cstring.h"
 
 namespace k7700
@@ -19,19 +20,16 @@ class Stream;
 class Unit;
 } // namespace k7700
 
-struct MeasTemplate {
+// A basic measurement with what the list does with it.
+struct MeasTemplate : BasicMeasurement {
     // The record with its result unit fitted to the user's settings: a
     // predefined template's frequency unit becomes the speed unit, and its
     // velocity unit ips when `imperial`. Custom templates come unchanged.
     k7700::DataCellTypeParam& GetTypeParam(k7700::DataCellTypeParam& out, const k7700::Unit& speedUnit,
                                            bool imperial) const;
-    bool IsCustom() const { return record.subtype == 0; }
+    bool IsCustom() const { return definition.subtype == 0; }
     // A custom template's own name, else the language text of its subtype.
     CString GetDisplayName() const;
-
-    int32_t value = 0; // not stored
-    std::string name;  // UTF-8
-    k7700::DataCellTypeParam record;
 };
 
 class MeasTemplateList

@@ -24,9 +24,12 @@ template <typename T> T field(const uint8_t* bytes, size_t offset)
     return value;
 }
 
+// An older unit pair (id, prefix index): no name, last word 0.
 Unit old_unit(const uint8_t* bytes, size_t offset)
 {
-    return Unit(field<int32_t>(bytes, offset), field<int32_t>(bytes, offset + 4));
+    Unit unit;
+    ConvertOldUnit(bytes + offset, unit);
+    return unit;
 }
 
 // Old detection codes: 2 peak, 3 peak-peak, anything else RMS (the older

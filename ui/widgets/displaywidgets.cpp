@@ -6,6 +6,7 @@
 
 #include "text/counttexts.h"
 #include "text/langtexts.h"
+#include "text/unittexts.h"
 #include "ui/widgets/drawaids.h"
 #include "ui/widgets/drawutils.h"
 #include "ui/widgets/gdiresources.h"
@@ -432,7 +433,7 @@ void DisplayPhasorDiagram::DrawPhasors(CDC* dc, float a01, float a12, float a20,
             continue;
         const double beta = sweeps[k];
         CString angle;
-        angle.Format(decimals ? L"%.1f%s" : L"%.0f%s", beta, L"\u00b0");
+        angle.Format(decimals ? L"%.1f%s" : L"%.0f%s", beta, UnitText(&k7700::units::degree).GetString());
         dc->SelectObject(angleFont);
         dc->SetTextColor(theme().graph.cursor);
         const double middle = alpha + beta / 2.0;

@@ -120,8 +120,9 @@ void CMyButton::OnPaint()
     if (IsPanelLayout()) {
         dc.SetTextColor(theme().Colour(19));
     } else {
-        const int32_t c = GlobalSettings().buttonTextColor;
-        dc.SetTextColor(RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+        // The setting holds the colour as the settings store reads it: red
+        // in the low byte.
+        dc.SetTextColor(static_cast<COLORREF>(GlobalSettings().buttonTextColor));
     }
     dc.SetBkMode(TRANSPARENT);
     RECT tr = textRect;

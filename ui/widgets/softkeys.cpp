@@ -5,6 +5,7 @@
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnddc.h"
 #include "text/langtexts.h"
+#include "ui/widgets/drawutils.h"
 #include "ui/widgets/ftion.h"
 #include "ui/widgets/keyfont.h"
 #include "ui/widgets/layoutmetrics.h"
@@ -241,7 +242,9 @@ void KeyboardPanel::OnPaint()
     const int c = m / 2;
     dc.FillRect(&k, t.Brush(18));
     CPen* oldPen = dc.SelectObject(&t.keyBorderPen);
-    CGdiObject* oldBrush = dc.SelectObject(CGdiObject::FromHandle(GetStockObject(NULL_BRUSH)));
+    CBrush* oldBrush = dc.SelectObject(t.Brush(18));
+    // The frame's outer side lies beyond the window, so it stays open toward
+    // the screen edge.
     RECT frame;
     switch (side) {
     case 0:
@@ -254,7 +257,7 @@ void KeyboardPanel::OnPaint()
         frame = RECT{k.left + c, c, k.right + 10, k.bottom - c};
         break;
     }
-    dc.RoundRect(frame.left, frame.top, frame.right, frame.bottom, 20, 20);
+    utils::DrawRoundRect(&dc, frame, t.Colour(20), 10, m);
     if (divisions.size() >= 3) {
         for (size_t i = 1; i + 1 < divisions.size(); ++i) {
             const int d = divisions[i] + c;

@@ -15,6 +15,7 @@
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/skin.h"
 #include "ui/widgets/textfit.h"
+#include "ui/widgets/wnddoublebuffer.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -209,6 +210,9 @@ void rebuild_graph_objects()
     make_brush(g.orbitArrowBrush, g.orbitArrow);
     make_brush(g.cascadeCursorBrush, g.cascadeCursor);
     make_brush(g.unlitBarBrush, towards_middle(g.background, 40));
+    // The memory DCs of the double-buffered windows take the scheme's
+    // background at their next size message.
+    wnd_buffer_theme().graphBackground = g.background;
 }
 
 // ------------------------------------------------------------ fonts
@@ -570,6 +574,11 @@ void InitTheme(CWnd* mainWnd)
     make_pen(t.keyBorderPen, PS_SOLID, t.borderWidth, t.Colour(20));
 
     CreateThemeFonts();
+    // The memory bitmap windows draw in ink, with its brush and the graph font.
+    WndBufferTheme& buffers = wnd_buffer_theme();
+    buffers.ink = t.inkColour();
+    buffers.inkBrush = t.Brush(Theme::kInk);
+    buffers.graphFont = &t.fontGraph;
 
     // The metrics step.
     if (!isPanel)

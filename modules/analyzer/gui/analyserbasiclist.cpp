@@ -128,7 +128,7 @@ void ScreenModulAnalyser::InsertBasicMeasurement()
             break;
         MeasTemplate templ;
         templ.name = sys::wide_to_utf8(std::wstring(name));
-        templ.record = definition.cell_type;
+        templ.definition = definition.cell_type;
         const size_t at = after < 0 ? 0 : static_cast<size_t>(after) + 1;
         basic_list().Insert(templ, at);
         SaveMeasTemplates();

@@ -54,21 +54,21 @@ TEST(MeasTemplates, TheDefaultsDescribeTheUsualBands)
     };
     for (const Row& row : rows) {
         const MeasTemplate& t = list.templates[row.index];
-        EXPECT_EQ(t.record.dataType, row.type) << row.index;
-        EXPECT_EQ(static_cast<size_t>(t.record.subtype), row.index + 1);
+        EXPECT_EQ(t.definition.dataType, row.type) << row.index;
+        EXPECT_EQ(static_cast<size_t>(t.definition.subtype), row.index + 1);
         EXPECT_FALSE(t.IsCustom());
         float value = 0;
-        ASSERT_TRUE(t.record.GetFmin(value)) << row.index;
+        ASSERT_TRUE(t.definition.GetFmin(value)) << row.index;
         EXPECT_EQ(value, row.fmin) << row.index;
-        ASSERT_TRUE(t.record.GetFmax(value)) << row.index;
+        ASSERT_TRUE(t.definition.GetFmax(value)) << row.index;
         EXPECT_EQ(value, row.fmax) << row.index;
-        ASSERT_NE(t.record.GetUnit(), nullptr);
-        EXPECT_TRUE(*t.record.GetUnit() == row.unit) << row.index;
+        ASSERT_NE(t.definition.GetUnit(), nullptr);
+        EXPECT_TRUE(*t.definition.GetUnit() == row.unit) << row.index;
     }
-    EXPECT_EQ(list.templates[0].record.dataType, k7700::DT_SPEED);
-    EXPECT_EQ(list.templates[5].record.params.wideband.detectType, k7700::DETECT_TRUE_0P);
-    EXPECT_EQ(list.templates[10].record.params.time.samples, 32768u);
-    EXPECT_EQ(list.templates[14].record.params.spec.avgnum, 16u);
+    EXPECT_EQ(list.templates[0].definition.dataType, k7700::DT_SPEED);
+    EXPECT_EQ(list.templates[5].definition.params.wideband.detectType, k7700::DETECT_TRUE_0P);
+    EXPECT_EQ(list.templates[10].definition.params.time.samples, 32768u);
+    EXPECT_EQ(list.templates[14].definition.params.spec.avgnum, 16u);
     EXPECT_EQ(list.templates[9].name, "SUBTYPE_ISO_TIME");
     EXPECT_EQ(std::wstring(list.templates[9].GetDisplayName()), L"ISO TIME");
 }
@@ -87,7 +87,7 @@ TEST(MeasTemplates, PredefinedUnitsFollowTheSettings)
     EXPECT_TRUE(*out.GetUnit() == rpm);
 
     MeasTemplate custom = list.templates[1];
-    custom.record.subtype = static_cast<k7700::KR7_Subtype>(0);
+    custom.definition.subtype = static_cast<k7700::KR7_Subtype>(0);
     custom.name = "mine";
     EXPECT_TRUE(custom.IsCustom());
     EXPECT_EQ(std::wstring(custom.GetDisplayName()), L"mine");
@@ -99,7 +99,7 @@ TEST(MeasTemplates, TheFileKeepsEveryTemplate)
 {
     MeasTemplateList list = MakeDefaultMeasTemplates();
     MeasTemplate custom = list.templates[13];
-    custom.record.subtype = static_cast<k7700::KR7_Subtype>(0);
+    custom.definition.subtype = static_cast<k7700::KR7_Subtype>(0);
     custom.name = "Spektrum \xc3\xa4";
     list.Insert(custom, 99); // past the end: appended
     list.Insert(custom, 0);
@@ -122,7 +122,7 @@ TEST(MeasTemplates, TheFileKeepsEveryTemplate)
     ASSERT_TRUE(read_into(partial, nameOnly));
     ASSERT_EQ(partial.templates.size(), 1u);
     EXPECT_EQ(partial.templates[0].name, "x");
-    EXPECT_EQ(partial.templates[0].record.dataType, k7700::DataCellTypeParam::Default().dataType);
+    EXPECT_EQ(partial.templates[0].definition.dataType, k7700::DataCellTypeParam::Default().dataType);
 
     std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 10);
     MeasTemplateList damaged;

@@ -444,7 +444,7 @@ TEST_F(ActionTest, MeasurementTemplatesAreFoundByNameAndSavedToTheTemplateFolder
     EXPECT_FALSE(HasMeasTemplate(L"L\u00fcfter"));
 
     MeasTemplate custom = list.templates[0];
-    custom.record.subtype = static_cast<k7700::KR7_Subtype>(0);
+    custom.definition.subtype = static_cast<k7700::KR7_Subtype>(0);
     custom.name = "L\xc3\xbc"
                   "fter";
     list.Insert(custom, list.templates.size());

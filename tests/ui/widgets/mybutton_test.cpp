@@ -3,6 +3,7 @@
 
 #include "ui/widgets/mybutton.h"
 
+#include "device/instrument/instrumentglobals.h"
 #include "platform/gui/vkeys.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
@@ -213,6 +214,38 @@ TEST(MyButton, DisabledKeyShowsItsBackgroundAndNoText)
     EXPECT_FALSE(button.IsWindowEnabled());
     const QImage screen = env.Screen();
     EXPECT_TRUE(uitest::ink_box(screen, area, RGB(90, 90, 90)).IsRectEmpty());
+}
+
+// In the legend layouts a key's text has the colour of the setting, as the
+// settings store reads it ("255;0;0" is red); the panel keys keep the skin's.
+TEST(MyButton, TheLegendKeysTextHasTheColourOfTheSetting)
+{
+    const int32_t saved = GlobalSettings().buttonTextColor;
+    struct Case {
+        int layout;
+        int32_t setting;
+        COLORREF ink; // 0: the skin's key text colour
+    };
+    for (const Case c : {Case{0, RGB(255, 0, 0), RGB(255, 0, 0)}, Case{1, RGB(0, 0, 255), RGB(0, 0, 255)},
+                         Case{2, RGB(255, 0, 0), 0}}) {
+        SCOPED_TRACE(c.layout);
+        UiEnvironment env(c.layout);
+        GlobalSettings().buttonTextColor = c.setting;
+        CMyButton button;
+        const RECT r{20, 20, 140, 80};
+        button.Create(env.main(), CMyButton::Bottom, &r, VK_F8);
+        SoftKeyEntry e;
+        e.enabled = 1;
+        e.font = &theme().fontKeyLarge;
+        e.text = L"WWW";
+        button.Assign(e);
+        const QImage screen = env.Screen();
+        const COLORREF ink = c.ink != 0 ? c.ink : theme().Colour(19);
+        EXPECT_FALSE(uitest::box_of(screen, r, ink).IsRectEmpty());
+        if (c.ink == 0)
+            EXPECT_TRUE(uitest::box_of(screen, r, static_cast<COLORREF>(c.setting)).IsRectEmpty());
+    }
+    GlobalSettings().buttonTextColor = saved;
 }
 
 // The shared key pictures come from the skin's raster pictures at their own

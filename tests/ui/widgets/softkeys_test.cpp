@@ -275,6 +275,18 @@ TEST_F(SoftKeysTest, PanelKeysFrameThePage)
     const QImage screen = env_->Screen();
     for (const CRect& r : {left, bottom, right})
         EXPECT_FALSE(uitest::box_of(screen, r, theme().Colour(20)).IsRectEmpty());
+    // Its rounded corners toward the page are smoothed: between the border
+    // and the panel's background lie pixels of neither colour.
+    const COLORREF border = theme().Colour(20), background = theme().Colour(18);
+    const int corner = 10 + theme().borderWidth;
+    for (const CRect& c : {CRect(left.right - corner, left.top, left.right, left.top + corner),
+                           CRect(bottom.left, bottom.top, bottom.left + corner, bottom.top + corner),
+                           CRect(right.left, right.bottom - corner, right.left + corner, right.bottom)}) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top);
+        EXPECT_FALSE(uitest::box_where(screen, c, [&](COLORREF p) {
+                         return p != border && p != background;
+                     }).IsRectEmpty());
+    }
 }
 
 // The main window's messages reach a logging window put in its place.

@@ -12,6 +12,7 @@
 #include "tests/support/mainlog_capture.h"
 #include "text/sensortexts.h"
 #include "ui/widgets/textfit.h"
+#include "ui/widgets/wnddoublebuffer.h"
 
 #include "tests/ui/ui_fixture.h"
 
@@ -117,6 +118,27 @@ TEST(Theme, SchemesAndTheUnlitBarBrush)
     }
     t.settings.colorScheme = 0;
     ApplyGraphColourScheme();
+}
+
+// The memory DCs of the double-buffered windows take the scheme's background;
+// the memory bitmap windows draw in ink, with its brush and the graph font.
+TEST(Theme, BufferedWindowsTakeTheSchemesBackgroundAndTheInk)
+{
+    UiEnvironment env(0);
+    Theme& t = theme();
+    for (int scheme : {1, 0}) {
+        SCOPED_TRACE(scheme);
+        t.settings.colorScheme = scheme;
+        ApplyGraphColourScheme();
+        CWndDoubleBuffer buffered;
+        ASSERT_TRUE(buffered.Create(env.main(), RECT{0, 0, 8, 8}, 0));
+        EXPECT_EQ(buffered.memDC.GetBkColor(), t.graph.background);
+    }
+    CWndBitmap bitmapped;
+    ASSERT_TRUE(bitmapped.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 8, 8}, env.main(), 0));
+    EXPECT_EQ(bitmapped.memDC.GetBkColor(), t.inkColour());
+    EXPECT_EQ(bitmapped.memDC.GetCurrentBrush(), t.Brush(Theme::kInk));
+    EXPECT_EQ(bitmapped.memDC.GetCurrentFont(), &t.fontGraph);
 }
 
 TEST(Theme, AMissingUserSchemeFallsBackToDark)

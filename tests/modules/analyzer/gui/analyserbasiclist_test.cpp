@@ -62,7 +62,7 @@ class AnalyserBasicList : public AnalyserMeasuring
         read.Load(k7700::GetMeasTemplatesDir());
         std::vector<std::string> out;
         for (const MeasTemplate& t : read.templates)
-            out.push_back(t.IsCustom() ? t.name : "#" + std::to_string(t.record.subtype));
+            out.push_back(t.IsCustom() ? t.name : "#" + std::to_string(t.definition.subtype));
         return out;
     }
     // The list's keys: F2 (Insert), F3 (Delete) and Right (the template's
@@ -162,7 +162,7 @@ TEST_P(AnalyserBasicList, TheListsKeysInsertShowAndDeleteTemplates)
     ASSERT_EQ(onDisc.size(), 16u);
     EXPECT_EQ(onDisc[3], "Gearbox");
     ASSERT_EQ(Templates().templates.size(), 16u);
-    EXPECT_EQ(Templates().templates[3].record.dataType, k7700::DT_SPEC);
+    EXPECT_EQ(Templates().templates[3].definition.dataType, k7700::DT_SPEC);
     SettledScreenshot("analyser_basic_inserted");
 
     // A taken name is refused and asked again; Escape then adds nothing.
@@ -206,7 +206,7 @@ TEST_P(AnalyserBasicList, TheListsKeysInsertShowAndDeleteTemplates)
     EXPECT_TRUE(viewed_);
     EXPECT_EQ(Dialog(), nullptr);
     EXPECT_EQ(BasicRows().size(), 16u);
-    EXPECT_EQ(Templates().templates[3].record.dataType, k7700::DT_SPEC);
+    EXPECT_EQ(Templates().templates[3].definition.dataType, k7700::DT_SPEC);
     EXPECT_EQ(kr7test::read_bytes(TemplatesFile()), fileBefore);
     EXPECT_EQ(Shown().size(), 0u);
 
