@@ -22,6 +22,9 @@
 SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& type)
 {
     SignalAnalysis::CellSettings cell;
+    // What follows the type goes by the effective type: a density or
+    // min/max cell runs its inner measurement with these settings.
+    const int32_t effective = type.GetEffectiveType();
     cell.dataType = static_cast<int>(type.dataType);
     cell.innerType = static_cast<int>(type.innerType);
     cell.fullSpectrum = type.IsFullSpectrum();
@@ -68,7 +71,7 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     // A demodulated overall value of the envelope's AC part removes its
     // mean; of its DC part it is the mean.
     k7700::Component component{};
-    if (type.dataType == k7700::DT_DEMOD_WIDEBAND && type.GetComponent(component))
+    if (effective == k7700::DT_DEMOD_WIDEBAND && type.GetComponent(component))
         cell.dcMode = std::clamp(static_cast<int>(component), 0, 2);
     cell.recordDuration = type.GetRecordDuration();
     cell.timeLimit = type.GetDurationTicks();
@@ -89,7 +92,6 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     float envelopeRange = 0.0f;
     if (type.GetEnvRange(envelopeRange))
         cell.envelopeRange = static_cast<double>(envelopeRange);
-    const int32_t effective = type.GetEffectiveType();
     if (effective == k7700::DT_OCTAVE_SPECTRUM || effective == k7700::DT_SOUND_LEVEL ||
         effective == k7700::DT_EQ_SOUND_LEVEL) {
         k7700::OctResolutions resolution{};
@@ -133,7 +135,7 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     cell.minimalCoherence = GlobalSettings().minimalCoherence;
     // The standard filtering order measures the velocity of 10 Hz to
     // 1000 Hz through the "iso" filters.
-    if (type.dataType == k7700::DT_WIDEBAND && GlobalSettings().isoFilteringOrder == 0) {
+    if (effective == k7700::DT_WIDEBAND && GlobalSettings().isoFilteringOrder == 0) {
         const k7700::Unit* unit = type.GetUnit();
         cell.isoFiltering = cell.lowFrequency == 10.0 && cell.fmax == 1000.0 && unit != nullptr &&
                             unit->GetQuantityClass() == k7700::QUANTITY_VELOCITY;
@@ -165,7 +167,7 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
             cell.ordersCount = orders.count;
         }
     }
-    if (type.dataType == k7700::DT_VFD_BEARING) {
+    if (effective == k7700::DT_VFD_BEARING) {
         // The record of a VFD bearing cell names only its band: the value
         // is found in the fine spectrum of that band that the VFD bearing
         // spectrum is built on (25600 lines of a 65536 S/s frame, single

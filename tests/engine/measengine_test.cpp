@@ -2586,6 +2586,54 @@ TEST(MeasEngineBuffers, AVfdBearingCellOfItsOwnMeasuresTheBandOfItsRecord)
     EXPECT_LT(floor, 1.05 * band) << floor << " " << band;
 }
 
+TEST(MeasEngineBuffers, ADensityOfAVfdBearingValueCountsTheBearingValuesOfItsBand)
+{
+    // The density cell as the user makes it from a VFD bearing cell (the
+    // bearing value its inner type), one second long, beside the bearing
+    // cell itself on broadband noise: every value it counts is a bearing
+    // value of the same band. Before, the inner cell lacked the band's fine
+    // spectrum and the density could not be measured.
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "normal", "ampl": 100}})");
+    DataCellTypeParam record;
+    record.SetType(DT_VFD_BEARING, 0, true);
+    record.params.vfdBearing.fmin = 500.0f;
+    record.params.vfdBearing.fmax = 25600.0f;
+    record.SetUnit(&units::gAcc);
+    DataCellTypeParam condensed = record;
+    condensed.SetType(DT_DENSITY, 0, true);
+    ASSERT_EQ(condensed.innerType, DT_VFD_BEARING);
+    condensed.extension.density.duration = 1;
+    auto bearing = buffer_of(record, 41, L"bearing");
+    auto density = buffer_of(condensed, 43, L"density");
+    ASSERT_NE(bearing, nullptr);
+    ASSERT_NE(density, nullptr);
+    const std::vector<DataBuffer*> set = {bearing.get(), density.get()};
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors;
+    ASSERT_TRUE(add_buffers(engine, set, errors));
+    ASSERT_TRUE(run_to_end(engine, errors));
+    engine.Close();
+    ASSERT_TRUE(bearing->hasRecord);
+    ASSERT_TRUE(density->hasRecord);
+    const double value = dynamic_cast<DataBufferStatic&>(*bearing).value;
+    const DensityHistogram& histogram = dynamic_cast<DataBufferDensity&>(*density).histogram;
+    ASSERT_GT(histogram.Total(), 0u);
+    EXPECT_EQ(histogram.zeroCount, 0u);
+    // The classes counted lie around the bearing value: base 2, five a base.
+    const double classWidth = std::log10(2.0) / 5.0;
+    const int expected = static_cast<int>(std::floor(std::log10(value) / classWidth));
+    EXPECT_TRUE(histogram.negative.empty());
+    for (const auto& [band, count] : histogram.positive)
+        EXPECT_LE(std::abs(band - expected), 1) << band << " " << count << " " << value;
+}
+
 TEST(MeasEngineBuffers, ASorvuPointWithoutASpeedSourceTakesItsSpeedAndHarmonicsFromAnOrderSpectrum)
 {
     // A shaft at 25 Hz with a tacho pulse per turn; on the point's channel
