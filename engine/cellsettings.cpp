@@ -34,7 +34,16 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     int32_t unusedRate = 0;
     type.GetSampleRates(lowestRate, unusedRate);
     cell.minSampleRate = std::min(lowestRate, static_cast<int32_t>(cell.sampleRate));
-    cell.valueCount = static_cast<int>(type.GetValueCount());
+    // A density record holds one histogram; its processor runs the inner
+    // measurement, whose records hold the inner type's values.
+    k7700::DataCellTypeParam measured = type;
+    measured.dataType = type.GetEffectiveType();
+    cell.valueCount = static_cast<int>(measured.GetValueCount());
+    // An Smax value is the largest distance within a block of the record's
+    // samples: the processor collects blocks of that many.
+    uint32_t blockSamples = 0;
+    if ((effective == k7700::DT_SMAX || effective == k7700::DT_COMPLEX_SMAX) && type.GetSamples(blockSamples))
+        cell.valueCount = static_cast<int>(blockSamples);
     uint32_t lines = 0;
     if (type.GetLines(lines))
         cell.lines = static_cast<int>(lines);

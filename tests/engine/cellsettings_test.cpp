@@ -80,9 +80,9 @@ TEST(CellSettings, DensityTimeAndFrequencyResponseKind)
 }
 
 // A density or min/max cell runs its inner measurement as the plain cell of
-// the inner type would: the settings that follow the type (the envelope's
-// component, the iso filters, the fine spectrum of a VFD bearing band) come
-// from the inner type, not from the condensing one.
+// the inner type would: the settings that follow the type (the values of a
+// record, the envelope's component, the iso filters, the fine spectrum of a
+// VFD bearing band) come from the inner type, not from the condensing one.
 TEST(CellSettings, ACondensingCellMeasuresItsInnerTypeAsThePlainCellDoes)
 {
     InstrumentGlobals& globals = GlobalSettings();
@@ -104,6 +104,7 @@ TEST(CellSettings, ACondensingCellMeasuresItsInnerTypeAsThePlainCellDoes)
             wrapped.dataType = outer;
             const SignalAnalysis::CellSettings a = cell_settings_of(plain);
             const SignalAnalysis::CellSettings b = cell_settings_of(wrapped);
+            EXPECT_EQ(b.valueCount, a.valueCount);
             EXPECT_EQ(b.dcMode, a.dcMode);
             EXPECT_EQ(b.isoFiltering, a.isoFiltering);
             EXPECT_EQ(b.lines, a.lines);
@@ -115,6 +116,9 @@ TEST(CellSettings, ACondensingCellMeasuresItsInnerTypeAsThePlainCellDoes)
         }
     }
     // The cases above differ where the type decides.
+    DataCellTypeParam smax = record_of(DT_SMAX);
+    smax.dataType = DT_DENSITY;
+    EXPECT_EQ(cell_settings_of(smax).valueCount, 4096);
     DataCellTypeParam demod = record_of(DT_DEMOD_WIDEBAND);
     const Component ac = COMPONENT_AC;
     demod.SetComponent(&ac);
