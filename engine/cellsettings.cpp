@@ -37,7 +37,8 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     // A density record holds one histogram; its processor runs the inner
     // measurement, whose records hold the inner type's values.
     k7700::DataCellTypeParam measured = type;
-    measured.dataType = type.GetEffectiveType();
+    if (type.dataType == k7700::DT_DENSITY)
+        measured.dataType = type.innerType;
     cell.valueCount = static_cast<int>(measured.GetValueCount());
     // An Smax value is the largest distance within a block of the record's
     // samples: the processor collects blocks of that many.
