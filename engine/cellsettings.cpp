@@ -22,6 +22,9 @@
 SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& type)
 {
     SignalAnalysis::CellSettings cell;
+    // What follows the type goes by the effective type: a density or
+    // min/max cell runs its inner measurement with these settings.
+    const int32_t effective = type.GetEffectiveType();
     cell.dataType = static_cast<int>(type.dataType);
     cell.innerType = static_cast<int>(type.innerType);
     cell.fullSpectrum = type.IsFullSpectrum();
@@ -31,7 +34,17 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     int32_t unusedRate = 0;
     type.GetSampleRates(lowestRate, unusedRate);
     cell.minSampleRate = std::min(lowestRate, static_cast<int32_t>(cell.sampleRate));
-    cell.valueCount = static_cast<int>(type.GetValueCount());
+    // A density record holds one histogram; its processor runs the inner
+    // measurement, whose records hold the inner type's values.
+    k7700::DataCellTypeParam measured = type;
+    if (type.dataType == k7700::DT_DENSITY)
+        measured.dataType = type.innerType;
+    cell.valueCount = static_cast<int>(measured.GetValueCount());
+    // An Smax value is the largest distance within a block of the record's
+    // samples: the processor collects blocks of that many.
+    uint32_t blockSamples = 0;
+    if ((effective == k7700::DT_SMAX || effective == k7700::DT_COMPLEX_SMAX) && type.GetSamples(blockSamples))
+        cell.valueCount = static_cast<int>(blockSamples);
     uint32_t lines = 0;
     if (type.GetLines(lines))
         cell.lines = static_cast<int>(lines);
@@ -68,7 +81,7 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     // A demodulated overall value of the envelope's AC part removes its
     // mean; of its DC part it is the mean.
     k7700::Component component{};
-    if (type.dataType == k7700::DT_DEMOD_WIDEBAND && type.GetComponent(component))
+    if (effective == k7700::DT_DEMOD_WIDEBAND && type.GetComponent(component))
         cell.dcMode = std::clamp(static_cast<int>(component), 0, 2);
     cell.recordDuration = type.GetRecordDuration();
     cell.timeLimit = type.GetDurationTicks();
@@ -89,7 +102,6 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     float envelopeRange = 0.0f;
     if (type.GetEnvRange(envelopeRange))
         cell.envelopeRange = static_cast<double>(envelopeRange);
-    const int32_t effective = type.GetEffectiveType();
     if (effective == k7700::DT_OCTAVE_SPECTRUM || effective == k7700::DT_SOUND_LEVEL ||
         effective == k7700::DT_EQ_SOUND_LEVEL) {
         k7700::OctResolutions resolution{};
@@ -133,7 +145,7 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     cell.minimalCoherence = GlobalSettings().minimalCoherence;
     // The standard filtering order measures the velocity of 10 Hz to
     // 1000 Hz through the "iso" filters.
-    if (type.dataType == k7700::DT_WIDEBAND && GlobalSettings().isoFilteringOrder == 0) {
+    if (effective == k7700::DT_WIDEBAND && GlobalSettings().isoFilteringOrder == 0) {
         const k7700::Unit* unit = type.GetUnit();
         cell.isoFiltering = cell.lowFrequency == 10.0 && cell.fmax == 1000.0 && unit != nullptr &&
                             unit->GetQuantityClass() == k7700::QUANTITY_VELOCITY;
@@ -165,7 +177,7 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
             cell.ordersCount = orders.count;
         }
     }
-    if (type.dataType == k7700::DT_VFD_BEARING) {
+    if (effective == k7700::DT_VFD_BEARING) {
         // The record of a VFD bearing cell names only its band: the value
         // is found in the fine spectrum of that band that the VFD bearing
         // spectrum is built on (25600 lines of a 65536 S/s frame, single

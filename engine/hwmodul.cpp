@@ -59,14 +59,18 @@ int dc_channels_read(const SignalAnalysis::CellSettings& cell)
 
 // The local channel a processor reads beside its own as the second of a
 // pair stepped together (a frequency response's response, a full spectrum's
-// or an Smax's second probe); -1 for a processor of one signal. A zoom
-// spectrum's pair is its own band's real and imaginary part.
+// or an Smax's second probe, also one that a density counts); -1 for a
+// processor of one signal. A zoom spectrum's pair is its own band's real
+// and imaginary part.
 int32_t pair_channel(const SignalAnalysis::DataProcessor& processor)
 {
     const SignalAnalysis::ChannelLists& channels = processor.Channels();
+    const SignalAnalysis::DataProcessor* measuring = &processor;
+    if (const auto* density = dynamic_cast<const SignalAnalysis::DataProcessorDensity*>(&processor))
+        measuring = density->Inner();
     if (channels.acCount < 2 || channels.ac[1] < 0 || channels.ac[1] >= SigBlock::kChannels ||
-        dynamic_cast<const SignalAnalysis::PairFrameProcessor*>(&processor) == nullptr ||
-        dynamic_cast<const SignalAnalysis::DataProcessorSpecZoom*>(&processor) != nullptr)
+        dynamic_cast<const SignalAnalysis::PairFrameProcessor*>(measuring) == nullptr ||
+        dynamic_cast<const SignalAnalysis::DataProcessorSpecZoom*>(measuring) != nullptr)
         return -1;
     return channels.ac[1];
 }

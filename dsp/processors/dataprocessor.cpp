@@ -30,6 +30,12 @@ int effective_data_type(const CellSettings& cell)
     return cell.dataType == kMinMax ? cell.innerType : cell.dataType;
 }
 
+int measured_data_type(const CellSettings& cell)
+{
+    constexpr int kDensity = 34;
+    return cell.dataType == kDensity ? cell.innerType : effective_data_type(cell);
+}
+
 bool is_zoom_spectrum(const CellSettings& cell)
 {
     return effective_data_type(cell) == 4 && cell.zoom && !cell.fullSpectrum;
@@ -69,7 +75,7 @@ FilterRequest input_request(const CellSettings& cell, int inputRate)
         r.iso = cell.isoFiltering ? 1 : 0;
     }
     r.f1 = float(cell.lowFrequency);
-    const int type = effective_data_type(cell);
+    const int type = measured_data_type(cell);
     if (type == 13 || type == 49) { // demodulated spectra: the envelope
         r.zoktDomain = 1;
         const float range = float(cell.envelopeRange);

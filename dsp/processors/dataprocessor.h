@@ -237,6 +237,9 @@ void set_window(CellSettings& cell, const CellWindow& window, bool second = fals
 // The data type whose processor a cell gets: MinMax cells (35) take their
 // inner type's.
 int effective_data_type(const CellSettings& cell);
+// The data type whose signal a cell measures: that of the processor, or of
+// the inner processor that a density cell (34) runs.
+int measured_data_type(const CellSettings& cell);
 
 // The signal a processor of the cell asks its channel's filter bank for
 // (channel 0; the module sets its own): the cell's band at its rate,

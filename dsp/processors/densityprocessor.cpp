@@ -93,6 +93,16 @@ void DataProcessorDensity::LogReading()
 
 void DataProcessorDensity::ProcessSample(double x, uint8_t mark)
 {
+    Step([&] { inner_->ProcessSample(x, mark); });
+}
+
+void DataProcessorDensity::ProcessPair(double first, double second, uint8_t mark)
+{
+    Step([&] { inner_->ProcessPair(first, second, mark); });
+}
+
+template <class Feed> void DataProcessorDensity::Step(Feed feed)
+{
     if (!inner_ || ended_ || done_)
         return;
     if (!innerRunning_) {
@@ -102,7 +112,7 @@ void DataProcessorDensity::ProcessSample(double x, uint8_t mark)
         seen_ = tap_.completed;
     }
     ++samples_;
-    inner_->ProcessSample(x, mark);
+    feed();
     if (tap_.completed == seen_)
         return;
     seen_ = tap_.completed;

@@ -43,6 +43,8 @@ class DataProcessorDensity : public DataProcessor
     // hub inputs given to this one).
     bool Connect(int channel) override { return inner_ && inner_->Connect(channel); }
     void ProcessSample(double x, uint8_t mark) override;
+    // The two probes of an inner cell that measures a pair (an Smax value).
+    void ProcessPair(double first, double second, uint8_t mark) override;
     void Poll() override;
     bool IsIdle() const override { return inner_ ? inner_->IsIdle() : false; }
     const DataProcessor* GetMaster() const override { return inner_ ? inner_.get() : this; }
@@ -53,6 +55,7 @@ class DataProcessorDensity : public DataProcessor
         return !inner_ || inner_->SetDependencyInput(module, errors);
     }
     DataProcessor* Inner() { return inner_.get(); }
+    const DataProcessor* Inner() const { return inner_.get(); }
     // Values counted in the current reading.
     uint32_t Counted() const { return counted_; }
 
@@ -63,6 +66,9 @@ class DataProcessorDensity : public DataProcessor
   private:
     // A density reading has completed: its output logs it when the log is on.
     void LogReading();
+    // One step of the signal: `feed` hands it to the inner processor, then
+    // a completed inner reading is counted.
+    template <class Feed> void Step(Feed feed);
 
     InnerFactory factory_;
     InnerReadingTap tap_;

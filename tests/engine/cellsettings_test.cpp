@@ -79,6 +79,60 @@ TEST(CellSettings, DensityTimeAndFrequencyResponseKind)
     EXPECT_EQ(cell_settings_of(fresp).frespResult, 3);
 }
 
+// A density or min/max cell runs its inner measurement as the plain cell of
+// the inner type would: the settings that follow the type (the values of a
+// record, the envelope's component, the iso filters, the fine spectrum of a
+// VFD bearing band) come from the inner type, not from the condensing one.
+TEST(CellSettings, ACondensingCellMeasuresItsInnerTypeAsThePlainCellDoes)
+{
+    InstrumentGlobals& globals = GlobalSettings();
+    const InstrumentGlobals saved = globals;
+    globals.isoFilteringOrder = 0; // the default overall value is an iso band
+    for (const DataType outer : {DT_DENSITY, DT_MIN_MAX}) {
+        const std::vector<DataType> inner =
+            outer == DT_DENSITY
+                ? std::vector<DataType>{DT_WIDEBAND, DT_SPEED,       DT_DEMOD_WIDEBAND, DT_DC,
+                                        DT_SMAX,     DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL, DT_VFD_BEARING}
+                : std::vector<DataType>{DT_SPEC, DT_ORDERS, DT_DEMOD_SPEC, DT_ORDER_SPECTRUM,
+                                        DT_VFD_BEARING_SPEC};
+        for (const DataType type : inner) {
+            SCOPED_TRACE(testing::Message() << outer << " over " << type);
+            DataCellTypeParam plain = record_of(type);
+            const Component ac = COMPONENT_AC;
+            plain.SetComponent(&ac);
+            DataCellTypeParam wrapped = plain;
+            wrapped.dataType = outer;
+            const SignalAnalysis::CellSettings a = cell_settings_of(plain);
+            const SignalAnalysis::CellSettings b = cell_settings_of(wrapped);
+            EXPECT_EQ(b.valueCount, a.valueCount);
+            EXPECT_EQ(b.dcMode, a.dcMode);
+            EXPECT_EQ(b.isoFiltering, a.isoFiltering);
+            EXPECT_EQ(b.lines, a.lines);
+            EXPECT_EQ(b.sampleRate, a.sampleRate);
+            EXPECT_EQ(b.lineSpacing, a.lineSpacing);
+            EXPECT_EQ(b.lowFrequency, a.lowFrequency);
+            EXPECT_EQ(b.fmax, a.fmax);
+            EXPECT_EQ(b.specAveraging, a.specAveraging);
+        }
+    }
+    // The cases above differ where the type decides.
+    DataCellTypeParam smax = record_of(DT_SMAX);
+    smax.dataType = DT_DENSITY;
+    EXPECT_EQ(cell_settings_of(smax).valueCount, 4096);
+    DataCellTypeParam demod = record_of(DT_DEMOD_WIDEBAND);
+    const Component ac = COMPONENT_AC;
+    demod.SetComponent(&ac);
+    demod.dataType = DT_DENSITY;
+    EXPECT_EQ(cell_settings_of(demod).dcMode, 1);
+    DataCellTypeParam overall = record_of(DT_WIDEBAND);
+    overall.dataType = DT_DENSITY;
+    EXPECT_TRUE(cell_settings_of(overall).isoFiltering);
+    DataCellTypeParam bearing = record_of(DT_VFD_BEARING);
+    bearing.dataType = DT_DENSITY;
+    EXPECT_EQ(cell_settings_of(bearing).lines, 25600);
+    globals = saved;
+}
+
 TEST(CellSettings, AVfdBearingCellReadsTheFineSpectrumOfItsBand)
 {
     // The band's spectrum of 25600 lines at 65536 S/s (a line a 1 Hz), not

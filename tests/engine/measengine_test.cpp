@@ -1196,6 +1196,63 @@ TEST(MeasEngineBuffers, DemodulatedCellsReadTheEnvelopeOfTheirBand)
         EXPECT_LE(rms, c.rms);
         EXPECT_GE(rms, 0.96 * c.rms);
     }
+    // A density of the demodulated overall value counts the envelope's
+    // values, not those of the band: all in the class of 1 g to 1.149 g
+    // (base 2, five classes a base); the band's own values, which it
+    // counted before, lay three classes below.
+    DataCellTypeParam record = cell_record(DT_DEMOD_WIDEBAND, 0);
+    record.params.demodWideband.fmin = 1000.0f;
+    const uint32_t samples = 16384;
+    ASSERT_TRUE(record.SetSamples(&samples));
+    record.SetType(DT_DENSITY, 0, true);
+    ASSERT_EQ(record.innerType, DT_DEMOD_WIDEBAND);
+    record.extension.density.duration = 1;
+    auto density = buffer_of(record, 32, L"envelope density");
+    ASSERT_NE(density, nullptr);
+    ASSERT_TRUE(measure_buffers(signal, {density.get()}));
+    ASSERT_TRUE(density->hasRecord);
+    const DensityHistogram& histogram = dynamic_cast<DataBufferDensity&>(*density).histogram;
+    ASSERT_GT(histogram.Total(), 0u);
+    EXPECT_EQ(histogram.positive.size(), 1u);
+    EXPECT_EQ(histogram.positive.count(0), 1u);
+}
+
+TEST(MeasEngineBuffers, ADensityOfAnSmaxValueCountsTheSmaxOfEachReading)
+{
+    // Two probes at 0 and 90 degrees reading the same 100 Hz sine of 1 g: a
+    // density of their Smax value, one second long, beside the Smax cell
+    // itself. Each value it counts is the Smax of one reading of the
+    // cell's samples, from both probes. Before, its inner cell read blocks
+    // of one sample of the first probe alone, and the density counted the
+    // magnitudes of single samples, most of them far below the Smax.
+    const std::string rig = R"({"AC1": {"type": "sine", "ampl": 100, "freq": 100},
+                                 "AC2": {"type": "sine", "ampl": 100, "freq": 100}})";
+    DataCellTypeParam record = cell_record(DT_SMAX, 0);
+    const uint8_t second = 1;
+    record.SetChannel2(&second);
+    DataCellTypeParam condensed = record;
+    condensed.SetType(DT_DENSITY, 0, true);
+    ASSERT_EQ(condensed.innerType, DT_SMAX);
+    condensed.extension.density.duration = 1;
+    auto smax = buffer_of(record, 51, L"smax");
+    auto density = buffer_of(condensed, 52, L"smax density");
+    ASSERT_TRUE(measure_rig(rig, {smax.get(), density.get()}, [](Instrument& instrument) {
+        instrument.GetModul(0)->OwnSensor(0).angle = 0.0f;
+        instrument.GetModul(0)->OwnSensor(1).angle = 90.0f;
+    }));
+    ASSERT_TRUE(smax->hasRecord);
+    ASSERT_TRUE(density->hasRecord);
+    // In phase on probes at right angles: a straight orbit, whose farthest
+    // point lies √2 g out. The Smax cell read single samples before.
+    const double value = dynamic_cast<DataBufferStatic&>(*smax).value;
+    EXPECT_NEAR(value, std::sqrt(2.0), 0.01);
+    const DensityHistogram& histogram = dynamic_cast<DataBufferDensity&>(*density).histogram;
+    ASSERT_GT(histogram.Total(), 0u);
+    // 4096 samples a reading at the Smax cell's rate: a few tens a second.
+    EXPECT_LT(histogram.Total(), 100u);
+    const int expected = static_cast<int>(std::floor(std::log10(value) / (std::log10(2.0) / 5.0)));
+    for (const auto& [band, count] : histogram.positive)
+        EXPECT_LE(std::abs(band - expected), 1) << band << " " << count << " " << value;
 }
 
 TEST(MeasEngineBuffers, AnUltrasoundCellStoresThePeakAndTheCrestOfItsBand)
@@ -2584,6 +2641,54 @@ TEST(MeasEngineBuffers, AVfdBearingCellOfItsOwnMeasuresTheBandOfItsRecord)
     ASSERT_GT(band, 0.0);
     EXPECT_GT(floor, 0.6 * band) << floor << " " << band;
     EXPECT_LT(floor, 1.05 * band) << floor << " " << band;
+}
+
+TEST(MeasEngineBuffers, ADensityOfAVfdBearingValueCountsTheBearingValuesOfItsBand)
+{
+    // The density cell as the user makes it from a VFD bearing cell (the
+    // bearing value its inner type), one second long, beside the bearing
+    // cell itself on broadband noise: every value it counts is a bearing
+    // value of the same band. Before, the inner cell lacked the band's fine
+    // spectrum and the density could not be measured.
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "normal", "ampl": 100}})");
+    DataCellTypeParam record;
+    record.SetType(DT_VFD_BEARING, 0, true);
+    record.params.vfdBearing.fmin = 500.0f;
+    record.params.vfdBearing.fmax = 25600.0f;
+    record.SetUnit(&units::gAcc);
+    DataCellTypeParam condensed = record;
+    condensed.SetType(DT_DENSITY, 0, true);
+    ASSERT_EQ(condensed.innerType, DT_VFD_BEARING);
+    condensed.extension.density.duration = 1;
+    auto bearing = buffer_of(record, 41, L"bearing");
+    auto density = buffer_of(condensed, 43, L"density");
+    ASSERT_NE(bearing, nullptr);
+    ASSERT_NE(density, nullptr);
+    const std::vector<DataBuffer*> set = {bearing.get(), density.get()};
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors;
+    ASSERT_TRUE(add_buffers(engine, set, errors));
+    ASSERT_TRUE(run_to_end(engine, errors));
+    engine.Close();
+    ASSERT_TRUE(bearing->hasRecord);
+    ASSERT_TRUE(density->hasRecord);
+    const double value = dynamic_cast<DataBufferStatic&>(*bearing).value;
+    const DensityHistogram& histogram = dynamic_cast<DataBufferDensity&>(*density).histogram;
+    ASSERT_GT(histogram.Total(), 0u);
+    EXPECT_EQ(histogram.zeroCount, 0u);
+    // The classes counted lie around the bearing value: base 2, five a base.
+    const double classWidth = std::log10(2.0) / 5.0;
+    const int expected = static_cast<int>(std::floor(std::log10(value) / classWidth));
+    EXPECT_TRUE(histogram.negative.empty());
+    for (const auto& [band, count] : histogram.positive)
+        EXPECT_LE(std::abs(band - expected), 1) << band << " " << count << " " << value;
 }
 
 TEST(MeasEngineBuffers, ASorvuPointWithoutASpeedSourceTakesItsSpeedAndHarmonicsFromAnOrderSpectrum)
