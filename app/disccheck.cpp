@@ -139,9 +139,12 @@ void CheckDataDisc(const std::wstring& root, const DiscCheckHooks& hooks)
         show(hooks, L"KR7ChkDsk Error:\ncannot call chkdsk.exe");
 }
 
-void CheckDataDisc(const std::wstring& root)
+void CheckDataDisc(const std::wstring& root, const std::function<void(const std::wstring& text)>& show)
 {
-    CheckDataDisc(root, installed());
+    DiscCheckHooks hooks = installed();
+    if (show)
+        hooks.show = show;
+    CheckDataDisc(root, hooks);
 }
 
 void SetDiscCheckHooks(DiscCheckHooks hooks)

@@ -43,6 +43,8 @@ bool RunCheckDisk(const std::wstring& root, uint32_t& exitCode, const DiscCheckH
 // checker found errors, "KR7ChkDsk Error:\ncannot call chkdsk.exe" when it
 // could not check.
 void CheckDataDisc(const std::wstring& root, const DiscCheckHooks& hooks);
-// The same with the installed hooks.
-void CheckDataDisc(const std::wstring& root);
+// The same with the installed checker run (the system's checker unless
+// SetDiscCheckHooks gave another); `show` tells the outcome (the window's
+// OK box), the main log only when empty.
+void CheckDataDisc(const std::wstring& root, const std::function<void(const std::wstring& text)>& show);
 void SetDiscCheckHooks(DiscCheckHooks hooks);
