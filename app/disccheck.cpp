@@ -18,6 +18,10 @@ namespace
 // fsck's exit bits: errors left uncorrected, operational error, usage
 // error, cancelled.
 constexpr uint32_t kErrorsLeft = 4;
+// The FAT checker's "recoverable errors detected" (the data disc is a FAT
+// volume as a PC writes it). Elsewhere 1 means errors corrected, which a
+// check that changes nothing never does: either way the disc has errors.
+constexpr uint32_t kErrorsFound = 1;
 
 DiscCheckHooks& installed()
 {
@@ -133,7 +137,7 @@ void CheckDataDisc(const std::wstring& root, const DiscCheckHooks& hooks)
     uint32_t code = 0;
     if (!RunCheckDisk(root, code, hooks) || code == 0)
         return;
-    if (code == kErrorsLeft)
+    if (code == kErrorsLeft || code == kErrorsFound)
         show(hooks, lang::Messages::CheckingDiskErrorNotFixed());
     else
         show(hooks, L"KR7ChkDsk Error:\ncannot call chkdsk.exe");

@@ -69,6 +69,8 @@ TEST_F(DiscCheck, EachOutcomeShowsItsMessage)
     } cases[] = {
         {0, CheckRun::Ended, L""},
         {4, CheckRun::Ended, lang::Messages::CheckingDiskErrorNotFixed()},
+        // The FAT checker's exit code for errors it found and left.
+        {1, CheckRun::Ended, lang::Messages::CheckingDiskErrorNotFixed()},
         {8, CheckRun::Ended, L"KR7ChkDsk Error:\ncannot call chkdsk.exe"},
         {0, CheckRun::NotStarted, L"KR7ChkDsk Error:\ncannot process chkdsk (error code = 2)"},
         {0, CheckRun::NoExitCode, L"KR7ChkDsk Error:\ncannot obtain exit code"},
@@ -88,7 +90,7 @@ TEST_F(DiscCheck, EachOutcomeShowsItsMessage)
         else
             EXPECT_EQ(shown_, std::vector<std::wstring>{c.message});
     }
-    EXPECT_EQ(log_.Count("Executing check disk (check)..."), 5);
+    EXPECT_EQ(log_.Count("Executing check disk (check)..."), 6);
     EXPECT_EQ(log_.Count("Check disk done (code=4)"), 1);
 }
 
