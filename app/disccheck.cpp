@@ -89,9 +89,12 @@ std::wstring MountedDevice(const std::wstring& mountPoint)
         std::string field;
         while (fields >> field && field != "-") {
         }
+        // The last mount over the point wins. A bind mount of a folder
+        // inside a volume (its root is not "/") is no volume of its own:
+        // the device it lies on holds more than the data disc.
         std::string type, source;
-        if (fields >> type >> source && source.rfind("/dev/", 0) == 0)
-            device = sys::utf8_to_wide(unescape(source)); // the last mount over the point wins
+        const bool whole = root == "/" && fields >> type >> source && source.rfind("/dev/", 0) == 0;
+        device = whole ? sys::utf8_to_wide(unescape(source)) : std::wstring();
     }
     return device;
 }

@@ -30,7 +30,8 @@ struct DiscCheckHooks {
 };
 
 // The device mounted at `mountPoint` (an absolute path, without trailing
-// '/') in the mount table of the volume sources; empty when none.
+// '/') in the mount table of the volume sources; empty when none, or when
+// what is mounted there last is a folder bound from inside a volume.
 std::wstring MountedDevice(const std::wstring& mountPoint);
 
 // Runs the read-only check of the volume at `root`; true when the checker

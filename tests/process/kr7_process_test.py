@@ -3632,7 +3632,9 @@ class DataDiscImportCases:
         leave it) offering a sensor library of five sensors and settings:
         the first imports both and says the disc is read-only; the sensor
         the user adds after it stays through the next two, which say the
-        files were imported before, and the disc's files stay as they are."""
+        files were imported before, and the disc's files stay as they are.
+        The information file that cannot be written there is said, and the
+        start-up goes on."""
         probe = subprocess.run(["unshare", "-m", "sh", "-c", 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0"',
                                 self.work], capture_output=True)
         if probe.returncode != 0:
@@ -3645,6 +3647,10 @@ class DataDiscImportCases:
         for name in files:
             line = "KR7_DISC is read-only: %s stays on it and is not imported again" % os.path.join(disc, name)
             self.assertEqual(log.count(line), 1, log[-3000:])
+        # The instrument's information file cannot be written there: said,
+        # and the start-up goes on to the launcher.
+        self.assertEqual(log.count("Error while writing info file"), 1, log[-3000:])
+        self.assertLess(log.index("Error while writing info file"), log.index("opening main screen"))
         with open(library, "rb") as f:
             self.assertEqual(f.read(), five)
         # The user adds a sensor.
