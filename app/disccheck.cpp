@@ -18,6 +18,10 @@ namespace
 // fsck's exit bits: errors left uncorrected, operational error, usage
 // error, cancelled.
 constexpr uint32_t kErrorsLeft = 4;
+// The FAT checker's "recoverable errors detected" (the data disc is a FAT
+// volume as a PC writes it). Elsewhere 1 means errors corrected, which a
+// check that changes nothing never does: either way the disc has errors.
+constexpr uint32_t kErrorsFound = 1;
 
 DiscCheckHooks& installed()
 {
@@ -85,9 +89,12 @@ std::wstring MountedDevice(const std::wstring& mountPoint)
         std::string field;
         while (fields >> field && field != "-") {
         }
+        // The last mount over the point wins. A bind mount of a folder
+        // inside a volume (its root is not "/") is no volume of its own:
+        // the device it lies on holds more than the data disc.
         std::string type, source;
-        if (fields >> type >> source && source.rfind("/dev/", 0) == 0)
-            device = sys::utf8_to_wide(unescape(source)); // the last mount over the point wins
+        const bool whole = root == "/" && fields >> type >> source && source.rfind("/dev/", 0) == 0;
+        device = whole ? sys::utf8_to_wide(unescape(source)) : std::wstring();
     }
     return device;
 }
@@ -133,15 +140,18 @@ void CheckDataDisc(const std::wstring& root, const DiscCheckHooks& hooks)
     uint32_t code = 0;
     if (!RunCheckDisk(root, code, hooks) || code == 0)
         return;
-    if (code == kErrorsLeft)
+    if (code == kErrorsLeft || code == kErrorsFound)
         show(hooks, lang::Messages::CheckingDiskErrorNotFixed());
     else
         show(hooks, L"KR7ChkDsk Error:\ncannot call chkdsk.exe");
 }
 
-void CheckDataDisc(const std::wstring& root)
+void CheckDataDisc(const std::wstring& root, const std::function<void(const std::wstring& text)>& show)
 {
-    CheckDataDisc(root, installed());
+    DiscCheckHooks hooks = installed();
+    if (show)
+        hooks.show = show;
+    CheckDataDisc(root, hooks);
 }
 
 void SetDiscCheckHooks(DiscCheckHooks hooks)

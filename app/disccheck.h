@@ -30,7 +30,8 @@ struct DiscCheckHooks {
 };
 
 // The device mounted at `mountPoint` (an absolute path, without trailing
-// '/') in the mount table of the volume sources; empty when none.
+// '/') in the mount table of the volume sources; empty when none, or when
+// what is mounted there last is a folder bound from inside a volume.
 std::wstring MountedDevice(const std::wstring& mountPoint);
 
 // Runs the read-only check of the volume at `root`; true when the checker
@@ -43,6 +44,8 @@ bool RunCheckDisk(const std::wstring& root, uint32_t& exitCode, const DiscCheckH
 // checker found errors, "KR7ChkDsk Error:\ncannot call chkdsk.exe" when it
 // could not check.
 void CheckDataDisc(const std::wstring& root, const DiscCheckHooks& hooks);
-// The same with the installed hooks.
-void CheckDataDisc(const std::wstring& root);
+// The same with the installed checker run (the system's checker unless
+// SetDiscCheckHooks gave another); `show` tells the outcome (the window's
+// OK box), the main log only when empty.
+void CheckDataDisc(const std::wstring& root, const std::function<void(const std::wstring& text)>& show);
 void SetDiscCheckHooks(DiscCheckHooks hooks);

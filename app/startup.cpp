@@ -279,7 +279,17 @@ void KR7App::InitInstance(const KR7CCommandLineInfo& commandLine, const std::wst
         call(services_.setStartupVolume);
     lang::language_store();
 
-    const std::wstring discRoot = GlobalSettings().useFlash ? k7700::find_data_disc() : std::wstring();
+    // The interactive run takes the single-instance lock before it imports
+    // from the data disc: a second start, which stops at the lock, leaves
+    // the disc's settings files to the running instance instead of taking
+    // them off the disc into a settings file that the running one then
+    // writes over.
+    std::unique_ptr<sys::SingleInstance> instance;
+    if (!batch && services_.runMainDialog)
+        instance = std::make_unique<sys::SingleInstance>(kInstanceLockName);
+    const bool another = instance && instance->AlreadyRunning();
+    const std::wstring discRoot =
+        GlobalSettings().useFlash && !another ? k7700::find_data_disc() : std::wstring();
     SetCrashDumpFolders(discRoot, paths.log_dir);
     GlobalConfig().ImportAtStartUp(discRoot, paths.base_dir);
 
@@ -293,7 +303,7 @@ void KR7App::InitInstance(const KR7CCommandLineInfo& commandLine, const std::wst
     if (!services_.runMainDialog)
         return; // no interactive instrument in this build
     record_path() = commandLine.recordPath;
-    RunInteractive();
+    RunInteractive(std::move(instance));
 }
 
 void KR7App::RunBatch(const KR7CCommandLineInfo& commandLine)
@@ -317,10 +327,9 @@ void KR7App::RunBatch(const KR7CCommandLineInfo& commandLine)
         lock.Unlock();
 }
 
-void KR7App::RunInteractive()
+void KR7App::RunInteractive(std::unique_ptr<sys::SingleInstance> instance)
 {
     const k7700::AppPaths& paths = k7700::app_paths();
-    auto instance = std::make_unique<sys::SingleInstance>(kInstanceLockName);
     if (instance->AlreadyRunning()) {
         const wchar_t* text = L"Another instance of the application is already running";
         MainLog.Log(-1, text);

@@ -12,10 +12,16 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/commandline.h"
+
+namespace sys
+{
+class SingleInstance;
+}
 
 // Exit requests that screens set before they close the main window.
 struct ExitFlags {
@@ -90,7 +96,8 @@ class KR7App
     // False, with a message on stderr, when the work folder cannot be used.
     bool PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine);
     void RunBatch(const KR7CCommandLineInfo& commandLine);
-    void RunInteractive();
+    // `instance`: the single-instance lock, taken by InitInstance.
+    void RunInteractive(std::unique_ptr<sys::SingleInstance> instance);
     void UpdateHandOff();
 
     StartupServices services_;

@@ -192,7 +192,11 @@ class VolumeHost final : public DataVolumeHost
         }
         host_.msgOk(text.c_str(), joined);
     }
-    void CheckVolume(const std::wstring& root) override { CheckDataDisc(root); }
+    // The check's outcome in the window's OK box.
+    void CheckVolume(const std::wstring& root) override
+    {
+        CheckDataDisc(root, [this](const std::wstring& text) { MsgOk(text, std::wstring()); });
+    }
     void ClearVolume(const std::wstring&) override { ClearFlashDisc(); }
     void AskDateTime() override
     {

@@ -27,7 +27,10 @@ class DiscCheck : public ::testing::Test
         fstest::put(tables_.path() / "mountinfo",
                     "22 1 8:1 / / rw - ext4 /dev/vda rw\n"
                     "40 22 8:17 / /media/KR7\\040DISC rw,nosuid - vfat /dev/sdb1 rw\n"
-                    "41 22 0:5 / /media/tmp rw - tmpfs tmpfs rw\n");
+                    "41 22 0:5 / /media/tmp rw - tmpfs tmpfs rw\n"
+                    "42 22 8:1 /home/user/disc /media/bound rw - ext4 /dev/vda rw\n"
+                    "43 22 8:33 / /media/over rw - vfat /dev/sdc1 rw\n"
+                    "44 43 8:1 /home/user/disc /media/over rw - ext4 /dev/vda rw\n");
         k7700::VolumeSources sources;
         sources.mountInfo = fstest::W(tables_.path() / "mountinfo");
         k7700::set_volume_sources(sources);
@@ -58,6 +61,10 @@ TEST_F(DiscCheck, FindsTheDeviceMountedAtTheRoot)
     EXPECT_EQ(MountedDevice(L"/"), L"/dev/vda");
     EXPECT_EQ(MountedDevice(L"/media/tmp"), L""); // no device behind it
     EXPECT_EQ(MountedDevice(L"/media/none"), L"");
+    // A folder bound from inside another volume is not that volume, also
+    // where it covers a volume mounted there before.
+    EXPECT_EQ(MountedDevice(L"/media/bound"), L"");
+    EXPECT_EQ(MountedDevice(L"/media/over"), L"");
 }
 
 TEST_F(DiscCheck, EachOutcomeShowsItsMessage)
@@ -69,6 +76,8 @@ TEST_F(DiscCheck, EachOutcomeShowsItsMessage)
     } cases[] = {
         {0, CheckRun::Ended, L""},
         {4, CheckRun::Ended, lang::Messages::CheckingDiskErrorNotFixed()},
+        // The FAT checker's exit code for errors it found and left.
+        {1, CheckRun::Ended, lang::Messages::CheckingDiskErrorNotFixed()},
         {8, CheckRun::Ended, L"KR7ChkDsk Error:\ncannot call chkdsk.exe"},
         {0, CheckRun::NotStarted, L"KR7ChkDsk Error:\ncannot process chkdsk (error code = 2)"},
         {0, CheckRun::NoExitCode, L"KR7ChkDsk Error:\ncannot obtain exit code"},
@@ -88,7 +97,7 @@ TEST_F(DiscCheck, EachOutcomeShowsItsMessage)
         else
             EXPECT_EQ(shown_, std::vector<std::wstring>{c.message});
     }
-    EXPECT_EQ(log_.Count("Executing check disk (check)..."), 5);
+    EXPECT_EQ(log_.Count("Executing check disk (check)..."), 6);
     EXPECT_EQ(log_.Count("Check disk done (code=4)"), 1);
 }
 

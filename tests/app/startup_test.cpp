@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -526,6 +527,34 @@ TEST_F(AppStart, SecondInstanceStopsBeforeTheWindow)
     EXPECT_EQ(shown_, L"Error: Another instance of the application is already running");
     EXPECT_TRUE(logged("Another instance of the application is already running"));
     EXPECT_TRUE(control_.requests.empty());
+}
+
+// A second start while the instrument runs stops at the lock before it
+// imports from the data disc: the disc's settings files stay there for the
+// running instance, and neither is laid over the settings.
+TEST_F(AppStart, ASecondInstanceLeavesTheDiscsSettingsFilesWhereTheyAre)
+{
+    const fs::path settings = fs::path(work_.path()) / "data" / "KR7.cfg";
+    fs::create_directories(settings.parent_path());
+    const std::string own = "[globals]\r\ncascade spectra=20\r\n";
+    kr7test::write_bytes(settings, own);
+    kr7test::TempDir disc;
+    const std::map<std::string, std::string> offered{{"KR7.cfg", "[globals]\r\ncascade spectra=10\r\n"},
+                                                     {"kr7ex.cfg", "[globals]\r\ncascade spectra=12\r\n"}};
+    for (const auto& [name, bytes] : offered)
+        kr7test::write_bytes(disc / name, bytes);
+    setenv("KR7_DATA_DISC", disc.path().c_str(), 1);
+    sys::SingleInstance first("Global\\K7700_RUNNING");
+    ASSERT_FALSE(first.AlreadyRunning());
+    EXPECT_EQ(run({}), 0);
+    unsetenv("KR7_DATA_DISC");
+
+    EXPECT_EQ(shown_, L"Error: Another instance of the application is already running");
+    EXPECT_FALSE(logged("importing config")) << log_;
+    for (const auto& [name, bytes] : offered)
+        EXPECT_EQ(kr7test::read_bytes(disc / name), bytes) << name;
+    // Neither merged into the settings it read.
+    EXPECT_EQ(GlobalSettings().cascadeSpectra, 20);
 }
 
 TEST(UpdateVersion, DisplayRestoreOnlyForOldTwoDigitPairs)

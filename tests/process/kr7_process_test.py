@@ -311,23 +311,26 @@ class Program:
                 raise AssertionError("no %r in the main log after %d s\n%s" % (pattern, seconds, self.log()[-3000:]))
             time.sleep(0.2)
 
-    def wait_window(self, box_due=None, first_page="main screen"):
-        """The window shown and the launcher opened (or the `first_page`
-        that the settings name). `box_due`: a test of a message box that
-        the start-up shows (the data disc's imports), which Enter closes once
-        the test holds."""
+    def find_window(self):
+        """The program's window, once it is shown."""
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
             found = self.xdotool("search", "--pid", str(self.process.pid)).stdout.split()
             if found:
                 self.window = found[0]
-                break
+                return
             if self.process.poll() is not None:
                 raise AssertionError("kr7 ended (code %s) before its window showed\n%s\n%s" %
                                      (self.process.returncode, self.log()[-3000:], self.printed()[-3000:]))
             time.sleep(0.2)
-        else:
-            raise AssertionError("no kr7 window after 60 s")
+        raise AssertionError("no kr7 window after 60 s")
+
+    def wait_window(self, box_due=None, first_page="main screen"):
+        """The window shown and the launcher opened (or the `first_page`
+        that the settings name). `box_due`: a test of a message box that
+        the start-up shows (the data disc's imports), which Enter closes once
+        the test holds."""
+        self.find_window()
         if box_due is not None:
             deadline = time.monotonic() + 30
             while not box_due():
@@ -1138,6 +1141,52 @@ class Kr7Process(unittest.TestCase):
         with open(os.path.join(disc, "sensors.json"), "rb") as f:
             self.assertEqual(f.read(), cut)
         self.assertFalse(os.path.exists(library + ".backup"))
+
+    def test_a_missing_data_disc_is_asked_for_at_start_up_and_used_once_it_is_there(self):
+        """The data disc named and missing at start-up: the start-up asks for
+        it ("Disconnect USB Cable.", read off the screen). Inserted while
+        asked (the folder made), the box closes by itself and the disc's
+        start-up work runs on it: its check, the version file, the exchange
+        folders and the instrument's information file. Not inserted, the
+        third box offers Cancel (Escape), the disc's work is not done and
+        the launcher opens."""
+        self.use_screen_display()
+        disc = os.path.join(self.work, "disc")
+        for inserted in (True, False):
+            with self.subTest(inserted=inserted):
+                program = Program(self.display, self.work, {"KR7_DATA_DISC": disc})
+                self.programs.append(program)
+                try:
+                    program.wait_log(r"Set Timer Shutdown 1", 60, program.log_mark)
+                    program.find_window()
+                    self.read_screen(program, (0.0, 0.25, 1.0, 0.75), r"Disconnect USB", 30, "the disc's box",
+                                     psm=6)
+                    if inserted:
+                        os.makedirs(disc)
+                    else:
+                        # OK on the first two boxes; Escape answers the
+                        # third's Cancel (and nothing on a box without one).
+                        program.xdotool("windowfocus", program.window)
+                        for _ in range(8):
+                            program.key("Escape", pause=1)
+                            if "opening main screen" in program.log()[program.log_mark:]:
+                                break
+                            program.key("Return", pause=5)
+                    program.wait_log(r"opening main screen", 60, program.log_mark)
+                    log = program.log()[program.log_mark:]
+                finally:
+                    program.stop()
+                if inserted:
+                    self.assertLess(log.index("Checking KR7_DISC..."), log.index("opening main screen"))
+                    with open(os.path.join(disc, "kr7ver"), "rb") as f:
+                        self.assertEqual(f.read(), b"2")
+                    for folder in ("KR7analyser", "KR7balancer", "KR7route", "KR7runup"):
+                        self.assertTrue(os.path.isdir(os.path.join(disc, folder)), folder)
+                    self.assertTrue(os.path.isfile(os.path.join(disc, "info")))
+                    shutil.rmtree(disc)
+                else:
+                    self.assertNotIn("Checking KR7_DISC...", log)
+                    self.assertFalse(os.path.exists(disc))
 
     def measure_plate_by_keys(self, program, before_point=None):
         """The deflection-shape page on the disc's plate: amplitude and phase
@@ -3583,7 +3632,9 @@ class DataDiscImportCases:
         leave it) offering a sensor library of five sensors and settings:
         the first imports both and says the disc is read-only; the sensor
         the user adds after it stays through the next two, which say the
-        files were imported before, and the disc's files stay as they are."""
+        files were imported before, and the disc's files stay as they are.
+        The information file that cannot be written there is said, and the
+        start-up goes on."""
         probe = subprocess.run(["unshare", "-m", "sh", "-c", 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0"',
                                 self.work], capture_output=True)
         if probe.returncode != 0:
@@ -3596,6 +3647,10 @@ class DataDiscImportCases:
         for name in files:
             line = "KR7_DISC is read-only: %s stays on it and is not imported again" % os.path.join(disc, name)
             self.assertEqual(log.count(line), 1, log[-3000:])
+        # The instrument's information file cannot be written there: said,
+        # and the start-up goes on to the launcher.
+        self.assertEqual(log.count("Error while writing info file"), 1, log[-3000:])
+        self.assertLess(log.index("Error while writing info file"), log.index("opening main screen"))
         with open(library, "rb") as f:
             self.assertEqual(f.read(), five)
         # The user adds a sensor.

@@ -12,6 +12,7 @@
 #include "app/gui/pcindicator.h"
 
 #include "app/boarddriver.h"
+#include "app/disccheck.h"
 #include "app/gui/modulpages.h"
 #include "app/iniconfig.h"
 #include "app/modultable.h"
@@ -792,6 +793,55 @@ TEST_P(InstrumentWindow, StartUpTellsTheDataVolumeWhichInstrumentThisIs)
     GlobalInstrument().GetInstrumentInfo(expected, GetParam());
     EXPECT_EQ(written, expected);
     EXPECT_FALSE(written.type.empty());
+}
+
+// The start-up's check of the data volume's file system, through the
+// window's own volume work: the device mounted at the volume's root is
+// checked, and what the checker found is told in the window's OK box.
+TEST_P(InstrumentWindow, TheDataVolumesCheckTellsItsOutcomeInABox)
+{
+    kr7test::TempDir volume;
+    kr7test::TempDir tables;
+    fstest::put(tables.path() / "mountinfo", "22 1 8:1 / / rw - ext4 /dev/vda rw\n40 22 8:17 / " +
+                                                 volume.path().string() + " rw,nosuid - vfat /dev/sdz1 rw\n");
+    k7700::VolumeSources sources;
+    sources.mountInfo = fstest::W(tables.path() / "mountinfo");
+    k7700::set_volume_sources(sources);
+    const struct {
+        uint32_t exitCode;
+        std::wstring box; // empty: none
+    } cases[] = {
+        {0, L""},
+        {4, lang::Messages::CheckingDiskErrorNotFixed()},
+        {8, L"KR7ChkDsk Error:\ncannot call chkdsk.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        std::vector<std::vector<std::wstring>> runs;
+        DiscCheckHooks hooks;
+        hooks.run = [&](const std::vector<std::wstring>& argv, uint32_t& code, int&) {
+            runs.push_back(argv);
+            code = c.exitCode;
+            return CheckRun::Ended;
+        };
+        SetDiscCheckHooks(hooks);
+        boxes_.clear();
+        MainDialogHost h = host();
+        h.processDataVolume = nullptr; // the window's own volume work
+        setenv("KR7_DATA_DISC", volume.path().c_str(), 1);
+        start(h);
+        unsetenv("KR7_DATA_DISC");
+        dialog_.reset();
+
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].back(), L"/dev/sdz1");
+        const std::wstring checks[] = {lang::Messages::CheckingDiskErrorNotFixed(),
+                                       L"KR7ChkDsk Error:\ncannot call chkdsk.exe"};
+        for (const std::wstring& text : checks)
+            EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), text), text == c.box ? 1 : 0);
+    }
+    SetDiscCheckHooks(DiscCheckHooks{});
+    k7700::set_volume_sources(k7700::VolumeSources{});
 }
 
 // The start-up's import from the data volume, through the window's own
