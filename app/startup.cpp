@@ -327,10 +327,10 @@ void KR7App::RunBatch(const KR7CCommandLineInfo& commandLine)
         lock.Unlock();
 }
 
-void KR7App::RunInteractive(std::unique_ptr<sys::SingleInstance> instance)
+void KR7App::RunInteractive(std::unique_ptr<sys::SingleInstance> lock)
 {
     const k7700::AppPaths& paths = k7700::app_paths();
-    if (instance->AlreadyRunning()) {
+    if (lock->AlreadyRunning()) {
         const wchar_t* text = L"Another instance of the application is already running";
         MainLog.Log(-1, text);
         if (services_.showError)
@@ -372,7 +372,7 @@ void KR7App::RunInteractive(std::unique_ptr<sys::SingleInstance> instance)
             LogLastError(L"Error while ExitWindowsEx");
         return;
     }
-    instance.reset();
+    lock.reset();
     UpdateHandOff();
 }
 

@@ -96,8 +96,8 @@ class KR7App
     // False, with a message on stderr, when the work folder cannot be used.
     bool PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine);
     void RunBatch(const KR7CCommandLineInfo& commandLine);
-    // `instance`: the single-instance lock, taken by InitInstance.
-    void RunInteractive(std::unique_ptr<sys::SingleInstance> instance);
+    // `lock`: the single-instance lock, taken by InitInstance.
+    void RunInteractive(std::unique_ptr<sys::SingleInstance> lock);
     void UpdateHandOff();
 
     StartupServices services_;
