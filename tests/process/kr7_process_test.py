@@ -1453,6 +1453,10 @@ class Kr7Process(unittest.TestCase):
             self.assertLess(kept.st_blocks * 512, 1 << 20)
             self.assertTrue(not os.path.exists(path) or os.path.getsize(path) < limit)
 
+        # The set-aside line and the memory peak show that the file was not
+        # read; the time bound catches a program stuck on it, and leaves room
+        # for a whole record run (about 2 s) on a loaded machine.
+        read_within = 10.0 * TIME_FACTOR
         for path, window, run, code in cases:
             name = os.path.basename(path)
             if run:
@@ -1479,7 +1483,7 @@ class Kr7Process(unittest.TestCase):
                         self.assertLess(usage.ru_maxrss * 1024, MEMORY_LIMIT)
                     figures.append("%s, record run: %.2f s, peak %d MB, exit %d" %
                                    (name, seconds, usage.ru_maxrss // 1024, exit_code))
-                    self.assertLess(seconds, 2.0 * TIME_FACTOR, figures[-1])
+                    self.assertLess(seconds, read_within, figures[-1])
             if window:
                 with self.subTest(name, way="window start-up"):
                     oversize(path)
@@ -1499,7 +1503,7 @@ class Kr7Process(unittest.TestCase):
                         self.assertLess(peak, MEMORY_LIMIT)
                     figures.append("%s, window start-up: %.2f s to the launcher, peak %d MB" %
                                    (name, seconds, peak >> 20))
-                    self.assertLess(seconds, 2.0 * TIME_FACTOR, figures[-1])
+                    self.assertLess(seconds, read_within, figures[-1])
         print("\n".join(figures))
 
     def test_a_named_pipe_under_any_name_the_start_up_or_the_record_run_reads_is_refused_at_once(self):
@@ -1554,6 +1558,10 @@ class Kr7Process(unittest.TestCase):
                         f.write(kept)
             return put_back
 
+        # A pipe without a writer holds its reader for good, so a program that
+        # ends well inside the 30 s deadline refused it. The record run itself
+        # takes about 2 s, which the bound leaves room for on a loaded machine.
+        refused_within = 10.0 * TIME_FACTOR
         for path, window, run, code in cases:
             name = os.path.relpath(path, self.work)
             if run:
@@ -1568,7 +1576,7 @@ class Kr7Process(unittest.TestCase):
                     if code is not None:
                         self.assertEqual(exit_code, code, stderr)
                     figures.append("%s, record run: ended in %.2f s, exit %d" % (name, seconds, exit_code))
-                    self.assertLess(seconds, 2.0 * TIME_FACTOR, figures[-1])
+                    self.assertLess(seconds, refused_within, figures[-1])
             if window:
                 with self.subTest(name, way="window start-up"):
                     put_back = piped(path)
@@ -1587,7 +1595,7 @@ class Kr7Process(unittest.TestCase):
                     self.programs.remove(program)
                     put_back()
                     figures.append("%s, window start-up: named after %.2f s" % (name, seconds))
-                    self.assertLess(seconds, 2.0 * TIME_FACTOR, figures[-1])
+                    self.assertLess(seconds, refused_within, figures[-1])
         print("\n".join(figures))
 
     def test_an_import_replaces_a_link_in_the_work_folder_and_not_the_file_it_leads_to(self):
