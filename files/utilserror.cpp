@@ -43,18 +43,11 @@ lang::TextId interface_error_id(int code)
 }
 
 // The text that the COM error object gives for an HRESULT: the system's
-// message of a Win32 code carried in it, else its own fallback.
+// message of the code (or of a Win32 code carried in it), else the
+// fallback of the error texts ("IDispatch error #%d", "Unknown error 0x%0lX").
 std::wstring hresult_message(int32_t hr)
 {
-    const auto code = static_cast<uint32_t>(hr);
-    std::wstring message;
-    if ((code & 0xFFFF0000u) == 0x80070000u)
-        message = GetWinErrorText(code & 0xFFFFu);
-    else
-        message = GetWinErrorText(code);
-    if (message.empty())
-        message = sys::wformat(L"Unknown error 0x%0lX", static_cast<unsigned long>(code));
-    return message;
+    return HResultText(static_cast<uint32_t>(hr)).str();
 }
 
 void show(const std::wstring& text, const std::wstring& detail)

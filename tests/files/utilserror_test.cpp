@@ -114,8 +114,11 @@ TEST(UtilsError, ComFailures)
     EXPECT_EQ(error.GetTexts(),
               (std::deque<std::wstring>{L"Saving failed", L"Access is denied. (80070005)"}));
     EXPECT_EQ(log.Count("save / Access is denied. (80070005)"), 1);
-    const UtilsErrorHR unknown(L"x", L"", static_cast<int32_t>(0x80041234));
-    EXPECT_EQ(unknown.GetTexts().back(), L"Unknown error 0x80041234 (80041234)");
+    // Without a system text: a dispatch code reads by its number, any other by its code.
+    const UtilsErrorHR dispatch(L"x", L"", static_cast<int32_t>(0x80041234));
+    EXPECT_EQ(dispatch.GetTexts().back(), L"IDispatch error #4148 (80041234)");
+    const UtilsErrorHR unknown(L"x", L"", static_cast<int32_t>(0x80001234));
+    EXPECT_EQ(unknown.GetTexts().back(), L"Unknown error 0x80001234 (80001234)");
 }
 
 TEST(UtilsError, ShowOnErrorWrapsTheCodesError)
