@@ -16,10 +16,12 @@
 // they hold no older script. Everything else (pictures, recorder records,
 // references, notices, the summary "info") stays in the "_back" folder.
 //
-// An older measurement of a type that has no current form (5 and 8), and a
-// record of an unknown kind, are kept as default items with their older id,
-// parent, links and name and no records; their data stay in the "_back"
-// folder, and their ids are listed by Unconverted().
+// An older measurement of a type that has no current form (5, 8 and every
+// type outside 1 to 16, density and Sorvu points among them: the older
+// format has no record of theirs), and a record of an unknown kind, are kept
+// as default items with their older id, parent, links and name and no
+// records; their data stay in the "_back" folder, and their ids are listed
+// by Unconverted().
 
 #include <cstdint>
 #include <string>

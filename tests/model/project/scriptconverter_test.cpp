@@ -304,6 +304,36 @@ TEST_F(OlderProject, AFolderWithRecordsThatCannotBeConvertedReportsThemAndKeepsT
     EXPECT_FALSE(fs::exists(path("none") / "script"));
 }
 
+TEST_F(OlderProject, DensityAndSorvuMeasurementsAreNamedAndNeverWrittenEmpty)
+{
+    // The older format has no density or Sorvu point form: an older
+    // measurement of those types (here the overall value, id 4, the fourth
+    // record, with its two records) is named, its data stay in the backup
+    // and the converted project holds no empty records for it.
+    const std::string oldData = kr7test::read_bytes(path("plant") / "data" / "Data_00004.bin");
+    const size_t type = 8 + 3 * ScriptConverter::kOldItemSize + ScriptConverter::kOldKindPart + 2;
+    for (uint32_t oldType : {uint32_t{DT_DENSITY}, uint32_t{DT_SORVU_POINT}}) {
+        SCOPED_TRACE(oldType);
+        const fs::path root = path("root" + std::to_string(oldType));
+        fs::create_directory(root);
+        fs::copy(path("plant"), root / "plant", fs::copy_options::recursive);
+        std::string script = originalScript_;
+        packed::store<uint32_t>(script.data() + type, oldType);
+        kr7test::write_bytes(root / "plant" / "script", script);
+
+        ScriptConverter converter(root.wstring(), L"plant", nullptr);
+        ASSERT_EQ(converter.Run(), 0);
+        EXPECT_EQ(converter.Unconverted(), (std::vector<int32_t>{4, 7, 9}));
+        EXPECT_FALSE(fs::exists(root / "plant" / "data" / "Data_00004.bin"));
+        EXPECT_EQ(kr7test::read_bytes(root / "plant_back" / "data" / "Data_00004.bin"), oldData);
+        ProjectAnalyser project;
+        ASSERT_EQ(project.Load(root.wstring(), L"plant", true), 0);
+        const k7700_item* item = project.GetItem(4);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->data.definition.cell_type.dataType, DataCellTypeParam::Default().dataType);
+    }
+}
+
 TEST_F(OlderProject, ALeftoverCopyIsNeitherReusedNorRemoved)
 {
     fs::create_directory(path("plant_tmp"));
