@@ -100,25 +100,31 @@ void AboutDlg::FillRows()
     valueTexts_[8] = GlobalInstrument().GetCpuName();
     valueTexts_[9] = calib_checker().GetCalibrationDateText();
     valueTexts_[10] = calib_checker().GetExpirationDateText();
-    // Rows without their fact take no place.
+    // Rows without their fact take no place; a row without its label
+    // (an empty language text) is hidden with its value.
     for (int row : {8, 9, 10})
         if (valueTexts_[static_cast<size_t>(row)].IsEmpty())
             labelTexts_[static_cast<size_t>(row)].Empty();
+    for (size_t row = 0; row < labelTexts_.size(); ++row)
+        if (labelTexts_[row].IsEmpty())
+            valueTexts_[row].Empty();
 }
 
 void AboutDlg::LayOut()
 {
     CFont* font = dialog_skin().font;
-    int labelWidth = 0, valueWidth = 0, height = 0;
-    for (size_t i = 0; i < labelTexts_.size(); ++i) {
-        if (labelTexts_[i].IsEmpty())
-            continue;
-        const CSize l = MeasureText(font, labelTexts_[i]);
-        labelWidth = std::max<int>(labelWidth, l.cx);
-        valueWidth = std::max<int>(valueWidth, MeasureText(font, valueTexts_[i]).cx);
-        height = std::max<int>(height, l.cy);
-    }
-    const int gap = MeasureText(font, CString(L"   ")).cx;
+    // A hidden row has neither label nor value, so it widens nothing.
+    CDC dc;
+    dc.CreateScreenDC();
+    if (font)
+        dc.SelectObject(font);
+    const int labelWidth = MaxTextWidth(&dc, labelTexts_.data(), static_cast<int>(labelTexts_.size()));
+    const int valueWidth = MaxTextWidth(&dc, valueTexts_.data(), static_cast<int>(valueTexts_.size()));
+    int height = 0;
+    for (const CString& label : labelTexts_)
+        if (!label.IsEmpty())
+            height = std::max<int>(height, MeasureText(&dc, label).cy);
+    const int gap = MeasureText(&dc, CString(L"   ")).cx;
     int y = kMargin;
     for (size_t i = 0; i < labelTexts_.size(); ++i) {
         const bool shown = !labelTexts_[i].IsEmpty();

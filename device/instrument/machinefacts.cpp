@@ -26,6 +26,10 @@ bool SystemMachineFacts::ProcessorName(std::wstring& out) const
     std::string text;
     if (!read_text(root_ + "/proc/cpuinfo", text))
         return false;
+    // Every processor of the list names its model; the last one listed
+    // gives the name, as the system's processor query answers with the
+    // last processor it enumerates.
+    bool found = false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -35,11 +39,11 @@ bool SystemMachineFacts::ProcessorName(std::wstring& out) const
         const size_t colon = line.find(':');
         if (colon != std::string::npos && trim(line.substr(0, colon)) == "model name") {
             out = sys::utf8_to_wide(trim(line.substr(colon + 1)));
-            return true;
+            found = true;
         }
         start = end + 1;
     }
-    return false;
+    return found;
 }
 
 bool SystemMachineFacts::ComputerModel(std::wstring& manufacturer, std::wstring& model) const

@@ -42,6 +42,8 @@ struct FakeFacts : MachineFacts {
 TEST(InstrumentTest, IdentityFromTheMachineFolders)
 {
     const Instrument instrument(SystemMachineFacts(kr7test::fixture("machine").string()));
+    // The fixture lists two processors of different models: the last one
+    // listed is the instrument's processor.
     EXPECT_EQ(instrument.GetCpuName(), L"Intel(R) Atom(TM) x5-Z8350  CPU @ 1.44GHz");
     EXPECT_EQ(instrument.GetComputerModel(), L"AcerSwitch One SW1-011");
     EXPECT_EQ(instrument.GetPlatformRevision(), L"KR8.01");

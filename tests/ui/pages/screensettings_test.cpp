@@ -3,6 +3,7 @@
 // writes to the settings file, and that a cancelled dialog writes nothing
 // (except the repair of a colour scheme deleted while it ran).
 
+#include "app/calibchecker.h"
 #include "app/gui/aboutdlg.h"
 #include "app/iniconfig.h"
 #include "app/startup.h"
@@ -24,6 +25,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/usb_key_board.h"
 #include "tests/ui/screenshot.h"
+#include "text/datetexts.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/moduletexts.h"
@@ -31,9 +33,12 @@
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/texteditdlg.h"
+#include "ui/dialogs/windowposdlg.h"
 #include "ui/pages/screen.h"
 #include "ui/pages/screenservices.h"
+#include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
+#include "ui/widgets/softkeys.h"
 #include "ui/widgets/theme.h"
 
 #include "tests/support/discovered_instrument.h"
@@ -913,9 +918,10 @@ TEST(AboutBattery, UnknownIsFullAndChargingShowsBelowFull)
 class AboutTest : public SettingsTest
 {
   protected:
-    void SetUp() override
+    void SetUp() override { SetUpIn(2); }
+    void SetUpIn(int layout)
     {
-        Open(2);
+        Open(layout);
         data_disc_settings().extensionBoard = true;
         fs::create_directories(dir / "disc");
         setenv("KR7_DATA_DISC", (dir / "disc").c_str(), 1);
@@ -1103,6 +1109,100 @@ TEST_F(AboutTest, TheServicePasswordIsShownAsBullets)
              Snap("about-password"), VK_RETURN});
     EXPECT_EQ(shown, std::wstring(4, L'\u25CF'));
     EXPECT_EQ(Posted(WM_SWITCH_SCREEN), 1) << "the typed password selected the reinstall";
+}
+
+// The same dialog with the key legend (layout 0).
+class AboutLegendTest : public AboutTest
+{
+  protected:
+    void SetUp() override { SetUpIn(0); }
+};
+
+// The window-position tool is offered only with "kontrola.flg" in the data
+// disc's root: its key (F5 on the panel, F2 with the legend) has no caption
+// and opens nothing without it.
+void CheckWindowPositionKey(const std::function<void(bool flag, std::wstring&)>& run, const fs::path& disc)
+{
+    for (const bool flag : {false, true}) {
+        SCOPED_TRACE(flag ? "with the check flag" : "without the check flag");
+        fs::remove(disc / "kontrola.flg");
+        if (flag)
+            kr7test::write_bytes(disc / "kontrola.flg", "");
+        std::wstring seen;
+        run(flag, seen);
+        EXPECT_EQ(seen, flag ? L"Wnd\nPos|tool" : L"|");
+    }
+}
+
+TEST_F(AboutTest, TheWindowPositionKeyNeedsTheCheckFlag)
+{
+    CheckWindowPositionKey(
+        [this](bool flag, std::wstring& seen) {
+            std::vector<Step> steps = {
+                Until<AboutDlg>(), [&] { seen = SoftKeys::GetKeyText(softkey::kF5).str() + L"|"; }, VK_F5};
+            if (flag)
+                steps.insert(steps.end(),
+                             {Until<WindowPosDlg>(), [&] { seen += L"tool"; }, VK_ESCAPE, Until<AboutDlg>()});
+            // Without the flag the key leaves the dialog as it is.
+            steps.insert(steps.end(), {[&] {
+                                           if (!dynamic_cast<AboutDlg*>(gui::current_modal_window()))
+                                               seen += L"left the dialog";
+                                       },
+                                       VK_ESCAPE});
+            Run(24, steps);
+        },
+        dir / "disc");
+}
+
+TEST_F(AboutLegendTest, TheWindowPositionKeyNeedsTheCheckFlag)
+{
+    CheckWindowPositionKey(
+        [this](bool flag, std::wstring& seen) {
+            std::vector<Step> steps = {
+                Until<AboutDlg>(),
+                [&] { seen = EditKeyLegend().Entry(KeyLegend::kF2Key, 0).DisplayText().str() + L"|"; },
+                Snap(flag ? "about-legend-check-flag" : "about-legend"), VK_F2};
+            if (flag)
+                steps.insert(steps.end(),
+                             {Until<WindowPosDlg>(), [&] { seen += L"tool"; }, VK_ESCAPE, Until<AboutDlg>()});
+            steps.insert(steps.end(), {[&] {
+                                           if (!dynamic_cast<AboutDlg*>(gui::current_modal_window()))
+                                               seen += L"left the dialog";
+                                       },
+                                       VK_ESCAPE});
+            Run(24, steps);
+        },
+        dir / "disc");
+}
+
+// With a calibration file the two calibration rows follow the others; a
+// date the file does not hold reads "???".
+TEST_F(AboutTest, TheCalibrationRowsShowTheDatesOfTheFile)
+{
+    const fs::path file =
+        sys::wide_to_utf8(k7700::join_path(k7700::app_paths().data_dir, L"calibration.txt"));
+    fs::create_directories(file.parent_path());
+    namespace A = lang::AboutDlg;
+    struct Case {
+        const char* text;
+        bool expirationRead;
+    };
+    for (const Case& c : {Case{"2023-04-17\n2099-04-17\n", true}, Case{"2023-04-17\n", false}}) {
+        SCOPED_TRACE(c.text);
+        kr7test::write_bytes(file, c.text);
+        calib_checker().Check();
+        std::vector<std::wstring> shown;
+        Run(24, {Until<AboutDlg>(), LookAbout(shown), Snap("about-calibration"), VK_RETURN});
+        ASSERT_GE(shown.size(), 2u);
+        const std::wstring& date = shown[shown.size() - 2];
+        const std::wstring& expiry = shown.back();
+        EXPECT_EQ(date, A::CalibrationDate() + L"|" + DateText(2023, 4, 17).str());
+        EXPECT_EQ(expiry,
+                  A::CalibrationExp() + L"|" + (c.expirationRead ? DateText(2099, 4, 17).str() : L"???"));
+    }
+    // The checker of the run forgets the file again for the tests after this one.
+    fs::remove(file);
+    calib_checker().Check();
 }
 
 TEST_F(AboutTest, ExportCopiesTheLogFilesIntoAFreshLogFolder)
