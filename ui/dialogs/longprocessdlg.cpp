@@ -8,6 +8,7 @@
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/mybutton.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/textfit.h"
 
@@ -65,7 +66,8 @@ void LayoutProgressDialog(MyDialog& dialog, CString& text, MyStaticDisplay& labe
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.Init(1);
-        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Cancel(), 1, 0);
+        legend.SetKeyText(KeyLegend::kEscapeKey, SharedKeyPicture(sharedkey::kStop), lang::Buttons::Cancel(),
+                          1, 0);
     }
 
     const DialogSkin skin = dialog_skin();

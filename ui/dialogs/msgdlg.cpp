@@ -6,6 +6,7 @@
 #include "text/langtexts.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/mybutton.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/textfit.h"
 
@@ -14,41 +15,35 @@
 namespace
 {
 
-// One answer: its bit, its soft key (F2 to F6 as 0 to 4) and its key-legend
-// key. The rows are in binding order: of two bits on one key the later row
-// wins, label and answer.
+// One answer: its bit, its soft key (F2 to F6 as 0 to 4), its key-legend
+// key and the shared key picture that legend key shows (kNoPicture for none).
+// The rows are in binding order: of two bits on one key the later row wins,
+// label, picture and answer.
 struct Answer {
     uint32_t bit;
     int softKey;
     int legendKey;
+    int picture;
 };
+
+constexpr int kNoPicture = -1, kEnterPicture = sharedkey::kStart, kEscapePicture = sharedkey::kStop;
 
 constexpr int kLegendEnter = KeyLegend::kEnterKey, kLegendEscape = KeyLegend::kEscapeKey,
               kLegendLeft = KeyLegend::kLeftKey, kLegendRight = KeyLegend::kRightKey,
               kLegendF2 = KeyLegend::kF2Key;
 
 constexpr Answer kAnswers[] = {
-    {msgbtn::Ok, 0, kLegendEnter},
-    {msgbtn::Continue, 0, kLegendEnter},
-    {msgbtn::Yes, 0, kLegendEnter},
-    {msgbtn::RunMeas, 0, kLegendEnter},
-    {msgbtn::Skip, 0, kLegendEnter},
-    {msgbtn::ExportAll, 0, kLegendEnter},
-    {msgbtn::MeasureEmpty, 0, kLegendEnter},
-    {msgbtn::Cancel, 1, kLegendEscape},
-    {msgbtn::No, 1, kLegendEscape},
-    {msgbtn::Back, 1, kLegendEscape},
-    {msgbtn::StopMeas, 1, kLegendEscape},
-    {msgbtn::MeasureAll, 1, kLegendEscape},
-    {msgbtn::AlwaysContinue, 2, kLegendLeft},
-    {msgbtn::StandBy, 2, kLegendLeft},
-    {msgbtn::Rewrite, 2, kLegendLeft},
-    {msgbtn::ExportOne, 2, kLegendLeft},
-    {msgbtn::F4Label, 2, kLegendLeft},
-    {msgbtn::CancelF4, 2, kLegendF2},
-    {msgbtn::Rename, 3, kLegendRight},
-    {msgbtn::F5Label, 3, kLegendRight},
-    {msgbtn::F6Label, 4, kLegendEnter},
+    {msgbtn::Ok, 0, kLegendEnter, kEnterPicture},         {msgbtn::Continue, 0, kLegendEnter, kEnterPicture},
+    {msgbtn::Yes, 0, kLegendEnter, kEnterPicture},        {msgbtn::RunMeas, 0, kLegendEnter, kEnterPicture},
+    {msgbtn::Skip, 0, kLegendEnter, kNoPicture},          {msgbtn::ExportAll, 0, kLegendEnter, kNoPicture},
+    {msgbtn::MeasureEmpty, 0, kLegendEnter, kNoPicture},  {msgbtn::Cancel, 1, kLegendEscape, kEscapePicture},
+    {msgbtn::No, 1, kLegendEscape, kEscapePicture},       {msgbtn::Back, 1, kLegendEscape, kEscapePicture},
+    {msgbtn::StopMeas, 1, kLegendEscape, kEscapePicture}, {msgbtn::MeasureAll, 1, kLegendEscape, kNoPicture},
+    {msgbtn::AlwaysContinue, 2, kLegendLeft, kNoPicture}, {msgbtn::StandBy, 2, kLegendLeft, kNoPicture},
+    {msgbtn::Rewrite, 2, kLegendLeft, kNoPicture},        {msgbtn::ExportOne, 2, kLegendLeft, kNoPicture},
+    {msgbtn::F4Label, 2, kLegendLeft, kNoPicture},        {msgbtn::CancelF4, 2, kLegendF2, kNoPicture},
+    {msgbtn::Rename, 3, kLegendRight, kNoPicture},        {msgbtn::F5Label, 3, kLegendRight, kNoPicture},
+    {msgbtn::F6Label, 4, kLegendEnter, kNoPicture},
 };
 
 constexpr UINT_PTR kCountDownTimer = 5;
@@ -225,7 +220,8 @@ void CMsgDlg::BindAnswerKeys()
     KeyLegend& legend = EditKeyLegend();
     legend.Init(1);
     for (const Answer& a : kAnswers)
-        BindLegendKey(a.legendKey, nullptr, LabelOf(a.bit), a.bit);
+        BindLegendKey(a.legendKey, a.picture == kNoPicture ? nullptr : SharedKeyPicture(a.picture),
+                      LabelOf(a.bit), a.bit);
 }
 
 CString CMsgDlg::CountDownText() const

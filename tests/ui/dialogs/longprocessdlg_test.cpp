@@ -9,6 +9,8 @@
 #include "device/instrument/instrumentglobals.h"
 #include "files/utilserror.h"
 #include "platform/gui/vkeys.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/mybutton.h"
 
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/ui_fixture.h"
@@ -105,6 +107,28 @@ TEST_F(LongProcessTest, ProgressReachesTheBarAndTheEndClosesTheDialog)
     EXPECT_EQ(dlg.DoModal(), 0);
     EXPECT_EQ(dlg.Bar().text, CString(L"100%"));
     EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(LongProcessTest, TheLegendsEscapeKeyOffersCancelWithItsPicture)
+{
+    CreateSharedKeyPictures();
+    GuiLongProcessDlg dlg(false);
+    Prepare(dlg);
+    CString label;
+    MemoryPicture* picture = nullptr;
+    script
+        .then([&] {
+            const SoftKeyEntry& e = EditKeyLegend().Entry(KeyLegend::kEscapeKey, 0);
+            label = e.DisplayText();
+            picture = e.picture;
+            process.release = true;
+        })
+        .start();
+    EXPECT_EQ(dlg.DoModal(), 0);
+    EXPECT_EQ(label, CString(L"Cancel"));
+    ASSERT_NE(SharedKeyPicture(sharedkey::kStop), nullptr);
+    EXPECT_EQ(picture, SharedKeyPicture(sharedkey::kStop));
+    FreeSharedKeyPictures();
 }
 
 TEST_F(LongProcessTest, NoTotalShowsNoProgress)

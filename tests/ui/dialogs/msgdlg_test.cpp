@@ -9,6 +9,7 @@
 #include "text/langtexts.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/mybutton.h"
 #include "ui/widgets/softkeys.h"
 
 #include "tests/ui/dialog_script.h"
@@ -101,10 +102,12 @@ TEST_P(MsgDlgTest, KeysAnswerWithTheirBits)
 
 TEST_P(MsgDlgTest, KeysShowTheAnswerLabels)
 {
+    CreateSharedKeyPictures();
     const CString mine(L"Mine");
     CMsgDlg box(L"Save?", 0x1 | 0x8 | 0x40000, 0, L"");
     box.f5Label = &mine;
     std::vector<CString> labels;
+    std::vector<MemoryPicture*> pictures;
     DialogScript script;
     script.then([&] {
         if (panel()) {
@@ -112,13 +115,24 @@ TEST_P(MsgDlgTest, KeysShowTheAnswerLabels)
                 labels.push_back(SoftKeys::GetKeyText(k));
         } else {
             for (int k :
-                 {KeyLegend::kEnterKey, KeyLegend::kEscapeKey, KeyLegend::kLeftKey, KeyLegend::kRightKey})
+                 {KeyLegend::kEnterKey, KeyLegend::kEscapeKey, KeyLegend::kLeftKey, KeyLegend::kRightKey}) {
                 labels.push_back(btn_windows().buttons[k].entry.DisplayText());
+                pictures.push_back(btn_windows().buttons[k].entry.picture);
+            }
         }
     });
     script.key(VK_ESCAPE).start();
     EXPECT_EQ(box.DoModal(), 1);
     EXPECT_EQ(labels, (std::vector<CString>{L"Yes", L"Cancel", L"", L"Mine"}));
+    // On the legend Yes and Cancel carry the Enter and Escape pictures; a
+    // caller's own answer has none.
+    if (!panel()) {
+        ASSERT_NE(SharedKeyPicture(sharedkey::kStart), nullptr);
+        EXPECT_EQ(pictures,
+                  (std::vector<MemoryPicture*>{SharedKeyPicture(sharedkey::kStart),
+                                               SharedKeyPicture(sharedkey::kStop), nullptr, nullptr}));
+    }
+    FreeSharedKeyPictures();
 }
 
 TEST_P(MsgDlgTest, EveryKeyTellsTheMainWindowOnce)
