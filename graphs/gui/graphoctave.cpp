@@ -63,8 +63,11 @@ int CGraphOctave::BandsPerOctave() const
 
 bool CGraphOctave::HasWeightedTotal() const
 {
+    // The processor weights the bands over the full audio range only; on
+    // another range its weighted total is 0 and the graph shows no bar for it.
     const k7700::OctWeightings* weighting = buffer ? Type().GetOctWeighting() : nullptr;
-    return weighting && *weighting >= 1 && *weighting <= 4;
+    const k7700::OctRanges* range = buffer ? Type().GetOctRange() : nullptr;
+    return weighting && *weighting >= 1 && *weighting <= 4 && range && *range == k7700::OCT_RANGE_16_16000;
 }
 
 int CGraphOctave::BandCount() const

@@ -603,6 +603,19 @@ bool ScreenModulAnalyser::OnKey(UINT vk)
     }
 }
 
+// 'B': the selected graph steps to the next of its point's border files.
+// With the soft-key panel the graph keys map it; without, it comes here.
+bool ScreenModulAnalyser::OnKeyB()
+{
+    if (!graphWnd_ || OpenList() != nullptr || MenuList() != nullptr)
+        return ScreenModulProject::OnKeyB();
+    CGraph* graph = graphWnd_->GetSelectedGraph();
+    if (graph == nullptr)
+        return false;
+    graph->NextEnvelopeFile();
+    return true;
+}
+
 bool ScreenModulAnalyser::OnKeyTab()
 {
     if (!graphWnd_)

@@ -107,6 +107,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     bool OnKeyF2() override;
     bool OnKeyF3() override;
     bool OnKeyF10() override;
+    bool OnKeyB() override;
     void OnDialog2Result(WPARAM code, LPARAM id, int value, int index, CString& text) override;
     void FillMenu3(MyListBox* menu) override;
     void OnMenu3Item(int index, int value, CString& text) override;

@@ -90,19 +90,24 @@ TEST(GraphOctave, ToneRaisesTheBarOfItsBand)
 
 TEST(GraphOctave, TotalBarsFollowTheGraphWidth)
 {
+    // A weighted total only over the full audio range: on another range the
+    // processor weights nothing and its weighted total is 0.
     const struct {
-        int width, weighting, bar;
+        int width, weighting, range, bar;
         bool weighted;
-    } cases[] = {{280, 0, 10, false}, {700, 0, 20, false}, {700, 1, 20, true}};
+    } cases[] = {
+        {280, 0, 0, 10, false}, {700, 0, 0, 20, false}, {700, 1, 0, 20, true}, {700, 1, 1, 20, false}};
     for (const auto& c : cases) {
-        Scene scene(octave_type(c.weighting));
+        k7700::DataCellTypeParam type = octave_type(c.weighting);
+        type.params.octave.octRange = static_cast<k7700::OctRanges>(c.range);
+        Scene scene(type);
         fill_tone(scene);
         scene.graph.Create(scene.env.main(), scene.buffer.get());
         scene.graph.ShowAt(RECT{0, 0, c.width, 300}, 0);
         CGraphOctave& g = scene.graph;
         EXPECT_EQ(g.linearBar.Width(), c.bar) << c.width;
-        EXPECT_EQ(g.weightedBar.Width() > 0, c.weighted);
-        EXPECT_EQ(g.CursorMax(), g.BandCount() + (c.weighted ? 1 : 0));
+        EXPECT_EQ(g.weightedBar.Width() > 0, c.weighted) << c.width << " range " << c.range;
+        EXPECT_EQ(g.CursorMax(), g.BandCount() + (c.weighted ? 1 : 0)) << c.width << " range " << c.range;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "tests/modules/analyzer/gui/analyser_measuring.h"
 
+#include "tests/support/fixtures.h"
 #include "tests/ui/key_table.h"
 #include "ui/dialogs/graphpropertiesdlg.h"
 
@@ -83,6 +84,35 @@ TEST_P(AnalyserKeys, TheGraphKeysDoWhatTheirLegendsSay)
     Press(VK_TAB);
     EXPECT_NE(graphs->mode, kModeZoom);
     EXPECT_EQ(uitest::silent_keys(panel()), kNone);
+}
+
+// Key 'B' steps the selected graph to the next of its point's border files,
+// back to the first after the last; the title names the file it loaded.
+TEST_P(AnalyserKeys, KeyBStepsTheSelectedGraphToTheNextBorderFile)
+{
+    MeasuredSetOfTwo();
+    CGraph* graph = Page()->GraphWnd()->GetSelectedGraph();
+    ASSERT_NE(graph, nullptr);
+    k7700::DataBuffer* buffer = graph->buffer;
+    {
+        std::lock_guard guard(buffer->lock);
+        auto set = std::make_unique<k7700::BorderSet>();
+        set->paths = {kr7test::fixture("borders/tolerance.csv").wstring(),
+                      kr7test::fixture("borders/band.csv").wstring()};
+        set->step = 0.5;
+        set->valueCount = static_cast<int32_t>(buffer->header.valueCount);
+        buffer->borderSet = std::move(set);
+    }
+    const struct {
+        uint32_t current;
+        const wchar_t* shown;
+    } steps[] = {{1, L"band.csv"}, {0, L"tolerance.csv"}};
+    for (const auto& step : steps) {
+        Press('B');
+        EXPECT_EQ(buffer->borderSet->current, step.current);
+        EXPECT_TRUE(buffer->borderSet->loaded) << sys::wide_to_utf8(step.shown);
+        EXPECT_EQ(std::wstring(graph->flashText), step.shown);
+    }
 }
 
 // A point of the set, not yet measured, says how to start in every layout
