@@ -1469,6 +1469,30 @@ TEST(MeasEngineBuffers, DcCellsAreMeasuredOnTheModuleOfTheirDcChannels)
     EXPECT_LT(value.value, 0.0) << "the second DC channel's value";
 }
 
+TEST(MeasEngineBuffers, ADensityOfADcValueCountsItOncePerEngineCycle)
+{
+    // The module refreshes its DC values once a block: a density of a DC
+    // value over one second counts the held value once per engine cycle,
+    // as a DC cell of its own takes it, and not once per sample of the
+    // module's AC channels (65536 counts of one value before).
+    DataCellTypeParam record = cell_record(DT_DC, 0);
+    const Unit millivolt{UNIT_VOLT, 5};
+    record.SetUnit(&millivolt);
+    DataCellTypeParam condensed = record;
+    condensed.SetType(DT_DENSITY, 0, true);
+    ASSERT_EQ(condensed.innerType, DT_DC);
+    condensed.extension.density.duration = 1;
+    auto density = buffer_of(condensed, 22, L"dc density");
+    ASSERT_NE(density, nullptr);
+    ASSERT_TRUE(measure_rig(R"({"DC1": {"type": "dc", "value": 1000}})", {density.get()}));
+    ASSERT_TRUE(density->hasRecord);
+    const DensityHistogram& histogram = dynamic_cast<DataBufferDensity&>(*density).histogram;
+    ASSERT_GT(histogram.Total(), 0u);
+    EXPECT_LT(histogram.Total(), 1000u);
+    EXPECT_EQ(histogram.zeroCount, 0u);
+    EXPECT_EQ(histogram.positive.size(), 1u);
+}
+
 TEST(MeasEngineBuffers, TheModulesTriggerAndBackgroundReachTheCellsProcessors)
 {
     // A module on an amplitude trigger that keeps a background: its
