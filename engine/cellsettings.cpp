@@ -68,14 +68,19 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     k7700::DetectTypes detect{};
     if (type.GetDetectType(detect))
         cell.detectType = static_cast<int>(detect);
+    // A trigger-controlled overall value, time signal, orbit or Smax is
+    // taken over whole shaft revolutions, tacho mark to tacho mark; its
+    // samples field counts those revolutions.
+    cell.speedControlled = type.GetTriggerControlValue();
     uint32_t samples = 0;
     if (type.GetSamples(samples)) {
         if (type.dataType == k7700::DT_TIME)
             cell.timeRecordLength = static_cast<int>(samples);
         // An overall value is taken over the reading's samples (a
-        // trigger-controlled reading counts triggers in that field: its
-        // block stays the processor's own).
-        if (!type.GetTriggerControlValue())
+        // speed-controlled reading's block stays the processor's own).
+        if (cell.speedControlled)
+            cell.revolutions = static_cast<int>(std::min<uint32_t>(samples, std::numeric_limits<int>::max()));
+        else
             cell.interval = static_cast<int>(samples);
     }
     // A demodulated overall value of the envelope's AC part removes its

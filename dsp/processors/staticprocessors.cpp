@@ -14,7 +14,14 @@ bool StaticValueProcessor::Prepare()
     averager_ =
         CreateAvgStat(uint32_t(std::max(cell_.averages, 1)), cell_.statAveraging, 1, cell_.floatingAverage);
     gate_.Init(cell_.freeRunning, 0, 0);
+    taken_ = false;
     return true;
+}
+
+void StaticValueProcessor::Poll()
+{
+    DataProcessor::Poll();
+    taken_ = false;
 }
 
 void StaticValueProcessor::Restart()
@@ -27,6 +34,7 @@ void StaticValueProcessor::Restart()
 void StaticValueProcessor::Publish(double measured)
 {
     stopped_ = true; // the next value waits for the next Poll
+    taken_ = true;
     const double raw = measured * cell_.scale + cell_.offset;
     double value = raw;
     averager_->AddReading(value);
@@ -56,7 +64,7 @@ bool DataProcessorDc::Connect(int)
 
 void DataProcessorDc::ProcessSample(double, uint8_t)
 {
-    if (!Accepting() || done_ || !dc_)
+    if (!Taking() || !dc_)
         return;
     if (*updated_ != 0)
         gate_.Latch(*updated_);
@@ -86,7 +94,7 @@ bool DataProcessorSpeed::Connect(int)
 
 void DataProcessorSpeed::ProcessSample(double, uint8_t mark)
 {
-    if (!Accepting() || done_ || !input_)
+    if (!Taking() || !input_)
         return;
     if (!gate_.IsTriggered()) {
         gate_.Step(mark);

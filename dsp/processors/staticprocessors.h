@@ -35,9 +35,16 @@ class StaticValueProcessor : public DataProcessor
         const std::complex<double> scalar(value_, 0.0);
         out.SetScalarValues(&scalar, 1);
     }
+    // A new engine cycle: the next value may be taken.
+    void Poll() override;
 
   protected:
     bool Prepare() override;
+    // Whether a value may be taken now: a reading runs and this engine
+    // cycle's value is not taken yet (an owner that starts the next
+    // reading at once, as a density does, gets the next value in the next
+    // cycle, not from the next sample).
+    bool Taking() const { return Accepting() && !done_ && !taken_; }
     void Restart() override;
     // Scales, averages and publishes one value; at most one per Poll.
     void Publish(double measured);
@@ -45,6 +52,7 @@ class StaticValueProcessor : public DataProcessor
   private:
     std::unique_ptr<AvgStat<double>> averager_;
     double value_ = 0.0;
+    bool taken_ = false; // this engine cycle's value
 };
 
 // The DC value the module keeps for the cell's DC channel; it is taken when

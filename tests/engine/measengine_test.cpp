@@ -1255,6 +1255,62 @@ TEST(MeasEngineBuffers, ADensityOfAnSmaxValueCountsTheSmaxOfEachReading)
         EXPECT_LE(std::abs(band - expected), 1) << band << " " << count << " " << value;
 }
 
+TEST(MeasEngineBuffers, TriggerControlledCellsTakeWholeRevolutionsFromTachoMarkToTachoMark)
+{
+    // A 25 Hz shaft with one tacho pulse a turn, on a free-running module:
+    // a trigger-controlled time signal and orbit of four revolutions store
+    // the samples from one pulse up to and including the fifth, and an
+    // Smax of two revolutions sees the whole straight orbit of two probes
+    // at right angles (√2 g). Before, the cells ignored their trigger
+    // control: the time signal and orbit took a fixed block of two seconds
+    // a revolution and the Smax a block of two samples.
+    const std::string rig = R"({"AC1": {"type": "sine", "ampl": 100, "freq": 25},
+                                 "AC2": {"type": "sine", "ampl": 100, "freq": 25},
+                                 "TACHO": {"type": "square", "ampl": 5000, "freq": 25}})";
+    const auto controlled = [](DataType type, uint32_t revolutions) {
+        DataCellTypeParam record = cell_record(type, 0);
+        if (type != DT_TIME) {
+            const uint8_t second = 1;
+            record.SetChannel2(&second);
+        }
+        const bool on = true;
+        EXPECT_TRUE(record.SetTriggerControl(&on)) << type;
+        EXPECT_TRUE(record.SetSamples(&revolutions)) << type;
+        return record;
+    };
+    auto time = buffer_of(controlled(DT_TIME, 4), 61, L"time");
+    auto orbit = buffer_of(controlled(DT_ORBIT, 4), 62, L"orbit");
+    auto smax = buffer_of(controlled(DT_SMAX, 2), 63, L"smax");
+    ASSERT_TRUE(time && orbit && smax);
+    ASSERT_TRUE(measure_rig(rig, {time.get(), orbit.get(), smax.get()}, [](Instrument& instrument) {
+        ModulSettings& modul = *instrument.GetModul(0);
+        modul.tacho.trigThreshold = 2.5f; // 2500 in generator units, rising
+        modul.OwnSensor(0).angle = 0.0f;
+        modul.OwnSensor(1).angle = 90.0f;
+    }));
+    const auto revolutions = [](const char* name, uint32_t count, const std::vector<uint8_t>& marks,
+                                double rate) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(count, 2u);
+        ASSERT_GE(marks.size(), count);
+        EXPECT_EQ(marks[0] & 1, 1);
+        EXPECT_EQ(marks[count - 1] & 1, 1);
+        int pulses = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            pulses += marks[i] & 1;
+        EXPECT_EQ(pulses, 5);
+        EXPECT_NEAR(double(count - 1), 4.0 * rate / 25.0, 1.0);
+    };
+    ASSERT_TRUE(time->hasRecord);
+    auto& t = dynamic_cast<DataBufferTime&>(*time);
+    revolutions("time", t.header.valueCount, t.statusBytes, time->item.typeParam.GetSampleRate());
+    ASSERT_TRUE(orbit->hasRecord);
+    auto& o = dynamic_cast<DataBufferOrbit&>(*orbit);
+    revolutions("orbit", o.header.valueCount, o.statusBytes, orbit->item.typeParam.GetSampleRate());
+    ASSERT_TRUE(smax->hasRecord);
+    EXPECT_NEAR(dynamic_cast<DataBufferStatic&>(*smax).value, std::sqrt(2.0), 0.01);
+}
+
 TEST(MeasEngineBuffers, AnUltrasoundCellStoresThePeakAndTheCrestOfItsBand)
 {
     // A 40 kHz tone of 0.5 peak in the 30 kHz to 50 kHz band beside a
@@ -1411,6 +1467,30 @@ TEST(MeasEngineBuffers, DcCellsAreMeasuredOnTheModuleOfTheirDcChannels)
     auto& value = dynamic_cast<DataBufferStatic&>(*dc);
     ASSERT_TRUE(value.hasRecord);
     EXPECT_LT(value.value, 0.0) << "the second DC channel's value";
+}
+
+TEST(MeasEngineBuffers, ADensityOfADcValueCountsItOncePerEngineCycle)
+{
+    // The module refreshes its DC values once a block: a density of a DC
+    // value over one second counts the held value once per engine cycle,
+    // as a DC cell of its own takes it, and not once per sample of the
+    // module's AC channels (65536 counts of one value before).
+    DataCellTypeParam record = cell_record(DT_DC, 0);
+    const Unit millivolt{UNIT_VOLT, 5};
+    record.SetUnit(&millivolt);
+    DataCellTypeParam condensed = record;
+    condensed.SetType(DT_DENSITY, 0, true);
+    ASSERT_EQ(condensed.innerType, DT_DC);
+    condensed.extension.density.duration = 1;
+    auto density = buffer_of(condensed, 22, L"dc density");
+    ASSERT_NE(density, nullptr);
+    ASSERT_TRUE(measure_rig(R"({"DC1": {"type": "dc", "value": 1000}})", {density.get()}));
+    ASSERT_TRUE(density->hasRecord);
+    const DensityHistogram& histogram = dynamic_cast<DataBufferDensity&>(*density).histogram;
+    ASSERT_GT(histogram.Total(), 0u);
+    EXPECT_LT(histogram.Total(), 1000u);
+    EXPECT_EQ(histogram.zeroCount, 0u);
+    EXPECT_EQ(histogram.positive.size(), 1u);
 }
 
 TEST(MeasEngineBuffers, TheModulesTriggerAndBackgroundReachTheCellsProcessors)
